@@ -1,0 +1,23 @@
+# vexo_glob_library(NAME KIND DIRS... [EXCLUDE_REGEX re] [LIBS ...]):
+# a library from every .cpp under DIRS (re-globbed at build time), or an interface library while the
+# folders hold no source yet. Includes are written from the repository root: "app/model/vars.h".
+function(vexo_glob_library name)
+  cmake_parse_arguments(L "" "EXCLUDE_REGEX;KIND" "DIRS;LIBS" ${ARGN})
+  set(sources)
+  foreach(dir ${L_DIRS})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+    list(APPEND sources ${found})
+  endforeach()
+  if(L_EXCLUDE_REGEX)
+    list(FILTER sources EXCLUDE REGEX "${L_EXCLUDE_REGEX}")
+  endif()
+  if(sources)
+    add_library(${name} ${L_KIND} ${sources})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${L_LIBS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${L_LIBS})
+  endif()
+endfunction()
