@@ -26,22 +26,30 @@ const std::vector<NamedSfr> kCpuSfrs = {
 };
 
 struct DiffCase {
-    const char *program;              // tests/fixtures/sdcc/<program>.ihx and .map
+    const char *program;              // <program>.ihx and .map, from the source tree's root
     std::vector<NamedSfr> writtenSfrs; // SFRs the program itself writes besides the CPU registers
     std::vector<XramRange> xram;       // external RAM the program writes outside its XSEG/XISEG
 };
 
+std::string ProgramName(const DiffCase &c)
+{
+    return std::filesystem::path(c.program).filename().string();
+}
+
 void PrintTo(const DiffCase &c, std::ostream *os) { *os << c.program; }
 
 const DiffCase kCases[] = {
-    {"arith", {}, {}},
-    {"bits", {{"P1", 0x90}}, {}},
-    {"memory", {}, {}},
-    {"calls", {}, {}},
-    {"switch", {}, {}},
-    {"asmops", {{"P2", 0xA0}, {"TMOD", 0x89}, {"TH1", 0x8D}, {"IP", 0xB8}}, {{0x0120, 0x0122}, {0x0130, 0x0131}}},
-    {"large", {}, {}},
-    {"sieve", {}, {}},
+    {"tests/fixtures/sdcc/arith", {}, {}},
+    {"tests/fixtures/sdcc/bits", {{"P1", 0x90}}, {}},
+    {"tests/fixtures/sdcc/memory", {}, {}},
+    {"tests/fixtures/sdcc/calls", {}, {}},
+    {"tests/fixtures/sdcc/switch", {}, {}},
+    {"tests/fixtures/sdcc/asmops",
+     {{"P2", 0xA0}, {"TMOD", 0x89}, {"TH1", 0x8D}, {"IP", 0xB8}},
+     {{0x0120, 0x0122}, {0x0130, 0x0131}}},
+    {"tests/fixtures/sdcc/large", {}, {}},
+    {"tests/fixtures/sdcc/sieve", {}, {}},
+    {"data/demo/demo", {}, {}},
 };
 
 std::string Hex2(unsigned value)
@@ -92,7 +100,7 @@ TEST_P(SimMatchesS51, FinalStateAtDone)
     GTEST_SKIP() << "simrun is not part of this build yet";
 #endif
     const DiffCase &c = GetParam();
-    const std::string base = SourceDir() + "/tests/fixtures/sdcc/" + c.program;
+    const std::string base = SourceDir() + "/" + c.program;
     auto map = SdccMap::Read(base + ".map");
     ASSERT_TRUE(map) << "cannot read " << base << ".map";
     auto done = map->Symbol("_done");
@@ -151,7 +159,7 @@ TEST_P(SimMatchesS51, FinalStateAtDone)
 }
 
 INSTANTIATE_TEST_SUITE_P(SdccPrograms, SimMatchesS51, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<DiffCase> &info) { return info.param.program; });
+                         [](const ::testing::TestParamInfo<DiffCase> &info) { return ProgramName(info.param); });
 
 } // namespace
 } // namespace vexo::difftest
