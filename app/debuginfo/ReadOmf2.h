@@ -1,0 +1,6 @@
+#pragma once
+// The legacy OMF2 reader (contract of the readers: see ReadOmf.h).
+#include <string>
+
+// An OMF2 file into the legacy symbol model, CodeMemory, LineMap and LineRecords.
+bool ReadOmf2File(const std::string& path);
