@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "app/model/banking.h"
 #include "app/model/constants.h"
 #include "app/model/cpusim.h"
 #include "app/model/mdusim.h"
@@ -147,6 +148,7 @@ void SimStep() {
     Advance(CoreClkPeriods, clocks);
 
     ExecuteInstruction();
+    CheckBankSwitch();
 
     if (clocks != 0) TickPeripherals(clocks);
 }
@@ -184,6 +186,8 @@ void SimReset() {
     CoreClkPeriods = 0;
     Clk80C51Periods = 0;
     InstructionCycles = 0;
+    // The bank that the reset value of the bank-select SFR selects is in use.
+    if (ProjectSettings.Banking == 1) CheckBankSwitch();
 }
 
 void ResetPeripheralUnits() {
