@@ -28,7 +28,7 @@ unsigned long Number(const char *text) {
     return v;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv) {
     std::signal(SIGPIPE, SIG_IGN);
@@ -42,27 +42,40 @@ int main(int argc, char **argv) {
             if (i + 1 >= argc) Usage(("missing value after " + opt).c_str());
             return argv[++i];
         };
-        if (opt == "--usb-socket") socketPath = value();
-        else if (opt == "--once") once = true;
-        else if (opt == "--version") config.version = value();
-        else if (opt == "--no-ip") config.ipPresent = false;
+        if (opt == "--usb-socket")
+            socketPath = value();
+        else if (opt == "--once")
+            once = true;
+        else if (opt == "--version")
+            config.version = value();
+        else if (opt == "--no-ip")
+            config.ipPresent = false;
         else if (opt == "--ip-version") {
             unsigned r0, r1, r2;
             if (std::sscanf(value(), "%u,%u,%u", &r0, &r1, &r2) != 3) Usage("bad --ip-version");
             config.ipVersion = {uint8_t(r0), uint8_t(r1), uint8_t(r2)};
-        } else if (opt == "--chunk") config.streamChunk = std::max<unsigned long>(1, Number(value()));
-        else if (opt == "--steps-per-poll") config.stepsPerPoll = Number(value());
+        } else if (opt == "--chunk")
+            config.streamChunk = std::max<unsigned long>(1, Number(value()));
+        else if (opt == "--steps-per-poll")
+            config.stepsPerPoll = Number(value());
         else if (opt == "--flash") {
             unsigned man, dev, bits;
             if (std::sscanf(value(), "%x:%x:%u", &man, &dev, &bits) != 3 || bits > 24) Usage("bad --flash");
             config.flash = qlbsim::FlashChipConfig{uint8_t(man), uint8_t(dev), bits, {}, 3};
-        } else if (opt == "--flash-base") config.flashBase = Number(value());
-        else if (opt == "--silent-after") faults.silentAfter = Number(value());
-        else if (opt == "--disconnect-after") faults.disconnectAfter = Number(value());
-        else if (opt == "--short-by") faults.shortBy = Number(value());
-        else if (opt == "--stray-after") faults.strayAfter = Number(value());
-        else if (opt == "--no-pipe2") faults.noPipe2 = true;
-        else Usage(("unknown option " + opt).c_str());
+        } else if (opt == "--flash-base")
+            config.flashBase = Number(value());
+        else if (opt == "--silent-after")
+            faults.silentAfter = Number(value());
+        else if (opt == "--disconnect-after")
+            faults.disconnectAfter = Number(value());
+        else if (opt == "--short-by")
+            faults.shortBy = Number(value());
+        else if (opt == "--stray-after")
+            faults.strayAfter = Number(value());
+        else if (opt == "--no-pipe2")
+            faults.noPipe2 = true;
+        else
+            Usage(("unknown option " + opt).c_str());
     }
     if (socketPath.empty()) Usage("--usb-socket is required");
     qlbsim::MemoryTarget target;
