@@ -8,13 +8,8 @@
 
 namespace qlbsim {
 
-// One data access of an instruction, for the data breakpoints.
-struct Access {
-    enum Space : uint8_t { Idm, Sfr, Xdm } space = Idm;
-    uint32_t address = 0;
-    bool write = false;
-    uint8_t value = 0; // the value read or written
-};
+// The memory spaces of the data breakpoints.
+enum class Space : uint8_t { Idm, Sfr, Xdm };
 
 class BoardTarget {
   public:
@@ -31,8 +26,10 @@ class BoardTarget {
     virtual void writeXdm(uint32_t address, uint8_t value) = 0;
     virtual uint32_t pc() = 0;
     virtual void setPc(uint32_t pc) = 0;
-    // Executes the instruction at the PC; its data accesses are appended to `accesses`.
-    virtual void step(std::vector<Access> &accesses) = 0;
+    // Executes the instruction at the PC.
+    virtual void step() = 0;
+    // Whether the last step read (write false) or wrote the location.
+    virtual bool accessed(Space space, uint32_t address, bool write) = 0;
 };
 
 // A 24-bit memory whose 64 KB pages come into being when first written; unwritten bytes read 0.
@@ -69,7 +66,8 @@ class MemoryTarget : public BoardTarget {
     void writeXdm(uint32_t address, uint8_t value) override { xdm_.set(address, value); }
     uint32_t pc() override { return pc_; }
     void setPc(uint32_t pc) override { pc_ = pc & kMask; }
-    void step(std::vector<Access> &) override { pc_ = (pc_ + 1) & kMask; }
+    void step() override { pc_ = (pc_ + 1) & kMask; }
+    bool accessed(Space, uint32_t, bool) override { return false; }
 
   private:
     static constexpr uint32_t kMask = 0xFFFFFF;

@@ -1,13 +1,16 @@
 // qlbsim: the simulated QLB board as a process, serving the USB protocol on a Unix socket
 // (point VEXO_QLB_SOCKET at it).
 //
-//   qlbsim --usb-socket PATH [--once] [--version 3.05] [--no-ip] [--ip-version R0,R1,R2]
+//   qlbsim --usb-socket PATH [--once] [--program FILE.ihx] [--arch garret|arvel|hollin|fenwick]
+//          [--version 3.05] [--no-ip] [--ip-version R0,R1,R2]
 //          [--chunk N] [--steps-per-poll N] [--flash MAN:DEV:BITS] [--flash-base ADDR]
 //          [--silent-after N] [--disconnect-after N] [--short-by N] [--stray-after N] [--no-pipe2]
 
+#include "tests/support/qlbsim/core_target.h"
 #include "tests/support/qlbsim/qlb_board.h"
 #include "tests/support/qlbsim/socket_server.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -34,7 +37,8 @@ int main(int argc, char **argv) {
     std::signal(SIGPIPE, SIG_IGN);
     qlbsim::BoardConfig config;
     qlbsim::Faults faults;
-    std::string socketPath;
+    std::string socketPath, program;
+    uint8_t architecture = 1;
     bool once = false;
     for (int i = 1; i < argc; ++i) {
         std::string opt = argv[i];
@@ -44,7 +48,15 @@ int main(int argc, char **argv) {
         };
         if (opt == "--usb-socket")
             socketPath = value();
-        else if (opt == "--once")
+        else if (opt == "--program")
+            program = value();
+        else if (opt == "--arch") {
+            const std::string name = value();
+            const char *names[] = {"garret", "arvel", "hollin", "fenwick"};
+            auto at = std::find(std::begin(names), std::end(names), name);
+            if (at == std::end(names)) Usage("unknown --arch");
+            architecture = uint8_t(at - std::begin(names));
+        } else if (opt == "--once")
             once = true;
         else if (opt == "--version")
             config.version = value();
@@ -78,7 +90,9 @@ int main(int argc, char **argv) {
             Usage(("unknown option " + opt).c_str());
     }
     if (socketPath.empty()) Usage("--usb-socket is required");
-    qlbsim::MemoryTarget target;
+    qlbsim::CoreTarget target(architecture);
+    std::string error;
+    if (!program.empty() && !target.loadProgram(program, error)) Usage(error.c_str());
     qlbsim::QlbBoard board(target, config, faults);
     return qlbsim::ServeSocket(board, socketPath, once);
 }

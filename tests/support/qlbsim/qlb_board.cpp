@@ -420,24 +420,32 @@ bool QlbBoard::stepOnce() {
         return false;
     }
     skipPcBreak_ = false;
-    accesses_.clear();
-    target_.step(accesses_);
-    if (dataBreak(accesses_)) {
+    target_.step();
+    if (dataBreak()) {
         halt(RS_BREAK);
         return false;
     }
     return true;
 }
 
-bool QlbBoard::dataBreak(const std::vector<Access> &accesses) const {
-    for (const Access &a : accesses) {
-        const HardBreakpoint &bp = a.space == Access::Idm   ? breakpoints_.idm
-                                   : a.space == Access::Sfr ? breakpoints_.sfr
-                                                            : breakpoints_.xdm;
-        const uint32_t mask = a.space == Access::Xdm ? 0xFFFFFF : 0xFF;
-        if ((bp.address & mask) != (a.address & mask)) continue;
-        if (a.write ? bp.write && (!bp.dataWrite || bp.data == a.value)
-                    : bp.read && (!bp.dataRead || bp.data == a.value))
+bool QlbBoard::dataBreak() {
+    struct Armed {
+        Space space;
+        const HardBreakpoint &bp;
+    };
+    const Armed armed[] = {
+        {Space::Idm, breakpoints_.idm}, {Space::Sfr, breakpoints_.sfr}, {Space::Xdm, breakpoints_.xdm}};
+    for (const Armed &a : armed) {
+        const HardBreakpoint &bp = a.bp;
+        const uint32_t address = a.space == Space::Xdm ? bp.address & 0xFFFFFF : bp.address & 0xFF;
+        auto value = [&] {
+            return a.space == Space::Idm   ? target_.readIdm(uint8_t(address))
+                   : a.space == Space::Sfr ? target_.readSfr(uint8_t(address))
+                                           : target_.readXdm(address);
+        };
+        if (bp.read && target_.accessed(a.space, address, false) && (!bp.dataRead || value() == bp.data))
+            return true;
+        if (bp.write && target_.accessed(a.space, address, true) && (!bp.dataWrite || value() == bp.data))
             return true;
     }
     return false;

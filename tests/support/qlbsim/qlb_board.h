@@ -83,7 +83,7 @@ class QlbBoard : public board::DeviceSide {
     void runScript(const std::vector<board::ScriptEntry> &entries);
     void advance(unsigned instructions);
     bool stepOnce(); // false when the target halted
-    bool dataBreak(const std::vector<Access> &accesses) const;
+    bool dataBreak();
     uint8_t busRead(uint32_t address);
     void busWrite(uint32_t address, uint8_t value);
     void resetDebug();
@@ -106,7 +106,6 @@ class QlbBoard : public board::DeviceSide {
     uint8_t haltState_ = board::RS_HALTED;
     std::optional<uint32_t> runTo_;
     board::HardBreakpointSet breakpoints_;
-    std::vector<Access> accesses_;
     bool skipPcBreak_ = false; // a run starts on its breakpoint without stopping there
 
     // block writes and streams
