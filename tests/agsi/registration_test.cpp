@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -258,6 +259,70 @@ TEST(Watches, CorrinWatchesSfrsItNeverDefines) {
                                  [&](const auto &d) { return d.sfr == sfr; }));
     }
     EXPECT_TRUE(host.violations.empty());
+}
+
+} // namespace
+
+namespace {
+
+// Every watch and timer in registration order, written as "P0 R", "VTR PORT0 W" or "timer".
+std::vector<std::string> WatchLog(const AgsiTestHost &host) {
+    std::vector<std::string> log;
+    const char *access[] = {"R", "W", "RW"};
+    char text[64];
+    // Watches and timers are recorded in lists of their own: replay the calls to interleave them.
+    size_t watch = 0;
+    for (const std::string &call : host.calls) {
+        if (call == "AgsiCreateTimer") {
+            log.push_back("timer");
+        } else if (call == "AgsiSetWatchOnSFR" || call == "AgsiSetWatchOnVTR") {
+            const auto &w = host.watches.at(watch++);
+            if (w.onVtr)
+                std::snprintf(text, sizeof text, "VTR %s %s", host.FindVtr(w.target)->name.c_str(),
+                              access[w.access]);
+            else
+                std::snprintf(text, sizeof text, "0x%02X %s", w.target, access[w.access]);
+            log.push_back(text);
+        }
+    }
+    return log;
+}
+
+TEST(Watches, EskerSetsEveryWatchAndTimerInOrder) {
+    AgsiTestHost host;
+    ASSERT_TRUE(host.Load(PluginBuild::Esker));
+    ASSERT_EQ(host.Init(""), 1u);
+    // clang-format off
+    const std::vector<std::string> expected = {
+        "timer",                                                                   // clock
+        "0x80 R", "0x80 W", "VTR PORT0 W", "0x90 R", "0x90 W", "VTR PORT1 W",      // ports
+        "0xA0 R", "0xA0 W", "VTR PORT2 W", "0xB0 R", "0xB0 W", "VTR PORT3 W",
+        "0x8C RW", "0x8A RW", "0x88 W", "0x89 W", "0x8E W", "VTR PORT_T0 W", "timer", // timer 0
+        "0x8D RW", "0x8B RW", "0x88 W", "0x89 W", "0x8E W", "VTR PORT_T1 W", "timer", // timer 1
+        "0xCC RW", "0xCD RW", "0xC8 RW", "0xC9 R", "0xCE W", "0xCB W", "0xC3 W", "0xC5 W", "0xC7 W", // timer 2
+        "0xCA W", "0xC2 W", "0xC4 W", "0xC6 W", "VTR PORT_T2CC W", "timer",
+        "0xD8 W", "0xEB W", "timer",                                               // watchdog
+        "0x99 W", "VTR S0IN W", "VTR UART0_OV W", "0x98 RW", "timer",              // serial channel 0
+        "0xC1 W", "VTR S1IN W", "VTR UART1_OV W", "0xC0 RW", "timer",              // serial channel 1
+        "0xF9 W", "0xFA W", "0xFB W", "0xFC W", "0xFD W", "0xFE W", "0xFF W",      // MDU
+        "0xFC R", "0xFE R", "timer",
+        "0x8F W",                                                                  // accelerator
+        "VTR EXTINT W", "0xE8 W", "0x91 W", "0xA8 W", "0x88 W",                    // external interrupts
+        "0xE8 W", "0xA8 W", "0x88 W", "0x91 W", "0x98 W", "0xC0 W", "0xC8 W", "0xC9 W", "0xD8 W", // power
+    };
+    // clang-format on
+    EXPECT_EQ(WatchLog(host), expected);
+}
+
+TEST(Watches, BrennaClocksTimer2ThroughItsOwnRegisters) {
+    AgsiTestHost host;
+    ASSERT_TRUE(host.Load(PluginBuild::Brenna));
+    ASSERT_EQ(host.Init(""), 1u);
+    const std::vector<std::string> log = WatchLog(host);
+    const std::vector<std::string> timer2 = {"0xCC RW", "0xCD RW",       "0xC8 W",
+                                             "0x8E W",  "VTR PORT_T2 W", "timer"};
+    EXPECT_NE(std::search(log.begin(), log.end(), timer2.begin(), timer2.end()), log.end());
+    EXPECT_EQ(std::count(log.begin(), log.end(), "0xCE W"), 0); // no compare/capture
 }
 
 } // namespace
