@@ -64,7 +64,7 @@ TEST_F(ImageFiles, CorruptFilesReportAndKeepWhatWasRead) {
     const std::string good = ":0100000055AA\n";
     const std::string corrupt = "Selected project source file is corrupted or it is not Intel HEX.";
     const BadHexCase cases[] = {
-        {"empty line after the end", good + kEnd + "\n", corrupt},
+        {"empty line before the end", good + "\n" + kEnd, corrupt},
         {"line without a colon", good + "0100000055AA\n" + kEnd, corrupt},
         {"wrong checksum", good + ":0100010055AB\n" + kEnd, corrupt},
         {"record cut short", good + ":10000100000102\n" + kEnd, corrupt},
