@@ -1,0 +1,41 @@
+#include "app/model/trace.h"
+
+#include <mutex>
+
+std::array<TraceEntryType, TraceBufferSize> TraceBuffer{};
+int64_t TraceCount = 0;
+std::atomic<bool> SoftwareTraceEnabled{false};
+
+namespace {
+std::mutex &TraceLock() {
+    static std::mutex lock;
+    return lock;
+}
+} // namespace
+
+void AddTraceEntry(uint32_t address) {
+    if (!SoftwareTraceEnabled.load(std::memory_order_relaxed)) return;
+    std::lock_guard<std::mutex> guard(TraceLock());
+    const int slot = static_cast<int>(TraceCount % TraceBufferSize);
+    const int previous = (slot + TraceBufferSize - 1) % TraceBufferSize;
+    TraceBuffer[previous].Newest = 0;
+    TraceBuffer[slot] = TraceEntryType{1, 1, address};
+    ++TraceCount;
+}
+
+void ResetTrace() {
+    std::lock_guard<std::mutex> guard(TraceLock());
+    TraceBuffer.fill(TraceEntryType{});
+    TraceCount = 0;
+}
+
+void InvalidateTraceEntries() {
+    std::lock_guard<std::mutex> guard(TraceLock());
+    for (auto &entry : TraceBuffer)
+        entry.Valid = 0;
+}
+
+TraceSnapshot TakeTraceSnapshot() {
+    std::lock_guard<std::mutex> guard(TraceLock());
+    return TraceSnapshot{TraceBuffer, TraceCount};
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The execution trace: a ring of the code addresses of the last 1024 steps.
+//
+// The command thread adds entries while the main thread may list them, so every access to the
+// ring goes through the trace lock; AddTraceEntry takes it only while the trace is switched on.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+#include "app/model/VexoTypes.h"
+
+constexpr int TraceBufferSize = 1024;
+
+extern std::array<TraceEntryType, TraceBufferSize> TraceBuffer;
+extern int64_t TraceCount; // entries added since ResetTrace; the next goes to TraceCount mod 1024
+extern std::atomic<bool> SoftwareTraceEnabled;
+
+// Records one executed code address (only while SoftwareTraceEnabled is set).
+void AddTraceEntry(uint32_t address);
+// Empties the ring and sets TraceCount to 0.
+void ResetTrace();
+// Clears the valid flag of every entry; count and addresses stay (the simulator reset).
+void InvalidateTraceEntries();
+
+struct TraceSnapshot {
+    std::array<TraceEntryType, TraceBufferSize> Entries;
+    int64_t Count;
+};
+// A consistent copy of the ring for listing it.
+TraceSnapshot TakeTraceSnapshot();

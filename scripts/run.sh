@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the release configuration and starts the debugger on the demo
+# project. Without the debugger in the build, runs the demo program in simrun to its done() loop and
+# prints the final state and the report the program wrote.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build build/release -j "$(nproc)"
+
+if [ -x build/release/app/vexo ]; then
+  exec build/release/app/vexo "$@"
+fi
+
+demo=data/demo
+symbol() { awk -v name="$1" '$3 == name { print "0x" $2 }' "$demo/demo.map"; }
+done_at=$(symbol _done)
+report=$(symbol _report)
+report_end=$(printf '0x%X' $((report + 128)))
+echo "Running $demo/demo.ihx in simrun to done() at $done_at"
+state=$(build/release/tests/support/simrun/simrun --arch arvel --until "$done_at" \
+  --xram "$report:$report_end" "$demo/demo.ihx")
+echo "$state"
+echo "Report in external RAM at $report:"
+hex=$(sed -n 's/^XRAM=//p' <<<"$state")
+for ((i = 0; i < ${#hex}; i += 2)); do
+  [ "${hex:i:2}" = 00 ] && break
+  printf "\\x${hex:i:2}"
+done
