@@ -1,15 +1,15 @@
 #include "app/debuginfo/CdbText.h"
 
-std::string SplitAt(std::string& text, char separator) {
+std::string_view SplitAt(std::string_view& text, char separator) {
   if (text.empty()) return {};
   std::size_t at = text.find(separator);
-  if (at == std::string::npos || at + 1 >= text.size()) return text.substr(0, text.size() - 1);
-  std::string head = text.substr(0, at);
-  text.erase(0, at + 1);
+  if (at == std::string_view::npos || at + 1 >= text.size()) return text.substr(0, text.size() - 1);
+  std::string_view head = text.substr(0, at);
+  text.remove_prefix(at + 1);
   return head;
 }
 
-bool LeadingNumber(const std::string& field, std::uint32_t& value) {
+bool LeadingNumber(std::string_view field, std::uint32_t& value) {
   std::uint64_t v = 0;
   std::size_t i = 0;
   for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i)
@@ -19,12 +19,12 @@ bool LeadingNumber(const std::string& field, std::uint32_t& value) {
   return true;
 }
 
-std::uint32_t LenientNumber(const std::string& field) {
+std::uint32_t LenientNumber(std::string_view field) {
   std::uint32_t v = 0;
   return LeadingNumber(field, v) ? v : 0;
 }
 
-bool HexNumber(const std::string& field, std::uint32_t& value) {
+bool HexNumber(std::string_view field, std::uint32_t& value) {
   if (field.empty() || field.size() > 8) return false;
   std::uint32_t v = 0;
   for (char ch : field) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <vector>
 
+#include "app/debuginfo/ByteCursor.h"
 #include "app/debuginfo/CdbText.h"
 #include "app/debuginfo/DebugInfo.h"
 #include "app/debuginfo/LegacyTypes.h"
@@ -20,7 +21,7 @@ namespace {
 // Type texts nest one link per level; a text deeper than this is not followed.
 constexpr unsigned MaxTypeDepth = 64;
 
-std::uint8_t CdbSpace(const std::string& field) {
+std::uint8_t CdbSpace(std::string_view field) {
   switch (field.empty() ? '\0' : field[0]) {
   case 'E': case 'I': case 'R': return MS_DATA;
   case 'F': return MS_XDATA;
@@ -32,63 +33,65 @@ std::uint8_t CdbSpace(const std::string& field) {
   }
 }
 
-std::vector<std::string> TextLines(const std::vector<std::uint8_t>& bytes) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (std::uint8_t b : bytes) {
-    if (b == '\n') {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines.push_back(std::move(line));
-      line.clear();
-    } else {
-      line += char(b);
-    }
-  }
-  if (!line.empty()) {
-    if (line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
+std::vector<std::string_view> TextLines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
   }
   return lines;
 }
 
 // A function name as written in a local scope: "main" or, from SDCC 4, "module.main".
-std::string FunctionName(const std::string& scope) {
+std::string_view FunctionName(std::string_view scope) {
   std::size_t dot = scope.rfind('.');
-  return dot == std::string::npos ? scope : scope.substr(dot + 1);
+  return dot == std::string_view::npos ? scope : scope.substr(dot + 1);
 }
+
+// The text after the record letter and scope letter ("G$", "C$"...), or "" when the line ends first.
+std::string_view After(std::string_view body, std::size_t n) { return body.size() > n ? body.substr(n) : std::string_view(); }
 
 class CdbReader {
 public:
   explicit CdbReader(const std::string& path) : cdbFolder_(FolderOf(path)) {}
 
-  void line(const std::string& text) {
+  void line(std::string_view text) {
     if (text.size() < 3) return;
-    std::string body = text.substr(2);
+    std::string_view body = text.substr(2);
     switch (text[0]) {
     case 'F':
-      if (body[0] == 'G') function(body.substr(std::min<std::size_t>(2, body.size())));
+      if (body[0] == 'G') function(After(body, 2));
       else if (body[0] == 'F') function(withoutFile(body));
       break;
     case 'L':
-      if (body[0] == 'C') lineRecord(body.substr(std::min<std::size_t>(2, body.size())));
-      else if (body[0] == 'G') globalAddress(body.substr(std::min<std::size_t>(2, body.size())));
+      if (body[0] == 'C') lineRecord(After(body, 2));
+      else if (body[0] == 'G') globalAddress(After(body, 2));
       else if (body[0] == 'F') globalAddress(withoutFile(body));
-      else if (body[0] == 'L') localAddress(body.substr(1));
+      else if (body[0] == 'L') localAddress(After(body, 1));
       break;
-    case 'M': module(body); break;
+    case 'M': module(std::string(body)); break;
     case 'S':
-      if (body[0] == 'G') globalSymbol(body.substr(std::min<std::size_t>(2, body.size())));
+      if (body[0] == 'G') globalSymbol(After(body, 2));
       else if (body[0] == 'F') globalSymbol(withoutFile(body));
-      else if (body[0] == 'L') localSymbol(body.substr(1));
+      else if (body[0] == 'L') localSymbol(After(body, 1));
       break;
-    case 'T': structure(body + " "); break;
+    case 'T': {
+      // One space after the text, as the field splitting expects of a structure record.
+      std::string padded = std::string(body) + " ";
+      structure(padded);
+      break;
+    }
     default: break;
     }
   }
 
 private:
   // "F<file>$name$..." (a static function or file static): the text after the file.
-  static std::string withoutFile(std::string body) {
+  static std::string_view withoutFile(std::string_view body) {
     SplitAt(body, '$');
     return body;
   }
@@ -102,33 +105,35 @@ private:
     std::vector<std::uint8_t> bytes;
     if (!ReadWholeFile(source, bytes) || !AddLegacyModule(name)) return;
     lastModule().SourceFile = source;
-    lastModule().LineCount = std::uint32_t(TextLines(bytes).size());
+    lastModule().LineCount =
+        std::uint32_t(TextLines(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())).size());
     structs_.clear();
   }
 
-  void function(std::string body) {
-    if (!haveModule()) return;
-    std::string name = SplitAt(body, '$');
+  void function(std::string_view body) {
+    std::string name(SplitAt(body, '$'));
+    if (!haveModule() || name.empty()) return;
     std::string lower = LowerCase(name);
     for (const DebugBlockType& b : lastModule().Blocks)
       if (b.Name == lower) return;
     lastModule().Blocks.push_back({name, 0, {}});
   }
 
-  void globalSymbol(std::string body) {
+  void globalSymbol(std::string_view body) {
     if (!haveModule()) return;
-    std::string name = SplitAt(body, '$');
+    std::string name(SplitAt(body, '$'));
     SplitAt(body, '$'); // level
     SplitAt(body, '(');  // block
-    std::string type = SplitAt(body, ')');
+    std::string_view type = SplitAt(body, ')');
     SplitAt(body, ',');
-    std::string space = SplitAt(body, ',');
+    std::string_view space = SplitAt(body, ',');
     LegacyTypeRef t = typeFromText(type, 0);
     lastModule().Symbols.push_back({name, 0, CdbSpace(space), t.Code, t.Index, 0});
   }
 
-  // The position of the function's block in the last module, or -1.
-  static int functionBlock(const DebugModuleType& m, const std::string& function) {
+  // The position of the function's block in a module, or -1.
+  static int functionBlock(const DebugModuleType& m, std::string_view function) {
+    if (function.empty()) return -1;
     for (std::size_t i = 0; i < m.Blocks.size(); ++i)
       if (m.Blocks[i].Name == function) return int(i);
     return -1;
@@ -149,30 +154,28 @@ private:
     return int(p);
   }
 
-  void localSymbol(std::string body) {
+  void localSymbol(std::string_view body) {
     if (!haveModule()) return;
-    std::string function = FunctionName(SplitAt(body, '$'));
-    int f = functionBlock(lastModule(), function);
+    int f = functionBlock(lastModule(), FunctionName(SplitAt(body, '$')));
     if (f < 0) return;
-    std::string name = SplitAt(body, '$');
+    std::string name(SplitAt(body, '$'));
     std::uint32_t level = 0, blockId = 0;
     if (!LeadingNumber(SplitAt(body, '$'), level) || !LeadingNumber(SplitAt(body, '('), blockId)) return;
-    std::string type = SplitAt(body, ')');
+    std::string_view type = SplitAt(body, ')');
     SplitAt(body, ',');
-    std::string space = SplitAt(body, ',');
+    std::string_view space = SplitAt(body, ',');
     LegacyTypeRef t = typeFromText(type, 0);
     std::size_t module = ModuleTable.size() - 1;
     int block = localBlock(module, f, blockId, true, std::uint16_t(level > 0xFFFF ? 0xFFFF : level));
     ModuleTable[module].Blocks[block].Symbols.push_back({name, 0, CdbSpace(space), t.Code, t.Index, 0});
   }
 
-  void structure(std::string body) {
+  void structure(std::string_view body) {
     if (!haveModule()) return;
     SplitAt(body, '$');
-    std::string name = SplitAt(body, '[');
+    std::string name(SplitAt(body, '['));
     std::uint32_t index;
-    auto known = structs_.find(name);
-    if (known != structs_.end()) {
+    if (auto known = structs_.find(name); known != structs_.end()) {
       index = known->second;
     } else {
       index = std::uint32_t(lastModule().Structures.size());
@@ -180,25 +183,24 @@ private:
       lastModule().Structures.back().TagName = name;
     }
     SplitAt(body, '(');
-    while (body.find(')') != std::string::npos) {
+    // Every pass takes at least one ")" off the text, which always ends in the added space.
+    while (body.find(')') != std::string_view::npos) {
       SplitAt(body, '{');
       std::uint32_t offset = LenientNumber(SplitAt(body, '}'));
       SplitAt(body, '$');
-      std::string member = SplitAt(body, '$');
+      std::string member(SplitAt(body, '$'));
       SplitAt(body, '$');
       SplitAt(body, '(');
-      std::string type = SplitAt(body, ')');
+      std::string_view type = SplitAt(body, ')');
       SplitAt(body, ')');
       LegacyTypeRef t = typeFromText(type, 0);
-      // typeFromText may add structures: index the table afresh.
-      if (index < lastModule().Structures.size())
-        lastModule().Structures[index].Elements.push_back({member, t.Code, offset, t.Index});
+      lastModule().Structures[index].Elements.push_back({member, t.Code, offset, t.Index});
     }
     structs_[name] = index;
   }
 
-  void lineRecord(std::string body) {
-    std::string file = LowerCase(SplitAt(body, '$'));
+  void lineRecord(std::string_view body) {
+    std::string file = LowerCase(std::string(SplitAt(body, '$')));
     std::size_t module = 0;
     while (module < ModuleTable.size() && LowerCase(FileNamePart(ModuleTable[module].SourceFile)) != file) ++module;
     if (module == ModuleTable.size()) return;
@@ -210,8 +212,8 @@ private:
     StoreLine(LineMap, LineRecords, address, std::uint16_t(module), line, false);
   }
 
-  void globalAddress(std::string body) {
-    std::string name = SplitAt(body, '$');
+  void globalAddress(std::string_view body) {
+    std::string_view name = SplitAt(body, '$');
     SplitAt(body, '$');
     SplitAt(body, ':');
     std::uint32_t address = 0;
@@ -221,9 +223,9 @@ private:
         if (s.Name == name) s.Address = address;
   }
 
-  void localAddress(std::string body) {
-    std::string function = FunctionName(SplitAt(body, '$'));
-    std::string name = SplitAt(body, '$');
+  void localAddress(std::string_view body) {
+    std::string_view function = FunctionName(SplitAt(body, '$'));
+    std::string_view name = SplitAt(body, '$');
     SplitAt(body, '$');
     std::uint32_t blockId = 0, address = 0;
     if (!LeadingNumber(SplitAt(body, ':'), blockId) || !HexNumber(body, address)) return;
@@ -238,12 +240,12 @@ private:
   }
 
   // The code and index of a type text such as "{2}SI:S", "{3}DG,SC:U" or "{24}DA3d,DA4d,SI:S".
-  LegacyTypeRef typeFromText(std::string text, unsigned depth) {
+  LegacyTypeRef typeFromText(std::string_view text, unsigned depth) {
     if (depth > MaxTypeDepth || !haveModule()) return {};
-    std::string whole = text;
+    std::string_view whole = text;
     SplitAt(text, '}');
-    std::string link = SplitAt(text, ':').substr(0, 2);
-    std::string sign = text;
+    std::string_view link = SplitAt(text, ':').substr(0, 2);
+    std::string_view sign = text;
     if (link == "SC") return {std::uint8_t(sign == "S" ? T_SCHAR : T_UCHAR), 0};
     if (link == "SI") return {std::uint8_t(sign == "S" ? T_SINT : T_UINT), 0};
     if (link == "SL") return {std::uint8_t(sign == "S" ? T_SLONG : T_ULONG), 0};
@@ -257,10 +259,10 @@ private:
     return {};
   }
 
-  std::uint32_t pointer(std::string text, unsigned depth) {
+  std::uint32_t pointer(std::string_view text, unsigned depth) {
     SplitAt(text, '{');
     std::uint32_t size = LenientNumber(SplitAt(text, '}'));
-    std::string link = SplitAt(text, ',');
+    std::string_view link = SplitAt(text, ',');
     PointerSymbolType p;
     p.Space = link == "DX" ? MS_XDATA : link == "DG" ? MS_GENERIC : link == "DC" ? MS_CODE : link == "DD" ? MS_DATA : link == "DP" ? MS_PDATA : MS_IDATA;
     if (size == 0) size = p.Space == MS_GENERIC ? 3 : (p.Space == MS_DATA || p.Space == MS_IDATA) ? 1 : 2;
@@ -274,13 +276,13 @@ private:
     return index;
   }
 
-  std::uint32_t array(std::string text, unsigned depth) {
+  std::uint32_t array(std::string_view text, unsigned depth) {
     SplitAt(text, '{');
     std::uint32_t total = LenientNumber(SplitAt(text, '}'));
     ArraySymbolType a;
-    while (text.find(',') != std::string::npos && text.compare(0, 2, "DA") == 0) {
+    while (text.find(',') != std::string_view::npos && text.substr(0, 2) == "DA") {
       std::size_t before = text.size();
-      a.Dimensions.push_back(LenientNumber(SplitAt(text, ',').substr(2)));
+      a.Dimensions.push_back(LenientNumber(After(SplitAt(text, ','), 2)));
       if (text.size() == before) break; // a trailing "," ends the text
     }
     std::uint32_t index = std::uint32_t(lastModule().Arrays.size());
@@ -298,11 +300,12 @@ private:
 
   // "{6}STpoint:S": the structure of that name in this module. Its size is known only from the
   // texts that refer to it: the one of a structure symbol, or the element size of an array.
-  std::uint32_t structureReference(std::string text) {
-    std::string size = SplitAt(text, '}');
+  std::uint32_t structureReference(std::string_view text) {
+    std::string_view size = SplitAt(text, '}');
     std::uint32_t bytes = size.empty() || size[0] != '{' ? elementSize_ : LenientNumber(size.substr(1));
     elementSize_ = 0;
-    std::string name = SplitAt(text, ':').substr(2);
+    std::string_view tagged = SplitAt(text, ':');
+    std::string name(tagged.size() > 2 ? tagged.substr(2) : std::string_view());
     std::uint32_t index;
     if (auto known = structs_.find(name); known != structs_.end()) {
       index = known->second;
@@ -329,7 +332,8 @@ bool ReadCdbFile(const std::string& path) {
   std::vector<std::uint8_t> bytes;
   bool readable = ReadWholeFile(path, bytes);
   CdbReader reader(path);
-  for (const std::string& line : TextLines(bytes)) reader.line(line);
+  for (std::string_view line : TextLines(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
+    reader.line(line);
   SortLineRecords(LineRecords);
   BuildPublicSymbols();
   if (readable) return true;

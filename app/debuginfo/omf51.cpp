@@ -103,12 +103,12 @@ private:
       for (std::size_t i = 0; i < count; ++i) CodeMemory[offset + i] = c.u8();
       return;
     }
+    // Code of a bank the file did not declare is dropped.
+    if (currentBank_ >= int(BankTable.BankImages.size())) return;
     if (size > BankTable.AllBanksFlags.size()) {
       BankTable.AllBanksFlags.resize(size);
       for (PrgMemType& image : BankTable.BankImages) GrowTo(image, size);
     }
-    // Code of a bank the file did not declare is dropped.
-    if (currentBank_ >= int(BankTable.BankImages.size())) return;
     for (std::size_t i = 0; i < count; ++i) {
       std::uint8_t byte = c.u8();
       std::size_t address = offset + i;
