@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "app/model/vars.h"
+#include "platform/paths.h"
 
 namespace fs = std::filesystem;
 
@@ -26,20 +27,7 @@ std::string FileNamePart(const std::string& path) {
 
 std::string FolderOf(const std::string& path) {
   std::size_t cut = path.find_last_of("\\/");
-  return cut == std::string::npos ? std::string() : path.substr(0, cut);
-}
-
-static std::string FindInFolder(const std::string& folder, const std::string& name) {
-  if (name.empty()) return {};
-  std::error_code ec;
-  fs::path dir = folder.empty() ? fs::path(".") : fs::path(folder);
-  fs::path exact = dir / name;
-  if (fs::is_regular_file(exact, ec)) return exact.string();
-  std::string wanted = LowerCase(name);
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    if (LowerCase(it->path().filename().string()) == wanted && it->is_regular_file(ec)) return it->path().string();
-  }
-  return {};
+  return cut == std::string::npos ? std::string(".") : path.substr(0, cut);
 }
 
 std::string FindSourceFile(const std::string& pathInFile, const std::string& folder1, const std::string& folder2) {
@@ -47,11 +35,13 @@ std::string FindSourceFile(const std::string& pathInFile, const std::string& fol
   if (!pathInFile.empty() && pathInFile.find('\\') == std::string::npos && fs::is_regular_file(pathInFile, ec))
     return pathInFile;
   std::string name = FileNamePart(pathInFile);
+  if (name.empty()) return {};
   for (const std::string* folder : {&folder1, &folder2}) {
-    std::string found = FindInFolder(*folder, name);
-    if (!found.empty()) return found;
+    if (folder->empty()) continue;
+    fs::path found = platform::FindIgnoringCase(fs::path(*folder) / name);
+    if (fs::is_regular_file(found, ec)) return found.string();
   }
   return {};
 }
 
-std::string ProjectFolder() { return FolderOf(ProjectSettings.ProjectFile); }
+std::string ProjectFolder() { return ProjectSettings.ProjectFile.empty() ? std::string() : FolderOf(ProjectSettings.ProjectFile); }

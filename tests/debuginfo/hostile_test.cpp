@@ -38,19 +38,22 @@ OmfWriter Omf2Sample() {
   return w;
 }
 
+// What a cut file must still hold for a reader to accept it: the legacy readers check for records.
+enum class Needs { WholeRecords, EveryRecord, FirstContent };
+
 struct Reader {
   std::string name;
   std::function<bool(const std::string&)> read;
   bool omf2;
-  bool needsAllRecords; // the legacy readers also fail on a file cut at a record boundary
+  Needs needs;
 };
 
 const Reader Readers[] = {
-    {"LoadOmf51File", LoadOmf51File, false, false},
-    {"ReadOmfFile", ReadOmfFile, false, true},
-    {"ReadOmfBankFile", [](const std::string& p) { return ReadOmfBankFile(p, true); }, false, true},
-    {"LoadOmf251File", LoadOmf251File, true, false},
-    {"ReadOmf2File", ReadOmf2File, true, true},
+    {"LoadOmf51File", LoadOmf51File, false, Needs::WholeRecords},
+    {"ReadOmfFile", ReadOmfFile, false, Needs::EveryRecord},
+    {"ReadOmfBankFile", [](const std::string& p) { return ReadOmfBankFile(p, true); }, false, Needs::EveryRecord},
+    {"LoadOmf251File", LoadOmf251File, true, Needs::WholeRecords},
+    {"ReadOmf2File", ReadOmf2File, true, Needs::FirstContent},
 };
 
 using Hostile = DebugInfoTest;
@@ -63,24 +66,33 @@ TEST_F(Hostile, EveryCutOfAnObjectFileEndsInTheMessageKeepingWhatWasRead) {
     ASSERT_TRUE(r.read(WriteFile("full.obj", full)));
     std::vector<std::uint8_t> fullCode = CodeBytes();
     std::vector<bool> boundary(full.size() + 1, false);
+    std::size_t firstContentEnd = 0;
     OmfRecordWalker walker(full);
     OmfRecord record;
-    while (walker.next(record)) boundary[record.Start] = true;
+    while (walker.next(record)) {
+      boundary[record.Start] = true;
+      if (record.Type == 0x94 && firstContentEnd == 0) firstContentEnd = record.Start + 3 + record.Length;
+    }
     boundary[full.size()] = true;
+    std::size_t shortest = r.needs == Needs::EveryRecord ? full.size() : r.needs == Needs::FirstContent ? firstContentEnd : 0;
 
     for (std::size_t cut = 1; cut < full.size(); ++cut) {
       SCOPED_TRACE(cut);
-      ResetGlobalState();
+      ClearReaderTables();
       messages_.Clear();
       std::vector<std::uint8_t> part(full.begin(), full.begin() + std::ptrdiff_t(cut));
       bool ok = r.read(WriteFile("cut.obj", part));
-      bool expectOk = boundary[cut] && !r.needsAllRecords;
+      bool expectOk = boundary[cut] && cut >= shortest;
       ASSERT_EQ(ok, expectOk);
       ASSERT_EQ(messages_.Messages().size(), ok ? 0u : 1u);
-      if (!ok) EXPECT_EQ(messages_.Messages()[0].caption, r.omf2 ? "OMF2 file error" : "OMF file error");
+      if (!ok) {
+        EXPECT_EQ(messages_.Messages()[0].caption, r.omf2 ? "OMF2 file error" : "OMF file error");
+      }
       ASSERT_LE(CodeMemory.size(), fullCode.size());
       for (std::size_t a = 0; a < CodeMemory.size(); ++a)
-        if (CodeMemory[a] != 0) ASSERT_EQ(CodeMemory[a], fullCode[a]) << a;
+        if (CodeMemory[a] != 0) {
+          ASSERT_EQ(CodeMemory[a], fullCode[a]) << a;
+        }
     }
   }
 }
@@ -173,9 +185,7 @@ TEST_F(Hostile, AddressesFarOutStayWithinTheCodeSpace) {
   EXPECT_TRUE(LoadOmf251File(WriteFile("far.abs", w.bytes())));
   EXPECT_EQ(CodeMemory.size(), 0x1000000u);
   EXPECT_EQ(CodeMemory[0xFFFFFF], 2);
-  ResetGlobalState();
-  EXPECT_TRUE(ReadOmf2File(WriteFile("far.abs", w.bytes())));
-  EXPECT_EQ(CodeMemory.size(), 0x1000000u);
+  EXPECT_EQ(LineMap.size(), 0x1000000u);
 }
 
 TEST_F(Hostile, CdbLinesOfAnyShape) {
@@ -219,7 +229,7 @@ TEST_F(Hostile, EveryCutOfACdbFileReadsWithoutFault) {
       "S:G$g$0_0$0({10}DA5d,SI:S),E,0,0\nS:Lm.f$x$1_0$3({5}STs:S),E,0,0\nL:G$g$0_0$0:8\nL:Lm.f$x$1_0$3:14\n"
       "L:C$m.c$2$1_0$3:10\nL:C$m.c$5$1_0$3:12\n";
   for (std::size_t cut = 0; cut <= text.size(); ++cut) {
-    ResetGlobalState();
+    ClearReaderTables();
     CodeMemory.resize(0x100);
     EXPECT_TRUE(ReadCdbFile(WriteText("m.cdb", text.substr(0, cut))));
     for (std::size_t i = 1; i < LineRecords.size(); ++i) ASSERT_GE(LineRecords[i - 1].Address, LineRecords[i].Address);

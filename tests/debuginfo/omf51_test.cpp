@@ -227,7 +227,8 @@ TEST_F(Omf51, BankedCodeGoesToItsBankCommonCodeToEveryBank) {
     EXPECT_EQ(BankTable.BankImages[b][0], 0x11);
     EXPECT_EQ(BankTable.BankImages[b][1], 0x22);
     EXPECT_EQ(BankTable.BankImages[b].size(), 0x8100u);
-    EXPECT_EQ(BankTable.BankLineRecords[b].at(BankTable.BankLineRecords[b].size() - 1).Line, 3u);
+    ASSERT_FALSE(BankTable.BankLineRecords[b].empty());
+    EXPECT_EQ(BankTable.BankLineRecords[b][BankTable.BankLineRecords[b].size() - 1].Line, 3u);
   }
   EXPECT_EQ(BankTable.BankImages[0][0x8000], 0);
   EXPECT_EQ(BankTable.BankImages[1][0x8000], 0x33);

@@ -127,7 +127,7 @@ TEST(CdbText, SplitAtTable) {
       {"$x", '$', "", "x"},
   };
   for (const auto& c : cases) {
-    std::string text = c.text;
+    std::string_view text = c.text;
     EXPECT_EQ(SplitAt(text, c.sep), c.head) << c.text;
     EXPECT_EQ(text, c.rest) << c.text;
   }
@@ -143,7 +143,9 @@ TEST(CdbText, NumberTable) {
   for (const auto& c : cases) {
     std::uint32_t v = 0;
     EXPECT_EQ(LeadingNumber(c.text, v), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(v, c.value) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
   }
   std::uint32_t v = 0;
   EXPECT_TRUE(HexNumber("1B", v));

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include "app/debuginfo/DebugInfo.h"
 #include "app/model/vars.h"
 
 std::string FixturePath(const std::string& relative) { return std::string(DEBUGINFO_FIXTURES) + "/" + relative; }
@@ -30,6 +31,16 @@ std::vector<std::uint8_t> ReadIhxImage(const std::string& path) {
 }
 
 std::vector<std::uint8_t> CodeBytes() { return CodeMemory.vec(); }
+
+void ClearReaderTables() {
+  ClearDebugInfo();
+  BankTable = BankMemoryType{};
+  CodeMemory = PrgMemType{};
+  LineMap = SourceIndexTableType{};
+  LineRecords = CommentsTableType{};
+  ModuleTable.clear();
+  PublicSymbols.clear();
+}
 
 void DebugInfoTest::SetUp() {
   ResetGlobalState();

@@ -17,6 +17,9 @@ std::vector<std::uint8_t> ReadIhxImage(const std::string& path);
 
 std::vector<std::uint8_t> CodeBytes();
 
+// Empties what the readers fill (cheaper than a whole model reset, for loops over many files).
+void ClearReaderTables();
+
 class DebugInfoTest : public ::testing::Test {
 protected:
   void SetUp() override;
