@@ -84,17 +84,18 @@ bool ReplaceFileContents(const fs::path& path, std::string_view contents, const 
     const fs::path temp = folder / ("." + target.filename().string() + ".tmp" + std::to_string(::getpid()) +
                                     "." + std::to_string(counter++));
     const mode_t newMode = options.newFileMode >= 0 ? static_cast<mode_t>(options.newFileMode) : 0666;
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : newMode);
+    const bool keepMode = exists && S_ISREG(st.st_mode);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, keepMode ? 0600 : newMode);
     if (fd < 0) {
         const int code = errno;
-        if (exists && S_ISREG(st.st_mode) && (code == EACCES || code == EPERM || code == EROFS))
+        if (keepMode && (code == EACCES || code == EPERM || code == EROFS))
             return RewriteInPlace(target, contents, error);
         SetError(error, "cannot create a file in " + folder.string(), code);
         return false;
     }
 
     bool ok = WriteAll(fd, contents);
-    if (ok && exists) {
+    if (ok && keepMode) {
         ok = ::fchmod(fd, st.st_mode & 07777) == 0;
         if (ok && ::fchown(fd, st.st_uid, st.st_gid) != 0) {
             // Only the owner may be given away; a file of someone else keeps its mode, which is what matters.

@@ -37,10 +37,13 @@ void DecodeIntoLine(InstructionSet set, uint32_t &Addr, DasmLineType &Line, std:
 
 std::string DasmWholeOperands(const DasmLineType &Line) {
     if (Line.Operands.size() < kDasmOperandsWidth) return Line.Operands;
+    // The address text tells which decoder made the record: 4 digits 8051, 6 digits 80390.
+    const auto set = Line.AddrText.size() == 8 ? dasm::InstructionSet::Ds390 : dasm::InstructionSet::Mcs51;
     uint32_t addr = Line.Address;
     DasmLineType again;
     std::string whole;
-    dasm::DecodeIntoLine(IsPc16Bit() ? dasm::InstructionSet::Mcs51 : dasm::InstructionSet::Ds390, addr, again,
-                         &whole);
+    dasm::DecodeIntoLine(set, addr, again, &whole);
+    // Code memory changed since the record was made: keep what the record says.
+    if (again.BytesText != Line.BytesText || again.Operands != Line.Operands) return Line.Operands;
     return whole;
 }

@@ -22,5 +22,6 @@ void DecodeIntoLine(InstructionSet set, uint32_t &Addr, DasmLineType &Line, std:
 } // namespace dasm
 
 // The operand text of a listed record as a window shows it: the record's own text, or, when that
-// text fills the record's width, the whole text decoded anew from CodeMemory at the record's address.
+// text fills the record's width, the whole text decoded anew from CodeMemory at the record's address
+// by the decoder that made the record (as long as the code there is still the same).
 std::string DasmWholeOperands(const DasmLineType &Line);

@@ -98,13 +98,18 @@ ImageReadResult ReadHexImage(const std::string &path, PrgMemType &image) {
         if (type == 0x04) {
             upper = data[1];
         } else if (type == 0x00) {
+            // A record may run on past a 64 KB boundary, but never past the 24-bit code space.
+            if (upper * 0x10000 + address + count > MaxCodeImageSize)
+                return Failure(HexErrorCaption, HexCorruptText);
             for (int i = 0; i < count; ++i) {
                 const uint32_t at = upper * 0x10000 + address + i;
                 if (at >= image.size()) image.resize((at & ~0xFFu) + 0x100);
                 image[at] = data[i];
             }
         } else if (type == 0x01) {
+            // The end record ends the reading: whatever follows (blank lines, a signature) is not read.
             endRecordSeen = true;
+            break;
         }
     }
     // An image without its end record was cut short.

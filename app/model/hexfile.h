@@ -24,10 +24,10 @@ inline constexpr std::size_t MaxCodeImageSize = 0x1000000;
 
 // Reads data (type 00) and extended-address (type 04) records into image, which is not emptied
 // first: each byte goes to U * 0x10000 + address, and the image grows to the byte's address
-// rounded down to 256, plus 256. Other record types are passed over. A line that does not start
-// with ':', a record shorter than its byte count, a wrong checksum or a file without an end
-// record stop with the HEX message; a field that is not hexadecimal with "'xx' is not a valid
-// integer value".
+// rounded down to 256, plus 256. Other record types are passed over; the end record ends the
+// reading. A line that does not start with ':', a record shorter than its byte count, a wrong
+// checksum, data beyond the 24-bit code space or a file without an end record stop with the HEX
+// message; a field that is not hexadecimal with "'xx' is not a valid integer value".
 ImageReadResult ReadHexImage(const std::string &path, PrgMemType &image);
 
 // Empties image and reads the file into it from address 0; the length is rounded up to a multiple

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "app/model/banking.h"
 #include "app/model/constants.h"
 #include "app/model/cpusim.h"
 #include "app/model/trace.h"
@@ -78,6 +79,7 @@ void SimStep() {
     Advance(CoreClkPeriods, clocks);
 
     ExecuteInstruction();
+    CheckBankSwitch();
 
     // The compare/capture unit consumes the written marks of its low compare registers during the
     // ticks; the step shows the instruction's own writes afterwards.
@@ -128,4 +130,6 @@ void SimReset() {
     CoreClkPeriods = 0;
     Clk80C51Periods = 0;
     InstructionCycles = 0;
+    // The bank that the reset value of the bank-select SFR selects is in use.
+    if (ProjectSettings.Banking == 1) CheckBankSwitch();
 }

@@ -2,7 +2,6 @@
 // Helpers shared by the disassembler tests: code memory and core names set up directly.
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,9 +25,3 @@ class ScopedWorkFolder {
     std::string path_;
     std::string previous_;
 };
-
-std::vector<uint8_t> ReadFileBytes(const std::string &path);
-
-// The code image of an Intel HEX file (data, end and address records), from address 0 to its highest
-// byte, gaps as 0x00; nothing when the file cannot be read or a record is malformed.
-std::optional<std::vector<uint8_t>> ReadIntelHexImage(const std::string &path);

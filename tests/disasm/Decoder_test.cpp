@@ -469,9 +469,12 @@ TEST_F(DecoderTest, CjneIndirectKeepsItsLastDigitForTheWindows) {
     EXPECT_EQ(d.Whole, "@R0, #0x12, 0xFE");
     EXPECT_EQ(DasmWholeOperands(d.Line), "@R0, #0x12, 0xFE");
 
-    UseArchitecture(ARCH_FENWICK);
     d = Decode390(0);
     EXPECT_EQ(DasmWholeOperands(d.Line), "@R0, #0x12, 0xFE");
+
+    // The code changed since the record was made: the record's own text stands.
+    LoadCode({0xB7, 0x12, 0xFE});
+    EXPECT_EQ(DasmWholeOperands(d.Line), "@R0, #0x12, 0xF");
 }
 
 TEST_F(DecoderTest, WholeOperandsOfAShortTextIsTheRecordText) {

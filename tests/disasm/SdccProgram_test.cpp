@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "app/disasm/DasmFile.h"
 #include "app/disasm/DasmLine.h"
 #include "app/disasm/dasm51.h"
+#include "app/model/hexfile.h"
 #include "app/model/vars.h"
 #include "tests/disasm/DasmTestSupport.h"
 #include "tests/disasm/S51Reference.h"
@@ -50,9 +50,8 @@ class SdccProgramTest : public ::testing::TestWithParam<std::string> {
     void SetUp() override {
         ResetGlobalState();
         NameClassicSfrs();
-        std::optional<std::vector<uint8_t>> image = ReadIntelHexImage(GetParam());
-        ASSERT_TRUE(image.has_value()) << GetParam();
-        LoadCode(*image);
+        ImageReadResult read = ReadHexImage(GetParam(), CodeMemory);
+        ASSERT_TRUE(read.Ok) << GetParam() << ": " << read.Text;
     }
     void TearDown() override { ResetGlobalState(); }
     ScopedWorkFolder folder_;
