@@ -14,6 +14,7 @@
 #include "app/debuginfo/LegacyTypes.h"
 #include "app/debuginfo/ReaderSupport.h"
 #include "app/debuginfo/TextUtil.h"
+#include "app/model/loader.h"
 #include "app/model/vars.h"
 
 namespace {

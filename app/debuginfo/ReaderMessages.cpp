@@ -3,13 +3,11 @@
 #include "platform/messages.h"
 
 void ShowOmfFileError() {
-  platform::ShowMessage("OMF file error", "Selected project source file is corrupted or it is not Keil OMF.");
+  platform::ShowMessage("OMF file error", "Selected project source file is corrupted or it is not Keil OMF.",
+                        platform::MessageKind::Error);
 }
 
 void ShowOmf2FileError() {
-  platform::ShowMessage("OMF2 file error", "Selected project source file is corrupted or it is not Keil OMF2.");
-}
-
-void ShowProgramFileMissing() {
-  platform::ShowMessage("Program source file Error", "The program file do not exists.");
+  platform::ShowMessage("OMF2 file error", "Selected project source file is corrupted or it is not Keil OMF2.",
+                        platform::MessageKind::Error);
 }

@@ -23,5 +23,3 @@ void StoreLine(SourceIndexTableType& lineMap, CommentsTableType& records, std::u
 // The message of a file that is not an OMF-51 (or OMF2) file or that is cut short.
 void ShowOmfFileError();
 void ShowOmf2FileError();
-// The message of a program file that cannot be read.
-void ShowProgramFileMissing();
