@@ -40,6 +40,12 @@ MessageHandler* SetMessageHandler(MessageHandler* handler) { return installedHan
 MessageAnswer ShowMessage(std::string_view caption, std::string_view text, MessageKind kind, MessageButtons buttons)
 {
     if (MessageHandler* handler = installedHandler.load()) return handler->Show(caption, text, kind, buttons);
+    return ShowMessageOnStandardError(caption, text, kind, buttons);
+}
+
+MessageAnswer ShowMessageOnStandardError(std::string_view caption, std::string_view text, MessageKind kind,
+                                         MessageButtons buttons)
+{
     std::fprintf(stderr, "%s: %.*s: %.*s\n", KindPrefix(kind), static_cast<int>(caption.size()), caption.data(),
                  static_cast<int>(text.size()), text.data());
     return DefaultAnswer(buttons);

@@ -33,6 +33,10 @@ MessageHandler* SetMessageHandler(MessageHandler* handler);
 MessageAnswer ShowMessage(std::string_view caption, std::string_view text, MessageKind kind = MessageKind::Plain,
                           MessageButtons buttons = MessageButtons::Ok);
 
+// What ShowMessage does without a handler: one line on standard error, the default answer.
+MessageAnswer ShowMessageOnStandardError(std::string_view caption, std::string_view text, MessageKind kind,
+                                         MessageButtons buttons);
+
 // The handler of tests: installs itself for its lifetime, keeps every message, and answers from a script
 // (first in, first out), with the default answer once the script is used up. Thread-safe.
 class MessageRecorder : public MessageHandler {
