@@ -20,8 +20,11 @@ function(vexo_add_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VEXO_SOURCE_DIR=${CMAKE_SOURCE_DIR};VEXO_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  # The environment goes through `env`: gtest_discover_tests splits a multi-variable ENVIRONMENT
+  # property into separate arguments, so only the first variable would reach the tests.
+  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR /usr/bin/env QT_QPA_PLATFORM=offscreen
+    VEXO_SOURCE_DIR=${CMAKE_SOURCE_DIR} VEXO_BINARY_DIR=${CMAKE_BINARY_DIR})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # vexo_add_benchmark(NAME SOURCES... LIBS ...): a Google Benchmark executable, never run by CTest.

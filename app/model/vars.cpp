@@ -1,6 +1,7 @@
 #include "app/model/vars.h"
 
 #include "app/model/constants.h"
+#include "app/model/cpusim.h"
 #include "app/model/trace.h"
 
 ProjectType ProjectSettings;
@@ -94,4 +95,5 @@ void ResetGlobalState() {
 
     ResetConstants();
     ResetTrace();
+    ResetCpuSimUnit();
 }

@@ -67,7 +67,8 @@ TEST_F(ModelState, CodeMemorySharesStorageWithTheSelectedBankImage) {
 }
 
 TEST_F(ModelState, RxQueueRefusesBytesBeyondItsCapacityAndKeepsOrder) {
-    for (int i = 0; i < 100; ++i) EXPECT_TRUE(Uart0RxQueue.Push(static_cast<uint8_t>(i)));
+    for (int i = 0; i < 100; ++i)
+        EXPECT_TRUE(Uart0RxQueue.Push(static_cast<uint8_t>(i)));
     EXPECT_FALSE(Uart0RxQueue.Push(0xEE));
     uint8_t byte = 0;
     for (int i = 0; i < 100; ++i) {
@@ -78,16 +79,18 @@ TEST_F(ModelState, RxQueueRefusesBytesBeyondItsCapacityAndKeepsOrder) {
 }
 
 TEST_F(ModelState, TraceRingKeepsTheLast1024AddressesWithOneNewest) {
-    AddTraceEntry(0x1234);  // trace off: nothing recorded
+    AddTraceEntry(0x1234); // trace off: nothing recorded
     EXPECT_EQ(TraceCount, 0);
     SoftwareTraceEnabled = true;
-    for (uint32_t a = 0; a < 1025; ++a) AddTraceEntry(a);
+    for (uint32_t a = 0; a < 1025; ++a)
+        AddTraceEntry(a);
     EXPECT_EQ(TraceCount, 1025);
     EXPECT_EQ(TraceBuffer[0].Address, 1024u);
     EXPECT_EQ(TraceBuffer[0].Newest, 1);
     EXPECT_EQ(TraceBuffer[1].Address, 1u);
     int newest = 0;
-    for (const auto& entry : TraceBuffer) newest += entry.Newest;
+    for (const auto &entry : TraceBuffer)
+        newest += entry.Newest;
     EXPECT_EQ(newest, 1);
 
     InvalidateTraceEntries();
@@ -99,4 +102,4 @@ TEST_F(ModelState, TraceRingKeepsTheLast1024AddressesWithOneNewest) {
     EXPECT_EQ(TraceBuffer[0].Address, 0u);
 }
 
-}  // namespace
+} // namespace

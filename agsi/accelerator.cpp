@@ -1,0 +1,7 @@
+#include "agsi/accelerator.h"
+
+namespace agsi {
+
+void AcceleratorCallback() {}
+
+} // namespace agsi

@@ -1,0 +1,8 @@
+#include "agsi/clock.h"
+
+namespace agsi {
+
+void ClockCallback() {}
+void ClockReset() {}
+
+} // namespace agsi

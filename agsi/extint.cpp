@@ -1,0 +1,7 @@
+#include "agsi/extint.h"
+
+namespace agsi {
+
+void ExtIntCallback() {}
+
+} // namespace agsi

@@ -1,0 +1,9 @@
+// Entry points of the external interrupts: the callbacks the host runs as register watches or timers.
+// The model itself is not built yet: these entry points are registered but do nothing.
+#pragma once
+
+namespace agsi {
+
+void ExtIntCallback();
+
+} // namespace agsi

@@ -1,0 +1,7 @@
+#include "agsi/pmu.h"
+
+namespace agsi {
+
+void PmuCallback() {}
+
+} // namespace agsi

@@ -1,0 +1,9 @@
+// Entry points of power management: the callbacks the host runs as register watches or timers.
+// The model itself is not built yet: these entry points are registered but do nothing.
+#pragma once
+
+namespace agsi {
+
+void PmuCallback();
+
+} // namespace agsi

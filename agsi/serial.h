@@ -1,0 +1,23 @@
+// Entry points of serial channels 0 and 1: the callbacks the host runs as register watches or timers, and its
+// share of the reset. The model itself is not built yet: these entry points are registered but do nothing.
+#pragma once
+
+namespace agsi {
+
+void Sbuf0WriteWatch();
+void S0InWatch();
+void Uart0OverflowWatch();
+void Uart0TimerCallback();
+void Sbuf1WriteWatch();
+void S1InWatch();
+void Uart1OverflowWatch();
+void Uart1TimerCallback();
+
+void Uart0WatchesOff();
+void Uart0WatchesOn();
+void Uart0StateReset();
+void Uart1WatchesOff();
+void Uart1WatchesOn();
+void Uart1StateReset();
+
+} // namespace agsi

@@ -1,0 +1,14 @@
+// Addresses of the SFRs the plug-in writes by name.
+#pragma once
+
+#include <cstdint>
+
+namespace agsi::sfr {
+constexpr uint32_t P0 = 0x80, PCON = 0x87, TCON = 0x88, TMOD = 0x89, TL0 = 0x8A, TL1 = 0x8B, TH0 = 0x8C,
+                   TH1 = 0x8D, CKCON = 0x8E, DMAIR = 0x8F, P1 = 0x90, EIF = 0x91, WTST = 0x92, SCON0 = 0x98,
+                   SBUF0 = 0x99, ADDRESSING = 0x9D, P2 = 0xA0, IE = 0xA8, P3 = 0xB0, IP = 0xB8, SCON1 = 0xC0,
+                   SBUF1 = 0xC1, T2CON = 0xC8, T2IF = 0xC9, CCEN = 0xCE, WDCON = 0xD8, EIE = 0xE8,
+                   STATUS = 0xE9, TA = 0xEB, SPCR = 0xEC, SPSR = 0xED, SPDR = 0xEE, SSCR = 0xEF, EIP = 0xF8,
+                   I2CSADR = 0xF1, I2CSCR = 0xF2, I2CSBUF = 0xF3, I2CMSA = 0xF4, I2CMCR = 0xF5,
+                   I2CMBUF = 0xF6, I2CMTP = 0xF7;
+} // namespace agsi::sfr

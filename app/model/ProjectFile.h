@@ -1,0 +1,25 @@
+#pragma once
+// The project file (".vexo"): reading it into ProjectSettings, the peripheral and feature enables of
+// CpuState and the bank settings of BankTable, and the writers of the keys this unit owns. Every reader
+// and writer opens ProjectSettings.ProjectFile.
+
+// Reads the whole project file, starting from cleared settings (only ProjectFile and
+// PreviousProjectFile are kept), applies the project's core and builds the bank file names. Returns
+// false when a value that must be a number is not: the message has been shown, the fields read
+// before it keep their values, and the project must not be opened.
+bool ReadProjectFile();
+
+// [UART0_TERMINAL] / [UART1_TERMINAL]; nothing when ProjectFile is empty.
+void ReadUart0TerminalSettings();
+void ReadUart1TerminalSettings();
+void WriteUart0TerminalSettings();
+void WriteUart1TerminalSettings();
+
+// [PROGRAM] FILE_TYPE from ProjectSettings.FileType ("OMF", "OMF2", "HEX", "BIN"; nothing for CDB).
+void WriteProjectFileType();
+
+// The bank file names and the per-bank lists of BankTable (banked projects only).
+void BuildBankFileNames();
+
+// Every field of ProjectSettings becomes 0 or empty.
+void ClearProjectSettings();

@@ -1,0 +1,25 @@
+#pragma once
+// Code banking: one code image and one set of code tables per bank. Selecting a bank makes the
+// globals CodeMemory, LineMap, LineRecords, SoftwareBreakpoints and ExecutedMarks name that bank's
+// lists (shared storage), so everything written through them lands in the current bank.
+
+#include <cstddef>
+#include <cstdint>
+
+// Loads a banked project's program from its bank files (or sizes empty banks without a program file).
+void LoadBankedProgram();
+// Reads every bank file into its bank, then selects the current bank.
+void LoadBankFiles();
+
+// Empties BankTable.
+void ClearBanks();
+// Every bank's executed marks and software breakpoints get n entries.
+void SizeBankArrays(std::size_t n);
+// Bank b's image := a copy of CodeMemory.
+void SaveBankImage(uint8_t bank);
+// Sizes bank b's marks and breakpoints to the code and copies LineMap and LineRecords into it.
+void SaveBankDebugInfo(uint8_t bank);
+// Makes bank b's lists current; a bank the table does not have changes nothing.
+void SelectBank(uint8_t bank);
+// Follows the bank-select SFR: the bank whose select value it holds becomes current.
+void CheckBankSwitch();

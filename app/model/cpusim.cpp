@@ -1,0 +1,877 @@
+#include "app/model/cpusim.h"
+
+#include <cstddef>
+#include <iterator>
+
+#include "app/model/constants.h"
+#include "app/model/vars.h"
+
+uint8_t InterruptPending = 0;
+uint8_t InterruptVector = 0;
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Access marks. Every mark the interpreter sets is logged, so the next step clears only those
+// instead of sweeping all 384 cells; a full sweep happens only after a reset or an overflow.
+
+constexpr unsigned kSfrMark = 256; // log index of SFR 0x80 + k is kSfrMark + k
+uint16_t markLog[64];
+unsigned markCount = 0;
+bool clearAllMarks = true;
+
+inline void LogMark(unsigned index) {
+    if (markCount < std::size(markLog))
+        markLog[markCount++] = static_cast<uint16_t>(index);
+    else
+        clearAllMarks = true;
+}
+
+void ClearAccessMarks() {
+    if (clearAllMarks) {
+        for (auto &cell : CpuState.Iram)
+            cell.Written = cell.Read = 0;
+        for (auto &sfr : CpuState.Sfr)
+            sfr.Written = sfr.Read = 0;
+        clearAllMarks = false;
+    } else {
+        for (unsigned i = 0; i < markCount; ++i) {
+            const unsigned index = markLog[i];
+            if (index < kSfrMark) {
+                CpuState.Iram[index].Written = CpuState.Iram[index].Read = 0;
+            } else {
+                CpuState.Sfr[index - kSfrMark].Written = CpuState.Sfr[index - kSfrMark].Read = 0;
+            }
+        }
+    }
+    markCount = 0;
+    XdataMemory.Written = 0;
+    XdataMemory.Read = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The step's view of code memory and of the program counter width.
+
+const uint8_t *code = nullptr;
+std::size_t codeSize = 0;
+bool pc16 = true;
+uint32_t pcMask = 0xFFFF;
+
+// Bytes beyond the loaded code memory read as 0.
+inline uint8_t CodeAt(uint32_t address) {
+    return address < codeSize ? code[address] : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Registers used implicitly: no marks.
+
+inline CpuSfrType &Sfr(uint8_t address) {
+    return CpuState.Sfr[address & 0x7F];
+}
+inline uint8_t &SfrValue(uint8_t address) {
+    return Sfr(address).Value;
+}
+inline uint8_t &Acc() {
+    return SfrValue(SfrAddrACC);
+}
+inline uint8_t &Psw() {
+    return SfrValue(SfrAddrPSW);
+}
+inline uint8_t &Sp() {
+    return SfrValue(SfrAddrSP);
+}
+inline bool Carry() {
+    return (Psw() & 0x80) != 0;
+}
+inline void SetCarry(bool carry) {
+    Psw() = carry ? (Psw() | 0x80) : (Psw() & 0x7F);
+}
+inline bool FeatureOn(FeatureIndex feature) {
+    return CpuState.Features[feature].Enabled == 1;
+}
+
+inline void MarkSfrWritten(uint8_t address) {
+    Sfr(address).Written = 1;
+    LogMark(kSfrMark + (address & 0x7F));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Operands: internal RAM cells and SFRs reached through an instruction operand get marks.
+
+inline uint8_t IramRead(uint8_t address) {
+    IramCellType &cell = CpuState.Iram[address];
+    cell.Read = 1;
+    LogMark(address);
+    return cell.Value;
+}
+
+inline void IramWrite(uint8_t address, uint8_t value) {
+    IramCellType &cell = CpuState.Iram[address];
+    cell.Value = value;
+    cell.Written = 1;
+    LogMark(address);
+}
+
+inline uint8_t SfrRead(uint8_t address) {
+    CpuSfrType &sfr = Sfr(address);
+    sfr.Read = 1;
+    LogMark(kSfrMark + (address & 0x7F));
+    return sfr.Value;
+}
+
+inline void SfrWrite(uint8_t address, uint8_t value) {
+    CpuSfrType &sfr = Sfr(address);
+    sfr.Value = value;
+    sfr.Written = 1;
+    LogMark(kSfrMark + (address & 0x7F));
+}
+
+// A resolved operand: an internal RAM cell or an SFR.
+struct Location {
+    uint8_t address;
+    bool sfr;
+};
+
+inline uint8_t Read(Location at) {
+    return at.sfr ? SfrRead(at.address) : IramRead(at.address);
+}
+inline void Write(Location at, uint8_t value) {
+    if (at.sfr)
+        SfrWrite(at.address, value);
+    else
+        IramWrite(at.address, value);
+}
+
+// Direct address: below 0x80 internal RAM, from 0x80 an SFR.
+inline Location Direct(uint8_t address) {
+    return {address, address >= 0x80};
+}
+inline uint8_t RegisterAddress(unsigned n) {
+    return static_cast<uint8_t>((Psw() & 0x18) + n);
+}
+inline Location Register(unsigned n) {
+    return {RegisterAddress(n), false};
+}
+// @R0/@R1: always internal RAM (0x80..0xFF is upper RAM); marks the register read.
+inline Location Indirect(unsigned i) {
+    return {IramRead(RegisterAddress(i)), false};
+}
+
+// The operand of opcodes whose low nibble is 5..F: direct (byte 1), @R0, @R1, R0..R7.
+inline Location Operand(uint8_t op, uint32_t pc) {
+    const unsigned low = op & 0x0F;
+    if (low == 0x5) return Direct(CodeAt(pc + 1));
+    if (low < 0x8) return Indirect(low - 0x6);
+    return Register(low - 0x8);
+}
+
+// Byte holding a bit address: below 0x80 in RAM 0x20..0x2F, from 0x80 the SFR at (b AND 0xF8).
+inline Location BitByte(uint8_t bit) {
+    if (bit < 0x80) return {static_cast<uint8_t>(0x20 + (bit >> 3)), false};
+    return {static_cast<uint8_t>(bit & 0xF8), true};
+}
+
+inline bool ReadBit(uint8_t bit) {
+    return ((Read(BitByte(bit)) >> (bit & 7)) & 1) != 0;
+}
+
+// Reads the bit's byte, writes it back with the bit set to value (also when unchanged) and
+// returns the bit's old value.
+inline bool WriteBit(uint8_t bit, bool value) {
+    const Location at = BitByte(bit);
+    const uint8_t byte = Read(at);
+    const uint8_t mask = static_cast<uint8_t>(1u << (bit & 7));
+    Write(at, value ? (byte | mask) : (byte & ~mask));
+    return (byte & mask) != 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stack: SP pre-increments on a push and post-decrements on a pop, wrapping within 0..255.
+
+inline void Push(uint8_t value) {
+    Sp() = static_cast<uint8_t>(Sp() + 1);
+    IramWrite(Sp(), value);
+}
+
+inline uint8_t Pop() {
+    const uint8_t value = IramRead(Sp());
+    Sp() = static_cast<uint8_t>(Sp() - 1);
+    return value;
+}
+
+// Low byte first, then high (and on 24-bit cores the top byte last).
+void PushPc(uint32_t pc) {
+    Push(pc & 0xFF);
+    Push((pc >> 8) & 0xFF);
+    if (!pc16) Push((pc >> 16) & 0xFF);
+}
+
+uint32_t PopPc() {
+    uint32_t pc = 0;
+    if (!pc16) pc = static_cast<uint32_t>(Pop()) << 16;
+    pc |= static_cast<uint32_t>(Pop()) << 8;
+    pc |= Pop();
+    return pc;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Data pointers.
+
+struct DataPointer {
+    uint8_t dpl;
+    uint8_t dph;
+    uint8_t dpx;
+};
+
+inline DataPointer SelectedPointer() {
+    if (FeatureOn(FI_DPTR1) && (SfrValue(SfrAddrDPS) & 0x01)) return {SfrAddrDPL1, SfrAddrDPH1, SfrAddrDPX1};
+    return {SfrAddrDPL, SfrAddrDPH, SfrAddrDPX};
+}
+
+inline bool DptrDecrements() {
+    const uint8_t dps = SfrValue(SfrAddrDPS);
+    if (FeatureOn(FI_DPTR1) && (dps & 0x01)) return FeatureOn(FI_DPTR1DEC) && (dps & 0x80);
+    return FeatureOn(FI_DPTR0DEC) && (dps & 0x40);
+}
+
+// DPH:DPL, with DPX on top when withDpx.
+inline uint32_t PointerValue(const DataPointer &dp, bool withDpx) {
+    uint32_t value = (static_cast<uint32_t>(SfrValue(dp.dph)) << 8) | SfrValue(dp.dpl);
+    if (withDpx) value |= static_cast<uint32_t>(SfrValue(dp.dpx)) << 16;
+    return value;
+}
+
+// Automatic pointer switch after the DPTR instructions.
+inline void SwitchDataPointer() {
+    if (FeatureOn(FI_DPTR1) && FeatureOn(FI_DPTRAS) && (SfrValue(SfrAddrDPS) & 0x20))
+        SfrValue(SfrAddrDPS) ^= 0x01;
+}
+
+// ---------------------------------------------------------------------------------------------
+// External data memory: grows in 2 KB steps on any access beyond its end.
+
+inline uint8_t &XramCell(uint32_t address) {
+    std::vector<uint8_t> &data = XdataMemory.Data;
+    if (address >= data.size()) data.resize((address & ~0x7FFu) + 0x800);
+    XdataMemory.LastAddress = address;
+    return data[address];
+}
+
+inline uint32_t MovxRiAddress(unsigned i) {
+    return (static_cast<uint32_t>(SfrValue(SfrAddrMXAX)) << 16) |
+           (static_cast<uint32_t>(SfrValue(SfrAddrP2)) << 8) | Read(Register(i));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Arithmetic.
+
+void AddWithCarry(uint8_t value, uint8_t &acc, uint8_t &psw, unsigned carryIn) {
+    const unsigned sum = acc + value + carryIn;
+    const bool ac = (acc & 0x0F) + (value & 0x0F) + carryIn > 0x0F;
+    const bool cy = sum > 0xFF;
+    const bool carryIntoBit7 = (acc & 0x7F) + (value & 0x7F) + carryIn > 0x7F;
+    psw = static_cast<uint8_t>((psw & 0x3B) | (cy << 7) | (ac << 6) | ((carryIntoBit7 != cy) << 2));
+    acc = static_cast<uint8_t>(sum);
+}
+
+void DecimalAdjust() {
+    unsigned a = Acc();
+    bool cy = Carry();
+    if ((a & 0x0F) > 9 || (Psw() & 0x40)) {
+        a += 0x06;
+        if (a > 0xFF) cy = true;
+        a &= 0xFF;
+    }
+    if ((a >> 4) > 9 || cy) {
+        a += 0x60;
+        if (a > 0xFF) cy = true;
+        a &= 0xFF;
+    }
+    Acc() = static_cast<uint8_t>(a);
+    if (cy) SetCarry(true);
+}
+
+void Multiply() {
+    const unsigned product = Acc() * SfrValue(SfrAddrB);
+    Acc() = static_cast<uint8_t>(product);
+    SfrValue(SfrAddrB) = static_cast<uint8_t>(product >> 8);
+    Psw() = static_cast<uint8_t>((Psw() & 0x7B) | (product > 0xFF ? 0x04 : 0));
+}
+
+void Divide() {
+    const uint8_t a = Acc();
+    const uint8_t b = SfrValue(SfrAddrB);
+    if (b != 0) {
+        Acc() = a / b;
+        SfrValue(SfrAddrB) = a % b;
+        Psw() &= 0x7B;
+    } else {
+        Acc() = 0xFF;
+        SfrValue(SfrAddrB) = a;
+        Psw() = static_cast<uint8_t>((Psw() & 0x7B) | 0x04);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Interrupt sources.
+
+int acceptedSource = -1;
+
+inline bool BitResolved(uint8_t sfr, uint8_t bit) {
+    return sfr >= 0x80 && bit < 8;
+}
+inline bool BitIsSet(uint8_t sfr, uint8_t bit) {
+    return BitResolved(sfr, bit) && ((Sfr(sfr).Value >> bit) & 1);
+}
+// Sources whose enable or request bit did not resolve never qualify.
+inline bool Requesting(const CpuInterruptsType &source) {
+    return BitIsSet(source.EnableSfr, source.EnableBit) && BitIsSet(source.RequestSfr, source.RequestBit);
+}
+
+void Accept(int index) {
+    acceptedSource = index;
+    InterruptPending = 1;
+    InterruptVector = CpuState.Interrupts[index].Vector;
+}
+
+void EnterInterrupt() {
+    PushPc(CpuState.Pc);
+    CpuState.Pc = InterruptVector;
+    InterruptPending = 0;
+    if (acceptedSource >= 0 && acceptedSource < static_cast<int>(CpuState.Interrupts.size())) {
+        const CpuInterruptsType &source = CpuState.Interrupts[acceptedSource];
+        if (source.AutoClear == 1 && BitResolved(source.RequestSfr, source.RequestBit))
+            Sfr(source.RequestSfr).Value &= static_cast<uint8_t>(~(1u << source.RequestBit));
+    }
+    acceptedSource = -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// One instruction.
+
+void Execute(uint8_t op) {
+    const uint32_t pc = CpuState.Pc;
+    uint32_t next = pc + (pc16 ? InstrLength16[op] : InstrLength24[op]);
+    // Relative jump whose offset is the code byte at pc + offsetAt.
+    const auto jump = [&](unsigned offsetAt) { next += static_cast<int8_t>(CodeAt(pc + offsetAt)); };
+    const uint8_t b1 = CodeAt(pc + 1);
+    uint8_t &acc = Acc();
+
+    if ((op & 0x0F) == 0x01) { // AJMP / ACALL
+        const uint32_t page = op >> 5;
+        const uint32_t target = pc16 ? (next & PageMask16) + page * 0x100 + b1
+                                     : (next & PageMask24) + page * 0x10000 + b1 * 0x100 + CodeAt(pc + 2);
+        if (op & 0x10) PushPc(next);
+        CpuState.Pc = target & pcMask;
+        return;
+    }
+
+    switch (op) {
+    case 0x00: // NOP
+    case 0xA5: // undefined: NOP
+        break;
+    case 0x02: // LJMP
+    case 0x12: // LCALL
+    {
+        const uint32_t target =
+            pc16 ? (b1 << 8) | CodeAt(pc + 2) : (b1 << 16) | (CodeAt(pc + 2) << 8) | CodeAt(pc + 3);
+        if (op == 0x12) PushPc(next);
+        next = target;
+        break;
+    }
+    case 0x22: // RET
+        next = PopPc();
+        break;
+    case 0x32: // RETI
+        next = PopPc();
+        if (CpuState.InServiceHigh == 1)
+            CpuState.InServiceHigh = 0;
+        else if (CpuState.InServiceLow == 1)
+            CpuState.InServiceLow = 0;
+        break;
+
+    case 0x03: // RR A
+        acc = static_cast<uint8_t>((acc >> 1) | (acc << 7));
+        break;
+    case 0x13: // RRC A
+    {
+        const bool out = acc & 0x01;
+        acc = static_cast<uint8_t>((acc >> 1) | (Carry() ? 0x80 : 0));
+        SetCarry(out);
+        break;
+    }
+    case 0x23: // RL A
+        acc = static_cast<uint8_t>((acc << 1) | (acc >> 7));
+        break;
+    case 0x33: // RLC A
+    {
+        const bool out = acc & 0x80;
+        acc = static_cast<uint8_t>((acc << 1) | (Carry() ? 1 : 0));
+        SetCarry(out);
+        break;
+    }
+    case 0x04: // INC A
+        ++acc;
+        break;
+    case 0x14: // DEC A
+        --acc;
+        break;
+    case 0x05 ... 0x0F: // INC direct/@Ri/Rn
+    {
+        const Location at = Operand(op, pc);
+        Write(at, static_cast<uint8_t>(Read(at) + 1));
+        break;
+    }
+    case 0x15 ... 0x1F: // DEC direct/@Ri/Rn
+    {
+        const Location at = Operand(op, pc);
+        Write(at, static_cast<uint8_t>(Read(at) - 1));
+        break;
+    }
+
+    case 0x10: // JBC bit,rel: writes the byte back even when the bit is 0
+        if (WriteBit(b1, false)) jump(2);
+        break;
+    case 0x20: // JB bit,rel
+        if (ReadBit(b1)) jump(2);
+        break;
+    case 0x30: // JNB bit,rel
+        if (!ReadBit(b1)) jump(2);
+        break;
+    case 0x40: // JC
+        if (Carry()) jump(1);
+        break;
+    case 0x50: // JNC
+        if (!Carry()) jump(1);
+        break;
+    case 0x60: // JZ
+        if (acc == 0) jump(1);
+        break;
+    case 0x70: // JNZ
+        if (acc != 0) jump(1);
+        break;
+    case 0x80: // SJMP
+        jump(1);
+        break;
+
+    case 0x24: // ADD A,#data
+        AluAdd(b1, acc, Psw());
+        break;
+    case 0x25 ... 0x2F:
+        AluAdd(Read(Operand(op, pc)), acc, Psw());
+        break;
+    case 0x34: // ADDC A,#data
+        AluAddc(b1, acc, Psw());
+        break;
+    case 0x35 ... 0x3F:
+        AluAddc(Read(Operand(op, pc)), acc, Psw());
+        break;
+    case 0x94: // SUBB A,#data
+        AluSubb(b1, acc, Psw());
+        break;
+    case 0x95 ... 0x9F:
+        AluSubb(Read(Operand(op, pc)), acc, Psw());
+        break;
+
+    case 0x42: // ORL direct,A
+    {
+        const Location at = Direct(b1);
+        Write(at, Read(at) | acc);
+        break;
+    }
+    case 0x43: // ORL direct,#data
+    {
+        const Location at = Direct(b1);
+        Write(at, Read(at) | CodeAt(pc + 2));
+        break;
+    }
+    case 0x44:
+        acc |= b1;
+        break;
+    case 0x45 ... 0x4F:
+        acc |= Read(Operand(op, pc));
+        break;
+    case 0x52: // ANL direct,A
+    {
+        const Location at = Direct(b1);
+        Write(at, Read(at) & acc);
+        break;
+    }
+    case 0x53: // ANL direct,#data
+    {
+        const Location at = Direct(b1);
+        Write(at, Read(at) & CodeAt(pc + 2));
+        break;
+    }
+    case 0x54:
+        acc &= b1;
+        break;
+    case 0x55 ... 0x5F:
+        acc &= Read(Operand(op, pc));
+        break;
+    case 0x62: // XRL direct,A
+    {
+        const Location at = Direct(b1);
+        Write(at, Read(at) ^ acc);
+        break;
+    }
+    case 0x63: // XRL direct,#data
+    {
+        const Location at = Direct(b1);
+        Write(at, Read(at) ^ CodeAt(pc + 2));
+        break;
+    }
+    case 0x64:
+        acc ^= b1;
+        break;
+    case 0x65 ... 0x6F:
+        acc ^= Read(Operand(op, pc));
+        break;
+
+    // Carry logic: PSW gets a written mark whenever the instruction writes CY.
+    case 0x72: // ORL C,bit
+        if (ReadBit(b1)) {
+            SetCarry(true);
+            MarkSfrWritten(SfrAddrPSW);
+        }
+        break;
+    case 0xA0: // ORL C,/bit
+        if (!ReadBit(b1)) {
+            SetCarry(true);
+            MarkSfrWritten(SfrAddrPSW);
+        }
+        break;
+    case 0x82: // ANL C,bit
+        if (!ReadBit(b1)) {
+            SetCarry(false);
+            MarkSfrWritten(SfrAddrPSW);
+        }
+        break;
+    case 0xB0: // ANL C,/bit
+        if (ReadBit(b1)) {
+            SetCarry(false);
+            MarkSfrWritten(SfrAddrPSW);
+        }
+        break;
+    case 0x92: // MOV bit,C
+        WriteBit(b1, Carry());
+        break;
+    case 0xA2: // MOV C,bit
+        SetCarry(ReadBit(b1));
+        break;
+    case 0xB2: // CPL bit
+    {
+        const Location at = BitByte(b1);
+        Write(at, Read(at) ^ static_cast<uint8_t>(1u << (b1 & 7)));
+        break;
+    }
+    case 0xC2: // CLR bit
+        WriteBit(b1, false);
+        break;
+    case 0xD2: // SETB bit
+        WriteBit(b1, true);
+        break;
+    case 0xB3: // CPL C
+        SetCarry(!Carry());
+        break;
+    case 0xC3: // CLR C
+        SetCarry(false);
+        break;
+    case 0xD3: // SETB C
+        SetCarry(true);
+        break;
+
+    case 0x73: // JMP @A+DPTR
+        next = PointerValue(SelectedPointer(), !pc16) + acc;
+        SwitchDataPointer();
+        break;
+    case 0x83: // MOVC A,@A+PC
+    {
+        const uint32_t address = (next + acc) & pcMask;
+        if (address < codeSize) acc = code[address];
+        break;
+    }
+    case 0x93: // MOVC A,@A+DPTR
+    {
+        const uint32_t address = (PointerValue(SelectedPointer(), !pc16) + acc) & pcMask;
+        if (address < codeSize) acc = code[address];
+        SwitchDataPointer();
+        break;
+    }
+    case 0x90: // MOV DPTR,#data
+    {
+        const DataPointer dp = SelectedPointer();
+        if (pc16) {
+            SfrValue(dp.dph) = b1;
+            SfrValue(dp.dpl) = CodeAt(pc + 2);
+        } else {
+            SfrValue(dp.dpx) = b1;
+            SfrValue(dp.dph) = CodeAt(pc + 2);
+            SfrValue(dp.dpl) = CodeAt(pc + 3);
+        }
+        SwitchDataPointer();
+        break;
+    }
+    case 0xA3: // INC DPTR (or decrement in the pointer's decrement mode)
+    {
+        const DataPointer dp = SelectedPointer();
+        const uint32_t value = PointerValue(dp, !pc16) + (DptrDecrements() ? -1u : 1u);
+        SfrValue(dp.dpl) = static_cast<uint8_t>(value);
+        SfrValue(dp.dph) = static_cast<uint8_t>(value >> 8);
+        if (!pc16) SfrValue(dp.dpx) = static_cast<uint8_t>(value >> 16);
+        SwitchDataPointer();
+        break;
+    }
+
+    case 0x74: // MOV A,#data
+        acc = b1;
+        break;
+    case 0x75: // MOV direct,#data
+        Write(Direct(b1), CodeAt(pc + 2));
+        break;
+    case 0x76 ... 0x77: // MOV @Ri,#data
+        Write(Indirect(op & 1), b1);
+        break;
+    case 0x78 ... 0x7F: // MOV Rn,#data
+        Write(Register(op & 7), b1);
+        break;
+    case 0x85: // MOV direct,direct: source first, destination second
+    {
+        const uint8_t value = Read(Direct(b1));
+        Write(Direct(CodeAt(pc + 2)), value);
+        break;
+    }
+    case 0x86 ... 0x87: // MOV direct,@Ri
+    {
+        const uint8_t value = Read(Indirect(op & 1));
+        Write(Direct(b1), value);
+        break;
+    }
+    case 0x88 ... 0x8F: // MOV direct,Rn
+    {
+        const uint8_t value = Read(Register(op & 7));
+        Write(Direct(b1), value);
+        break;
+    }
+    case 0xA6 ... 0xA7: // MOV @Ri,direct
+    {
+        const uint8_t value = Read(Direct(b1));
+        Write(Indirect(op & 1), value);
+        break;
+    }
+    case 0xA8 ... 0xAF: // MOV Rn,direct
+    {
+        const uint8_t value = Read(Direct(b1));
+        Write(Register(op & 7), value);
+        break;
+    }
+    case 0xE4: // CLR A
+        acc = 0;
+        break;
+    case 0xE5 ... 0xEF: // MOV A,src
+        acc = Read(Operand(op, pc));
+        break;
+    case 0xF4: // CPL A
+        acc = static_cast<uint8_t>(~acc);
+        break;
+    case 0xF5 ... 0xFF: // MOV dst,A
+        Write(Operand(op, pc), acc);
+        break;
+
+    case 0x84: // DIV AB
+        Divide();
+        break;
+    case 0xA4: // MUL AB
+        Multiply();
+        break;
+    case 0xC4: // SWAP A
+        acc = static_cast<uint8_t>((acc << 4) | (acc >> 4));
+        break;
+    case 0xD4: // DA A
+        DecimalAdjust();
+        break;
+
+    case 0xB4:          // CJNE A,#data,rel
+    case 0xB5:          // CJNE A,direct,rel
+    case 0xB6 ... 0xBF: // CJNE @Ri/Rn,#data,rel
+    {
+        uint8_t first = acc;
+        uint8_t second = b1;
+        if (op == 0xB5)
+            second = Read(Direct(b1));
+        else if (op != 0xB4)
+            first = Read(op < 0xB8 ? Indirect(op & 1) : Register(op & 7));
+        SetCarry(first < second);
+        if (first != second) jump(2);
+        break;
+    }
+
+    case 0xC0: // PUSH direct: the pushed value is read after SP moved (PUSH SP pushes the new SP)
+    {
+        Sp() = static_cast<uint8_t>(Sp() + 1);
+        const uint8_t value = Read(Direct(b1));
+        IramWrite(Sp(), value);
+        MarkSfrWritten(SfrAddrSP);
+        break;
+    }
+    case 0xD0: // POP direct: read, post-decrement SP, then write (POP SP leaves the popped value)
+    {
+        const uint8_t value = Pop();
+        Write(Direct(b1), value);
+        break;
+    }
+
+    case 0xC5 ... 0xCF: // XCH A,src
+    {
+        const Location at = Operand(op, pc);
+        const uint8_t value = Read(at);
+        Write(at, acc);
+        acc = value;
+        break;
+    }
+    case 0xD6 ... 0xD7: // XCHD A,@Ri
+    {
+        const Location at = Indirect(op & 1);
+        const uint8_t value = Read(at);
+        Write(at, static_cast<uint8_t>((value & 0xF0) | (acc & 0x0F)));
+        acc = static_cast<uint8_t>((acc & 0xF0) | (value & 0x0F));
+        break;
+    }
+    case 0xD5: // DJNZ direct,rel
+    {
+        const Location at = Direct(b1);
+        const uint8_t value = static_cast<uint8_t>(Read(at) - 1);
+        Write(at, value);
+        if (value != 0) jump(2);
+        break;
+    }
+    case 0xD8 ... 0xDF: // DJNZ Rn,rel
+    {
+        const Location at = Register(op & 7);
+        const uint8_t value = static_cast<uint8_t>(Read(at) - 1);
+        Write(at, value);
+        if (value != 0) jump(1);
+        break;
+    }
+
+    // MOVX: @DPTR always includes DPX, @Ri always MXAX:P2.
+    case 0xE0: // MOVX A,@DPTR
+        acc = XramCell(PointerValue(SelectedPointer(), true));
+        XdataMemory.Read = 1;
+        SwitchDataPointer();
+        break;
+    case 0xE2 ... 0xE3: // MOVX A,@Ri
+        acc = XramCell(MovxRiAddress(op & 1));
+        XdataMemory.Read = 1;
+        break;
+    case 0xF0: // MOVX @DPTR,A
+        XramCell(PointerValue(SelectedPointer(), true)) = acc;
+        XdataMemory.Written = 1;
+        SwitchDataPointer();
+        break;
+    case 0xF2 ... 0xF3: // MOVX @Ri,A
+        XramCell(MovxRiAddress(op & 1)) = acc;
+        XdataMemory.Written = 1;
+        break;
+
+    default: // every opcode is handled above
+        break;
+    }
+    CpuState.Pc = next & pcMask;
+}
+
+} // namespace
+
+void AluAdd(uint8_t value, uint8_t &accumulator, uint8_t &psw) {
+    AddWithCarry(value, accumulator, psw, 0);
+}
+
+void AluAddc(uint8_t value, uint8_t &accumulator, uint8_t &psw) {
+    AddWithCarry(value, accumulator, psw, (psw >> 7) & 1);
+}
+
+void AluSubb(uint8_t value, uint8_t &accumulator, uint8_t &psw) {
+    const int carryIn = (psw >> 7) & 1;
+    const int difference = accumulator - value - carryIn;
+    const bool ac = (accumulator & 0x0F) - (value & 0x0F) - carryIn < 0;
+    const bool cy = difference < 0;
+    const bool borrowFromBit7 = (accumulator & 0x7F) - (value & 0x7F) - carryIn < 0;
+    psw = static_cast<uint8_t>((psw & 0x3B) | (cy << 7) | (ac << 6) | ((borrowFromBit7 != cy) << 2));
+    accumulator = static_cast<uint8_t>(difference);
+}
+
+void CheckInterrupts() {
+    const std::vector<CpuInterruptsType> &sources = CpuState.Interrupts;
+    if (sources.empty() || !(SfrValue(SfrAddrIE) & 0x80)) return;
+    const int count = static_cast<int>(sources.size());
+    if (CpuState.InServiceHigh == 0) {
+        for (int i = 0; i < count; ++i) {
+            const CpuInterruptsType &source = sources[i];
+            if (Requesting(source) && BitIsSet(source.PrioritySfr, source.PriorityBit)) {
+                Accept(i);
+                CpuState.InServiceHigh = 1;
+                return;
+            }
+        }
+    }
+    if (CpuState.InServiceLow == 0 && CpuState.InServiceHigh == 0) {
+        for (int i = 0; i < count; ++i) {
+            if (Requesting(sources[i])) {
+                Accept(i);
+                CpuState.InServiceLow = 1;
+                return;
+            }
+        }
+    }
+}
+
+void ExecuteInstruction() {
+    ClearAccessMarks();
+    code = CodeMemory.data();
+    codeSize = CodeMemory.size();
+    pc16 = IsPc16Bit();
+    pcMask = pc16 ? 0xFFFFu : 0xFFFFFFu;
+
+    // The receive buffers: a write to SBUF goes to the transmitter, reading still gives them.
+    const uint8_t receive0 = SfrValue(SfrAddrSBUF);
+    const uint8_t receive1 = SfrValue(SfrAddrSBUF1);
+
+    CheckInterrupts();
+    const uint8_t op = CodeAt(CpuState.Pc);
+    if (InterruptPending)
+        EnterInterrupt();
+    else
+        Execute(op);
+
+    uint8_t &psw = Psw();
+    const uint8_t withParity = static_cast<uint8_t>((psw & 0xFE) | __builtin_parity(Acc()));
+    if (withParity != psw) {
+        psw = withParity;
+        MarkSfrWritten(SfrAddrPSW);
+    }
+
+    CpuSfrType &sbuf0 = Sfr(SfrAddrSBUF);
+    if (sbuf0.Written) CpuState.Uart0TxByte = sbuf0.Value;
+    sbuf0.Value = receive0;
+    CpuSfrType &sbuf1 = Sfr(SfrAddrSBUF1);
+    if (sbuf1.Written) CpuState.Uart1TxByte = sbuf1.Value;
+    sbuf1.Value = receive1;
+}
+
+void NoteIramMark(uint8_t address) {
+    LogMark(address);
+}
+void NoteSfrMark(uint8_t sfrAddress) {
+    LogMark(kSfrMark + (sfrAddress & 0x7F));
+}
+void MarkAllAccessMarksForClearing() {
+    clearAllMarks = true;
+}
+
+void ResetCpuSimUnit() {
+    InterruptPending = 0;
+    InterruptVector = 0;
+    acceptedSource = -1;
+    markCount = 0;
+    clearAllMarks = true;
+}

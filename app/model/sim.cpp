@@ -1,0 +1,135 @@
+#include "app/model/sim.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "app/model/banking.h"
+#include "app/model/constants.h"
+#include "app/model/cpusim.h"
+#include "app/model/trace.h"
+#include "app/model/vars.h"
+
+namespace {
+
+inline CpuSfrType &Sfr(uint8_t address) {
+    return CpuState.Sfr[address & 0x7F];
+}
+inline bool PeripheralOn(PeripheralIndex index) {
+    return CpuState.Peripherals[index].Enabled == 1;
+}
+inline bool FeatureOn(FeatureIndex index) {
+    return CpuState.Features[index].Enabled == 1;
+}
+
+// The counters have one writer (the command thread); plain load/store keeps the step lock-free.
+inline void Advance(std::atomic<uint64_t> &counter, uint64_t by) {
+    counter.store(counter.load(std::memory_order_relaxed) + by, std::memory_order_relaxed);
+}
+
+const OpcodeTable *ClockTable(uint8_t architecture) {
+    switch (architecture) {
+    case ARCH_GARRET:
+        return &ClocksGarret;
+    case ARCH_ARVEL:
+        return &ClocksArvel;
+    case ARCH_HOLLIN:
+        return &ClocksHollin;
+    case ARCH_FENWICK:
+        return &ClocksFenwick;
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+uint8_t SimInstructionClocks() {
+    const uint32_t pc = CpuState.Pc;
+    const std::size_t size = CodeMemory.size();
+    const uint8_t *code = CodeMemory.data();
+    const uint8_t op = pc < size ? code[pc] : 0x00;
+    const uint8_t architecture = ProjectSettings.Architecture;
+
+    const OpcodeTable *table = ClockTable(architecture);
+    unsigned n = table ? (*table)[op] : 0;
+
+    if (FeatureOn(FI_PRGWTST)) n += InstrLength16[op] * (Sfr(SfrAddrWTST).Value & 7);
+
+    if (architecture == ARCH_GARRET || architecture == ARCH_HOLLIN) {
+        const bool carry = (Sfr(SfrAddrPSW).Value & 0x80) != 0;
+        // Destination address of MOV direct,direct (byte 2) and MOV direct,@Ri (byte 1).
+        const auto lowRamDestination = [&](uint32_t at) { return at < size && code[at] < 0x80; };
+        if ((op == 0x40 && carry) || (op == 0x50 && !carry) || (op == 0x85 && lowRamDestination(pc + 2)) ||
+            ((op == 0x86 || op == 0x87) && lowRamDestination(pc + 1)))
+            n += 1;
+    }
+
+    const bool movx = op == 0xE0 || op == 0xE2 || op == 0xE3 || op == 0xF0 || op == 0xF2 || op == 0xF3;
+    if (movx && FeatureOn(FI_XDMWTST)) n += Sfr(SfrAddrCKCON).Value & 7;
+
+    return static_cast<uint8_t>(n);
+}
+
+void SimStep() {
+    const uint32_t pc = CpuState.Pc;
+    AddTraceEntry(pc);
+    Advance(Clk80C51Periods, pc < CodeMemory.size() ? Clocks80C51[CodeMemory[pc]] : 12);
+    Advance(InstructionCycles, 1);
+    const uint8_t clocks = SimInstructionClocks();
+    Advance(CoreClkPeriods, clocks);
+
+    ExecuteInstruction();
+    CheckBankSwitch();
+
+    // The compare/capture unit consumes the written marks of its low compare registers during the
+    // ticks; the step shows the instruction's own writes afterwards.
+    const uint8_t compareRegisters[4] = {SfrAddrCRCL, SfrAddrCCL1, SfrAddrCCL2, SfrAddrCCL3};
+    uint8_t compareMarks[4];
+    for (int i = 0; i < 4; ++i)
+        compareMarks[i] = Sfr(compareRegisters[i]).Written;
+
+    // Peripheral ticks: once per core clock period, in the order timer 0, timer 1, timer 2,
+    // compare/capture unit, UART 0, UART 1, MDU, each while its peripheral is enabled. The
+    // peripheral units hook in here.
+    (void)clocks;
+
+    if (PeripheralOn(PI_TIMER2CC))
+        for (int i = 0; i < 4; ++i)
+            Sfr(compareRegisters[i]).Written = compareMarks[i];
+}
+
+void ClearExecutedMarks() {
+    if (ProjectSettings.Banking == 1) {
+        for (BooleanTableType &marks : BankTable.BankExecutedMarks)
+            std::fill(marks.begin(), marks.end(), 0);
+    } else {
+        std::fill(ExecutedMarks.begin(), ExecutedMarks.end(), 0);
+    }
+}
+
+void SimReset() {
+    for (IramCellType &cell : CpuState.Iram) {
+        cell.Value = 0;
+        cell.Written = 1;
+    }
+    for (CpuSfrType &sfr : CpuState.Sfr) {
+        sfr.Value = sfr.ResetValue;
+        sfr.Written = 1;
+    }
+    MarkAllAccessMarksForClearing();
+    XdataMemory.Data.clear();
+    XdataMemory.Written = 0;
+    ClearExecutedMarks();
+    InvalidateTraceEntries();
+    CpuState.Pc = 0;
+    CpuState.InServiceLow = 0;
+    CpuState.InServiceHigh = 0;
+    InterruptPending = 0;
+    for (auto &port : CpuState.PortPins)
+        std::fill(std::begin(port), std::end(port), 1);
+    CoreClkPeriods = 0;
+    Clk80C51Periods = 0;
+    InstructionCycles = 0;
+    // The bank that the reset value of the bank-select SFR selects is in use.
+    if (ProjectSettings.Banking == 1) CheckBankSwitch();
+}

@@ -1,0 +1,18 @@
+#pragma once
+// The simulator's step driver: one step with its timing, and the reset of the simulated core.
+
+#include <cstdint>
+
+// One simulator step: trace entry, counters, the instruction (or interrupt entry) and the
+// peripheral ticks for the instruction's clock periods.
+void SimStep();
+
+// Clock periods of the instruction at Pc on the project's architecture, with wait states and
+// conditional extras. Changes nothing.
+uint8_t SimInstructionClocks();
+
+// Reset of the simulated core (internal RAM, SFRs, external memory, Pc, counters).
+void SimReset();
+
+// Clears the executed marks of the code memory (of every bank when banked).
+void ClearExecutedMarks();

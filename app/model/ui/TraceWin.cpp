@@ -1,0 +1,97 @@
+#include "app/model/ui/TraceWin.h"
+
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "app/disasm/TraceListing.h"
+#include "app/model/constants.h"
+#include "app/model/vars.h"
+
+TTraceForm *TraceForm = nullptr;
+
+namespace {
+
+void SetCell(QTableWidget *grid, int row, int column, const std::string &text) {
+    auto *item = new QTableWidgetItem(QString::fromLatin1(text.data(), qsizetype(text.size())));
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    grid->setItem(row, column, item);
+}
+
+} // namespace
+
+TTraceForm::TTraceForm(QWidget *parent) : QWidget(parent), TraceGrid(new QTableWidget(this)) {
+    setWindowTitle("Code Execution Trace");
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(280, 500);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(TraceGrid);
+
+    TraceGrid->setFrameShape(QFrame::NoFrame);
+    TraceGrid->setColumnCount(4);
+    TraceGrid->horizontalHeader()->hide();
+    TraceGrid->verticalHeader()->hide();
+    TraceGrid->verticalHeader()->setDefaultSectionSize(16);
+    TraceGrid->setShowGrid(false);
+    TraceGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    TraceGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    TraceGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TraceGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    TraceGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QPalette palette = TraceGrid->palette();
+    palette.setColor(QPalette::Base, QColor(0xF0, 0xFB, 0xFF));
+    TraceGrid->setPalette(palette);
+    QFont font("Courier");
+    font.setStyleHint(QFont::TypeWriter);
+    font.setPixelSize(11);
+    TraceGrid->setFont(font);
+
+    TraceGrid->setColumnWidth(0, 50);
+    TraceGrid->setColumnWidth(1, IsPc16Bit() ? 60 : 70);
+    TraceGrid->setColumnWidth(2, 220);
+    TraceGrid->horizontalHeader()->setStretchLastSection(true);
+    TraceGrid->setRowCount(1); // one empty row always follows the listed ones
+
+    TraceForm = this;
+    TraceWinOpen = true;
+}
+
+TTraceForm::~TTraceForm() {
+    if (TraceForm == this) {
+        TraceForm = nullptr;
+        TraceWinOpen = false;
+    }
+}
+
+void TTraceForm::TraceUpdate() {
+    const std::vector<TraceRow> rows = ListTrace();
+    TraceGrid->clearContents();
+    TraceGrid->setRowCount(int(rows.size()) + 1);
+    for (int r = 0; r < int(rows.size()); ++r) {
+        SetCell(TraceGrid, r, 0, rows[r].Position);
+        SetCell(TraceGrid, r, 1, rows[r].Address);
+        SetCell(TraceGrid, r, 2, rows[r].Instruction);
+    }
+    if (!rows.empty()) {
+        TraceGrid->selectRow(int(rows.size()) - 1);
+        TraceGrid->scrollToItem(TraceGrid->item(int(rows.size()) - 1, 0));
+    } else {
+        TraceGrid->clearSelection();
+    }
+}
+
+void TTraceForm::TraceReset() {
+    TraceGrid->clearContents();
+    TraceGrid->clearSelection();
+    TraceGrid->setRowCount(1);
+}
+
+void TTraceForm::closeEvent(QCloseEvent *event) {
+    TraceForm = nullptr;
+    TraceWinOpen = false;
+    emit closed();
+    event->accept();
+}

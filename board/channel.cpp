@@ -1,0 +1,85 @@
+#include "board/channel.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace board {
+
+bool BoardChannel::send(ByteView request) {
+    return !request.empty() && pipes_.writePipe1(request) == request.size();
+}
+
+bool BoardChannel::waitReply(Reply &reply, ReplyWait wait) {
+    reply.clear();
+    const int64_t deadline = clock_.nowMs() + wait.timeoutMs;
+    for (;;) {
+        reply.length = pipes_.readPipe0(reply.bytes);
+        if (reply.length > 0) return true;
+        if (clock_.nowMs() >= deadline) return false;
+        clock_.sleepMs(std::max(wait.pollMs, 1));
+    }
+}
+
+ReplyStatus BoardChannel::exchange(ByteView request, Reply &reply, ReplyWait wait) {
+    reply.clear();
+    if (!send(request)) return ReplyStatus::SendFailed;
+    return waitReply(reply, wait) ? ReplyStatus::Ok : ReplyStatus::NoReply;
+}
+
+ReplyStatus BoardChannel::transact(ByteView request, Reply &reply, ReplyWait wait) {
+    ReplyStatus status = exchange(request, reply, wait);
+    if (status != ReplyStatus::Ok || !IsLoneIpSilent(reply.view())) return status;
+    Reply confirm;
+    const uint8_t poll = CMD_POLL;
+    status = exchange({&poll, 1}, confirm, wait);
+    if (status != ReplyStatus::Ok) return status;
+    return IsLoneIpSilent(confirm.view()) ? ReplyStatus::IpSilent : ReplyStatus::Ok;
+}
+
+void BoardChannel::drain(int ms) {
+    const int64_t deadline = clock_.nowMs() + ms;
+    Reply scratch;
+    while (pipes_.readPipe0(scratch.bytes) > 0 && clock_.nowMs() < deadline) {
+    }
+}
+
+void BoardChannel::discardReads(int count) {
+    Reply scratch;
+    for (int i = 0; i < count; ++i) pipes_.readPipe0(scratch.bytes);
+}
+
+bool BoardChannel::writeCodeBlock(Firmware fw, uint32_t address, ByteView data) {
+    if (data.empty()) return true;
+    if (!send(BlockWriteHeader(fw, address, static_cast<uint32_t>(data.size())))) return false;
+    const size_t piece = BlockPieceSize(fw);
+    for (size_t done = 0; done < data.size(); done += piece) {
+        ByteView part = data.subspan(done, std::min(piece, data.size() - done));
+        size_t written = fw == Firmware::Current ? pipes_.writePipe2(part) : pipes_.writePipe1(part);
+        if (written != part.size()) return false;
+    }
+    return true;
+}
+
+size_t BoardChannel::streamCode(uint32_t address, size_t count, ReplyWait wait, int drainMs,
+                                const std::function<void(size_t, ByteView)> &sink) {
+    size_t received = 0;
+    if (send(StreamCodeRequest(address))) {
+        Reply chunk;
+        while (received < count && waitReply(chunk, wait)) {
+            size_t take = std::min(chunk.length, count - received);
+            sink(received, ByteView(chunk.bytes.data(), take));
+            received += take;
+        }
+    }
+    const uint8_t end = CMD_STREAM_END;
+    send({&end, 1});
+    drain(drainMs);
+    return received;
+}
+
+size_t BoardChannel::streamCode(uint32_t address, std::span<uint8_t> out, ReplyWait wait, int drainMs) {
+    return streamCode(address, out.size(), wait, drainMs,
+                      [&](size_t offset, ByteView chunk) { std::memcpy(out.data() + offset, chunk.data(), chunk.size()); });
+}
+
+}  // namespace board

@@ -1,0 +1,45 @@
+#include "board/pipes.h"
+
+#include "board/libusb_pipes.h"
+#include "board/socket_pipes.h"
+
+#include <cstdlib>
+
+namespace board {
+
+namespace {
+
+bool ParseHex16(const std::string &text, uint16_t &value) {
+    if (text.empty() || text.size() > 4) return false;
+    unsigned v = 0;
+    for (char c : text) {
+        int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (digit < 0) return false;
+        v = v * 16 + digit;
+    }
+    value = static_cast<uint16_t>(v);
+    return true;
+}
+
+}  // namespace
+
+bool ParseUsbId(const std::string &text, UsbMatch &match) {
+    size_t colon = text.find(':');
+    uint16_t vendor = 0, product = 0;
+    if (colon == std::string::npos || !ParseHex16(text.substr(0, colon), vendor) ||
+        !ParseHex16(text.substr(colon + 1), product))
+        return false;
+    match.vendor = vendor;
+    match.productId = product;
+    return true;
+}
+
+std::unique_ptr<BoardPipes> CreateBoardPipes(const UsbMatch &match) {
+    if (const char *socket = std::getenv("VEXO_QLB_SOCKET"); socket && *socket)
+        return std::make_unique<SocketPipes>(socket);
+    UsbMatch effective = match;
+    if (const char *ids = std::getenv("VEXO_QLB_USB"); ids && *ids) ParseUsbId(ids, effective);
+    return std::make_unique<LibusbPipes>(effective);
+}
+
+}  // namespace board

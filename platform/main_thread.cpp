@@ -1,0 +1,100 @@
+#include "platform/main_thread.h"
+
+#include <atomic>
+#include <exception>
+
+namespace platform {
+
+namespace {
+std::atomic<MainThreadDispatcher*> installedDispatcher{nullptr};
+}  // namespace
+
+MainThreadDispatcher* SetMainThreadDispatcher(MainThreadDispatcher* dispatcher)
+{
+    return installedDispatcher.exchange(dispatcher);
+}
+
+void RunOnMainThread(const std::function<void()>& fn)
+{
+    if (MainThreadDispatcher* dispatcher = installedDispatcher.load())
+        dispatcher->Run(fn);
+    else
+        fn();
+}
+
+void ServeMainThreadRequests()
+{
+    if (MainThreadDispatcher* dispatcher = installedDispatcher.load()) dispatcher->ServePending();
+}
+
+struct MainThreadPump::Task {
+    const std::function<void()>* fn = nullptr;
+    bool done = false;
+    std::exception_ptr error;
+};
+
+MainThreadPump::MainThreadPump() : mainThread_(std::this_thread::get_id()), previous_(SetMainThreadDispatcher(this)) {}
+
+MainThreadPump::~MainThreadPump()
+{
+    SetMainThreadDispatcher(previous_);
+    RunPending();
+}
+
+void MainThreadPump::Run(const std::function<void()>& fn)
+{
+    if (std::this_thread::get_id() == mainThread_) {
+        fn();
+        return;
+    }
+    auto task = std::make_shared<Task>();
+    task->fn = &fn;
+    std::unique_lock lock(mutex_);
+    queue_.push_back(task);
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return task->done; });
+    if (task->error) std::rethrow_exception(task->error);
+}
+
+void MainThreadPump::Execute(Task& task)
+{
+    try {
+        (*task.fn)();
+    } catch (...) {
+        task.error = std::current_exception();
+    }
+    std::lock_guard lock(mutex_);
+    task.done = true;
+    changed_.notify_all();
+}
+
+std::size_t MainThreadPump::RunPending()
+{
+    std::deque<std::shared_ptr<Task>> batch;
+    {
+        std::lock_guard lock(mutex_);
+        batch.swap(queue_);
+    }
+    for (auto& task : batch) Execute(*task);
+    return batch.size();
+}
+
+void MainThreadPump::RunOne()
+{
+    std::shared_ptr<Task> task;
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !queue_.empty(); });
+        task = queue_.front();
+        queue_.pop_front();
+    }
+    Execute(*task);
+}
+
+std::size_t MainThreadPump::Waiting() const
+{
+    std::lock_guard lock(mutex_);
+    return queue_.size();
+}
+
+}  // namespace platform

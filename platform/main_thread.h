@@ -1,0 +1,67 @@
+// Hand-over of work to the main (GUI) thread, in place of TThread.Synchronize.
+//
+// RunOnMainThread(fn) runs fn on the main thread and returns when it has run; an exception thrown by fn
+// comes out of RunOnMainThread. Called on the main thread itself, fn runs at once. The GUI installs a
+// dispatcher that queues fn into its event loop; tests install a MainThreadPump and drive it. Without a
+// dispatcher fn runs at once on the calling thread (single-threaded tools).
+//
+// Rule: never wait for the main thread while holding a lock the main thread may wait for. Where the main
+// thread must wait for such a lock, it waits in a loop that calls ServeMainThreadRequests().
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace platform {
+
+class MainThreadDispatcher {
+public:
+    virtual ~MainThreadDispatcher() = default;
+    virtual void Run(const std::function<void()>& fn) = 0;
+    // Runs the hand-overs that wait now; called on the main thread.
+    virtual void ServePending() {}
+};
+
+// Installs `dispatcher` (nullptr: none) and returns the one it replaces.
+MainThreadDispatcher* SetMainThreadDispatcher(MainThreadDispatcher* dispatcher);
+
+void RunOnMainThread(const std::function<void()>& fn);
+void ServeMainThreadRequests();
+
+// The dispatcher of tests: installs itself for its lifetime; the thread that creates it is the main
+// thread. Hand-overs from other threads wait until the test runs them. Whatever still waits when the
+// pump ends is run then, so no thread is left blocked.
+class MainThreadPump : public MainThreadDispatcher {
+public:
+    MainThreadPump();
+    ~MainThreadPump() override;
+    MainThreadPump(const MainThreadPump&) = delete;
+    MainThreadPump& operator=(const MainThreadPump&) = delete;
+
+    // Runs every hand-over that waits now; returns how many ran.
+    std::size_t RunPending();
+    // Waits until a hand-over arrives, then runs it.
+    void RunOne();
+    // How many hand-overs wait.
+    std::size_t Waiting() const;
+
+    void Run(const std::function<void()>& fn) override;
+    void ServePending() override { RunPending(); }
+
+private:
+    struct Task;
+    void Execute(Task& task);
+
+    const std::thread::id mainThread_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::shared_ptr<Task>> queue_;
+    MainThreadDispatcher* previous_;
+};
+
+}  // namespace platform

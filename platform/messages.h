@@ -1,0 +1,71 @@
+// Message boxes, reachable from any thread of the logic.
+//
+// Logic calls ShowMessage; what shows it is installed by the program: the GUI installs a Qt handler that
+// runs on the GUI thread, tests install a MessageRecorder. Without a handler the text goes to standard
+// error and the default answer (the first button) is returned.
+#pragma once
+
+#include <deque>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+enum class MessageKind { Plain, Information, Warning, Error, Question };
+enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
+enum class MessageAnswer { Ok, Cancel, Yes, No, Retry };
+
+// The first button of a set: what Enter chooses, and the headless answer.
+MessageAnswer DefaultAnswer(MessageButtons buttons);
+
+class MessageHandler {
+public:
+    virtual ~MessageHandler() = default;
+    virtual MessageAnswer Show(std::string_view caption, std::string_view text, MessageKind kind,
+                               MessageButtons buttons) = 0;
+};
+
+// Installs `handler` (nullptr: back to standard error) and returns the one it replaces.
+MessageHandler* SetMessageHandler(MessageHandler* handler);
+
+MessageAnswer ShowMessage(std::string_view caption, std::string_view text, MessageKind kind = MessageKind::Plain,
+                          MessageButtons buttons = MessageButtons::Ok);
+
+// What ShowMessage does without a handler: one line on standard error, the default answer.
+MessageAnswer ShowMessageOnStandardError(std::string_view caption, std::string_view text, MessageKind kind,
+                                         MessageButtons buttons);
+
+// The handler of tests: installs itself for its lifetime, keeps every message, and answers from a script
+// (first in, first out), with the default answer once the script is used up. Thread-safe.
+class MessageRecorder : public MessageHandler {
+public:
+    struct Message {
+        std::string caption;
+        std::string text;
+        MessageKind kind;
+        MessageButtons buttons;
+    };
+
+    MessageRecorder();
+    ~MessageRecorder() override;
+    MessageRecorder(const MessageRecorder&) = delete;
+    MessageRecorder& operator=(const MessageRecorder&) = delete;
+
+    void Answer(MessageAnswer answer);
+    std::vector<Message> Messages() const;
+    std::vector<std::string> Texts() const;
+    void Clear();
+
+    MessageAnswer Show(std::string_view caption, std::string_view text, MessageKind kind,
+                       MessageButtons buttons) override;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<Message> messages_;
+    std::deque<MessageAnswer> answers_;
+    MessageHandler* previous_;
+};
+
+}  // namespace platform

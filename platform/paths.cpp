@@ -1,0 +1,91 @@
+#include "platform/paths.h"
+
+#include "platform/ini_values.h"
+
+#include <algorithm>
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+std::string ToNativeSeparators(std::string_view path)
+{
+    std::string native(path);
+    std::replace(native.begin(), native.end(), '\\', '/');
+    return native;
+}
+
+namespace {
+
+// The entry of `folder` named `name` without regard to case, first in name order; empty when none.
+std::string FindEntry(const fs::path& folder, const std::string& name)
+{
+    std::error_code ec;
+    std::string best;
+    for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        if (EqualsIgnoringCase(entry, name) && (best.empty() || entry < best)) best = entry;
+    }
+    return best;
+}
+
+}  // namespace
+
+fs::path FindIgnoringCase(const fs::path& path)
+{
+    std::error_code ec;
+    if (path.empty() || fs::exists(fs::symlink_status(path, ec))) return path;
+
+    fs::path found = path.root_path();
+    for (const fs::path& part : path.relative_path()) {
+        const fs::path next = found / part;
+        const std::string name = part.string();
+        if (name == "." || name == ".." || fs::exists(fs::symlink_status(next, ec))) {
+            found = next;
+            continue;
+        }
+        const std::string match = FindEntry(found, name);
+        if (match.empty()) return path;
+        found /= match;
+    }
+    return found;
+}
+
+fs::path ResolveStoredPath(const fs::path& projectFolder, std::string_view stored)
+{
+    std::string native = ToNativeSeparators(stored);
+    if (native.empty()) return {};
+    while (native.size() > 2 && native.compare(0, 2, "./") == 0) native.erase(0, 2);
+    fs::path path(native);
+    if (path.is_relative()) path = projectFolder / path;
+    return FindIgnoringCase(path.lexically_normal());
+}
+
+std::string MakeStoredPath(const fs::path& projectFolder, const fs::path& file)
+{
+    std::error_code ec;
+    const fs::path folder = fs::absolute(projectFolder, ec).lexically_normal();
+    const fs::path absolute = fs::absolute(file, ec).lexically_normal();
+    const fs::path relative = absolute.lexically_relative(folder);
+    if (relative.empty()) return absolute.generic_string();
+    return "./" + relative.generic_string();
+}
+
+std::vector<fs::path> ListFilesWithExtension(const fs::path& folder, std::string_view extension)
+{
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.empty() || name.front() == '.') continue;
+        if (!EqualsIgnoringCase(it->path().extension().string(), extension)) continue;
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError)) continue;
+        files.push_back(it->path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+}  // namespace platform

@@ -1,0 +1,171 @@
+// Exchanges, block writes and streams over the in-process transport to the simulated board, in
+// virtual time.
+#include "board/channel.h"
+#include "board/inprocess_pipes.h"
+#include "tests/support/qlbsim/qlb_board.h"
+
+#include <gtest/gtest.h>
+
+using namespace board;
+
+namespace {
+
+struct Bench {
+    explicit Bench(qlbsim::BoardConfig config = {}, qlbsim::Faults faults = {})
+        : qlb(target, std::move(config), std::move(faults)) {
+        EXPECT_TRUE(pipes.open());
+    }
+    ReplyStatus transact(const Bytes &request) { return channel.transact(request, reply, kVexoLinkProfile.reply); }
+
+    qlbsim::MemoryTarget target;
+    qlbsim::QlbBoard qlb;
+    InProcessPipes pipes{qlb};
+    ManualLinkClock clock;
+    BoardChannel channel{pipes, clock};
+    Reply reply;
+};
+
+TEST(Channel, IdentifyResetAndMemoryRoundTrip) {
+    Bench b;
+    ASSERT_EQ(b.channel.exchange(IdentifyRequest({}), b.reply, kVexoLinkProfile.connect), ReplyStatus::Ok);
+    EXPECT_EQ(DecodeIdentifyReply(b.reply.view()), std::string("3.05"));
+    ASSERT_EQ(b.transact(CommandRequest(CMD_RESET_DEBUG)), ReplyStatus::Ok);
+    EXPECT_TRUE(ResetDebugConnected(b.reply.view()));
+
+    const uint8_t value[] = {0x5C};
+    ASSERT_EQ(b.transact(WriteRequest(CMD_WRITE_XDATA, 0x012345, value)), ReplyStatus::Ok);
+    EXPECT_EQ(b.reply.view().size(), 1u);
+    EXPECT_EQ(b.reply.bytes[0], 0x5C) << "the echo is the value now held";
+    ASSERT_EQ(b.transact(ReadRequest(CMD_READ_XDATA, 0x012344, 3)), ReplyStatus::Ok);
+    EXPECT_EQ(Bytes(b.reply.view().begin(), b.reply.view().end()), (Bytes{0, 0x5C, 0}));
+    EXPECT_EQ(b.qlb.protocolErrors(), 0u);
+}
+
+TEST(Channel, ReadsPastTheEndOfIdmAndSfrReadZero) {
+    Bench b;
+    for (int a = 0; a < 256; ++a) b.target.writeIdm(uint8_t(a), 0x11);
+    ASSERT_EQ(b.transact(ReadRequest(CMD_READ_DATA, 0xF0, 64)), ReplyStatus::Ok);
+    ASSERT_EQ(b.reply.length, 64u);
+    EXPECT_EQ(b.reply.bytes[15], 0x11);
+    EXPECT_EQ(b.reply.bytes[16], 0x00);
+}
+
+TEST(Channel, LoneAaIsConfirmedWithOnePoll) {
+    // Debug IP absent: the poll repeats the 0xAA.
+    Bench absent(qlbsim::BoardConfig{.ipPresent = false});
+    EXPECT_EQ(absent.transact(CommandRequest(CMD_READ_PC)), ReplyStatus::IpSilent);
+    EXPECT_EQ(absent.qlb.requests().back(), Bytes{CMD_POLL});
+
+    // A data byte that happens to be 0xAA: the poll answers normally and the caller keeps its byte.
+    Bench data;
+    data.target.writeIdm(0x30, 0xAA);
+    ASSERT_EQ(data.transact(ReadRequest(CMD_READ_DATA, 0x30, 1)), ReplyStatus::Ok);
+    EXPECT_EQ(data.reply.length, 1u);
+    EXPECT_EQ(data.reply.bytes[0], 0xAA);
+    EXPECT_EQ(data.qlb.requests().size(), 2u);
+}
+
+TEST(Channel, LostBoardIsReportedNotWaitedForEver) {
+    // The third request reaches the board and goes unanswered; an unplugged board then takes no more.
+    struct Case { const char *what; qlbsim::Faults faults; ReplyStatus third, fourth; };
+    const Case cases[] = {
+        {"silent after two requests", {.silentAfter = 2}, ReplyStatus::NoReply, ReplyStatus::NoReply},
+        {"unplugged after two requests", {.disconnectAfter = 2}, ReplyStatus::NoReply, ReplyStatus::SendFailed},
+    };
+    for (const Case &c : cases) {
+        Bench b({}, c.faults);
+        EXPECT_EQ(b.transact(CommandRequest(CMD_POLL)), ReplyStatus::Ok) << c.what;
+        EXPECT_EQ(b.transact(CommandRequest(CMD_POLL)), ReplyStatus::Ok) << c.what;
+        EXPECT_EQ(b.transact(CommandRequest(CMD_READ_PC)), c.third) << c.what;
+        EXPECT_EQ(b.reply.length, 0u) << c.what;
+        EXPECT_EQ(b.transact(CommandRequest(CMD_READ_PC)), c.fourth) << c.what;
+    }
+}
+
+TEST(Channel, ShortReplyLeavesMissingFieldsZero) {
+    Bench b({}, {.shortBy = 2});
+    b.target.setPc(0x123456);
+    ASSERT_EQ(b.transact(CommandRequest(CMD_POLL)), ReplyStatus::Ok);
+    EXPECT_EQ(b.reply.length, 2u);
+    EXPECT_EQ(DecodePc(b.reply.view(), 1, 3), 0x56u);
+    // The zero fill covers the whole buffer, also after a longer earlier reply.
+    EXPECT_EQ(b.reply.bytes[2], 0);
+}
+
+TEST(Channel, StrayTransferShiftsTheNextReply) {
+    // The board queues garbage after the first reply: the second request gets the garbage as it came,
+    // and a drain clears what is left behind.
+    Bench b({}, {.strayAfter = 1, .stray = {0x01, 0x02}});
+    ASSERT_EQ(b.transact(CommandRequest(CMD_READ_PC)), ReplyStatus::Ok);
+    ASSERT_EQ(b.transact(CommandRequest(CMD_READ_PC)), ReplyStatus::Ok);
+    EXPECT_EQ(Bytes(b.reply.view().begin(), b.reply.view().end()), (Bytes{0x01, 0x02}));
+    b.channel.drain(20);
+    ASSERT_EQ(b.transact(CommandRequest(CMD_READ_PC)), ReplyStatus::Ok);
+    EXPECT_EQ(b.reply.length, 3u);
+}
+
+TEST(Channel, BlockWritePiecesByFirmware) {
+    struct Recorder : InProcessPipes {
+        using InProcessPipes::InProcessPipes;
+        size_t writePipe1(std::span<const uint8_t> d) override { return log.push_back({1, d.size()}), InProcessPipes::writePipe1(d); }
+        size_t writePipe2(std::span<const uint8_t> d) override { return log.push_back({2, d.size()}), InProcessPipes::writePipe2(d); }
+        std::vector<std::pair<int, size_t>> log;
+    };
+    struct Case { Firmware fw; std::vector<std::pair<int, size_t>> writes; };
+    const Case cases[] = {
+        {Firmware::Current, {{1, 4}, {2, 4096}, {2, 904}}},
+        {Firmware::Older, {{1, 7}, {1, 2048}, {1, 2048}, {1, 904}}},
+    };
+    for (const Case &c : cases) {
+        qlbsim::MemoryTarget target;
+        qlbsim::QlbBoard qlb(target);
+        Recorder pipes(qlb);
+        ASSERT_TRUE(pipes.open());
+        BoardChannel channel(pipes);
+        Bytes image(5000);
+        for (size_t i = 0; i < image.size(); ++i) image[i] = uint8_t(i * 7 + 1);
+        ASSERT_TRUE(channel.writeCodeBlock(c.fw, 0x1000, image));
+        EXPECT_EQ(pipes.log, c.writes);
+        for (size_t i = 0; i < image.size(); i += 997) EXPECT_EQ(target.readCode(0x1000 + i), image[i]) << i;
+        EXPECT_EQ(qlb.requests().size(), 1u) << "block data is never taken for requests";
+        EXPECT_EQ(qlb.protocolErrors(), 0u);
+        pipes.log.clear();
+        EXPECT_TRUE(channel.writeCodeBlock(c.fw, 0, {}));
+        EXPECT_TRUE(pipes.log.empty()) << "nothing is sent for no data";
+    }
+}
+
+TEST(Channel, BlockWriteWithoutPipe2Fails) {
+    Bench b({}, {.noPipe2 = true});
+    EXPECT_FALSE(b.pipes.hasPipe2());
+    const uint8_t one[] = {0xA5};
+    EXPECT_FALSE(b.channel.writeCodeBlock(Firmware::Current, 0x100, one));
+    EXPECT_TRUE(b.channel.writeCodeBlock(Firmware::Older, 0x100, one));
+    EXPECT_EQ(b.target.readCode(0x100), 0xA5);
+}
+
+TEST(Channel, StreamTakesExactlyTheCountForEveryChunkSize) {
+    for (size_t chunk : {1u, 63u, 64u, 512u, 4096u}) {
+        Bench b(qlbsim::BoardConfig{.streamChunk = chunk});
+        for (uint32_t a = 0; a < 1000; ++a) b.target.writeCode(0x2000 + a, uint8_t(a == 0 ? 0xAA : a));
+        Bytes out(1000, 0xEE);
+        EXPECT_EQ(b.channel.streamCode(0x2000, out, kVexoLinkProfile.reply, kVexoLinkProfile.drainMs), 1000u) << chunk;
+        EXPECT_EQ(out[0], 0xAA) << "a one-byte chunk of 0xAA is data, not a silent IP (chunk " << chunk << ")";
+        EXPECT_EQ(out[999], uint8_t(999));
+        auto requests = b.qlb.requests();
+        ASSERT_EQ(requests.size(), 2u) << "no poll inside a stream, chunk " << chunk;
+        EXPECT_EQ(requests.back(), Bytes{CMD_STREAM_END});
+        // Nothing of the stream is left to be taken for the next reply.
+        ASSERT_EQ(b.transact(CommandRequest(CMD_READ_PC)), ReplyStatus::Ok);
+        EXPECT_EQ(b.reply.length, 3u) << chunk;
+    }
+}
+
+TEST(Channel, StreamEndIsSentWhenTheBoardFallsSilent) {
+    Bench b({}, {.silentAfter = 0});
+    Bytes out(100);
+    EXPECT_EQ(b.channel.streamCode(0, out, kVexoLinkProfile.reply, kVexoLinkProfile.drainMs), 0u);
+    EXPECT_EQ(b.qlb.requestCount(), 2u) << "the stream request and its end";
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+// The trace window under the offscreen platform: its grid shows the trace listing, selects the newest
+// entry, empties on reset and clears its open flag when closed.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTableWidget>
+
+#include "app/model/constants.h"
+#include "app/model/trace.h"
+#include "app/model/ui/TraceWin.h"
+#include "app/model/vars.h"
+#include "tests/disasm/DasmTestSupport.h"
+
+namespace {
+
+QApplication &App() {
+    static int argc = 1;
+    static char name[] = "disasm_ui_tests";
+    static char *argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    return app;
+}
+
+class TraceWinTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        App();
+        ResetGlobalState();
+        SoftwareTraceEnabled = true;
+    }
+    void TearDown() override {
+        delete form_;
+        ResetGlobalState();
+    }
+    TTraceForm *Open() {
+        form_ = new TTraceForm();
+        form_->setAttribute(Qt::WA_DeleteOnClose, false); // the test owns it
+        form_->show();
+        return form_;
+    }
+    static std::string Cell(QTableWidget *grid, int row, int column) {
+        QTableWidgetItem *item = grid->item(row, column);
+        return item ? item->text().toStdString() : std::string();
+    }
+    TTraceForm *form_ = nullptr;
+};
+
+TEST_F(TraceWinTest, OpensWithOneEmptyRowAndNothingSelected) {
+    TTraceForm *form = Open();
+    EXPECT_EQ(form->windowTitle(), "Code Execution Trace");
+    EXPECT_TRUE(TraceWinOpen);
+    EXPECT_EQ(TraceForm, form);
+    form->TraceUpdate();
+    EXPECT_EQ(form->Grid()->rowCount(), 1);
+    EXPECT_EQ(form->Grid()->columnCount(), 4);
+    EXPECT_TRUE(form->Grid()->selectedItems().isEmpty());
+}
+
+TEST_F(TraceWinTest, ListsTheRingAndSelectsTheNewestEntry) {
+    LoadCode({0x02, 0x12, 0x34, 0xB6, 0x12, 0xFE});
+    AddTraceEntry(0);
+    AddTraceEntry(3);
+    TTraceForm *form = Open();
+    form->TraceUpdate();
+    QTableWidget *grid = form->Grid();
+    ASSERT_EQ(grid->rowCount(), 3); // two entries and the empty row after them
+    EXPECT_EQ(Cell(grid, 0, 0), "-2");
+    EXPECT_EQ(Cell(grid, 0, 1), "0x0000");
+    EXPECT_EQ(Cell(grid, 0, 2).substr(0, 20), "021234  LJMP  0x1234");
+    EXPECT_EQ(Cell(grid, 1, 0), "-1");
+    EXPECT_EQ(Cell(grid, 1, 2).substr(0, 30), "B612FE  CJNE  @R0, #0x12, 0xFE");
+    EXPECT_EQ(Cell(grid, 2, 0), "");
+    EXPECT_EQ(grid->currentRow(), 1);
+    EXPECT_EQ(grid->columnWidth(1), 60);
+
+    // A second update lists the ring anew, not after the old rows.
+    AddTraceEntry(0);
+    form->TraceUpdate();
+    EXPECT_EQ(grid->rowCount(), 4);
+    EXPECT_EQ(Cell(grid, 0, 0), "-3");
+    EXPECT_EQ(grid->currentRow(), 2);
+}
+
+TEST_F(TraceWinTest, TwentyFourBitCore) {
+    UseArchitecture(ARCH_FENWICK);
+    LoadCode({0x90, 0x12, 0x34, 0x56});
+    AddTraceEntry(0);
+    TTraceForm *form = Open();
+    form->TraceUpdate();
+    EXPECT_EQ(Cell(form->Grid(), 0, 1), "0x000000");
+    EXPECT_EQ(Cell(form->Grid(), 0, 2).substr(0, 30), "90123456  MOV   DPTR, 0x123456");
+    EXPECT_EQ(form->Grid()->columnWidth(1), 70);
+}
+
+TEST_F(TraceWinTest, ResetEmptiesTheGrid) {
+    LoadCode({0x00});
+    AddTraceEntry(0);
+    TTraceForm *form = Open();
+    form->TraceUpdate();
+    ResetTrace();
+    form->TraceReset();
+    EXPECT_EQ(form->Grid()->rowCount(), 1);
+    EXPECT_EQ(Cell(form->Grid(), 0, 0), "");
+}
+
+TEST_F(TraceWinTest, CloseClearsTheOpenFlagAndTellsTheOpener) {
+    TTraceForm *form = Open();
+    int closed = 0;
+    QObject::connect(form, &TTraceForm::closed, [&closed] { ++closed; });
+    form->close();
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(TraceWinOpen);
+    EXPECT_EQ(TraceForm, nullptr);
+}
+
+} // namespace

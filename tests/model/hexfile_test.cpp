@@ -1,0 +1,116 @@
+// Reading program images: Intel HEX records, their errors, and binary images.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/model/hexfile.h"
+#include "app/model/vars.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ImageFiles : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ResetGlobalState();
+        dir_ = fs::temp_directory_path() /
+               ("vexo_hexfile_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        fs::remove_all(dir_);
+        ResetGlobalState();
+    }
+    std::string Write(const std::string &name, const std::string &content) {
+        const fs::path path = dir_ / name;
+        std::ofstream(path, std::ios::binary) << content;
+        return path.string();
+    }
+    fs::path dir_;
+};
+
+constexpr const char *kEnd = ":00000001FF\n";
+
+TEST_F(ImageFiles, ExtendedAddressRecordPlacesDataAbove64K) {
+    const std::string path = Write("a.hex", std::string(":020000040001F9\n:02200000123498\n") + kEnd);
+    const ImageReadResult result = ReadHexImage(path, CodeMemory);
+    ASSERT_TRUE(result.Ok) << result.Text;
+    EXPECT_EQ(CodeMemory.size(), 0x012100u);
+    EXPECT_EQ(CodeMemory[0x012000], 0x12);
+    EXPECT_EQ(CodeMemory[0x012001], 0x34);
+}
+
+TEST_F(ImageFiles, CodeMemoryGrowsTo256ByteBoundaries) {
+    const std::string path =
+        Write("b.hex", std::string(":1000F800000102030405060708090A0B0C0D0E0F80\r\n") + ":00000001FF\r\n");
+    ASSERT_TRUE(ReadHexImage(path, CodeMemory).Ok);
+    EXPECT_EQ(CodeMemory.size(), 0x200u);
+    EXPECT_EQ(CodeMemory[0x107], 0x0F);
+}
+
+struct BadHexCase {
+    const char *what;
+    std::string content;
+    std::string text;
+};
+
+// A bad line stops the reading with the message; what was read before it stays.
+TEST_F(ImageFiles, CorruptFilesReportAndKeepWhatWasRead) {
+    const std::string good = ":0100000055AA\n";
+    const std::string corrupt = "Selected project source file is corrupted or it is not Intel HEX.";
+    const BadHexCase cases[] = {
+        {"empty line before the end", good + "\n" + kEnd, corrupt},
+        {"line without a colon", good + "0100000055AA\n" + kEnd, corrupt},
+        {"wrong checksum", good + ":0100010055AB\n" + kEnd, corrupt},
+        {"record cut short", good + ":10000100000102\n" + kEnd, corrupt},
+        {"no end record", good, corrupt},
+        {"field that is not hex", good + ":01000100G1AA\n" + kEnd, "'G1' is not a valid integer value"},
+    };
+    for (const BadHexCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        CodeMemory.clear();
+        const ImageReadResult result = ReadHexImage(Write("bad.hex", c.content), CodeMemory);
+        EXPECT_FALSE(result.Ok);
+        EXPECT_EQ(result.Caption, "HEX file error");
+        EXPECT_EQ(result.Text, c.text);
+        ASSERT_EQ(CodeMemory.size(), 0x100u);
+        EXPECT_EQ(CodeMemory[0], 0x55);
+    }
+    CodeMemory.clear();
+    EXPECT_FALSE(ReadHexImage(Write("empty.hex", ""), CodeMemory).Ok);
+    EXPECT_FALSE(ReadHexImage((dir_ / "missing.hex").string(), CodeMemory).Ok);
+    EXPECT_TRUE(CodeMemory.empty());
+}
+
+TEST_F(ImageFiles, ReadsAnSdccImage) {
+    const char *source = std::getenv("VEXO_SOURCE_DIR");
+    const fs::path image = fs::path(source ? source : ".") / "tests/fixtures/sdcc/arith.ihx";
+    if (!fs::exists(image)) GTEST_SKIP() << image << " is not in this tree";
+    const ImageReadResult result = ReadHexImage(image.string(), CodeMemory);
+    ASSERT_TRUE(result.Ok) << result.Text;
+    EXPECT_EQ(CodeMemory[0], 0x02); // the reset vector's LJMP
+    EXPECT_EQ(CodeMemory.size() % 0x100, 0u);
+}
+
+TEST_F(ImageFiles, BinaryImagesRoundUpTo1024Bytes) {
+    ASSERT_TRUE(ReadBinImage(Write("a.bin", std::string(1025, '\x11')), CodeMemory).Ok);
+    EXPECT_EQ(CodeMemory.size(), 2048u);
+    EXPECT_EQ(CodeMemory[1024], 0x11);
+    EXPECT_EQ(CodeMemory[1025], 0x00);
+
+    ASSERT_TRUE(ReadBinImage(Write("empty.bin", ""), CodeMemory).Ok);
+    EXPECT_TRUE(CodeMemory.empty());
+
+    CodeMemory.resize(4);
+    const ImageReadResult missing = ReadBinImage((dir_ / "missing.bin").string(), CodeMemory);
+    EXPECT_FALSE(missing.Ok);
+    EXPECT_EQ(missing.Caption, "Program source file Error");
+    EXPECT_EQ(CodeMemory.size(), 4u);
+}
+
+} // namespace

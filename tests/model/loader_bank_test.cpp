@@ -1,0 +1,174 @@
+// Code banking: bank images and tables shared with the current globals, following the bank-select
+// SFR, and banked projects whose bank table cannot work.
+#include <gtest/gtest.h>
+
+#include "app/model/ProjectFile.h"
+#include "app/model/banking.h"
+#include "app/model/loader.h"
+#include "app/model/sim.h"
+#include "app/model/vars.h"
+#include "platform/messages.h"
+#include "tests/model/project_test_support.h"
+
+namespace {
+
+using project_test::ScratchTest;
+namespace fs = std::filesystem;
+
+// Bank 0 holds 0xB0 at 0x8000, bank 1 holds 0xB1 there; both hold the common byte at 0.
+const char *const kBank0 = ":0100000011EE\n:01800000B0CF\n:00000001FF\n";
+const char *const kBank1 = ":0100000011EE\n:01800000B1CE\n:00000001FF\n";
+
+class BankTest : public ScratchTest {
+  protected:
+    // A banked HEX project: P1 (0x90) selects, values 0 and 1.
+    void OpenBanked(const std::string &banking, bool writeBank1 = true) {
+        Write("prog.hex", "");
+        Write("prog.h00", kBank0);
+        if (writeBank1) {
+            Write("prog.h01", kBank1);
+        } else {
+            fs::remove(dir() / "prog.h01");
+        }
+        ProjectSettings.ProjectFile =
+            Write("banked.vexo", "[GENERAL]\nTYPE=SIMULATOR\nARCHITECTURE=Garret\n[BANKING]\n" + banking +
+                                     "[PROGRAM]\nFILE_TYPE=HEX\nFILE_PATH=.\\PROG.HEX\n")
+                .string();
+        ASSERT_TRUE(ReadProjectFile());
+        ProjectSettings.ProjectOpen = 1;
+        SimNewSession();
+    }
+    std::vector<std::string> Texts() const { return messages.Texts(); }
+    static void SetP1(uint8_t value) { CpuState.Sfr[0x90 - 0x80].Value = value; }
+    platform::MessageRecorder messages;
+};
+
+const char *const kTwoBanks = "ENABLE=TRUE\nREGISTER=0x90\nNUMBER=2\nBANK00=0\nBANK01=1\n";
+
+TEST_F(BankTest, SelectedBankSharesItsStorageWithTheGlobals) {
+    BankTable.BankCount = 2;
+    BankTable.BankSelectValues = {0, 1};
+    for (auto *lists :
+         {&BankTable.BankImages, &BankTable.BankExecutedMarks, &BankTable.BankSoftwareBreakpoints}) {
+        lists->resize(2);
+    }
+    BankTable.BankLineMaps.resize(2);
+    BankTable.BankLineRecords.resize(2);
+    SelectBank(1);
+    CodeMemory.resize(0x100); // growing through the global grows the bank's image
+    CodeMemory[0x42] = 0x99;
+    SoftwareBreakpoints.resize(0x100);
+    SoftwareBreakpoints[0x42] = 1;
+    ASSERT_EQ(BankTable.BankImages[1].size(), 0x100u);
+    EXPECT_EQ(BankTable.BankImages[1][0x42], 0x99);
+    EXPECT_EQ(BankTable.BankSoftwareBreakpoints[1][0x42], 1);
+    EXPECT_TRUE(BankTable.BankImages[0].empty());
+
+    SelectBank(7); // no such bank: nothing changes
+    EXPECT_TRUE(CodeMemory.SharesWith(BankTable.BankImages[1]));
+}
+
+TEST_F(BankTest, BankSelectSfrSwitchesBanks) {
+    OpenBanked(kTwoBanks);
+    EXPECT_EQ(Texts(), std::vector<std::string>{});
+    EXPECT_TRUE(LegacySymbolMode);
+    ASSERT_EQ(BankTable.BankImages.size(), 2u);
+    EXPECT_EQ(CpuState.CurrentBank, 0); // P1 resets to 0 without a core description
+    ASSERT_EQ(CodeMemory.size(), 0x8100u);
+    EXPECT_EQ(CodeMemory[0x8000], 0xB0);
+    EXPECT_EQ(CodeMemory[0x0000], 0x11);
+
+    SetP1(1);
+    CheckBankSwitch();
+    EXPECT_EQ(CpuState.CurrentBank, 1);
+    EXPECT_TRUE(CodeMemory.SharesWith(BankTable.BankImages[1]));
+    EXPECT_EQ(CodeMemory[0x8000], 0xB1);
+
+    SetP1(2); // no bank has this value
+    CheckBankSwitch();
+    EXPECT_EQ(CpuState.CurrentBank, 1);
+
+    // A breakpoint set while bank 1 is current belongs to bank 1 only.
+    SoftwareBreakpoints[0x8000] = 1;
+    SetP1(0);
+    CheckBankSwitch();
+    EXPECT_EQ(CpuState.CurrentBank, 0);
+    EXPECT_EQ(SoftwareBreakpoints[0x8000], 0);
+    EXPECT_EQ(BankTable.BankSoftwareBreakpoints[1][0x8000], 1);
+}
+
+TEST_F(BankTest, ProgramWritingTheSelectRegisterSwitchesAtTheEndOfTheStep) {
+    OpenBanked(kTwoBanks);
+    // MOV P1,#1 at address 0 of both banks; then NOP.
+    for (PrgMemType &image : BankTable.BankImages) {
+        image[0] = 0x75;
+        image[1] = 0x90;
+        image[2] = 0x01;
+    }
+    SimStep();
+    EXPECT_EQ(CpuState.CurrentBank, 1);
+    EXPECT_EQ(CodeMemory[0x8000], 0xB1);
+    SimReset(); // the reset value of P1 selects bank 0 again
+    EXPECT_EQ(CpuState.CurrentBank, 0);
+    EXPECT_EQ(CodeMemory[0x8000], 0xB0);
+}
+
+TEST_F(BankTest, BankTablesThatCannotWorkAreRefused) {
+    struct Case {
+        const char *what;
+        std::string banking;
+        bool writeBank1;
+        std::vector<std::string> texts;
+        uint8_t projectOpen;
+    };
+    const Case cases[] = {
+        {"no banks",
+         "ENABLE=TRUE\nREGISTER=0x90\nNUMBER=0\n",
+         true,
+         {"The project enables code banking but defines no bank."},
+         0},
+        {"select register below the SFRs",
+         "ENABLE=TRUE\nREGISTER=0x20\nNUMBER=2\nBANK01=1\n",
+         true,
+         {"The bank-select register of the project is not an SFR address (0x80 to 0xFF)."},
+         0},
+        {"select register missing",
+         "ENABLE=TRUE\nNUMBER=2\nBANK01=1\n",
+         true,
+         {"The bank-select register of the project is not an SFR address (0x80 to 0xFF)."},
+         0},
+        {"missing bank file", kTwoBanks, false, {"The program file do not exists."}, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetGlobalState();
+        messages.Clear();
+        CpuState.CurrentBank = 5; // left over from an earlier project
+        OpenBanked(c.banking, c.writeBank1);
+        EXPECT_EQ(Texts(), c.texts);
+        EXPECT_EQ(ProjectSettings.ProjectOpen, c.projectOpen);
+        EXPECT_LT(CpuState.CurrentBank, std::max<std::size_t>(1, BankTable.BankCount));
+        SetP1(1);
+        CheckBankSwitch(); // never reads or selects out of range
+        SimStep();
+    }
+}
+
+TEST_F(BankTest, BankedProjectWithoutProgramFileSizesEveryBank) {
+    ProjectSettings.ProjectFile =
+        Write("banked.vexo", std::string("[GENERAL]\nTYPE=SIMULATOR\n[BANKING]\n") + kTwoBanks +
+                                 "[PROGRAM]\nFILE_TYPE=HEX\nSIZE=2\nUSE_CODE_FILE=FALSE\n")
+            .string();
+    ASSERT_TRUE(ReadProjectFile());
+    ProjectSettings.ProjectOpen = 1;
+    SimNewSession();
+    EXPECT_EQ(CodeMemory.size(), 2048u);
+    EXPECT_EQ(BankTable.AllBanksFlags.size(), 2048u);
+    for (const BooleanTableType &marks : BankTable.BankExecutedMarks)
+        EXPECT_EQ(marks.size(), 2048u);
+    for (const BooleanTableType &breakpoints : BankTable.BankSoftwareBreakpoints)
+        EXPECT_EQ(breakpoints.size(), 2048u);
+    EXPECT_TRUE(messages.Texts().empty());
+}
+
+} // namespace

@@ -1,0 +1,107 @@
+#include "platform/main_thread.h"
+#include "platform/messages.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+
+namespace platform {
+namespace {
+
+TEST(Messages, RecorderKeepsEveryMessageAndAnswersFromItsScript)
+{
+    MessageRecorder recorder;
+    recorder.Answer(MessageAnswer::No);
+    EXPECT_EQ(ShowMessage("Flash", "Erase ?\n\rDo you want continue ?", MessageKind::Warning, MessageButtons::YesNo),
+              MessageAnswer::No);
+    // Script used up: the first button.
+    EXPECT_EQ(ShowMessage("Flash", "again", MessageKind::Warning, MessageButtons::YesNo), MessageAnswer::Yes);
+    EXPECT_EQ(ShowMessage("Link", "lost", MessageKind::Error, MessageButtons::RetryCancel), MessageAnswer::Retry);
+    std::thread([] { ShowMessage("vexo", "from a worker"); }).join();
+
+    const auto messages = recorder.Messages();
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_EQ(messages[0].caption, "Flash");
+    EXPECT_EQ(messages[0].text, "Erase ?\n\rDo you want continue ?");
+    EXPECT_EQ(messages[0].kind, MessageKind::Warning);
+    EXPECT_EQ(messages[0].buttons, MessageButtons::YesNo);
+    EXPECT_EQ(recorder.Texts().back(), "from a worker");
+}
+
+TEST(Messages, RecordersNestAndTheDefaultGoesToStandardError)
+{
+    MessageRecorder outer;
+    {
+        MessageRecorder inner;
+        ShowMessage("c", "inner");
+        EXPECT_EQ(inner.Texts().size(), 1u);
+    }
+    ShowMessage("c", "outer");
+    EXPECT_EQ(outer.Texts(), std::vector<std::string>{"outer"});
+}
+
+TEST(Messages, HeadlessDefault)
+{
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ShowMessage("Error", "'x' is not a valid integer value", MessageKind::Error), MessageAnswer::Ok);
+    EXPECT_EQ(ShowMessage("Q", "?", MessageKind::Question, MessageButtons::YesNoCancel), MessageAnswer::Yes);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Error: 'x' is not a valid integer value"), std::string::npos) << err;
+}
+
+TEST(MainThread, HandOversRunOnTheMainThreadWhileTheCallerWaits)
+{
+    MainThreadPump pump;
+    const auto mainId = std::this_thread::get_id();
+    std::thread::id ranOn;
+    bool returned = false;
+
+    std::thread worker([&] {
+        RunOnMainThread([&] { ranOn = std::this_thread::get_id(); });
+        returned = true;  // only after the main thread ran it
+    });
+    pump.RunOne();
+    worker.join();
+    EXPECT_EQ(ranOn, mainId);
+    EXPECT_TRUE(returned);
+
+    // On the main thread itself a hand-over runs at once.
+    int direct = 0;
+    RunOnMainThread([&] { ++direct; });
+    EXPECT_EQ(direct, 1);
+    EXPECT_EQ(pump.Waiting(), 0u);
+}
+
+TEST(MainThread, ExceptionsReachTheCallerAndWaitingLoopsServeHandOvers)
+{
+    MainThreadPump pump;
+    std::string caught;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        try {
+            RunOnMainThread([] { throw std::runtime_error("boom"); });
+        } catch (const std::runtime_error& e) {
+            caught = e.what();
+        }
+        done = true;
+    });
+    // The main thread waiting for something (here: the worker's end) keeps serving hand-overs.
+    while (!done) {
+        ServeMainThreadRequests();
+        std::this_thread::yield();
+    }
+    worker.join();
+    EXPECT_EQ(caught, "boom");
+}
+
+TEST(MainThread, WithoutDispatcherTheCallerRunsItself)
+{
+    int ran = 0;
+    std::thread([&] { RunOnMainThread([&] { ++ran; }); }).join();
+    EXPECT_EQ(ran, 1);
+}
+
+}  // namespace
+}  // namespace platform

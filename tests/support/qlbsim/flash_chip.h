@@ -1,0 +1,50 @@
+#pragma once
+// A JEDEC-style parallel NOR flash on the simulated board's code bus: the AMD/SST command set
+// (unlock 0x5555/0xAA, 0x2AAA/0x55; 0xA0 program; 0x80 .. 0x30 sector erase, 0x80 .. 0x10 chip erase;
+// 0x90 autoselect; 0xF0 reset). While an operation runs, every read returns the status byte
+// (DQ7 the complement of the data's bit 7, DQ6 toggling) for a configurable number of reads.
+
+#include <cstdint>
+#include <vector>
+
+namespace qlbsim {
+
+struct FlashChipConfig {
+    uint8_t manufacturerId = 0xBF;
+    uint8_t deviceId = 0xB5;
+    unsigned addressBits = 17;            // spans 2^addressBits bytes
+    std::vector<uint32_t> sectorSizes;    // from address 0; empty: 4 KB sectors throughout
+    unsigned busyReads = 3;               // reads that see the status after a program or erase
+};
+
+class FlashChip {
+public:
+    explicit FlashChip(FlashChipConfig config);
+
+    uint32_t size() const { return static_cast<uint32_t>(cells_.size()); }
+    uint8_t read(uint32_t address);  // a bus read (status while busy)
+    void write(uint32_t address, uint8_t data);
+    bool busy() const { return busyReads_ > 0; }
+    void finish() { busyReads_ = 0; }  // let a running operation complete
+
+    const std::vector<uint8_t> &cells() const { return cells_; }
+    std::vector<uint8_t> &cells() { return cells_; }
+    unsigned programCount() const { return programs_; }
+    unsigned eraseCount() const { return erases_; }
+
+private:
+    enum class State { Read, Unlock1, Unlock2, Program, EraseSetup, EraseUnlock1, EraseUnlock2, Autoselect };
+    void startBusy(uint8_t finalData);
+    void eraseSectorAt(uint32_t address);
+
+    FlashChipConfig config_;
+    std::vector<uint8_t> cells_;
+    State state_ = State::Read;
+    bool autoselect_ = false;
+    unsigned busyReads_ = 0;
+    uint8_t busyData_ = 0;
+    uint8_t toggle_ = 0;
+    unsigned programs_ = 0, erases_ = 0;
+};
+
+}  // namespace qlbsim

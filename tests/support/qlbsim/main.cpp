@@ -1,0 +1,71 @@
+// qlbsim: the simulated QLB board as a process, serving the USB protocol on a Unix socket
+// (point VEXO_QLB_SOCKET at it).
+//
+//   qlbsim --usb-socket PATH [--once] [--version 3.05] [--no-ip] [--ip-version R0,R1,R2]
+//          [--chunk N] [--steps-per-poll N] [--flash MAN:DEV:BITS] [--flash-base ADDR]
+//          [--silent-after N] [--disconnect-after N] [--short-by N] [--stray-after N] [--no-pipe2]
+
+#include "tests/support/qlbsim/qlb_board.h"
+#include "tests/support/qlbsim/socket_server.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+[[noreturn]] void Usage(const char *why) {
+    std::fprintf(stderr, "qlbsim: %s\nusage: qlbsim --usb-socket PATH [options]; see main.cpp\n", why);
+    std::exit(2);
+}
+
+unsigned long Number(const char *text) {
+    char *end = nullptr;
+    unsigned long v = std::strtoul(text, &end, 0);
+    if (!*text || *end) Usage("bad number");
+    return v;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    std::signal(SIGPIPE, SIG_IGN);
+    qlbsim::BoardConfig config;
+    qlbsim::Faults faults;
+    std::string socketPath;
+    bool once = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string opt = argv[i];
+        auto value = [&]() -> const char * {
+            if (i + 1 >= argc) Usage(("missing value after " + opt).c_str());
+            return argv[++i];
+        };
+        if (opt == "--usb-socket") socketPath = value();
+        else if (opt == "--once") once = true;
+        else if (opt == "--version") config.version = value();
+        else if (opt == "--no-ip") config.ipPresent = false;
+        else if (opt == "--ip-version") {
+            unsigned r0, r1, r2;
+            if (std::sscanf(value(), "%u,%u,%u", &r0, &r1, &r2) != 3) Usage("bad --ip-version");
+            config.ipVersion = {uint8_t(r0), uint8_t(r1), uint8_t(r2)};
+        } else if (opt == "--chunk") config.streamChunk = std::max<unsigned long>(1, Number(value()));
+        else if (opt == "--steps-per-poll") config.stepsPerPoll = Number(value());
+        else if (opt == "--flash") {
+            unsigned man, dev, bits;
+            if (std::sscanf(value(), "%x:%x:%u", &man, &dev, &bits) != 3 || bits > 24) Usage("bad --flash");
+            config.flash = qlbsim::FlashChipConfig{uint8_t(man), uint8_t(dev), bits, {}, 3};
+        } else if (opt == "--flash-base") config.flashBase = Number(value());
+        else if (opt == "--silent-after") faults.silentAfter = Number(value());
+        else if (opt == "--disconnect-after") faults.disconnectAfter = Number(value());
+        else if (opt == "--short-by") faults.shortBy = Number(value());
+        else if (opt == "--stray-after") faults.strayAfter = Number(value());
+        else if (opt == "--no-pipe2") faults.noPipe2 = true;
+        else Usage(("unknown option " + opt).c_str());
+    }
+    if (socketPath.empty()) Usage("--usb-socket is required");
+    qlbsim::MemoryTarget target;
+    qlbsim::QlbBoard board(target, config, faults);
+    return qlbsim::ServeSocket(board, socketPath, once);
+}

@@ -1,0 +1,179 @@
+// simrun [options] FILE
+//
+// Loads an Intel HEX (.hex/.ihx) or binary (.bin) image at address 0, resets the simulated core
+// and steps it until the PC reaches --until or --max-steps steps have run, then prints the state
+// as key=value lines. Exit status: 0 stopped at --until, 1 stopped at --max-steps, 2 error.
+//
+//   --arch garret|arvel|hollin|fenwick   core architecture (default arvel)
+//   --until ADDR                         stop before executing the instruction at ADDR
+//   --max-steps N                        step limit (default 100000000)
+//   --xram A:B                           print external bytes A..B-1 as XRAM=
+//   --uart0-out FILE                     write what UART 0 sent to FILE
+// Numbers are decimal or hexadecimal with "0x".
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "app/model/BuiltinCore.h"
+#include "app/model/hexfile.h"
+#include "app/model/sim.h"
+#include "app/model/vars.h"
+
+namespace {
+
+struct Options {
+    std::string file;
+    uint8_t architecture = ARCH_ARVEL;
+    std::optional<uint32_t> until;
+    uint64_t maxSteps = 100000000;
+    std::optional<std::pair<uint32_t, uint32_t>> xram;
+    std::string uart0Out;
+};
+
+int Fail(const std::string &message) {
+    std::fprintf(stderr, "simrun: %s\n", message.c_str());
+    return 2;
+}
+
+bool ParseNumber(const std::string &text, uint64_t &value) {
+    if (text.empty()) return false;
+    std::size_t used = 0;
+    try {
+        const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+        value = std::stoull(hex ? text.substr(2) : text, &used, hex ? 16 : 10);
+        return used == text.size() - (hex ? 2 : 0) && text[hex ? 2 : 0] != '-' && text[hex ? 2 : 0] != '+';
+    } catch (...) {
+        return false;
+    }
+}
+
+bool EndsWith(std::string text, const std::string &suffix) {
+    for (char &c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// Returns an error message, or "" when the arguments were understood.
+std::string ParseArguments(int argc, char **argv, Options &options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 >= argc) return std::nullopt;
+            return std::string(argv[++i]);
+        };
+        if (arg == "--arch") {
+            const auto name = value();
+            if (!name) return "--arch needs a value";
+            if (*name == "garret")
+                options.architecture = ARCH_GARRET;
+            else if (*name == "arvel")
+                options.architecture = ARCH_ARVEL;
+            else if (*name == "hollin")
+                options.architecture = ARCH_HOLLIN;
+            else if (*name == "fenwick")
+                options.architecture = ARCH_FENWICK;
+            else
+                return "unknown architecture '" + *name + "'";
+        } else if (arg == "--until") {
+            const auto text = value();
+            uint64_t address = 0;
+            if (!text || !ParseNumber(*text, address) || address > 0xFFFFFF)
+                return "--until needs a code address";
+            options.until = static_cast<uint32_t>(address);
+        } else if (arg == "--max-steps") {
+            const auto text = value();
+            if (!text || !ParseNumber(*text, options.maxSteps)) return "--max-steps needs a number";
+        } else if (arg == "--xram") {
+            const auto text = value();
+            const std::size_t colon = text ? text->find(':') : std::string::npos;
+            uint64_t first = 0, end = 0;
+            if (colon == std::string::npos || !ParseNumber(text->substr(0, colon), first) ||
+                !ParseNumber(text->substr(colon + 1), end) || first > end || end > 0x1000000)
+                return "--xram needs A:B with A <= B <= 0x1000000";
+            options.xram = std::make_pair(static_cast<uint32_t>(first), static_cast<uint32_t>(end));
+        } else if (arg == "--uart0-out") {
+            const auto file = value();
+            if (!file) return "--uart0-out needs a file name";
+            options.uart0Out = *file;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return "unknown option '" + arg + "'";
+        } else if (options.file.empty()) {
+            options.file = arg;
+        } else {
+            return "more than one program file";
+        }
+    }
+    if (options.file.empty()) return "no program file (usage: simrun [options] FILE)";
+    return "";
+}
+
+void PrintHexBytes(const char *key, uint32_t count, uint8_t (*byteAt)(uint32_t)) {
+    std::printf("%s=", key);
+    for (uint32_t i = 0; i < count; ++i)
+        std::printf("%02X", byteAt(i));
+    std::printf("\n");
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    Options options;
+    const std::string error = ParseArguments(argc, argv, options);
+    if (!error.empty()) return Fail(error);
+
+    ResetGlobalState();
+    ProjectSettings.Architecture = options.architecture;
+    ImageReadResult read;
+    if (EndsWith(options.file, ".bin"))
+        read = ReadBinImage(options.file, CodeMemory);
+    else if (EndsWith(options.file, ".hex") || EndsWith(options.file, ".ihx"))
+        read = ReadHexImage(options.file, CodeMemory);
+    else
+        return Fail("'" + options.file + "' is neither .hex, .ihx nor .bin");
+    if (!read.Ok) return Fail(read.Caption + ": " + read.Text);
+    if (CodeMemory.empty()) return Fail("'" + options.file + "' holds no code");
+
+    ApplyBuiltinCore();
+    SimReset();
+
+    uint64_t steps = 0;
+    bool atUntil = false;
+    while (true) {
+        if (options.until && CpuState.Pc == *options.until) {
+            atUntil = true;
+            break;
+        }
+        if (steps >= options.maxSteps) break;
+        SimStep();
+        ++steps;
+    }
+
+    if (!options.uart0Out.empty()) {
+        std::ofstream out(options.uart0Out, std::ios::binary | std::ios::trunc);
+        const std::string sent = Uart0TermBuffer.Text();
+        out.write(sent.data(), static_cast<std::streamsize>(sent.size()));
+        if (!out) return Fail("cannot write '" + options.uart0Out + "'");
+    }
+
+    std::printf("stop=%s\n", atUntil ? "until" : "max-steps");
+    std::printf("steps=%llu\n", static_cast<unsigned long long>(steps));
+    std::printf(IsPc16Bit() ? "PC=0x%04X\n" : "PC=0x%06X\n", CpuState.Pc);
+    std::printf("InstructionCycles=%llu\n", static_cast<unsigned long long>(InstructionCycles.load()));
+    std::printf("Clk80C51Periods=%llu\n", static_cast<unsigned long long>(Clk80C51Periods.load()));
+    std::printf("CoreClkPeriods=%llu\n", static_cast<unsigned long long>(CoreClkPeriods.load()));
+    PrintHexBytes("IRAM", 256, [](uint32_t i) { return CpuState.Iram[i].Value; });
+    PrintHexBytes("SFR", 128, [](uint32_t i) { return CpuState.Sfr[i].Value; });
+    if (options.xram) {
+        static uint32_t first;
+        first = options.xram->first;
+        PrintHexBytes("XRAM", options.xram->second - first, [](uint32_t i) -> uint8_t {
+            const uint32_t address = first + i;
+            return address < XdataMemory.Data.size() ? XdataMemory.Data[address] : 0;
+        });
+    }
+    return atUntil ? 0 : 1;
+}
