@@ -17,9 +17,9 @@ symbol() { awk -v name="$1" '$3 == name { print "0x" $2 }' "$demo/demo.map"; }
 done_at=$(symbol _done)
 report=$(symbol _report)
 report_end=$(printf '0x%X' $((report + 128)))
-echo "Running $demo/demo.ihx in simrun to done() at $done_at"
-state=$(build/release/tests/support/simrun/simrun --arch arvel --until "$done_at" \
-  --xram "$report:$report_end" "$demo/demo.ihx")
+echo "Running the project $demo/demo.vexo in simrun to done() at $done_at"
+state=$(build/release/tests/support/simrun/simrun --project "$demo/demo.vexo" --until "$done_at" \
+  --xram "$report:$report_end")
 echo "$state"
 echo "Report in external RAM at $report:"
 hex=$(sed -n 's/^XRAM=//p' <<<"$state")

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -238,6 +239,24 @@ TEST_F(QuilletFolder, BackupThatCannotBeWrittenLeavesTheFileAlone)
     fs::remove(ini());
     fs::create_directory(ini());
     EXPECT_EQ(Apply('i').out, "Invalid copy TOOLS.INI file\n");
+}
+
+TEST_F(QuilletFolder, FolderThatTakesNoNewFile)
+{
+    if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+    WriteFile(ini(), "[C51]\r\n");
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0555), 0);
+    EXPECT_EQ(Apply('i').out, "Invalid copy TOOLS.INI file\n");
+    EXPECT_EQ(ReadFile(ini()), "[C51]\r\n");
+
+    // With a backup to overwrite, both files are rewritten in place.
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+    WriteFile(bak(), "");
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0555), 0);
+    const Outcome run = Apply('i');
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile(bak()), "[C51]\r\n");
+    EXPECT_EQ(ReadFile(ini()), "[C51]\r\nTDRV0=" DRV "\r\nTDRV1=" USB "\r\n[UV2]\r\nCDB0=" CDB "\r\n");
 }
 
 TEST_F(QuilletFolder, ReadOnlyFileIsMadeWritableAndEdited)

@@ -40,11 +40,11 @@ void ServeClient(QlbBoard &board, int fd) {
         default:
             break;
         }
-        if (!board.attached()) return;  // unplugged: the PC sees the pipes fail
+        if (!board.attached()) return; // unplugged: the PC sees the pipes fail
     }
 }
 
-}  // namespace
+} // namespace
 
 int ServeSocket(QlbBoard &board, const std::string &path, bool once) {
     sockaddr_un addr{};
@@ -78,4 +78,4 @@ int ServeSocket(QlbBoard &board, const std::string &path, bool once) {
     return 0;
 }
 
-}  // namespace qlbsim
+} // namespace qlbsim

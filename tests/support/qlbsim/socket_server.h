@@ -11,4 +11,4 @@ namespace qlbsim {
 // A board that leaves the bus drops its client. Returns a process exit code.
 int ServeSocket(QlbBoard &board, const std::string &path, bool once);
 
-}  // namespace qlbsim
+} // namespace qlbsim

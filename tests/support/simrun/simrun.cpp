@@ -1,9 +1,15 @@
 // simrun [options] FILE
+// simrun [options] --project FILE.vexo
 //
 // Loads an Intel HEX (.hex/.ihx) or binary (.bin) image at address 0, resets the simulated core
 // and steps it until the PC reaches --until or --max-steps steps have run, then prints the state
 // as key=value lines. Exit status: 0 stopped at --until, 1 stopped at --max-steps, 2 error.
+// With --project the core descriptions and the project are read and the project's program is
+// loaded as the debugger opens a simulator project: architecture, core, peripherals, features and
+// code banking come from the project (--arch does not apply). Any error message fails the run.
 //
+//   --project FILE                       open this project file instead of loading an image
+//   --core-dir DIR                       core descriptions (default: the installation's INI folder)
 //   --arch garret|arvel|hollin|fenwick   core architecture (default arvel)
 //   --until ADDR                         stop before executing the instruction at ADDR
 //   --max-steps N                        step limit (default 100000000)
@@ -18,14 +24,20 @@
 #include <string>
 
 #include "app/model/BuiltinCore.h"
+#include "app/model/CoreIni.h"
+#include "app/model/ProjectFile.h"
 #include "app/model/hexfile.h"
+#include "app/model/loader.h"
 #include "app/model/sim.h"
 #include "app/model/vars.h"
+#include "platform/messages.h"
 
 namespace {
 
 struct Options {
     std::string file;
+    std::string project;
+    std::string coreDir;
     uint8_t architecture = ARCH_ARVEL;
     std::optional<uint32_t> until;
     uint64_t maxSteps = 100000000;
@@ -78,6 +90,14 @@ std::string ParseArguments(int argc, char **argv, Options &options) {
                 options.architecture = ARCH_FENWICK;
             else
                 return "unknown architecture '" + *name + "'";
+        } else if (arg == "--project") {
+            const auto file = value();
+            if (!file) return "--project needs a project file";
+            options.project = *file;
+        } else if (arg == "--core-dir") {
+            const auto dir = value();
+            if (!dir) return "--core-dir needs a folder";
+            options.coreDir = *dir;
         } else if (arg == "--until") {
             const auto text = value();
             uint64_t address = 0;
@@ -107,7 +127,9 @@ std::string ParseArguments(int argc, char **argv, Options &options) {
             return "more than one program file";
         }
     }
-    if (options.file.empty()) return "no program file (usage: simrun [options] FILE)";
+    if (!options.project.empty() && !options.file.empty()) return "a program file and --project";
+    if (options.file.empty() && options.project.empty())
+        return "no program file (usage: simrun [options] FILE | --project FILE.vexo)";
     return "";
 }
 
@@ -118,6 +140,40 @@ void PrintHexBytes(const char *key, uint32_t count, uint8_t (*byteAt)(uint32_t))
     std::printf("\n");
 }
 
+// Messages of the loaders go to standard error; an error or warning fails the run.
+class StderrMessages : public platform::MessageHandler {
+  public:
+    platform::MessageAnswer Show(std::string_view caption, std::string_view text, platform::MessageKind kind,
+                                 platform::MessageButtons buttons) override {
+        std::fprintf(stderr, "simrun: %.*s: %.*s\n", static_cast<int>(caption.size()), caption.data(),
+                     static_cast<int>(text.size()), text.data());
+        if (kind == platform::MessageKind::Error || kind == platform::MessageKind::Warning) failed = true;
+        return platform::DefaultAnswer(buttons);
+    }
+    bool failed = false;
+};
+
+// Opens the project as the debugger opens a simulator project: core descriptions, project file,
+// then a new simulator session (load the program, reset). Returns an error message or "".
+std::string OpenProject(const Options &options) {
+    StderrMessages messages;
+    platform::MessageHandler *previous = platform::SetMessageHandler(&messages);
+    const bool coresRead = options.coreDir.empty() ? ReadCoreIniFiles() : ReadCoreIniFolder(options.coreDir);
+    ProjectSettings.ProjectFile = std::filesystem::absolute(options.project).string();
+    std::string error;
+    if (!std::filesystem::is_regular_file(options.project))
+        error = "no project file '" + options.project + "'";
+    else if (!coresRead || !ReadProjectFile())
+        error = "cannot read the project";
+    if (error.empty()) {
+        ProjectSettings.ProjectOpen = 1;
+        SimNewSession();
+        if (ProjectSettings.ProjectOpen != 1 || messages.failed) error = "cannot load the project's program";
+    }
+    platform::SetMessageHandler(previous);
+    return error;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -126,19 +182,24 @@ int main(int argc, char **argv) {
     if (!error.empty()) return Fail(error);
 
     ResetGlobalState();
-    ProjectSettings.Architecture = options.architecture;
-    ImageReadResult read;
-    if (EndsWith(options.file, ".bin"))
-        read = ReadBinImage(options.file, CodeMemory);
-    else if (EndsWith(options.file, ".hex") || EndsWith(options.file, ".ihx"))
-        read = ReadHexImage(options.file, CodeMemory);
-    else
-        return Fail("'" + options.file + "' is neither .hex, .ihx nor .bin");
-    if (!read.Ok) return Fail(read.Caption + ": " + read.Text);
-    if (CodeMemory.empty()) return Fail("'" + options.file + "' holds no code");
+    if (!options.project.empty()) {
+        const std::string failure = OpenProject(options);
+        if (!failure.empty()) return Fail(failure);
+    } else {
+        ProjectSettings.Architecture = options.architecture;
+        ImageReadResult read;
+        if (EndsWith(options.file, ".bin"))
+            read = ReadBinImage(options.file, CodeMemory);
+        else if (EndsWith(options.file, ".hex") || EndsWith(options.file, ".ihx"))
+            read = ReadHexImage(options.file, CodeMemory);
+        else
+            return Fail("'" + options.file + "' is neither .hex, .ihx nor .bin");
+        if (!read.Ok) return Fail(read.Caption + ": " + read.Text);
+        if (CodeMemory.empty()) return Fail("'" + options.file + "' holds no code");
 
-    ApplyBuiltinCore();
-    SimReset();
+        ApplyBuiltinCore();
+        SimReset();
+    }
 
     uint64_t steps = 0;
     bool atUntil = false;

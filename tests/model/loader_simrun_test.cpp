@@ -1,0 +1,139 @@
+// Projects opened and run headless by simrun --project: SDCC programs loaded through project files
+// as the debugger opens a simulator project, a banked one among them.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <sys/wait.h>
+
+#include "tests/model/project_test_support.h"
+
+namespace {
+
+using project_test::ScratchTest;
+namespace fs = std::filesystem;
+
+struct SimrunResult {
+    int status = -1;
+    std::map<std::string, std::string> keys; // the key=value lines
+    std::string output;                      // everything, standard error included
+};
+
+fs::path Simrun() {
+    const char *binary = std::getenv("VEXO_BINARY_DIR");
+    return fs::path(binary != nullptr ? binary : "build/test") / "tests/support/simrun/simrun";
+}
+
+SimrunResult RunSimrun(const std::string &arguments) {
+    SimrunResult run;
+    const std::string command = Simrun().string() + " " + arguments + " 2>&1";
+    FILE *pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return run;
+    std::array<char, 4096> buffer;
+    while (fgets(buffer.data(), buffer.size(), pipe) != nullptr)
+        run.output += buffer.data();
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::size_t start = 0;
+    while (start < run.output.size()) {
+        std::size_t end = run.output.find('\n', start);
+        if (end == std::string::npos) end = run.output.size();
+        const std::string line = run.output.substr(start, end - start);
+        if (const auto eq = line.find('='); eq != std::string::npos)
+            run.keys[line.substr(0, eq)] = line.substr(eq + 1);
+        start = end + 1;
+    }
+    return run;
+}
+
+std::string Quoted(const fs::path &path) {
+    return "'" + path.string() + "'";
+}
+
+// The address of a symbol in an SDCC linker map ("C:   00000062  _done ..."), as "0x..." text.
+std::string MapAddress(const fs::path &map, const std::string &symbol) {
+    std::ifstream in(map);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string area, address, name;
+        if (fields >> area >> address >> name && name == symbol) return "0x" + address;
+    }
+    ADD_FAILURE() << symbol << " not in " << map;
+    return "0";
+}
+
+class SimrunProject : public ScratchTest {
+  protected:
+    void SetUp() override {
+        ScratchTest::SetUp();
+        ASSERT_TRUE(fs::exists(Simrun())) << Simrun() << " is not built";
+    }
+    const fs::path source = project_test::SourceDir();
+    const fs::path cores = source / "data" / "INI";
+};
+
+// The banked fixture (built by fixtures/banked/build.sh): done() at 0x73; seen[] at 0x100 records
+// the tag of bank 0, then of bank 1 after the program wrote 1 to P1, then of bank 1 again after a
+// value that no bank has.
+TEST_F(SimrunProject, BankedProgramSwitchesBanksWhenItWritesTheSelectRegister) {
+    const SimrunResult run =
+        RunSimrun("--project " + Quoted(source / "tests/model/fixtures/banked/banked.vexo") + " --core-dir " +
+                  Quoted(cores) + " --until 0x73 --xram 0x100:0x103");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.keys.at("XRAM"), "B0B1B1");
+    EXPECT_EQ(run.keys.at("PC"), "0x0073");
+    // P1 (SFR entry 0x10) still holds the last value written.
+    EXPECT_EQ(run.keys.at("SFR").substr(0x10 * 2, 2), "42");
+}
+
+// The demo project opens with the installation's core descriptions and runs to the same state as
+// its image loaded directly.
+TEST_F(SimrunProject, DemoProjectRunsLikeItsImage) {
+    const fs::path demo = source / "data" / "demo";
+    const std::string report = MapAddress(demo / "demo.map", "_report");
+    const std::string stop = " --until " + MapAddress(demo / "demo.map", "_done") + " --xram " + report +
+                             ":" + std::to_string(std::stoul(report, nullptr, 16) + 32);
+    const SimrunResult project = RunSimrun("--project " + Quoted(demo / "demo.vexo") + stop);
+    const SimrunResult image = RunSimrun("--arch arvel" + stop + " " + Quoted(demo / "demo.ihx"));
+    ASSERT_EQ(project.status, 0) << project.output;
+    ASSERT_EQ(image.status, 0) << image.output;
+    for (const char *key : {"stop", "steps", "PC", "InstructionCycles", "CoreClkPeriods", "IRAM", "XRAM"}) {
+        EXPECT_EQ(project.keys.at(key), image.keys.at(key)) << key;
+    }
+    EXPECT_EQ(project.keys.at("XRAM").substr(0, 12), "5072696D6573"); // "Primes"
+}
+
+TEST_F(SimrunProject, ProjectsThatCannotOpenFailTheRun) {
+    Write("prog.hex", ":0100000055AA\n:0100010066FF\n:00000001FF\n");
+    struct Case {
+        const char *what;
+        std::string project;
+        std::string message;
+    };
+    const std::string program =
+        "[GENERAL]\nTYPE=SIMULATOR\nARCHITECTURE=Garret\n[PROGRAM]\nFILE_TYPE=HEX\nFILE_PATH=";
+    const Case cases[] = {
+        {"missing program", program + "nothere.hex\n", "The program file do not exists."},
+        {"corrupt program", program + "prog.hex\n",
+         "Selected project source file is corrupted or it is not Intel HEX."},
+        {"bad number", "[GENERAL]\nCLKFREQ=fast\n", "'fast' is not a valid integer value"},
+        {"no banks", "[BANKING]\nENABLE=TRUE\nREGISTER=0x90\nNUMBER=0\n[PROGRAM]\nFILE_PATH=prog.hex\n",
+         "The project enables code banking but defines no bank."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path project = Write("p.vexo", c.project);
+        const SimrunResult run =
+            RunSimrun("--project " + Quoted(project) + " --core-dir " + Quoted(cores) + " --max-steps 10");
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    }
+    EXPECT_EQ(RunSimrun("--project " + Quoted(dir() / "none.vexo")).status, 2);
+}
+
+} // namespace
