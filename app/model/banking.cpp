@@ -28,6 +28,7 @@ void ShowBankingError(const std::string &text) {
 }
 
 void LoadOmfBanks() {
+    if (BankTable.BankFileNames.empty()) return;
     ReadOmfBankFile(ResolveProgramPath(BankTable.BankFileNames[0]).string(), true);
     for (unsigned b = 0; b < BankTable.BankCount; ++b)
         SaveBankImage(static_cast<uint8_t>(b));
@@ -37,7 +38,7 @@ void LoadOmfBanks() {
         for (SourceIndexEntryType &entry : LineMap)
             entry = SourceIndexEntryType{};
         const std::filesystem::path file = ResolveProgramPath(BankTable.BankFileNames[k]);
-        if (std::filesystem::is_regular_file(file)) {
+        if (ProgramFileExists(file)) {
             ReadOmfBankFile(file.string(), false);
             SaveBankImage(bank);
             SaveBankDebugInfo(bank);
@@ -52,7 +53,7 @@ void LoadOmfBanks() {
 void LoadHexBanks() {
     for (unsigned b = 0; b < BankTable.BankCount && b < BankTable.BankFileNames.size(); ++b) {
         const std::filesystem::path file = ResolveProgramPath(BankTable.BankFileNames[b]);
-        if (!std::filesystem::is_regular_file(file)) {
+        if (!ProgramFileExists(file)) {
             ShowProgramFileMissing(); // the bank would otherwise stay empty without a word
             continue;
         }
@@ -153,7 +154,7 @@ void LoadBankedProgram() {
 
     if (ProjectSettings.UseCodeFile == 1) {
         const std::filesystem::path file = ResolveProgramPath(ProjectSettings.FilePath);
-        if (ProjectSettings.FilePath.empty() || !std::filesystem::is_regular_file(file)) {
+        if (ProjectSettings.FilePath.empty() || !ProgramFileExists(file)) {
             ProjectSettings.ProjectOpen = 0;
             if (!ProjectSettings.FilePath.empty()) ShowProgramFileMissing();
             return;
