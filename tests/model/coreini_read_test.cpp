@@ -84,6 +84,25 @@ TEST_F(CoreIniRead, FolderListingNamesAndSkipsFiles) {
     EXPECT_TRUE(messages.Texts().empty());
 }
 
+// The core descriptions come from the INI folder of the installation folder stored in the settings.
+TEST_F(CoreIniRead, InstalledFolderComesFromTheSettings) {
+    const char *saved = std::getenv("XDG_CONFIG_HOME");
+    const std::string previous = saved != nullptr ? saved : "";
+    setenv("XDG_CONFIG_HOME", (dir() / "config").c_str(), 1);
+    Write("config/vexo/settings.ini",
+          "[Software\\TVN\\VEXO\\Settings]\nPath=" + (dir() / "inst").string() + "\n");
+    Write("inst/INI/Corvid.ini", "[GENERAL]\nARCHITECTURE=Arvel\n");
+    EXPECT_EQ(CoreIniFolder(), dir() / "inst" / "INI");
+    EXPECT_TRUE(ReadCoreIniFiles());
+    ASSERT_EQ(CoreDescriptions.size(), 1u);
+    EXPECT_EQ(CoreDescriptions[0].Name, "CORVID");
+    if (saved != nullptr) {
+        setenv("XDG_CONFIG_HOME", previous.c_str(), 1);
+    } else {
+        unsetenv("XDG_CONFIG_HOME");
+    }
+}
+
 TEST_F(CoreIniRead, FolderWithoutCoreFilesGivesThePlaceholder) {
     Write("INI/notes.txt", "nothing\n");
     for (const auto &folder : {dir() / "INI", dir() / "missing"}) {
