@@ -121,6 +121,21 @@ Bytes BlockWriteHeader(Firmware fw, uint32_t address, uint32_t length) {
     return out;
 }
 
+std::vector<TransferPiece> SplitTransfer(uint32_t address, uint32_t count, uint32_t pieceSize,
+                                         PieceOrder order, uint32_t boundary) {
+    std::vector<TransferPiece> pieces;
+    if (pieceSize == 0) return pieces;
+    while (count > 0) {
+        uint32_t n = std::min(count, pieceSize);
+        if (order == PieceOrder::RemainderFirst && count % pieceSize != 0) n = count % pieceSize;
+        if (boundary != 0) n = std::min<uint64_t>(n, boundary - address % boundary);
+        pieces.push_back({address, n});
+        address += n;
+        count -= n;
+    }
+    return pieces;
+}
+
 uint8_t HardBreakpoint::mode() const {
     return static_cast<uint8_t>((read ? 1 : 0) | (write ? 2 : 0) | (dataRead ? 4 : 0) | (dataWrite ? 8 : 0));
 }

@@ -110,6 +110,24 @@ inline constexpr size_t kMaxWriteDataShortAddr = 61; // DATA, SFR
 inline constexpr size_t kMaxWriteDataLongAddr = 59;  // XDATA, CODE
 inline constexpr size_t kMaxReadCount = 64;
 
+// ---- splitting long reads and writes into requests ----
+
+struct TransferPiece {
+    uint32_t address = 0;
+    uint32_t count = 0;
+    bool operator==(const TransferPiece &) const = default;
+};
+
+enum class PieceOrder {
+    FullFirst,      // full pieces, the short one last (the debugger)
+    RemainderFirst, // each piece is the remaining count modulo the piece size (the driver)
+};
+
+// The requests of a transfer of `count` bytes from `address`, at most `pieceSize` each, none crossing
+// a multiple of `boundary` (0: no boundary; 0x10000 keeps external-data reads inside a 64 KB page).
+std::vector<TransferPiece> SplitTransfer(uint32_t address, uint32_t count, uint32_t pieceSize,
+                                         PieceOrder order, uint32_t boundary);
+
 // ---- hardware breakpoints ----
 
 struct HardBreakpoint {

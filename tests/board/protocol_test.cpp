@@ -128,6 +128,32 @@ TEST(Requests, WritePayloadIsCutAt255) {
     EXPECT_EQ(r.size(), 5u + 255u);
 }
 
+TEST(SplitTransfer, Table) {
+    using P = TransferPiece;
+    struct Case {
+        const char *what;
+        std::vector<P> got, expected;
+    };
+    const Case cases[] = {
+        {"driver xdata read across a page",
+         SplitTransfer(0x01FFC0, 130, 64, PieceOrder::RemainderFirst, 0x10000),
+         {P{0x01FFC0, 2}, P{0x01FFC2, 62}, P{0x020000, 2}, P{0x020002, 64}}},
+        {"driver xdata write",
+         SplitTransfer(0x100, 130, 59, PieceOrder::RemainderFirst, 0),
+         {P{0x100, 12}, P{0x10C, 59}, P{0x147, 59}}},
+        {"debugger read",
+         SplitTransfer(0x10, 130, 64, PieceOrder::FullFirst, 0),
+         {P{0x10, 64}, P{0x50, 64}, P{0x90, 2}}},
+        {"debugger read cut at the page",
+         SplitTransfer(0xFFF0, 64, 64, PieceOrder::FullFirst, 0x10000),
+         {P{0xFFF0, 16}, P{0x10000, 48}}},
+        {"nothing", SplitTransfer(0x10, 0, 64, PieceOrder::FullFirst, 0), {}},
+        {"exact pieces", SplitTransfer(0, 128, 64, PieceOrder::RemainderFirst, 0), {P{0, 64}, P{64, 64}}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.got, c.expected) << c.what;
+}
+
 TEST(HardBreakpointBlock, GoldenBytes) {
     struct Case {
         const char *what;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace board;
 
@@ -80,10 +81,12 @@ TEST(CoreBoard, DataBreakpointsStopAfterTheAccess) {
     }
 }
 
-TEST(CoreBoard, QlbsimProcessRunsALoadedProgram) {
-    // The image as an Intel HEX file, with the loop's INC replaced by the breakpoint opcode.
-    Bytes image = kProgram;
-    const std::filesystem::path hex = std::filesystem::temp_directory_path() / "qlbsim-core-test.ihx";
+// The program as an Intel HEX file.
+std::filesystem::path WriteProgramHex() {
+    const Bytes &image = kProgram;
+    // One file per process: ctest runs the tests of this file side by side.
+    const std::filesystem::path hex =
+        std::filesystem::temp_directory_path() / ("qlbsim-core-test-" + std::to_string(::getpid()) + ".ihx");
     {
         std::ofstream out(hex);
         unsigned sum = image.size();
@@ -99,6 +102,11 @@ TEST(CoreBoard, QlbsimProcessRunsALoadedProgram) {
         std::snprintf(line, sizeof line, "%02X\n:00000001FF\n", (0x100 - (sum & 0xFF)) & 0xFF);
         out << line;
     }
+    return hex;
+}
+
+TEST(CoreBoard, QlbsimProcessRunsALoadedProgram) {
+    const std::filesystem::path hex = WriteProgramHex();
     qlbsim::QlbsimProcess process({"--program", hex.string()});
     ASSERT_TRUE(process.started());
     SocketPipes pipes(process.socketPath());
@@ -115,6 +123,28 @@ TEST(CoreBoard, QlbsimProcessRunsALoadedProgram) {
     ASSERT_EQ(channel.transact(ReadRequest(CMD_READ_XDATA, 0x1234, 1), reply, kVexoLinkProfile.reply),
               ReplyStatus::Ok);
     EXPECT_EQ(reply.bytes[0], 0x55);
+    std::filesystem::remove(hex);
+}
+
+TEST(CoreBoard, FreeRunningBoardRunsBetweenRequests) {
+    // No instructions per request: only the free run can bring the target to the breakpoint.
+    const std::filesystem::path hex = WriteProgramHex();
+    qlbsim::QlbsimProcess process({"--program", hex.string(), "--free-run", "--steps-per-poll", "0"});
+    ASSERT_TRUE(process.started());
+    SocketPipes pipes(process.socketPath());
+    ASSERT_TRUE(pipes.open());
+    BoardChannel channel(pipes);
+    Reply reply;
+    const uint8_t trap[] = {kBreakOpcode};
+    ASSERT_TRUE(channel.writeCodeBlock(Firmware::Current, 0x09, trap));
+    ASSERT_EQ(channel.transact(CommandRequest(CMD_GO), reply, kVexoLinkProfile.reply), ReplyStatus::Ok);
+    // Polls until halted; the bound only keeps a broken board from hanging the test.
+    for (int i = 0; i < 5000 && reply.bytes[0] != RS_BREAK; ++i) {
+        SteadyLinkClock().sleepMs(1);
+        ASSERT_EQ(channel.transact(CommandRequest(CMD_POLL), reply, kVexoLinkProfile.reply), ReplyStatus::Ok);
+    }
+    EXPECT_EQ(reply.bytes[0], RS_BREAK);
+    EXPECT_EQ(DecodePc(reply.view(), 1, 2), 0x09u);
     std::filesystem::remove(hex);
 }
 

@@ -1,7 +1,7 @@
 // qlbsim: the simulated QLB board as a process, serving the USB protocol on a Unix socket
 // (point VEXO_QLB_SOCKET at it).
 //
-//   qlbsim --usb-socket PATH [--once] [--program FILE.ihx] [--arch garret|arvel|hollin|fenwick]
+//   qlbsim --usb-socket PATH [--once] [--free-run] [--program FILE.ihx] [--arch garret|arvel|hollin|fenwick]
 //          [--version 3.05] [--no-ip] [--ip-version R0,R1,R2]
 //          [--chunk N] [--steps-per-poll N] [--flash MAN:DEV:BITS] [--flash-base ADDR]
 //          [--silent-after N] [--disconnect-after N] [--short-by N] [--stray-after N] [--no-pipe2]
@@ -39,7 +39,7 @@ int main(int argc, char **argv) {
     qlbsim::Faults faults;
     std::string socketPath, program;
     uint8_t architecture = 1;
-    bool once = false;
+    bool once = false, freeRun = false;
     for (int i = 1; i < argc; ++i) {
         std::string opt = argv[i];
         auto value = [&]() -> const char * {
@@ -58,6 +58,8 @@ int main(int argc, char **argv) {
             architecture = uint8_t(at - std::begin(names));
         } else if (opt == "--once")
             once = true;
+        else if (opt == "--free-run")
+            freeRun = true;
         else if (opt == "--version")
             config.version = value();
         else if (opt == "--no-ip")
@@ -94,5 +96,5 @@ int main(int argc, char **argv) {
     std::string error;
     if (!program.empty() && !target.loadProgram(program, error)) Usage(error.c_str());
     qlbsim::QlbBoard board(target, config, faults);
-    return qlbsim::ServeSocket(board, socketPath, once);
+    return qlbsim::ServeSocket(board, socketPath, once, freeRun);
 }

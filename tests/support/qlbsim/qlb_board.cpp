@@ -61,6 +61,11 @@ bool QlbBoard::running() const {
     return running_;
 }
 
+void QlbBoard::idle(unsigned instructions) {
+    std::lock_guard lock(mutex_);
+    if (!detached_ && !silent_) advance(instructions);
+}
+
 HardBreakpointSet QlbBoard::breakpoints() const {
     std::lock_guard lock(mutex_);
     return breakpoints_;

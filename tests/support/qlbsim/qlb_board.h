@@ -66,6 +66,8 @@ class QlbBoard : public board::DeviceSide {
     unsigned protocolErrors() const;            // requests the board could not make sense of
     std::vector<board::Bytes> requests() const; // every PIPE01 request, data of older block writes excluded
     bool running() const;
+    // Lets a running target go on by up to this many instructions (a board process between requests).
+    void idle(unsigned instructions);
     board::HardBreakpointSet breakpoints() const;
     // A bus read or write as the board's code-bus master does it (flash chip inside its window).
     uint8_t codeRead(uint32_t address);
