@@ -150,6 +150,7 @@ void SimNewSession() {
         LoadProgram();
     }
     SimReset();
+    if (ProjectSettings.ProjectOpen == 1) ReportUnselectedBank();
     Uart0TermBuffer.Clear();
     Uart1TermBuffer.Clear();
 }
