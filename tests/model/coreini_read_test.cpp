@@ -164,6 +164,35 @@ TEST_F(CoreIniRead, BadNumberStopsReadingWithTheMessageAndKeepsEarlierCores) {
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{"'seven' is not a valid integer value"});
 }
 
+// Hostile files end in a result or the message, never in a crash or an out-of-range write.
+TEST_F(CoreIniRead, HostileFilesAreSurvived) {
+    std::string garbage;
+    for (int i = 0; i < 4096; ++i)
+        garbage += static_cast<char>((i * 7919) % 256);
+    const std::string cases[] = {
+        garbage,
+        "[GENERAL]\nARCHITECTURE=Garret\n" + garbage,
+        "[GENERAL]\nARCHITECTURE=Garret\n[SFR]\n0x80=" + std::string(300, 'P') +
+            " note\n[TIMER0_BITS]\n0xFF.7=" + std::string(300, 'B') +
+            "\n0x.7=X y\n0x80.=X y\n.=x y\n[INTERRUPTS]\n0_NAME=x\n0_VECTOR=4294967296\n",
+        "[GENERAL]\nARCHITECTURE=Garret\n[INTERRUPTS]\n0_NAME=x\n0_VECTOR=-1\n0_REQUEST=\n",
+    };
+    for (const std::string &text : cases) {
+        Write("INI/hostile.ini", text);
+        ReadCoreIniFolder(dir() / "INI");
+        ProjectSettings.CpuName = "HOSTILE";
+        for (auto &peripheral : CpuState.Peripherals)
+            peripheral.Enabled = 1;
+        ApplyCoreSfrs();
+        ApplyCoreInterrupts();
+        ApplyCoreVariant();
+        for (const CpuInterruptsType &source : CpuState.Interrupts) {
+            EXPECT_TRUE(source.RequestSfr == 0 || source.RequestSfr >= 0x80);
+            EXPECT_LT(source.RequestBit, 8);
+        }
+    }
+}
+
 TEST_F(CoreIniRead, ParseSfrBitKeyAcceptsOnlySfrBitsZeroToSeven) {
     struct Case {
         const char *key;
