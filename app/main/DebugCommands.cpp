@@ -33,7 +33,7 @@ struct CommandThread {
 };
 
 // Main thread only.
-std::list<std::unique_ptr<CommandThread>> Threads;
+std::list<std::shared_ptr<CommandThread>> Threads;
 // Commands whose AfterCommand has not run yet.
 std::atomic<int> RunningCommands{0};
 bool TargetRunning = false;
@@ -103,7 +103,7 @@ void RunRoutine(uint8_t code) {
     }
 }
 
-void ThreadBody(CommandThread *self, CommandThread *runningCommand, uint64_t session) {
+void ThreadBody(CommandThread *self, std::shared_ptr<CommandThread> runningCommand, uint64_t session) {
     ThreadSession = session;
     const PcBreakpointType saved = PcBreakpoint;
     RunRoutine(self->Code);
@@ -116,9 +116,9 @@ void ThreadBody(CommandThread *self, CommandThread *runningCommand, uint64_t ses
     self->Finished = true;
 }
 
-CommandThread *RunningCommandThread() {
+std::shared_ptr<CommandThread> RunningCommandThread() {
     for (auto &t : Threads) {
-        if (!t->Finished && t->Code != DC_STOP) return t.get();
+        if (!t->Finished && t->Code != DC_STOP) return t;
     }
     return nullptr;
 }
@@ -130,14 +130,15 @@ bool StopThreadRunning() {
     return false;
 }
 
-void StartThread(uint8_t code, CommandThread *runningCommand) {
+// A stop thread shares the command it waits for, which may be reaped before the stop ends.
+void StartThread(uint8_t code, std::shared_ptr<CommandThread> runningCommand) {
     ++RunningCommands;
-    auto thread = std::make_unique<CommandThread>();
+    auto thread = std::make_shared<CommandThread>();
     thread->Code = code;
     CommandThread *self = thread.get();
     const uint64_t session = ProjectSession.load();
     Threads.push_back(std::move(thread));
-    self->Thread = std::thread(ThreadBody, self, runningCommand, session);
+    self->Thread = std::thread(ThreadBody, self, std::move(runningCommand), session);
 }
 
 StepLevelInputs CurrentStepLevelInputs() {
@@ -231,7 +232,7 @@ void StopCommand() {
     ReapFinishedThreads();
     // Stop twice, or with nothing to stop, changes nothing.
     if (!ProjectReady() || StopThreadRunning() || StatusPollBusy) return;
-    CommandThread *running = RunningCommandThread();
+    std::shared_ptr<CommandThread> running = RunningCommandThread();
     if (running == nullptr && !(Hardware() && TargetRunning)) return;
     CallHook(MainHooks.ClearLocationMarks);
     StatusPollEnabled = false;

@@ -40,6 +40,7 @@ class LifeCycleTest : public ::testing::Test {
     void Open() {
         OpenProjectFile(scratch_.project());
         ASSERT_TRUE(ProjectReady());
+        Finish(); // the run to main of the demo project, once its symbols are read
     }
     // Runs hand-overs until no command runs.
     void Finish() {
@@ -109,14 +110,16 @@ TEST_F(LifeCycleTest, HardwareProjectWithoutTheLinkReportsNotAvailable) {
 TEST_F(LifeCycleTest, StepIntoExecutesOneInstructionAndEndsOnce) {
     Open();
     const int before = refreshes_;
+    const uint32_t pc = CpuState.Pc;
+    const uint64_t cycles = InstructionCycles;
     ASSERT_TRUE(StartDebugCommand(DC_STEP_INTO));
     EXPECT_TRUE(CommandRunning());
     EXPECT_FALSE(ComputeControls(CurrentControlInputs())[CTL_STEP_INTO]);
     EXPECT_TRUE(ComputeControls(CurrentControlInputs())[CTL_STOP]);
     Finish();
-    EXPECT_EQ(InstructionCycles, 1u);
+    EXPECT_EQ(InstructionCycles, cycles + 1);
     EXPECT_EQ(refreshes_, before + 1);
-    EXPECT_EQ(ExecutedMarks[0], 1);
+    EXPECT_EQ(ExecutedMarks[pc], 1);
     EXPECT_TRUE(ComputeControls(CurrentControlInputs())[CTL_STEP_INTO]);
 }
 
@@ -124,10 +127,23 @@ TEST_F(LifeCycleTest, SkipMovesThePcWithoutExecuting) {
     Open();
     const uint32_t pc = CpuState.Pc;
     const uint8_t length = InstrLength16[CodeMemory[pc]];
+    const uint64_t cycles = InstructionCycles;
     ASSERT_TRUE(StartDebugCommand(DC_SKIP));
     Finish();
     EXPECT_EQ(CpuState.Pc, pc + length);
-    EXPECT_EQ(InstructionCycles, 0u);
+    EXPECT_EQ(InstructionCycles, cycles);
+}
+
+TEST_F(LifeCycleTest, CommandsAtTheEndOfCodeMemory) {
+    Open();
+    for (uint8_t code : {DC_STEP_INTO, DC_SKIP, DC_STEP_OVER, DC_STEP_INTO}) {
+        for (uint32_t pc : {uint32_t(CodeMemory.size() - 1), uint32_t(CodeMemory.size())}) {
+            CpuState.Pc = pc;
+            ASSERT_TRUE(StartDebugCommand(code));
+            Finish();
+        }
+    }
+    EXPECT_FALSE(CommandRunning());
 }
 
 TEST_F(LifeCycleTest, StepOverRunsTheWholeCall) {

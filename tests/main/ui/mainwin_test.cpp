@@ -41,6 +41,7 @@ class MainWindowTest : public ::testing::Test {
     void OpenDemo() {
         OpenProjectFile(scratch_.project());
         ASSERT_TRUE(ProjectReady());
+        ASSERT_TRUE(WaitFor([] { return !CommandRunning(); })); // the run to main
     }
     void StepWithF7() {
         QTest::keyClick(form_.get(), Qt::Key_F7);
@@ -79,16 +80,18 @@ TEST_F(MainWindowTest, OpeningTheDemoEnablesTheDebugCommandsAndRestoresTheTrace)
     EXPECT_FALSE(form_->Action(CTL_TRACE)->isEnabled());
     // Windows that this program does not have yet stay disabled.
     EXPECT_FALSE(form_->Action(CTL_PROGRAM)->isEnabled());
-    EXPECT_EQ(form_->StatusText(0), "Instruction cycles: 0");
+    EXPECT_EQ(form_->StatusText(0), QString("Instruction cycles: %1").arg(InstructionCycles));
 }
 
 TEST_F(MainWindowTest, F7StepsAndTheStatusBarCounts) {
     OpenDemo();
+    const uint64_t cycles = InstructionCycles;
+    auto shown = [](uint64_t n) { return QString("Instruction cycles: %1").arg(n); };
     StepWithF7();
-    EXPECT_EQ(InstructionCycles, 1u);
-    EXPECT_EQ(form_->StatusText(0), "Instruction cycles: 1");
+    EXPECT_EQ(InstructionCycles, cycles + 1);
+    EXPECT_EQ(form_->StatusText(0), shown(cycles + 1));
     StepWithF7();
-    EXPECT_EQ(form_->StatusText(0), "Instruction cycles: 2");
+    EXPECT_EQ(form_->StatusText(0), shown(cycles + 2));
     // The PC field shows the new PC, marked as changed.
     EXPECT_EQ(form_->Regs()->Field(RF_PC)->text().toStdString(), CurrentFieldText(RF_PC));
     EXPECT_EQ(form_->Regs()->Field(RF_PC)->palette().color(QPalette::Text), QColor(Qt::red));
@@ -106,7 +109,6 @@ TEST_F(MainWindowTest, RunThenStopReturnsToTheStoppedState) {
     ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
     EXPECT_TRUE(form_->Action(CTL_RUN)->isEnabled());
     EXPECT_FALSE(form_->Action(CTL_STOP)->isEnabled());
-    EXPECT_GT(InstructionCycles, 0u);
 }
 
 TEST_F(MainWindowTest, RegisterEditByDoubleClickAndEnter) {
@@ -124,13 +126,17 @@ TEST_F(MainWindowTest, RegisterEditByDoubleClickAndEnter) {
 
     // A refused entry brings back what was shown when the edit began.
     QLineEdit *r3 = form_->Regs()->Field(RegField(8 * 2 + 3));
+    const QString shown = r3->text();
+    const uint8_t cell = CpuState.Iram[0x13].Value;
     QTest::mouseDClick(r3, Qt::LeftButton);
     r3->setText("256");
     QTest::keyClick(r3, Qt::Key_Return);
-    EXPECT_EQ(r3->text(), "0x00");
-    EXPECT_EQ(CpuState.Iram[0x13].Value, 0);
+    EXPECT_EQ(r3->text(), shown);
+    EXPECT_EQ(CpuState.Iram[0x13].Value, cell);
 
     // Setting RS0 by its box makes bank 1 the bold one.
+    CpuState.Sfr[SfrAddrPSW - 0x80].Value = 0;
+    form_->Regs()->ResetUpdate();
     form_->Regs()->FlagBox(3)->click();
     EXPECT_TRUE(form_->Regs()->BankLabel(1)->font().bold());
     EXPECT_FALSE(form_->Regs()->BankLabel(0)->font().bold());
