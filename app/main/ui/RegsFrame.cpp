@@ -71,7 +71,8 @@ TRegsFrame::TRegsFrame(QWidget *parent) : QWidget(parent) {
     for (int bank = 0; bank < 4; ++bank) {
         BankLabels[bank] = Title(rx, bank == 3 ? "Bank3" : QString("Bank %1").arg(bank), 34 + 50 * bank, 8);
         BankLabels[bank]->setObjectName(QString("Bank%1_Label").arg(bank));
-        BankLabels[bank]->setFixedWidth(49);
+        BankLabels[bank]->setGeometry(25 + 50 * bank, 8, 50, 16); // centred over its column
+        BankLabels[bank]->setAlignment(Qt::AlignHCenter);
     }
     for (int r = 0; r < 8; ++r) {
         Title(rx, QString("R%1").arg(r), 8, 34 + 24 * r);
