@@ -45,7 +45,8 @@ void BoardChannel::drain(int ms) {
 
 void BoardChannel::discardReads(int count) {
     Reply scratch;
-    for (int i = 0; i < count; ++i) pipes_.readPipe0(scratch.bytes);
+    for (int i = 0; i < count; ++i)
+        pipes_.readPipe0(scratch.bytes);
 }
 
 bool BoardChannel::writeCodeBlock(Firmware fw, uint32_t address, ByteView data) {
@@ -78,8 +79,9 @@ size_t BoardChannel::streamCode(uint32_t address, size_t count, ReplyWait wait, 
 }
 
 size_t BoardChannel::streamCode(uint32_t address, std::span<uint8_t> out, ReplyWait wait, int drainMs) {
-    return streamCode(address, out.size(), wait, drainMs,
-                      [&](size_t offset, ByteView chunk) { std::memcpy(out.data() + offset, chunk.data(), chunk.size()); });
+    return streamCode(address, out.size(), wait, drainMs, [&](size_t offset, ByteView chunk) {
+        std::memcpy(out.data() + offset, chunk.data(), chunk.size());
+    });
 }
 
-}  // namespace board
+} // namespace board

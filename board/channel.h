@@ -20,11 +20,11 @@ struct ReplyWait {
 
 // What differs between the two deliverables' use of the protocol.
 struct LinkProfile {
-    ReplyWait connect;        // identify and the other connect exchanges
-    ReplyWait reply;          // every other reply
-    VersionRule versionRule;  // how the firmware text is compared with "3.05"
-    bool capClockAt635;       // the clock-divider rule
-    int drainMs;              // how long stale stream data is drained after a stream end
+    ReplyWait connect;       // identify and the other connect exchanges
+    ReplyWait reply;         // every other reply
+    VersionRule versionRule; // how the firmware text is compared with "3.05"
+    bool capClockAt635;      // the clock-divider rule
+    int drainMs;             // how long stale stream data is drained after a stream end
 };
 
 inline constexpr LinkProfile kVexoLinkProfile{{2000, 10}, {5000, 1}, VersionRule::ByteString, true, 20};
@@ -32,14 +32,15 @@ inline constexpr LinkProfile kDriverLinkProfile{{3000, 1}, {5000, 1}, VersionRul
 
 enum class ReplyStatus {
     Ok,
-    NoReply,     // nothing within the time-out: a lost board
-    IpSilent,    // the lone 0xAA, confirmed by a poll: the debug IP does not answer
-    SendFailed,  // the request did not go out whole: a lost board
+    NoReply,    // nothing within the time-out: a lost board
+    IpSilent,   // the lone 0xAA, confirmed by a poll: the debug IP does not answer
+    SendFailed, // the request did not go out whole: a lost board
 };
 
 class BoardChannel {
-public:
-    explicit BoardChannel(BoardPipes &pipes, LinkClock &clock = SteadyLinkClock()) : pipes_(pipes), clock_(clock) {}
+  public:
+    explicit BoardChannel(BoardPipes &pipes, LinkClock &clock = SteadyLinkClock())
+        : pipes_(pipes), clock_(clock) {}
 
     BoardPipes &pipes() { return pipes_; }
 
@@ -71,9 +72,9 @@ public:
     // The same into a buffer of `count` bytes.
     size_t streamCode(uint32_t address, std::span<uint8_t> out, ReplyWait wait, int drainMs);
 
-private:
+  private:
     BoardPipes &pipes_;
     LinkClock &clock_;
 };
 
-}  // namespace board
+} // namespace board

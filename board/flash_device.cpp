@@ -11,17 +11,17 @@
 namespace board {
 
 const std::pair<const char *, FlashCommandId> kFlashCommandKeys[11] = {
-    {"RESET", FCI_RESET},
-    {"PROGRAM", FCI_PROGRAM},
-    {"SECTOR_ERASE", FCI_SECTOR_ERASE},
-    {"CHIP_ERASE", FCI_CHIP_ERASE},
-    {"MANUFACTURE_ID", FCI_MANUFACTURE_ID},
-    {"DEVICE_ID", FCI_DEVICE_ID},
-    {"CLR_BLOCK_LOCK", FCI_CLR_BLOCK_LOCK},
-    {"SET_BLOCK_LOCK", FCI_SET_BLOCK_LOCK},
-    {"READ_BEGIN", FCI_READ_BEGIN},
-    {"READ_END", FCI_READ_END},
-    {"SYSTEM_RESET", FCI_SYSTEM_RESET},
+    {"RESET", FC_RESET},
+    {"PROGRAM", FC_PROGRAM},
+    {"SECTOR_ERASE", FC_SECTOR_ERASE},
+    {"CHIP_ERASE", FC_CHIP_ERASE},
+    {"MANUFACTURE_ID", FC_MANUFACTURE_ID},
+    {"DEVICE_ID", FC_DEVICE_ID},
+    {"CLR_BLOCK_LOCK", FC_CLR_BLOCK_LOCK},
+    {"SET_BLOCK_LOCK", FC_SET_BLOCK_LOCK},
+    {"READ_BEGIN", FC_READ_BEGIN},
+    {"READ_END", FC_READ_END},
+    {"SYSTEM_RESET", FC_SYSTEM_RESET},
 };
 
 constexpr size_t kUnbounded = size_t(-1);
@@ -84,7 +84,8 @@ struct OutOfRange {
 };
 
 std::string_view TrimLeft(std::string_view t) {
-    while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+    while (!t.empty() && (t.front() == ' ' || t.front() == '\t'))
+        t.remove_prefix(1);
     return t;
 }
 
@@ -101,7 +102,9 @@ std::optional<uint32_t> ParseDriverNumber(std::string_view t) {
     if (t.empty()) return std::nullopt;
     uint64_t v = 0;
     for (char c : t) {
-        int d = std::isdigit(uint8_t(c)) ? c - '0' : std::isxdigit(uint8_t(c)) ? (std::toupper(c) - 'A' + 10) : 99;
+        int d = std::isdigit(uint8_t(c))    ? c - '0'
+                : std::isxdigit(uint8_t(c)) ? (std::toupper(c) - 'A' + 10)
+                                            : 99;
         if (d >= base) return std::nullopt;
         v = (v * base + d) & 0xFFFFFFFFull;
     }
@@ -128,11 +131,14 @@ uint32_t Number(std::string_view text, const FlashFileProfile &p) {
 }
 
 uint32_t Lenient(std::string_view text, uint32_t def, const FlashFileProfile &p) {
-    auto v = p.numbers == FlashFileProfile::Numbers::Driver ? ParseDriverNumber(text) : ParseStrictNumber(text);
+    auto v =
+        p.numbers == FlashFileProfile::Numbers::Driver ? ParseDriverNumber(text) : ParseStrictNumber(text);
     return v.value_or(def);
 }
 
-std::string FirstToken(const std::string &value) { return value.substr(0, value.find_first_of(" \t")); }
+std::string FirstToken(const std::string &value) {
+    return value.substr(0, value.find_first_of(" \t"));
+}
 
 uint8_t DataByte(uint32_t v, const FlashFileProfile &p) {
     if (p.dataWrapsToZero && v > 0xFF) return 0;
@@ -154,30 +160,43 @@ std::string Hex(uint32_t v) {
     return buf;
 }
 
-}  // namespace
+} // namespace
 
 std::string FlashManufacturerName(uint8_t code) {
     switch (code) {
-    case 0x01: return "AMD";
-    case 0x04: return "SPANSION";
-    case 0x1C: return "EON";
-    case 0x1F: return "ATMEL";
-    case 0x20: return "ST";
-    case 0x40: return "SyncMOS";
-    case 0x89: return "INTEL";
-    case 0x98: return "TOSHIBA";
-    case 0xB0: return "SHARP";
-    case 0xBF: return "SST";
-    case 0xC2: return "MXIC";
-    case 0xEC: return "SAMSUNG";
-    default: return "Unknown";
+    case 0x01:
+        return "AMD";
+    case 0x04:
+        return "SPANSION";
+    case 0x1C:
+        return "EON";
+    case 0x1F:
+        return "ATMEL";
+    case 0x20:
+        return "ST";
+    case 0x40:
+        return "SyncMOS";
+    case 0x89:
+        return "INTEL";
+    case 0x98:
+        return "TOSHIBA";
+    case 0xB0:
+        return "SHARP";
+    case 0xBF:
+        return "SST";
+    case 0xC2:
+        return "MXIC";
+    case 0xEC:
+        return "SAMSUNG";
+    default:
+        return "Unknown";
     }
 }
 
 uint8_t FlashDeviceType::FindCommand(FlashCommandId id) const {
-    for (size_t i = 0; i < Commands.size() && i < FCI_NONE; ++i)
+    for (size_t i = 0; i < Commands.size() && i < FC_ABSENT; ++i)
         if (Commands[i].Id == id) return static_cast<uint8_t>(i);
-    return FCI_NONE;
+    return FC_ABSENT;
 }
 
 // ---- command strings ----
@@ -191,7 +210,7 @@ FlashToken ReadFlashToken(std::string_view text, size_t start) {
 SequenceTableType ParseFlashCommand(std::string_view command, const FlashFileProfile &p) {
     const std::string text = std::string(command) + ' ';
     SequenceTableType steps;
-    FlashStepType step;  // cleared once: a step keeps the address and data of the tokens before it
+    FlashStepType step; // cleared once: a step keeps the address and data of the tokens before it
     auto emit = [&] {
         if (steps.size() < p.maxSteps) steps.push_back(step);
     };
@@ -202,22 +221,27 @@ SequenceTableType ParseFlashCommand(std::string_view command, const FlashFilePro
         FlashToken token = ReadFlashToken(text, dash + 1);
         pos = token.end;
         const std::string &t = token.text;
-        if (t.empty()) continue;  // a lone "-": nothing to read
+        if (t.empty()) continue; // a lone "-": nothing to read
         if (t[0] == '#') {
             const std::string rest = t.substr(1);
-            if (step.Kind == FSK_ADDR) {
-                if (rest == "WR") step.Kind = FSK_WRITE_CALLER;
-                else if (rest == "RD") step.Kind = FSK_READ_TARGET;
-                else step.Kind = FSK_WRITE_TARGET, step.Data = DataByte(Number(rest, p), p);
+            if (step.Kind == FS_ADDR) {
+                if (rest == "WR")
+                    step.Kind = FS_WRITE_DATA;
+                else if (rest == "RD")
+                    step.Kind = FS_READ_TARGET;
+                else
+                    step.Kind = FS_WRITE_CONST_TARGET, step.Data = DataByte(Number(rest, p), p);
             } else {
-                if (rest == "RD") step.Kind = FSK_READ_FIXED;
-                else step.Kind = FSK_WRITE_FIXED, step.Data = DataByte(Number(rest, p), p);
+                if (rest == "RD")
+                    step.Kind = FS_READ_FIXED;
+                else
+                    step.Kind = FS_WRITE_CONST, step.Data = DataByte(Number(rest, p), p);
             }
             emit();
         } else if (t == "ADDR" || (p.prefixTokens && t[0] == 'A')) {
-            step.Kind = FSK_ADDR;
+            step.Kind = FS_ADDR;
         } else if (std::optional<unsigned> n = SequenceToken(t, p)) {
-            step.Kind = static_cast<uint8_t>(FSK_SEQUENCE0 + *n);
+            step.Kind = static_cast<uint8_t>(FS_SEQUENCE0 + *n);
             emit();
         } else {
             step.Address = Number(t, p);
@@ -257,9 +281,12 @@ ControlSequenceType ParseSequenceStep(std::string_view value, std::string_view k
                                       const std::vector<FlashControlType> &controls,
                                       const ControlSequenceType &previous) {
     ControlSequenceType s = previous;
-    if (key == "ALWAYS") s.Condition = SEQ_ALWAYS;
-    else if (key == "RANGE") s.Condition = SEQ_RANGE;
-    else if (key == "ABOVE") s.Condition = SEQ_ABOVE;
+    if (key == "ALWAYS")
+        s.Condition = SEQ_ALWAYS;
+    else if (key == "RANGE")
+        s.Condition = SEQ_RANGE;
+    else if (key == "ABOVE")
+        s.Condition = SEQ_ABOVE;
     size_t eq = value.find('=');
     std::string_view name = value.substr(0, eq);
     for (size_t i = controls.size(); i-- > 0;)
@@ -281,7 +308,8 @@ void ReadInSystem(const platform::IniFile &ini, const FlashFileProfile &p, InSys
     is.RangeLow = ParseRangeLow(range, p);
     is.RangeHigh = ParseRangeHigh(range, p);
     is.Offset = Number(ini.ReadString("IN_SYSTEM", "OFFSET", "0x0000"), p);
-    is.RstTime = Lenient(ini.ReadString("IN_SYSTEM", "RSTTIME", std::to_string(p.defaultRstTime)), p.defaultRstTime, p);
+    is.RstTime = Lenient(ini.ReadString("IN_SYSTEM", "RSTTIME", std::to_string(p.defaultRstTime)),
+                         p.defaultRstTime, p);
     for (const auto &[name, value] : ini.ReadSectionValues("CONTROLS")) {
         if (is.Controls.size() >= p.maxControls) break;
         is.Controls.push_back(ParseControlBit(value, name, p));
@@ -316,7 +344,8 @@ void ReadInSystem(const platform::IniFile &ini, const FlashFileProfile &p, InSys
         ControlSequenceType s;
         if (ini.SectionExists(section)) {
             const auto values = ini.ReadSectionValues(section);
-            if (!values.empty()) s = ParseSequenceStep(values[0].second, values[0].first, is.Controls, previous);
+            if (!values.empty())
+                s = ParseSequenceStep(values[0].second, values[0].first, is.Controls, previous);
         }
         is.Sequences.push_back(s);
         previous = s;
@@ -329,16 +358,18 @@ void ReadDevice(const platform::IniFile &ini, const FlashFileProfile &p, FlashDe
     if (p.unknownManufacturerIsZero && d.ManufacturerName == "Unknown") d.ManufacturerId = 0;
     d.DeviceId = static_cast<uint8_t>(Number(ini.ReadString("GENERAL", "DEVICE", "0x00"), p));
     d.Name = ini.ReadString("GENERAL", "NAME", "").substr(0, p.nameLength);
-    d.Timeout = Lenient(ini.ReadString("GENERAL", "TIMEOUT", std::to_string(p.defaultTimeout)), p.defaultTimeout, p) &
-                p.timeoutMask;
+    d.Timeout =
+        Lenient(ini.ReadString("GENERAL", "TIMEOUT", std::to_string(p.defaultTimeout)), p.defaultTimeout, p) &
+        p.timeoutMask;
 
     d.Size = p.defaultSize;
     const std::string size = ini.ReadString("GEOMETRY", "SIZE", "");
     if (!size.empty()) d.Size = Number(FirstToken(size), p);
     if (d.Size > kMaxAddressBits)
-        throw OutOfRange{"'" + size + "' is not a valid address width (at most " + std::to_string(kMaxAddressBits) + ")"};
-    const size_t regions =
-        std::min<size_t>(Number(FirstToken(ini.ReadString("GEOMETRY", "ERASE_BLOCK", "1")), p) & 0xFF, p.maxRegions);
+        throw OutOfRange{"'" + size + "' is not a valid address width (at most " +
+                         std::to_string(kMaxAddressBits) + ")"};
+    const size_t regions = std::min<size_t>(
+        Number(FirstToken(ini.ReadString("GEOMETRY", "ERASE_BLOCK", "1")), p) & 0xFF, p.maxRegions);
     for (size_t n = 0; n < regions; ++n) {
         const std::string section = "ERASE_BLOCK_" + std::to_string(n);
         const std::string sizeText = FirstToken(ini.ReadString(section, "REGION_SIZE", "1"));
@@ -367,10 +398,10 @@ void ReadDevice(const platform::IniFile &ini, const FlashFileProfile &p, FlashDe
     d.Status.ReadyValue = static_cast<uint8_t>(Lenient(ini.ReadString("STATUS", "READY_VAL", "0"), 0, p));
 }
 
-}  // namespace
+} // namespace
 
-bool ReadFlashDeviceIni(const std::filesystem::path &file, const FlashFileProfile &profile, FlashDeviceType &device,
-                        std::string &error) {
+bool ReadFlashDeviceIni(const std::filesystem::path &file, const FlashFileProfile &profile,
+                        FlashDeviceType &device, std::string &error) {
     device = FlashDeviceType{};
     device.FileName = file.filename().string();
     error.clear();
@@ -396,7 +427,9 @@ void FlashDeviceList::Clear() {
     Current = -1;
 }
 
-std::vector<FlashFileError> FlashDeviceList::Load(const std::filesystem::path &folder) {
+std::vector<FlashFileError> LoadFlashDevices(std::vector<FlashDeviceType> &devices,
+                                             const std::filesystem::path &folder,
+                                             const FlashFileProfile &profile) {
     std::vector<std::filesystem::path> files;
     std::error_code ec;
     for (const auto &entry : std::filesystem::directory_iterator(folder, ec)) {
@@ -404,23 +437,24 @@ std::vector<FlashFileError> FlashDeviceList::Load(const std::filesystem::path &f
         if (ext == ".ini" && !entry.is_directory(ec)) files.push_back(entry.path());
     }
     // Folder listings come in no particular order; name order keeps "the first match" stable.
-    std::sort(files.begin(), files.end(), [](const auto &a, const auto &b) { return a.filename() < b.filename(); });
+    std::sort(files.begin(), files.end(),
+              [](const auto &a, const auto &b) { return a.filename() < b.filename(); });
     std::vector<FlashFileError> errors;
     for (const auto &file : files) {
-        if (Devices.size() >= profile_->maxDevices) break;
+        if (devices.size() >= profile.maxDevices) break;
         FlashDeviceType device;
         std::string error;
-        if (ReadFlashDeviceIni(file, *profile_, device, error))
-            Devices.push_back(std::move(device));
+        if (ReadFlashDeviceIni(file, profile, device, error))
+            devices.push_back(std::move(device));
         else
             errors.push_back({file.filename().string(), error});
     }
     return errors;
 }
 
-int FlashDeviceList::FindByName(std::string_view name) const {
-    for (size_t i = 0; i < Devices.size(); ++i)
-        if (Devices[i].Name == name) return static_cast<int>(i);
+int FindFlashDevice(const std::vector<FlashDeviceType> &devices, std::string_view name) {
+    for (size_t i = 0; i < devices.size(); ++i)
+        if (devices[i].Name == name) return static_cast<int>(i);
     return -1;
 }
 
@@ -429,7 +463,8 @@ int FlashDeviceList::FindByName(std::string_view name) const {
 namespace {
 
 std::string BadName(const std::string &name) {
-    if (name.empty() || name == "." || name == "..") return "The device name \"" + name + "\" is not a valid file name.";
+    if (name.empty() || name == "." || name == "..")
+        return "The device name \"" + name + "\" is not a valid file name.";
     for (unsigned char c : name)
         if (c < 0x20 || c == 0x7F || c == '/' || c == '\\')
             return "The device name \"" + name + "\" is not a valid file name.";
@@ -440,20 +475,30 @@ std::string StepTokens(const SequenceTableType &steps) {
     std::string out;
     for (const FlashStepType &s : steps) {
         switch (s.Kind) {
-        case FSK_WRITE_FIXED: out += "-" + Hex(s.Address) + " -#" + Hex(s.Data) + " "; break;
-        case FSK_READ_FIXED: out += "-" + Hex(s.Address) + " -#RD "; break;
-        case FSK_WRITE_TARGET: out += "-ADDR -#" + Hex(s.Data) + " "; break;
-        case FSK_READ_TARGET: out += "-ADDR -#RD "; break;
-        case FSK_WRITE_CALLER: out += "-ADDR -#WR "; break;
+        case FS_WRITE_CONST:
+            out += "-" + Hex(s.Address) + " -#" + Hex(s.Data) + " ";
+            break;
+        case FS_READ_FIXED:
+            out += "-" + Hex(s.Address) + " -#RD ";
+            break;
+        case FS_WRITE_CONST_TARGET:
+            out += "-ADDR -#" + Hex(s.Data) + " ";
+            break;
+        case FS_READ_TARGET:
+            out += "-ADDR -#RD ";
+            break;
+        case FS_WRITE_DATA:
+            out += "-ADDR -#WR ";
+            break;
         default:
             // Control steps have a token too: writing them keeps the in-system sequence whole.
-            if (s.Kind >= FSK_SEQUENCE0) out += "-S" + std::to_string(s.Kind - FSK_SEQUENCE0) + " ";
+            if (s.Kind >= FS_SEQUENCE0) out += "-S" + std::to_string(s.Kind - FS_SEQUENCE0) + " ";
         }
     }
     return out;
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -477,7 +522,8 @@ std::string OpenForVexo(const std::filesystem::path &folder, const FlashDeviceTy
 
 // The driver's writer: the file is named after the device; a new one starts with a header and the
 // device's commands and ready test.
-std::string OpenForDriver(const std::filesystem::path &folder, FlashDeviceType &device, platform::IniFile &ini) {
+std::string OpenForDriver(const std::filesystem::path &folder, FlashDeviceType &device,
+                          platform::IniFile &ini) {
     device.FileName = device.Name + ".INI";
     const std::filesystem::path target = folder / device.FileName;
     std::error_code ec;
@@ -493,7 +539,7 @@ std::string OpenForDriver(const std::filesystem::path &folder, FlashDeviceType &
     return {};
 }
 
-}  // namespace
+} // namespace
 
 std::string SaveFlashDeviceIni(const std::filesystem::path &folder, const FlashDeviceType &original,
                                FlashDeviceType &device, const FlashFileProfile &p) {
@@ -518,4 +564,4 @@ std::string SaveFlashDeviceIni(const std::filesystem::path &folder, const FlashD
     return {};
 }
 
-}  // namespace board
+} // namespace board

@@ -14,28 +14,28 @@ namespace board {
 
 // Step kinds (the debugger's numbering; the driver maps them onto its own).
 enum FlashStepKind : uint8_t {
-    FSK_WRITE_FIXED = 0,   // write Data at Address
-    FSK_ADDR = 1,          // parser state only: "ADDR" seen
-    FSK_WRITE_TARGET = 2,  // write Data at the operation's address
-    FSK_READ_TARGET = 3,   // read at the operation's address
-    FSK_READ_FIXED = 4,    // read at Address
-    FSK_WRITE_CALLER = 5,  // write the caller's byte at the operation's address
-    FSK_SEQUENCE0 = 6,     // 6 + n: run control sequence n
+    FS_WRITE_CONST = 0,        // write Data at Address
+    FS_ADDR = 1,               // parser state only: "ADDR" seen
+    FS_WRITE_CONST_TARGET = 2, // write Data at the operation's address
+    FS_READ_TARGET = 3,        // read at the operation's address
+    FS_READ_FIXED = 4,         // read at Address
+    FS_WRITE_DATA = 5,         // write the caller's byte at the operation's address
+    FS_SEQUENCE0 = 6,          // 6 + n: run control sequence n
 };
 
 enum FlashCommandId : uint8_t {
-    FCI_RESET = 0,
-    FCI_PROGRAM = 1,
-    FCI_CHIP_ERASE = 2,
-    FCI_SECTOR_ERASE = 3,
-    FCI_MANUFACTURE_ID = 4,
-    FCI_DEVICE_ID = 5,
-    FCI_CLR_BLOCK_LOCK = 6,
-    FCI_SET_BLOCK_LOCK = 7,
-    FCI_READ_BEGIN = 8,
-    FCI_READ_END = 9,
-    FCI_SYSTEM_RESET = 10,
-    FCI_NONE = 255,
+    FC_RESET = 0,
+    FC_PROGRAM = 1,
+    FC_CHIP_ERASE = 2,
+    FC_SECTOR_ERASE = 3,
+    FC_MANUFACTURE_ID = 4,
+    FC_DEVICE_ID = 5,
+    FC_CLR_BLOCK_LOCK = 6,
+    FC_SET_BLOCK_LOCK = 7,
+    FC_READ_BEGIN = 8,
+    FC_READ_END = 9,
+    FC_SYSTEM_RESET = 10,
+    FC_ABSENT = 255,
 };
 
 // The [COMMANDS] keys in reading order, with their ids.
@@ -50,7 +50,7 @@ struct FlashStepType {
 using SequenceTableType = std::vector<FlashStepType>;
 
 struct FlashCommandType {
-    uint8_t Id = FCI_NONE;
+    uint8_t Id = FC_ABSENT;
     SequenceTableType Steps;
     bool operator==(const FlashCommandType &) const = default;
 };
@@ -66,14 +66,14 @@ enum SequenceCondition : uint8_t { SEQ_ALWAYS = 0, SEQ_RANGE = 1, SEQ_ABOVE = 2 
 
 struct ControlSequenceType {
     uint8_t Condition = SEQ_ALWAYS;
-    uint16_t Control = 0;  // index into Controls
-    uint8_t Value = 0;     // 1 set the bit, 0 clear it
+    uint16_t Control = 0; // index into Controls
+    uint8_t Value = 0;    // 1 set the bit, 0 clear it
     bool operator==(const ControlSequenceType &) const = default;
 };
 
 struct InSystemType {
     uint8_t Enabled = 0;
-    uint32_t RangeLow = 0, RangeHigh = 0;  // the window, inclusive
+    uint32_t RangeLow = 0, RangeHigh = 0; // the window, inclusive
     uint32_t Offset = 0;
     uint32_t RstTime = 0;
     std::vector<FlashControlType> Controls;
@@ -82,58 +82,58 @@ struct InSystemType {
 };
 
 struct EraseRegionType {
-    uint32_t Size = 0;  // bytes per sector
+    uint32_t Size = 0; // bytes per sector
     uint8_t Number = 0;
     bool operator==(const EraseRegionType &) const = default;
 };
 
 struct StatusType {
-    uint8_t OrOperation = 0;  // 1: plain byte test; 0: exclusive-or of consecutive reads
+    uint8_t OrOperation = 0; // 1: plain byte test; 0: exclusive-or of consecutive reads
     SequenceTableType Steps;
     uint8_t ReadyValue = 0;
     bool operator==(const StatusType &) const = default;
 };
 
 struct FlashDeviceType {
-    std::string FileName;  // without folder
+    std::string FileName; // without folder
     uint8_t ManufacturerId = 0;
     std::string ManufacturerName;
     uint8_t DeviceId = 0;
     std::string Name;
-    uint32_t Size = 0;  // address bits: the device spans 2^Size bytes
+    uint32_t Size = 0; // address bits: the device spans 2^Size bytes
     uint16_t SectorCount = 0;
-    uint32_t Timeout = 0;  // ms
+    uint32_t Timeout = 0; // ms
     InSystemType InSystem;
     std::vector<EraseRegionType> EraseRegions;
     std::vector<FlashCommandType> Commands;
     StatusType Status;
     bool operator==(const FlashDeviceType &) const = default;
 
-    // Index of the command into Commands, or FCI_NONE when the file does not define it.
+    // Index of the command into Commands, or FC_ABSENT when the file does not define it.
     uint8_t FindCommand(FlashCommandId id) const;
 };
 
 // Each deliverable's defaults, limits and number syntax.
 struct FlashFileProfile {
     enum class Numbers {
-        Strict,  // decimal, or hex after 0x/0X/$/x/X; anything else stops the file with a message
-        Driver,  // decimal, or hex with 0x or a trailing h; anything else reads 0
+        Strict, // decimal, or hex after 0x/0X/$/x/X; anything else stops the file with a message
+        Driver, // decimal, or hex with 0x or a trailing h; anything else reads 0
     } numbers;
     uint32_t defaultTimeout, timeoutMask;
     uint32_t defaultSize;
     uint32_t defaultRstTime;
-    bool readyOrUnlessXor;          // "XOR" selects exclusive-or, anything else the plain test
+    bool readyOrUnlessXor; // "XOR" selects exclusive-or, anything else the plain test
     const char *defaultReadyOpr;
-    bool inSystemByRange;           // in-system when RANGE is present (else: [IN_SYSTEM] and [CONTROLS])
-    bool sequencesBySection;        // [SEQUENCE0..14], keys tried in order, packed (else: SEQUENCES count)
-    unsigned sequenceTokens;        // S0 .. S<n-1>
-    size_t maxSteps;                // steps kept per command
-    bool dataWrapsToZero;           // a data value of 256 or more reads 0 (else its low 8 bits)
-    bool prefixTokens;              // "A..." is ADDR, "S<digit>..." a sequence (else exact tokens)
+    bool inSystemByRange;    // in-system when RANGE is present (else: [IN_SYSTEM] and [CONTROLS])
+    bool sequencesBySection; // [SEQUENCE0..14], keys tried in order, packed (else: SEQUENCES count)
+    unsigned sequenceTokens; // S0 .. S<n-1>
+    size_t maxSteps;         // steps kept per command
+    bool dataWrapsToZero;    // a data value of 256 or more reads 0 (else its low 8 bits)
+    bool prefixTokens;       // "A..." is ADDR, "S<digit>..." a sequence (else exact tokens)
     bool unknownManufacturerIsZero;
     size_t nameLength;
     size_t maxRegions, maxControls, maxControlName, maxDevices;
-    bool writerCreatesFullFile;     // the driver's writer: MANUFACTURE/DEVICE always, COMMANDS/STATUS when new
+    bool writerCreatesFullFile; // the driver's writer: MANUFACTURE/DEVICE always, COMMANDS/STATUS when new
 };
 
 extern const FlashFileProfile kVexoFlashProfile;
@@ -152,10 +152,11 @@ struct FlashFileError {
 
 struct FlashToken {
     std::string text;
-    size_t end;  // index of the delimiter after it
+    size_t end; // index of the delimiter after it
 };
 FlashToken ReadFlashToken(std::string_view text, size_t start);
-SequenceTableType ParseFlashCommand(std::string_view text, const FlashFileProfile &profile = kVexoFlashProfile);
+SequenceTableType ParseFlashCommand(std::string_view text,
+                                    const FlashFileProfile &profile = kVexoFlashProfile);
 uint32_t ParseRangeLow(std::string_view value, const FlashFileProfile &profile = kVexoFlashProfile);
 uint32_t ParseRangeHigh(std::string_view value, const FlashFileProfile &profile = kVexoFlashProfile);
 FlashControlType ParseControlBit(std::string_view value, std::string_view name,
@@ -166,26 +167,35 @@ ControlSequenceType ParseSequenceStep(std::string_view value, std::string_view k
                                       const ControlSequenceType &previous);
 
 // Reads one device file. On a bad value: false, the message in `error`, `device` unusable.
-bool ReadFlashDeviceIni(const std::filesystem::path &file, const FlashFileProfile &profile, FlashDeviceType &device,
-                        std::string &error);
+bool ReadFlashDeviceIni(const std::filesystem::path &file, const FlashFileProfile &profile,
+                        FlashDeviceType &device, std::string &error);
 
-// The device table of one deliverable (the debugger's FlashDevices/CurrentFlashDevice live in one).
+// Appends every "*.ini" of the folder (any case, in name order) to `devices`, at most the profile's
+// number of devices in all. A bad file is reported and left out; the files after it are still read.
+// Returns the problems, in file order.
+std::vector<FlashFileError> LoadFlashDevices(std::vector<FlashDeviceType> &devices,
+                                             const std::filesystem::path &folder,
+                                             const FlashFileProfile &profile = kVexoFlashProfile);
+
+// Index of the device with exactly this Name (case-sensitive), -1 when none.
+int FindFlashDevice(const std::vector<FlashDeviceType> &devices, std::string_view name);
+
+// A device table with its current device, for a deliverable that keeps them together.
 class FlashDeviceList {
-public:
+  public:
     explicit FlashDeviceList(const FlashFileProfile &profile = kVexoFlashProfile) : profile_(&profile) {}
 
     std::vector<FlashDeviceType> Devices;
-    int Current = -1;  // index into Devices; -1 none
+    int Current = -1; // index into Devices; -1 none
 
     const FlashFileProfile &profile() const { return *profile_; }
-    void Clear();  // empties the table; no device is current
-    // Appends every "*.ini" of the folder (any case, in name order). A bad file is reported and left
-    // out; the files after it are still read. Returns the problems, in file order.
-    std::vector<FlashFileError> Load(const std::filesystem::path &folder);
-    // Index of the device with exactly this Name (case-sensitive), -1 when none.
-    int FindByName(std::string_view name) const;
+    void Clear(); // empties the table; no device is current
+    std::vector<FlashFileError> Load(const std::filesystem::path &folder) {
+        return LoadFlashDevices(Devices, folder, *profile_);
+    }
+    int FindByName(std::string_view name) const { return FindFlashDevice(Devices, name); }
 
-private:
+  private:
     const FlashFileProfile *profile_;
 };
 
@@ -197,4 +207,4 @@ private:
 std::string SaveFlashDeviceIni(const std::filesystem::path &folder, const FlashDeviceType &original,
                                FlashDeviceType &device, const FlashFileProfile &profile = kVexoFlashProfile);
 
-}  // namespace board
+} // namespace board

@@ -49,4 +49,4 @@ void InProcessPipes::close() {
     open_ = false;
 }
 
-}  // namespace board
+} // namespace board

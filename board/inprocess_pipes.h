@@ -10,7 +10,7 @@ namespace board {
 
 // The board's end of the three pipes.
 class DeviceSide {
-public:
+  public:
     virtual ~DeviceSide() = default;
     virtual void onPipe1(std::span<const uint8_t> data) = 0;
     virtual void onPipe2(std::span<const uint8_t> data) = 0;
@@ -22,7 +22,7 @@ public:
 };
 
 class InProcessPipes : public BoardPipes {
-public:
+  public:
     explicit InProcessPipes(DeviceSide &device) : device_(device) {}
 
     bool open() override;
@@ -33,10 +33,10 @@ public:
     size_t readPipe0(std::span<uint8_t> buffer) override;
     void close() override;
 
-private:
+  private:
     DeviceSide &device_;
     mutable std::mutex mutex_;
     bool open_ = false;
 };
 
-}  // namespace board
+} // namespace board

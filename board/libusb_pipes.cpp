@@ -14,7 +14,9 @@ namespace {
 constexpr unsigned kReadTimeoutMs = 2;
 constexpr unsigned kWriteTimeoutMs = 1000;
 
-bool IsIn(uint8_t endpoint) { return endpoint & LIBUSB_ENDPOINT_IN; }
+bool IsIn(uint8_t endpoint) {
+    return endpoint & LIBUSB_ENDPOINT_IN;
+}
 
 std::string ProductString(libusb_device *device, const libusb_device_descriptor &desc) {
     if (desc.iProduct == 0) return {};
@@ -40,18 +42,20 @@ std::vector<uint8_t> BulkEndpoints(libusb_device *device) {
     return out;
 }
 
-}  // namespace
+} // namespace
 
 int ChooseBoard(std::span<const UsbCandidate> candidates, const UsbMatch &match) {
     std::vector<size_t> order(candidates.size());
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        return std::pair(candidates[a].bus, candidates[a].address) < std::pair(candidates[b].bus, candidates[b].address);
+        return std::pair(candidates[a].bus, candidates[a].address) <
+               std::pair(candidates[b].bus, candidates[b].address);
     });
     const bool byIds = match.vendor && match.productId;
     for (size_t i : order) {
         const UsbCandidate &c = candidates[i];
-        if (byIds ? (c.vendor == *match.vendor && c.product == *match.productId) : c.productString == match.product)
+        if (byIds ? (c.vendor == *match.vendor && c.product == *match.productId)
+                  : c.productString == match.product)
             return static_cast<int>(i);
     }
     return -1;
@@ -135,18 +139,22 @@ bool LibusbPipes::open() {
 size_t LibusbPipes::write(uint8_t endpoint, std::span<const uint8_t> data) {
     if (!handle_ || !endpoint || data.size() > kMaxTransfer) return 0;
     int done = 0;
-    libusb_bulk_transfer(handle_, endpoint, const_cast<unsigned char *>(data.data()), static_cast<int>(data.size()),
-                         &done, kWriteTimeoutMs + static_cast<unsigned>(data.size()));
+    libusb_bulk_transfer(handle_, endpoint, const_cast<unsigned char *>(data.data()),
+                         static_cast<int>(data.size()), &done,
+                         kWriteTimeoutMs + static_cast<unsigned>(data.size()));
     return static_cast<size_t>(done);
 }
 
-size_t LibusbPipes::writePipe2(std::span<const uint8_t> data) { return write(endpoints_.out2, data); }
+size_t LibusbPipes::writePipe2(std::span<const uint8_t> data) {
+    return write(endpoints_.out2, data);
+}
 
 size_t LibusbPipes::readPipe0(std::span<uint8_t> buffer) {
     if (!handle_) return 0;
     int done = 0;
     // A time-out that still moved bytes counts as data.
-    libusb_bulk_transfer(handle_, endpoints_.in, buffer.data(), static_cast<int>(buffer.size()), &done, kReadTimeoutMs);
+    libusb_bulk_transfer(handle_, endpoints_.in, buffer.data(), static_cast<int>(buffer.size()), &done,
+                         kReadTimeoutMs);
     return static_cast<size_t>(done);
 }
 
@@ -158,4 +166,4 @@ void LibusbPipes::close() {
     endpoints_ = {};
 }
 
-}  // namespace board
+} // namespace board

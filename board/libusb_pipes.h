@@ -16,7 +16,7 @@ namespace board {
 struct UsbCandidate {
     uint8_t bus = 0, address = 0;
     uint16_t vendor = 0, product = 0;
-    std::string productString;  // empty when it could not be read
+    std::string productString; // empty when it could not be read
 };
 
 // The candidate to open: the first (lowest bus, then address) that matches; -1 when none does.
@@ -31,7 +31,7 @@ struct PipeEndpoints {
 std::optional<PipeEndpoints> MapPipeEndpoints(std::span<const uint8_t> bulkEndpoints);
 
 class LibusbPipes : public BoardPipes {
-public:
+  public:
     explicit LibusbPipes(UsbMatch match) : match_(std::move(match)) {}
     ~LibusbPipes() override;
 
@@ -43,7 +43,7 @@ public:
     size_t readPipe0(std::span<uint8_t> buffer) override;
     void close() override;
 
-private:
+  private:
     size_t write(uint8_t endpoint, std::span<const uint8_t> data);
 
     UsbMatch match_;
@@ -52,4 +52,4 @@ private:
     PipeEndpoints endpoints_;
 };
 
-}  // namespace board
+} // namespace board

@@ -8,7 +8,7 @@ namespace board {
 namespace {
 
 class SteadyClock : public LinkClock {
-public:
+  public:
     int64_t nowMs() override {
         using namespace std::chrono;
         return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -16,11 +16,11 @@ public:
     void sleepMs(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 };
 
-}  // namespace
+} // namespace
 
 LinkClock &SteadyLinkClock() {
     static SteadyClock clock;
     return clock;
 }
 
-}  // namespace board
+} // namespace board

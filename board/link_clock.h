@@ -6,7 +6,7 @@
 namespace board {
 
 class LinkClock {
-public:
+  public:
     virtual ~LinkClock() = default;
     virtual int64_t nowMs() = 0;
     virtual void sleepMs(int ms) = 0;
@@ -17,12 +17,12 @@ LinkClock &SteadyLinkClock();
 
 // Virtual time: a sleep moves the time on at once.
 class ManualLinkClock : public LinkClock {
-public:
+  public:
     int64_t nowMs() override { return now_; }
     void sleepMs(int ms) override { now_ += ms; }
 
-private:
+  private:
     int64_t now_ = 0;
 };
 
-}  // namespace board
+} // namespace board

@@ -13,7 +13,10 @@ bool ParseHex16(const std::string &text, uint16_t &value) {
     if (text.empty() || text.size() > 4) return false;
     unsigned v = 0;
     for (char c : text) {
-        int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        int digit = c >= '0' && c <= '9'   ? c - '0'
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                           : -1;
         if (digit < 0) return false;
         v = v * 16 + digit;
     }
@@ -21,7 +24,7 @@ bool ParseHex16(const std::string &text, uint16_t &value) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool ParseUsbId(const std::string &text, UsbMatch &match) {
     size_t colon = text.find(':');
@@ -42,4 +45,4 @@ std::unique_ptr<BoardPipes> CreateBoardPipes(const UsbMatch &match) {
     return std::make_unique<LibusbPipes>(effective);
 }
 
-}  // namespace board
+} // namespace board

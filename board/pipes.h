@@ -13,7 +13,7 @@
 namespace board {
 
 class BoardPipes {
-public:
+  public:
     virtual ~BoardPipes() = default;
 
     // Finds the board and opens its pipes; false when there is no board. On an open object: true,
@@ -36,14 +36,14 @@ public:
     // Why the last open failed (empty when it did not): for logs and message details.
     const std::string &openError() const { return openError_; }
 
-protected:
+  protected:
     std::string openError_;
 };
 
 // How the USB transport recognises the board.
 struct UsbMatch {
-    std::string product;           // the product string, compared exactly (case-sensitive)
-    std::optional<uint16_t> vendor;  // with productId: take that device whatever its product string
+    std::string product;            // the product string, compared exactly (case-sensitive)
+    std::optional<uint16_t> vendor; // with productId: take that device whatever its product string
     std::optional<uint16_t> productId;
 };
 
@@ -55,4 +55,4 @@ bool ParseUsbId(const std::string &text, UsbMatch &match);
 // overrides its ids.
 std::unique_ptr<BoardPipes> CreateBoardPipes(const UsbMatch &match);
 
-}  // namespace board
+} // namespace board

@@ -39,7 +39,7 @@ HardBreakpoint ModeToBreakpoint(uint8_t mode, uint8_t data, uint32_t address) {
     return bp;
 }
 
-}  // namespace
+} // namespace
 
 Firmware ClassifyFirmware(std::string_view version, VersionRule rule) {
     if (rule == VersionRule::Numeric)
@@ -50,7 +50,7 @@ Firmware ClassifyFirmware(std::string_view version, VersionRule rule) {
 
 double FirmwareNumber(std::string_view version) {
     std::string text(version.substr(0, 4));
-    text.resize(std::strlen(text.c_str()));  // the characters up to an embedded zero
+    text.resize(std::strlen(text.c_str())); // the characters up to an embedded zero
     return std::strtod(text.c_str(), nullptr);
 }
 
@@ -70,13 +70,15 @@ uint8_t LinkClockDivider(uint32_t clockMhz, bool capAt635) {
 }
 
 Bytes IdentifyRequest(const IdentifyFields &f) {
-    return {CMD_IDENTIFY,   static_cast<uint8_t>(f.link),
-            f.irPrefix,     f.irPostfix,
-            f.drPrefix,     f.drPostfix,
-            f.divider,      static_cast<uint8_t>(f.extendedCore ? 1 : 0)};
+    return {CMD_IDENTIFY, static_cast<uint8_t>(f.link),
+            f.irPrefix,   f.irPostfix,
+            f.drPrefix,   f.drPostfix,
+            f.divider,    static_cast<uint8_t>(f.extendedCore ? 1 : 0)};
 }
 
-Bytes CommandRequest(Command cmd) { return {cmd}; }
+Bytes CommandRequest(Command cmd) {
+    return {cmd};
+}
 
 Bytes ReadRequest(Command cmd, uint32_t address, uint8_t count) {
     Bytes out{cmd};
@@ -117,6 +119,21 @@ Bytes BlockWriteHeader(Firmware fw, uint32_t address, uint32_t length) {
     PutAddress24(out, address);
     if (fw == Firmware::Older) PutAddress24(out, length);
     return out;
+}
+
+std::vector<TransferPiece> SplitTransfer(uint32_t address, uint32_t count, uint32_t pieceSize,
+                                         PieceOrder order, uint32_t boundary) {
+    std::vector<TransferPiece> pieces;
+    if (pieceSize == 0) return pieces;
+    while (count > 0) {
+        uint32_t n = std::min(count, pieceSize);
+        if (order == PieceOrder::RemainderFirst && count % pieceSize != 0) n = count % pieceSize;
+        if (boundary != 0) n = std::min<uint64_t>(n, boundary - address % boundary);
+        pieces.push_back({address, n});
+        address += n;
+        count -= n;
+    }
+    return pieces;
 }
 
 uint8_t HardBreakpoint::mode() const {
@@ -188,7 +205,9 @@ std::optional<Bytes> LegacySetupRequest(std::span<const LegacySetupEntry> entrie
     return out;
 }
 
-bool IsLoneIpSilent(ByteView reply) { return reply.size() == 1 && reply[0] == kIpSilent; }
+bool IsLoneIpSilent(ByteView reply) {
+    return reply.size() == 1 && reply[0] == kIpSilent;
+}
 
 uint32_t DecodePc(ByteView reply, size_t offset, unsigned width) {
     uint32_t pc = 0;
@@ -215,4 +234,4 @@ std::array<uint8_t, 3> DecodeIpVersion(ByteView reply, LinkType link) {
     return {at(0), 0, 0};
 }
 
-}  // namespace board
+} // namespace board

@@ -58,7 +58,7 @@ enum RunState : uint8_t { RS_HALTED = 0, RS_RUNNING = 1, RS_BREAK = 2 };
 
 enum class LinkType : uint8_t { Wyrl = 0, Jtag = 1 };
 
-enum class Firmware { Older, Current };  // before 3.05 / 3.05 and later
+enum class Firmware { Older, Current }; // before 3.05 / 3.05 and later
 
 // How a deliverable compares the firmware text with "3.05": vexo compares byte strings,
 // the target driver reads the four characters as a decimal number.
@@ -71,7 +71,7 @@ double FirmwareNumber(std::string_view version);
 
 // ---- request fields ----
 
-void PutAddress24(Bytes &out, uint32_t address);  // big-endian a3
+void PutAddress24(Bytes &out, uint32_t address); // big-endian a3
 
 // ceil(clock/5), at least 1. vexo caps the clock at 635 MHz first; the driver does not.
 uint8_t LinkClockDivider(uint32_t clockMhz, bool capAt635);
@@ -86,7 +86,7 @@ struct IdentifyFields {
 // ---- request builders ----
 
 Bytes IdentifyRequest(const IdentifyFields &fields);
-Bytes CommandRequest(Command cmd);  // the one-byte requests: GO, STOP, STEP, POLL, READ_PC, ...
+Bytes CommandRequest(Command cmd); // the one-byte requests: GO, STOP, STEP, POLL, READ_PC, ...
 
 // Reads: CMD_READ_CODE/XDATA carry a3, CMD_READ_DATA/SFR a one-byte address.
 Bytes ReadRequest(Command cmd, uint32_t address, uint8_t count);
@@ -101,12 +101,32 @@ Bytes StreamCodeRequest(uint32_t address);
 // Header of CMD_WRITE_CODE_BLOCK; the data follows on PIPE02 (current) or PIPE01 (older).
 Bytes BlockWriteHeader(Firmware fw, uint32_t address, uint32_t length);
 // Largest data write of a block write.
-inline constexpr size_t BlockPieceSize(Firmware fw) { return fw == Firmware::Current ? 4096 : 2048; }
+inline constexpr size_t BlockPieceSize(Firmware fw) {
+    return fw == Firmware::Current ? 4096 : 2048;
+}
 
 // Largest data payload of a CMD_WRITE_* request that keeps the request within 64 bytes.
-inline constexpr size_t kMaxWriteDataShortAddr = 61;  // DATA, SFR
-inline constexpr size_t kMaxWriteDataLongAddr = 59;   // XDATA, CODE
+inline constexpr size_t kMaxWriteDataShortAddr = 61; // DATA, SFR
+inline constexpr size_t kMaxWriteDataLongAddr = 59;  // XDATA, CODE
 inline constexpr size_t kMaxReadCount = 64;
+
+// ---- splitting long reads and writes into requests ----
+
+struct TransferPiece {
+    uint32_t address = 0;
+    uint32_t count = 0;
+    bool operator==(const TransferPiece &) const = default;
+};
+
+enum class PieceOrder {
+    FullFirst,      // full pieces, the short one last (the debugger)
+    RemainderFirst, // each piece is the remaining count modulo the piece size (the driver)
+};
+
+// The requests of a transfer of `count` bytes from `address`, at most `pieceSize` each, none crossing
+// a multiple of `boundary` (0: no boundary; 0x10000 keeps external-data reads inside a 64 KB page).
+std::vector<TransferPiece> SplitTransfer(uint32_t address, uint32_t count, uint32_t pieceSize,
+                                         PieceOrder order, uint32_t boundary);
 
 // ---- hardware breakpoints ----
 
@@ -114,7 +134,7 @@ struct HardBreakpoint {
     bool read = false, write = false, dataRead = false, dataWrite = false;
     uint8_t data = 0;
     uint32_t address = 0;
-    uint8_t mode() const;  // bit0 read, bit1 write, bit2 data on read, bit3 data on write
+    uint8_t mode() const; // bit0 read, bit1 write, bit2 data on read, bit3 data on write
 };
 
 struct HardBreakpointSet {
@@ -137,7 +157,7 @@ Bytes IntelSetupRequest(Firmware fw);
 enum class ScriptPhase : uint8_t { Head = 1, Tail = 2 };
 struct ScriptEntry {
     enum Kind : uint8_t { BusWrite = 1, SfrChange = 2 } kind = BusWrite;
-    uint32_t address = 0;  // code address, or the SFR address
+    uint32_t address = 0; // code address, or the SFR address
     uint8_t data = 0;
 };
 // A script packet's length travels as 8 bits: 3 + 5n <= 255.
@@ -179,4 +199,4 @@ bool ResetDebugConnected(ByteView reply);
 // IpVersion as the link reports it: JTAG (r2, r1, r0), WYRL (r0, 0, 0).
 std::array<uint8_t, 3> DecodeIpVersion(ByteView reply, LinkType link);
 
-}  // namespace board
+} // namespace board

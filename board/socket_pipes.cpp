@@ -61,11 +61,12 @@ size_t SocketPipes::writePipe2(std::span<const uint8_t> data) {
 long SocketPipes::receive(std::span<uint8_t> buffer) {
     pollfd p{fd_, POLLIN, 0};
     int ready;
-    do ready = ::poll(&p, 1, replyWaitMs_);
+    do
+        ready = ::poll(&p, 1, replyWaitMs_);
     while (ready < 0 && errno == EINTR);
     if (ready <= 0) return -1;
     ssize_t n = ::recv(fd_, buffer.data(), buffer.size(), MSG_TRUNC);
-    if (n <= 0) return -1;  // the board process went away
+    if (n <= 0) return -1; // the board process went away
     return static_cast<long>(std::min<size_t>(n, buffer.size()));
 }
 
@@ -89,4 +90,4 @@ void SocketPipes::close() {
     pipe2_ = false;
 }
 
-}  // namespace board
+} // namespace board

@@ -13,8 +13,9 @@ namespace board {
 inline constexpr uint8_t kSockRead = 0, kSockPipe1 = 1, kSockPipe2 = 2, kSockHello = 3;
 
 class SocketPipes : public BoardPipes {
-public:
-    explicit SocketPipes(std::string path, int replyWaitMs = 2000) : path_(std::move(path)), replyWaitMs_(replyWaitMs) {}
+  public:
+    explicit SocketPipes(std::string path, int replyWaitMs = 2000)
+        : path_(std::move(path)), replyWaitMs_(replyWaitMs) {}
     ~SocketPipes() override { close(); }
 
     bool open() override;
@@ -25,7 +26,7 @@ public:
     size_t readPipe0(std::span<uint8_t> buffer) override;
     void close() override;
 
-private:
+  private:
     size_t write(uint8_t op, std::span<const uint8_t> data);
     // One message from the board within the wait; its length, or -1 when the board is gone or silent.
     long receive(std::span<uint8_t> buffer);
@@ -36,4 +37,4 @@ private:
     bool pipe2_ = false;
 };
 
-}  // namespace board
+} // namespace board

@@ -1,12 +1,22 @@
 #pragma once
-// The debug information of the loaded program: the tables of the default symbol model and the
-// operations that every reader and window share.
+// Operations on the debug-information tables that every reader and window shares. The tables
+// themselves (both symbol models, LineMap, LineRecords, ModuleTable) live in app/model/vars.h.
 #include <cstdint>
 
-// Empties every table of the default symbol model and the debug watch list, and zeroes
-// ReentrantStackInfo.
+#include "app/model/VexoTypes.h"
+
+// Empties every table of the default symbol model and zeroes ReentrantStackInfo.
 void ClearDebugInfo();
 
 // Looks for a symbol named "main" (compared in lower case): among the public symbols in the legacy
-// model, otherwise among the debug symbols. The address of the last match goes to `address`.
+// model, otherwise among the debug symbols. The address of the last match goes to `address`, which
+// is left alone when nothing matches.
 bool FindMainAddress(std::uint32_t& address);
+
+// Orders line records by address, descending; records of one address by line, descending; records
+// equal in both keep their reading order.
+void SortLineRecords(CommentsTableType& records);
+
+// Rebuilds PublicSymbols from the module-level symbols of every module: unique by exact name (the
+// first module wins), ordered by type code, then by lower-cased name.
+void BuildPublicSymbols();

@@ -13,3 +13,13 @@ bool OmfRecordWalker::next(OmfRecord& record) {
   record.Content = body.take(record.Length > 0 ? record.Length - 1u : 0u);
   return true;
 }
+
+std::string TranslatorPath(std::span<const std::uint8_t> content) {
+  auto at = [&](std::size_t i) -> char { return i < content.size() ? char(content[i]) : '\0'; };
+  std::size_t k = at(1) != 0 ? 0 : 2;
+  char tool = at(k + 2);
+  if ((tool != 'A' && tool != 'C') || at(k + 3) != '5' || at(k + 4) != '1') return {};
+  std::string path;
+  for (std::size_t i = k + 7; i < content.size() && content[i] != '"'; ++i) path += char(content[i]);
+  return path;
+}

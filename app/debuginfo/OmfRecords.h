@@ -3,6 +3,7 @@
 // bytes, the last of which is a checksum (never tested).
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "app/debuginfo/ByteCursor.h"
 
@@ -16,6 +17,9 @@ struct OmfRecord {
   // 0 outside the content.
   std::uint8_t at(std::size_t offset) const { return offset < 3 ? 0 : Content.peek(offset - 3); }
 };
+
+// The source path of a translator record's content (the C51 or A51 source it was made from), or "".
+std::string TranslatorPath(std::span<const std::uint8_t> content);
 
 // Walks the records of a file. A record whose stated end lies past the end of the file is not
 // handed out: the walk stops there and truncated() tells the reader.

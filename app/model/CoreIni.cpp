@@ -1,7 +1,6 @@
 #include "app/model/CoreIni.h"
 
 #include <algorithm>
-#include <system_error>
 #include <vector>
 
 #include "app/model/constants.h"

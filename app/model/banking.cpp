@@ -1,5 +1,6 @@
 #include "app/model/banking.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -28,6 +29,7 @@ void ShowBankingError(const std::string &text) {
 }
 
 void LoadOmfBanks() {
+    if (BankTable.BankFileNames.empty()) return;
     ReadOmfBankFile(ResolveProgramPath(BankTable.BankFileNames[0]).string(), true);
     for (unsigned b = 0; b < BankTable.BankCount; ++b)
         SaveBankImage(static_cast<uint8_t>(b));
@@ -37,7 +39,7 @@ void LoadOmfBanks() {
         for (SourceIndexEntryType &entry : LineMap)
             entry = SourceIndexEntryType{};
         const std::filesystem::path file = ResolveProgramPath(BankTable.BankFileNames[k]);
-        if (std::filesystem::is_regular_file(file)) {
+        if (ProgramFileExists(file)) {
             ReadOmfBankFile(file.string(), false);
             SaveBankImage(bank);
             SaveBankDebugInfo(bank);
@@ -52,7 +54,7 @@ void LoadOmfBanks() {
 void LoadHexBanks() {
     for (unsigned b = 0; b < BankTable.BankCount && b < BankTable.BankFileNames.size(); ++b) {
         const std::filesystem::path file = ResolveProgramPath(BankTable.BankFileNames[b]);
-        if (!std::filesystem::is_regular_file(file)) {
+        if (!ProgramFileExists(file)) {
             ShowProgramFileMissing(); // the bank would otherwise stay empty without a word
             continue;
         }
@@ -126,6 +128,20 @@ void CheckBankSwitch() {
     }
 }
 
+void ReportUnselectedBank() {
+    if (ProjectSettings.Banking != 1 || !SelectSfrValid() || BankTable.BankCount == 0) return;
+    const uint8_t value = CpuState.Sfr[BankTable.BankSelectSfr - 0x80].Value;
+    for (unsigned b = 0; b < BankTable.BankCount && b < BankTable.BankSelectValues.size(); ++b) {
+        if (BankTable.BankSelectValues[b] == value) return;
+    }
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "The bank-select register 0x%02X holds 0x%02X after reset, which selects no bank; bank %u "
+                  "stays in use.",
+                  static_cast<unsigned>(BankTable.BankSelectSfr), value, CpuState.CurrentBank);
+    platform::ShowMessage("Code banking", text, platform::MessageKind::Warning);
+}
+
 void LoadBankFiles() {
     if (ProjectSettings.FileType == FT_OMF) {
         LoadOmfBanks();
@@ -153,7 +169,7 @@ void LoadBankedProgram() {
 
     if (ProjectSettings.UseCodeFile == 1) {
         const std::filesystem::path file = ResolveProgramPath(ProjectSettings.FilePath);
-        if (ProjectSettings.FilePath.empty() || !std::filesystem::is_regular_file(file)) {
+        if (ProjectSettings.FilePath.empty() || !ProgramFileExists(file)) {
             ProjectSettings.ProjectOpen = 0;
             if (!ProjectSettings.FilePath.empty()) ShowProgramFileMissing();
             return;

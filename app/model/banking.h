@@ -23,3 +23,6 @@ void SaveBankDebugInfo(uint8_t bank);
 void SelectBank(uint8_t bank);
 // Follows the bank-select SFR: the bank whose select value it holds becomes current.
 void CheckBankSwitch();
+// After a reset of a banked project: tells the user when the bank-select SFR holds a value that no
+// bank has (bank 0 then stays in use).
+void ReportUnselectedBank();

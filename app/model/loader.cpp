@@ -33,11 +33,6 @@ std::string WithIhxExtension(const std::string &stored) {
     return (hasExtension ? stored.substr(0, dot) : stored) + ".IHX";
 }
 
-bool FileExists(const fs::path &path) {
-    std::error_code ec;
-    return !path.empty() && fs::is_regular_file(path, ec);
-}
-
 } // namespace
 
 std::size_t CodeSizeBytes() {
@@ -47,6 +42,11 @@ std::size_t CodeSizeBytes() {
 fs::path ResolveProgramPath(const std::string &stored) {
     const fs::path projectFolder = fs::path(ProjectSettings.ProjectFile).parent_path();
     return platform::ResolveStoredPath(projectFolder, stored);
+}
+
+bool ProgramFileExists(const fs::path &path) {
+    std::error_code ec;
+    return !path.empty() && fs::is_regular_file(path, ec);
 }
 
 void ShowProgramFileMissing() {
@@ -99,9 +99,9 @@ void LoadProgram() {
         return;
     }
     const fs::path file = ResolveProgramPath(ProjectSettings.FilePath);
-    const bool missing =
-        !FileExists(file) || (ProjectSettings.FileType == FT_CDB &&
-                              !FileExists(ResolveProgramPath(WithIhxExtension(ProjectSettings.FilePath))));
+    const bool missing = !ProgramFileExists(file) ||
+                         (ProjectSettings.FileType == FT_CDB &&
+                          !ProgramFileExists(ResolveProgramPath(WithIhxExtension(ProjectSettings.FilePath))));
     if (ProjectSettings.FilePath.empty() || missing) {
         ProjectSettings.ProjectOpen = 0;
         if (!ProjectSettings.FilePath.empty()) ShowProgramFileMissing();
@@ -150,6 +150,7 @@ void SimNewSession() {
         LoadProgram();
     }
     SimReset();
+    if (ProjectSettings.ProjectOpen == 1) ReportUnselectedBank();
     Uart0TermBuffer.Clear();
     Uart1TermBuffer.Clear();
 }

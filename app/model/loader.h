@@ -29,5 +29,7 @@ std::size_t CodeSizeBytes();
 // A program path as the project file stores it (absolute, or relative to the project's folder, in
 // either separator style and any case), as a path on this system.
 std::filesystem::path ResolveProgramPath(const std::string &stored);
+// True for an existing regular file (never throws).
+bool ProgramFileExists(const std::filesystem::path &path);
 // "The program file do not exists." ("Program source file Error").
 void ShowProgramFileMissing();

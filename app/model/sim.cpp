@@ -91,7 +91,6 @@ void SimStep() {
     // Peripheral ticks: once per core clock period, in the order timer 0, timer 1, timer 2,
     // compare/capture unit, UART 0, UART 1, MDU, each while its peripheral is enabled. The
     // peripheral units hook in here.
-    (void)clocks;
 
     if (PeripheralOn(PI_TIMER2CC))
         for (int i = 0; i < 4; ++i)

@@ -15,7 +15,9 @@ struct Bench {
         : qlb(target, std::move(config), std::move(faults)) {
         EXPECT_TRUE(pipes.open());
     }
-    ReplyStatus transact(const Bytes &request) { return channel.transact(request, reply, kVexoLinkProfile.reply); }
+    ReplyStatus transact(const Bytes &request) {
+        return channel.transact(request, reply, kVexoLinkProfile.reply);
+    }
 
     qlbsim::MemoryTarget target;
     qlbsim::QlbBoard qlb;
@@ -43,7 +45,8 @@ TEST(Channel, IdentifyResetAndMemoryRoundTrip) {
 
 TEST(Channel, ReadsPastTheEndOfIdmAndSfrReadZero) {
     Bench b;
-    for (int a = 0; a < 256; ++a) b.target.writeIdm(uint8_t(a), 0x11);
+    for (int a = 0; a < 256; ++a)
+        b.target.writeIdm(uint8_t(a), 0x11);
     ASSERT_EQ(b.transact(ReadRequest(CMD_READ_DATA, 0xF0, 64)), ReplyStatus::Ok);
     ASSERT_EQ(b.reply.length, 64u);
     EXPECT_EQ(b.reply.bytes[15], 0x11);
@@ -67,10 +70,17 @@ TEST(Channel, LoneAaIsConfirmedWithOnePoll) {
 
 TEST(Channel, LostBoardIsReportedNotWaitedForEver) {
     // The third request reaches the board and goes unanswered; an unplugged board then takes no more.
-    struct Case { const char *what; qlbsim::Faults faults; ReplyStatus third, fourth; };
+    struct Case {
+        const char *what;
+        qlbsim::Faults faults;
+        ReplyStatus third, fourth;
+    };
     const Case cases[] = {
         {"silent after two requests", {.silentAfter = 2}, ReplyStatus::NoReply, ReplyStatus::NoReply},
-        {"unplugged after two requests", {.disconnectAfter = 2}, ReplyStatus::NoReply, ReplyStatus::SendFailed},
+        {"unplugged after two requests",
+         {.disconnectAfter = 2},
+         ReplyStatus::NoReply,
+         ReplyStatus::SendFailed},
     };
     for (const Case &c : cases) {
         Bench b({}, c.faults);
@@ -107,11 +117,18 @@ TEST(Channel, StrayTransferShiftsTheNextReply) {
 TEST(Channel, BlockWritePiecesByFirmware) {
     struct Recorder : InProcessPipes {
         using InProcessPipes::InProcessPipes;
-        size_t writePipe1(std::span<const uint8_t> d) override { return log.push_back({1, d.size()}), InProcessPipes::writePipe1(d); }
-        size_t writePipe2(std::span<const uint8_t> d) override { return log.push_back({2, d.size()}), InProcessPipes::writePipe2(d); }
+        size_t writePipe1(std::span<const uint8_t> d) override {
+            return log.push_back({1, d.size()}), InProcessPipes::writePipe1(d);
+        }
+        size_t writePipe2(std::span<const uint8_t> d) override {
+            return log.push_back({2, d.size()}), InProcessPipes::writePipe2(d);
+        }
         std::vector<std::pair<int, size_t>> log;
     };
-    struct Case { Firmware fw; std::vector<std::pair<int, size_t>> writes; };
+    struct Case {
+        Firmware fw;
+        std::vector<std::pair<int, size_t>> writes;
+    };
     const Case cases[] = {
         {Firmware::Current, {{1, 4}, {2, 4096}, {2, 904}}},
         {Firmware::Older, {{1, 7}, {1, 2048}, {1, 2048}, {1, 904}}},
@@ -123,10 +140,12 @@ TEST(Channel, BlockWritePiecesByFirmware) {
         ASSERT_TRUE(pipes.open());
         BoardChannel channel(pipes);
         Bytes image(5000);
-        for (size_t i = 0; i < image.size(); ++i) image[i] = uint8_t(i * 7 + 1);
+        for (size_t i = 0; i < image.size(); ++i)
+            image[i] = uint8_t(i * 7 + 1);
         ASSERT_TRUE(channel.writeCodeBlock(c.fw, 0x1000, image));
         EXPECT_EQ(pipes.log, c.writes);
-        for (size_t i = 0; i < image.size(); i += 997) EXPECT_EQ(target.readCode(0x1000 + i), image[i]) << i;
+        for (size_t i = 0; i < image.size(); i += 997)
+            EXPECT_EQ(target.readCode(0x1000 + i), image[i]) << i;
         EXPECT_EQ(qlb.requests().size(), 1u) << "block data is never taken for requests";
         EXPECT_EQ(qlb.protocolErrors(), 0u);
         pipes.log.clear();
@@ -147,10 +166,13 @@ TEST(Channel, BlockWriteWithoutPipe2Fails) {
 TEST(Channel, StreamTakesExactlyTheCountForEveryChunkSize) {
     for (size_t chunk : {1u, 63u, 64u, 512u, 4096u}) {
         Bench b(qlbsim::BoardConfig{.streamChunk = chunk});
-        for (uint32_t a = 0; a < 1000; ++a) b.target.writeCode(0x2000 + a, uint8_t(a == 0 ? 0xAA : a));
+        for (uint32_t a = 0; a < 1000; ++a)
+            b.target.writeCode(0x2000 + a, uint8_t(a == 0 ? 0xAA : a));
         Bytes out(1000, 0xEE);
-        EXPECT_EQ(b.channel.streamCode(0x2000, out, kVexoLinkProfile.reply, kVexoLinkProfile.drainMs), 1000u) << chunk;
-        EXPECT_EQ(out[0], 0xAA) << "a one-byte chunk of 0xAA is data, not a silent IP (chunk " << chunk << ")";
+        EXPECT_EQ(b.channel.streamCode(0x2000, out, kVexoLinkProfile.reply, kVexoLinkProfile.drainMs), 1000u)
+            << chunk;
+        EXPECT_EQ(out[0], 0xAA) << "a one-byte chunk of 0xAA is data, not a silent IP (chunk " << chunk
+                                << ")";
         EXPECT_EQ(out[999], uint8_t(999));
         auto requests = b.qlb.requests();
         ASSERT_EQ(requests.size(), 2u) << "no poll inside a stream, chunk " << chunk;
@@ -168,4 +190,4 @@ TEST(Channel, StreamEndIsSentWhenTheBoardFallsSilent) {
     EXPECT_EQ(b.qlb.requestCount(), 2u) << "the stream request and its end";
 }
 
-}  // namespace
+} // namespace

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class TempFolder {
-public:
+  public:
     TempFolder() {
         char pattern[] = "/tmp/flashdev-XXXXXX";
         path_ = ::mkdtemp(pattern);
@@ -33,11 +33,13 @@ public:
         return s.str();
     }
 
-private:
+  private:
     fs::path path_;
 };
 
-FlashStepType Step(uint32_t address, uint8_t data, uint8_t kind) { return {address, data, kind}; }
+FlashStepType Step(uint32_t address, uint8_t data, uint8_t kind) {
+    return {address, data, kind};
+}
 
 std::string CommandError(std::string_view text, const FlashFileProfile &p = kVexoFlashProfile) {
     try {
@@ -49,7 +51,10 @@ std::string CommandError(std::string_view text, const FlashFileProfile &p = kVex
 }
 
 TEST(ParseFlashCommand, Table) {
-    struct Case { const char *text; SequenceTableType steps; };
+    struct Case {
+        const char *text;
+        SequenceTableType steps;
+    };
     const Case cases[] = {
         {"-0x5555 -#0xAA -0x2AAA -#0x55 -ADDR -#WR",
          {Step(0x5555, 0xAA, 0), Step(0x2AAA, 0x55, 0), Step(0x2AAA, 0x55, 5)}},
@@ -61,16 +66,20 @@ TEST(ParseFlashCommand, Table) {
         {"", {}},
         {"-0x5555 -#0x1FF", {Step(0x5555, 0xFF, 0)}},
         {"-0x10 -#RD -ADDR -#7 -#8", {Step(0x10, 0, 4), Step(0x10, 7, 2), Step(0x10, 8, 0)}},
-        {"-ADDR -0x20 -#1", {Step(0x20, 1, 2)}},  // a number after ADDR moves the address, ADDR stays
+        {"-ADDR -0x20 -#1", {Step(0x20, 1, 2)}}, // a number after ADDR moves the address, ADDR stays
         {"text -$1F -#x10 -X2 -#+7", {Step(0x1F, 0x10, 0), Step(2, 7, 0)}},
-        {"\t-0x10\t-#1 - -", {Step(0x10, 1, 0)}},  // lone dashes read nothing
+        {"\t-0x10\t-#1 - -", {Step(0x10, 1, 0)}}, // lone dashes read nothing
         {"-0xFFFFFFFF -#RD", {Step(0xFFFFFFFF, 0, 4)}},
     };
-    for (const Case &c : cases) EXPECT_EQ(ParseFlashCommand(c.text), c.steps) << c.text;
+    for (const Case &c : cases)
+        EXPECT_EQ(ParseFlashCommand(c.text), c.steps) << c.text;
 }
 
 TEST(ParseFlashCommand, BadNumbersGetTheSystemMessage) {
-    struct Case { const char *text; const char *message; };
+    struct Case {
+        const char *text;
+        const char *message;
+    };
     const Case cases[] = {
         {"-addr -#RD", "'addr' is not a valid integer value"},
         {"-S9", "'S9' is not a valid integer value"},
@@ -80,18 +89,22 @@ TEST(ParseFlashCommand, BadNumbersGetTheSystemMessage) {
         {"-4294967296", "'4294967296' is not a valid integer value"},
         {"-ADDR -#zz", "'zz' is not a valid integer value"},
     };
-    for (const Case &c : cases) EXPECT_EQ(CommandError(c.text), c.message) << c.text;
+    for (const Case &c : cases)
+        EXPECT_EQ(CommandError(c.text), c.message) << c.text;
 }
 
 TEST(ParseFlashCommand, DriverProfile) {
     const FlashFileProfile &d = kDriverFlashProfile;
     EXPECT_EQ(ParseFlashCommand("-S9", d), (SequenceTableType{Step(0, 0, 15)}));
-    EXPECT_EQ(ParseFlashCommand("-A -#RD", d), (SequenceTableType{Step(0, 0, 3)})) << "a token starting with A is ADDR";
-    EXPECT_EQ(ParseFlashCommand("-5555h -#0AAh -0x10 -#256", d), (SequenceTableType{Step(0x5555, 0xAA, 0), Step(0x10, 0, 0)}))
+    EXPECT_EQ(ParseFlashCommand("-A -#RD", d), (SequenceTableType{Step(0, 0, 3)}))
+        << "a token starting with A is ADDR";
+    EXPECT_EQ(ParseFlashCommand("-5555h -#0AAh -0x10 -#256", d),
+              (SequenceTableType{Step(0x5555, 0xAA, 0), Step(0x10, 0, 0)}))
         << "hex with a trailing h; data of 256 or more reads 0";
     EXPECT_EQ(CommandError("-zz -#1", d), "") << "the driver never stops on a number";
     std::string long_;
-    for (int i = 0; i < 20; ++i) long_ += "-#1 ";
+    for (int i = 0; i < 20; ++i)
+        long_ += "-#1 ";
     EXPECT_EQ(ParseFlashCommand(long_, d).size(), 15u);
     EXPECT_EQ(ParseFlashCommand(long_).size(), 20u);
 }
@@ -135,7 +148,8 @@ const char *kRichFile =
     "[CONTROLS]\r\nFLASH_EN=0x90.3\r\nBANK=0xA0.0\r\n"
     "[SEQUENCE0]\r\nRANGE=FLASH_EN=1\r\n"
     "[SEQUENCE1]\r\nABOVE=BANK=0\r\n"
-    "[COMMANDS]\r\nRESET=-0x0000 -#0xF0\r\nPROGRAM=-S0 -0x5555 -#0xAA -0x2AAA -#0x55 -0x5555 -#0xA0 -ADDR -#WR -S1\r\n"
+    "[COMMANDS]\r\nRESET=-0x0000 -#0xF0\r\nPROGRAM=-S0 -0x5555 -#0xAA -0x2AAA -#0x55 -0x5555 -#0xA0 -ADDR "
+    "-#WR -S1\r\n"
     "CHIP_ERASE=\r\nDEVICE_ID=-0x0001 -#RD\r\n"
     "[STATUS]\r\nREADY_SEQ=-ADDR -#RD\r\nREADY_OPR=or\r\nREADY_VAL=0x40\r\n";
 
@@ -161,13 +175,13 @@ TEST(ReadFlashDeviceIni, RichFileFieldByField) {
     EXPECT_EQ(d.InSystem.Controls, (std::vector<FlashControlType>{{"FLASH_EN", 0x90, 3}, {"BANK", 0xA0, 0}}));
     EXPECT_EQ(d.InSystem.Sequences, (std::vector<ControlSequenceType>{{SEQ_RANGE, 0, 1}, {SEQ_ABOVE, 1, 0}}));
     ASSERT_EQ(d.Commands.size(), 3u) << "the empty CHIP_ERASE defines no command";
-    EXPECT_EQ(d.Commands[0].Id, FCI_RESET);
-    EXPECT_EQ(d.Commands[1].Id, FCI_PROGRAM);
+    EXPECT_EQ(d.Commands[0].Id, FC_RESET);
+    EXPECT_EQ(d.Commands[1].Id, FC_PROGRAM);
     EXPECT_EQ(d.Commands[1].Steps.front(), Step(0, 0, 6));
     EXPECT_EQ(d.Commands[1].Steps.back().Kind, 7);
-    EXPECT_EQ(d.Commands[2].Id, FCI_DEVICE_ID);
-    EXPECT_EQ(d.FindCommand(FCI_DEVICE_ID), 2);
-    EXPECT_EQ(d.FindCommand(FCI_CHIP_ERASE), FCI_NONE);
+    EXPECT_EQ(d.Commands[2].Id, FC_DEVICE_ID);
+    EXPECT_EQ(d.FindCommand(FC_DEVICE_ID), 2);
+    EXPECT_EQ(d.FindCommand(FC_CHIP_ERASE), FC_ABSENT);
     EXPECT_EQ(d.Status.Steps, (SequenceTableType{Step(0, 0, 3)}));
     EXPECT_EQ(d.Status.OrOperation, 0) << "\"or\" in lower case is exclusive-or";
     EXPECT_EQ(d.Status.ReadyValue, 0x40);
@@ -192,12 +206,12 @@ TEST(ReadFlashDeviceIni, DefaultsOfEachProfile) {
     EXPECT_EQ(v.InSystem.Enabled, 0);
     EXPECT_TRUE(v.Commands.empty());
 
-    const fs::path more = dir.write("more.ini",
-                                    "[GENERAL]\nMANUFACTURE=0x37\nNAME=ABCDEFGHIJKLMNOPQRSTUVWXY\nTIMEOUT=70000\n"
-                                    "[GEOMETRY]\nERASE_BLOCK=12\n[STATUS]\nREADY_OPR=xor\n"
-                                    "[IN_SYSTEM]\nRANGE=0x8000\nOFFSET=0x100\n"
-                                    "[CONTROLS]\nA_VERY_LONG_NAME=0x90.1\n"
-                                    "[SEQUENCE0]\nBOGUS=A=1\n[SEQUENCE1]\nRANGE=NOPE=1\n[SEQUENCE2]\nABOVE=A_VERY_LO=1\n");
+    const fs::path more = dir.write(
+        "more.ini", "[GENERAL]\nMANUFACTURE=0x37\nNAME=ABCDEFGHIJKLMNOPQRSTUVWXY\nTIMEOUT=70000\n"
+                    "[GEOMETRY]\nERASE_BLOCK=12\n[STATUS]\nREADY_OPR=xor\n"
+                    "[IN_SYSTEM]\nRANGE=0x8000\nOFFSET=0x100\n"
+                    "[CONTROLS]\nA_VERY_LONG_NAME=0x90.1\n"
+                    "[SEQUENCE0]\nBOGUS=A=1\n[SEQUENCE1]\nRANGE=NOPE=1\n[SEQUENCE2]\nABOVE=A_VERY_LO=1\n");
     ASSERT_TRUE(ReadFlashDeviceIni(more, kVexoFlashProfile, v, error)) << error;
     ASSERT_TRUE(ReadFlashDeviceIni(more, kDriverFlashProfile, d, error)) << error;
     EXPECT_EQ(v.ManufacturerId, 0x37);
@@ -228,7 +242,10 @@ TEST(ReadFlashDeviceIni, DefaultsOfEachProfile) {
 }
 
 TEST(FlashDeviceList, BadFilesAreReportedAndTheRestStillLoads) {
-    struct Case { const char *text; const char *message; };
+    struct Case {
+        const char *text;
+        const char *message;
+    };
     const Case cases[] = {
         {"[GENERAL]\nMANUFACTURE=BF\n", "'BF' is not a valid integer value"},
         {"[GENERAL]\nDEVICE=0xZZ\n", "'0xZZ' is not a valid integer value"},
@@ -287,7 +304,8 @@ TEST(SaveFlashDeviceIni, KeepsEverythingElseAndCopiesOnRename) {
     TempFolder dir;
     const std::string original =
         "; my device\r\n[GENERAL]\r\nNAME=Old\r\nEXTRA=keep me\r\n[GEOMETRY]\r\nSIZE=16\r\nERASE_BLOCK=2\r\n"
-        "[ERASE_BLOCK_0]\r\nREGION_NUMBER=1\r\nREGION_SIZE=1\r\n[ERASE_BLOCK_1]\r\nREGION_NUMBER=3\r\nREGION_SIZE=4\r\n"
+        "[ERASE_BLOCK_0]\r\nREGION_NUMBER=1\r\nREGION_SIZE=1\r\n[ERASE_BLOCK_1]\r\nREGION_NUMBER=3\r\nREGION_"
+        "SIZE=4\r\n"
         "[COMMANDS]\r\nRESET=-0x0 -#0xF0\r\n";
     dir.write("old.ini", original);
     FlashDeviceList list;
@@ -296,10 +314,11 @@ TEST(SaveFlashDeviceIni, KeepsEverythingElseAndCopiesOnRename) {
     edit.Size = 17;
     edit.EraseRegions = {{4096, 32}};
     ASSERT_EQ(SaveFlashDeviceIni(dir.path(), list.Devices[0], edit), "");
-    EXPECT_EQ(dir.read("old.ini"),
-              "; my device\r\n[GENERAL]\r\nNAME=Old\r\nEXTRA=keep me\r\n[GEOMETRY]\r\nSIZE=17\r\nERASE_BLOCK=1\r\n"
-              "[ERASE_BLOCK_0]\r\nREGION_NUMBER=32\r\nREGION_SIZE=16\r\n[ERASE_BLOCK_1]\r\nREGION_NUMBER=3\r\n"
-              "REGION_SIZE=4\r\n[COMMANDS]\r\nRESET=-0x0 -#0xF0\r\n");
+    EXPECT_EQ(
+        dir.read("old.ini"),
+        "; my device\r\n[GENERAL]\r\nNAME=Old\r\nEXTRA=keep me\r\n[GEOMETRY]\r\nSIZE=17\r\nERASE_BLOCK=1\r\n"
+        "[ERASE_BLOCK_0]\r\nREGION_NUMBER=32\r\nREGION_SIZE=16\r\n[ERASE_BLOCK_1]\r\nREGION_NUMBER=3\r\n"
+        "REGION_SIZE=4\r\n[COMMANDS]\r\nRESET=-0x0 -#0xF0\r\n");
 
     const std::string before = dir.read("old.ini");
     FlashDeviceType renamed = edit;
@@ -353,15 +372,26 @@ TEST(SaveFlashDeviceIni, DriverWritesAFullNewFileThatReadsBack) {
 }
 
 // Runs a command's bus cycles on the chip the way the flash engine does (reads collected).
-std::vector<uint8_t> RunSteps(qlbsim::FlashChip &chip, const SequenceTableType &steps, uint32_t target, uint8_t data) {
+std::vector<uint8_t> RunSteps(qlbsim::FlashChip &chip, const SequenceTableType &steps, uint32_t target,
+                              uint8_t data) {
     std::vector<uint8_t> reads;
     for (const FlashStepType &s : steps) {
         switch (s.Kind) {
-        case FSK_WRITE_FIXED: chip.write(s.Address, s.Data); break;
-        case FSK_WRITE_TARGET: chip.write(target, s.Data); break;
-        case FSK_WRITE_CALLER: chip.write(target, data); break;
-        case FSK_READ_FIXED: reads.push_back(chip.read(s.Address)); break;
-        case FSK_READ_TARGET: reads.push_back(chip.read(target)); break;
+        case FS_WRITE_CONST:
+            chip.write(s.Address, s.Data);
+            break;
+        case FS_WRITE_CONST_TARGET:
+            chip.write(target, s.Data);
+            break;
+        case FS_WRITE_DATA:
+            chip.write(target, data);
+            break;
+        case FS_READ_FIXED:
+            reads.push_back(chip.read(s.Address));
+            break;
+        case FS_READ_TARGET:
+            reads.push_back(chip.read(target));
+            break;
         }
     }
     return reads;
@@ -379,36 +409,39 @@ TEST(SampleFlashDevices, LoadUnderBothProfilesAndDriveTheChipModel) {
     for (const FlashDeviceType &d : list.Devices) {
         SCOPED_TRACE(d.Name);
         std::vector<uint32_t> sectors;
-        for (const EraseRegionType &r : d.EraseRegions) sectors.insert(sectors.end(), r.Number, r.Size);
+        for (const EraseRegionType &r : d.EraseRegions)
+            sectors.insert(sectors.end(), r.Number, r.Size);
         uint64_t total = 0;
-        for (uint32_t s : sectors) total += s;
+        for (uint32_t s : sectors)
+            total += s;
         EXPECT_EQ(total, uint64_t(1) << d.Size) << "the sectors cover the device";
         qlbsim::FlashChip chip({d.ManufacturerId, d.DeviceId, d.Size, sectors, 2});
         auto command = [&](FlashCommandId id) -> const SequenceTableType & {
             uint8_t i = d.FindCommand(id);
-            EXPECT_NE(i, FCI_NONE);
+            EXPECT_NE(i, FC_ABSENT);
             return d.Commands.at(i).Steps;
         };
-        EXPECT_EQ(RunSteps(chip, command(FCI_MANUFACTURE_ID), 0, 0), std::vector<uint8_t>{d.ManufacturerId});
-        RunSteps(chip, command(FCI_RESET), 0, 0);
-        EXPECT_EQ(RunSteps(chip, command(FCI_DEVICE_ID), 0, 0), std::vector<uint8_t>{d.DeviceId});
-        RunSteps(chip, command(FCI_RESET), 0, 0);
+        EXPECT_EQ(RunSteps(chip, command(FC_MANUFACTURE_ID), 0, 0), std::vector<uint8_t>{d.ManufacturerId});
+        RunSteps(chip, command(FC_RESET), 0, 0);
+        EXPECT_EQ(RunSteps(chip, command(FC_DEVICE_ID), 0, 0), std::vector<uint8_t>{d.DeviceId});
+        RunSteps(chip, command(FC_RESET), 0, 0);
         const uint32_t a = sectors[0] + 5;
-        RunSteps(chip, command(FCI_PROGRAM), a, 0x3C);
+        RunSteps(chip, command(FC_PROGRAM), a, 0x3C);
         // Ready once two consecutive status reads agree.
         int reads = 0;
-        while (RunSteps(chip, d.Status.Steps, a, 0)[0] != RunSteps(chip, d.Status.Steps, a, 0)[0]) ASSERT_LT(++reads, 10);
+        while (RunSteps(chip, d.Status.Steps, a, 0)[0] != RunSteps(chip, d.Status.Steps, a, 0)[0])
+            ASSERT_LT(++reads, 10);
         EXPECT_EQ(chip.cells()[a], 0x3C);
-        RunSteps(chip, command(FCI_SECTOR_ERASE), sectors[0], 0);
+        RunSteps(chip, command(FC_SECTOR_ERASE), sectors[0], 0);
         chip.finish();
         EXPECT_EQ(chip.cells()[a], 0xFF);
-        RunSteps(chip, command(FCI_PROGRAM), 0, 0x00);
+        RunSteps(chip, command(FC_PROGRAM), 0, 0x00);
         chip.finish();
-        RunSteps(chip, command(FCI_CHIP_ERASE), 0, 0);
+        RunSteps(chip, command(FC_CHIP_ERASE), 0, 0);
         chip.finish();
         EXPECT_EQ(chip.cells()[0], 0xFF);
         EXPECT_EQ(chip.eraseCount(), 2u);
     }
 }
 
-}  // namespace
+} // namespace

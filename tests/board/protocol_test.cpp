@@ -10,22 +10,45 @@ namespace {
 unsigned LiteralDivider(unsigned clock, bool capAt635) {
     unsigned f = capAt635 ? std::min(clock, 635u) : clock;
     unsigned n = capAt635 ? f : (clock > 635 ? 636 : clock);
-    while (n > 0 && double(f) / (2.0 * n) <= 2.5) --n;
+    while (n > 0 && double(f) / (2.0 * n) <= 2.5)
+        --n;
     return n + 1;
 }
 
 TEST(LinkClockDivider, Table) {
-    struct Case { unsigned clock; bool cap; unsigned divider; };
+    struct Case {
+        unsigned clock;
+        bool cap;
+        unsigned divider;
+    };
     const Case cases[] = {
-        {0, true, 1},    {1, true, 1},    {5, true, 1},     {6, true, 2},    {10, true, 2},  {12, true, 3},
-        {24, true, 5},   {25, true, 5},   {26, true, 6},    {48, true, 10},  {50, true, 10}, {100, true, 20},
-        {635, true, 127}, {636, true, 127}, {65535, true, 127},
-        {0, false, 1},   {10, false, 2},  {635, false, 127}, {636, false, 128}, {1000, false, 200},
+        {0, true, 1},
+        {1, true, 1},
+        {5, true, 1},
+        {6, true, 2},
+        {10, true, 2},
+        {12, true, 3},
+        {24, true, 5},
+        {25, true, 5},
+        {26, true, 6},
+        {48, true, 10},
+        {50, true, 10},
+        {100, true, 20},
+        {635, true, 127},
+        {636, true, 127},
+        {65535, true, 127},
+        {0, false, 1},
+        {10, false, 2},
+        {635, false, 127},
+        {636, false, 128},
+        {1000, false, 200},
         // The driver's uncapped search starts at 636; a byte cannot carry the rest.
-        {1275, false, 255}, {5000, false, 255},
+        {1275, false, 255},
+        {5000, false, 255},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(LinkClockDivider(c.clock, c.cap), c.divider) << c.clock << (c.cap ? " capped" : " uncapped");
+        EXPECT_EQ(LinkClockDivider(c.clock, c.cap), c.divider)
+            << c.clock << (c.cap ? " capped" : " uncapped");
 }
 
 TEST(LinkClockDivider, ClosedFormEqualsTheLoopForEveryClock) {
@@ -37,7 +60,11 @@ TEST(LinkClockDivider, ClosedFormEqualsTheLoopForEveryClock) {
 
 TEST(Requests, EveryCommandFrame) {
     const uint8_t two[] = {0x12, 0x34};
-    struct Case { const char *what; Bytes built; Bytes expected; };
+    struct Case {
+        const char *what;
+        Bytes built;
+        Bytes expected;
+    };
     const Case cases[] = {
         {"identify", IdentifyRequest({LinkType::Jtag, 1, 2, 3, 4, 20, true}), {1, 1, 1, 2, 3, 4, 20, 1}},
         {"identify wyrl", IdentifyRequest({LinkType::Wyrl, 0, 0, 0, 0, 1, false}), {1, 0, 0, 0, 0, 0, 1, 0}},
@@ -59,13 +86,16 @@ TEST(Requests, EveryCommandFrame) {
         {"reset debug", CommandRequest(CMD_RESET_DEBUG), {20}},
         {"run to", RunToRequest(0x000100), {21, 0, 1, 0}},
         {"block header current", BlockWriteHeader(Firmware::Current, 0x8000, 5000), {32, 0, 0x80, 0}},
-        {"block header older", BlockWriteHeader(Firmware::Older, 0x8000, 5000), {32, 0, 0x80, 0, 0, 0x13, 0x88}},
+        {"block header older",
+         BlockWriteHeader(Firmware::Older, 0x8000, 5000),
+         {32, 0, 0x80, 0, 0, 0x13, 0x88}},
         {"stream", StreamCodeRequest(0x10000), {34, 1, 0, 0}},
         {"stream end", CommandRequest(CMD_STREAM_END), {35}},
         {"intel current", IntelSetupRequest(Firmware::Current), {33, 1, 0x80}},
         {"intel older", IntelSetupRequest(Firmware::Older), {33, 9}},
     };
-    for (const Case &c : cases) EXPECT_EQ(c.built, c.expected) << c.what;
+    for (const Case &c : cases)
+        EXPECT_EQ(c.built, c.expected) << c.what;
 }
 
 TEST(Requests, CloseFastProgramIsTwoWritesOnCurrentFirmware) {
@@ -74,7 +104,8 @@ TEST(Requests, CloseFastProgramIsTwoWritesOnCurrentFirmware) {
 }
 
 TEST(Requests, ScriptPacketsAndTheirLimit) {
-    std::vector<ScriptEntry> entries{{ScriptEntry::BusWrite, 0x015555, 0xAA}, {ScriptEntry::SfrChange, 0x90, 0x08}};
+    std::vector<ScriptEntry> entries{{ScriptEntry::BusWrite, 0x015555, 0xAA},
+                                     {ScriptEntry::SfrChange, 0x90, 0x08}};
     EXPECT_EQ(*ScriptRequest(ScriptPhase::Head, entries),
               (Bytes{33, 1, 2, 1, 0x01, 0x55, 0x55, 0xAA, 2, 0, 0, 0x90, 0x08}));
     EXPECT_EQ(*ScriptRequest(ScriptPhase::Tail, {}), (Bytes{33, 2, 0}));
@@ -97,8 +128,38 @@ TEST(Requests, WritePayloadIsCutAt255) {
     EXPECT_EQ(r.size(), 5u + 255u);
 }
 
+TEST(SplitTransfer, Table) {
+    using P = TransferPiece;
+    struct Case {
+        const char *what;
+        std::vector<P> got, expected;
+    };
+    const Case cases[] = {
+        {"driver xdata read across a page",
+         SplitTransfer(0x01FFC0, 130, 64, PieceOrder::RemainderFirst, 0x10000),
+         {P{0x01FFC0, 2}, P{0x01FFC2, 62}, P{0x020000, 2}, P{0x020002, 64}}},
+        {"driver xdata write",
+         SplitTransfer(0x100, 130, 59, PieceOrder::RemainderFirst, 0),
+         {P{0x100, 12}, P{0x10C, 59}, P{0x147, 59}}},
+        {"debugger read",
+         SplitTransfer(0x10, 130, 64, PieceOrder::FullFirst, 0),
+         {P{0x10, 64}, P{0x50, 64}, P{0x90, 2}}},
+        {"debugger read cut at the page",
+         SplitTransfer(0xFFF0, 64, 64, PieceOrder::FullFirst, 0x10000),
+         {P{0xFFF0, 16}, P{0x10000, 48}}},
+        {"nothing", SplitTransfer(0x10, 0, 64, PieceOrder::FullFirst, 0), {}},
+        {"exact pieces", SplitTransfer(0, 128, 64, PieceOrder::RemainderFirst, 0), {P{0, 64}, P{64, 64}}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.got, c.expected) << c.what;
+}
+
 TEST(HardBreakpointBlock, GoldenBytes) {
-    struct Case { const char *what; HardBreakpointSet set; std::array<uint8_t, 16> bytes; };
+    struct Case {
+        const char *what;
+        HardBreakpointSet set;
+        std::array<uint8_t, 16> bytes;
+    };
     HardBreakpointSet pc;
     pc.pcEnabled = true, pc.jtag = true, pc.pcAddress = 0x012345;
     HardBreakpointSet idm;
@@ -124,14 +185,23 @@ TEST(HardBreakpointBlock, GoldenBytes) {
 }
 
 TEST(Firmware, VersionComparison) {
-    struct Case { std::string version; Firmware byteString; Firmware numeric; };
+    struct Case {
+        std::string version;
+        Firmware byteString;
+        Firmware numeric;
+    };
     const Case cases[] = {
-        {"3.05", Firmware::Current, Firmware::Current}, {"3.10", Firmware::Current, Firmware::Current},
-        {"4.00", Firmware::Current, Firmware::Current}, {"3.5x", Firmware::Current, Firmware::Current},
-        {"3.04", Firmware::Older, Firmware::Older},     {"2.99", Firmware::Older, Firmware::Older},
-        {"", Firmware::Older, Firmware::Older},         {std::string(4, '\0'), Firmware::Older, Firmware::Older},
+        {"3.05", Firmware::Current, Firmware::Current},
+        {"3.10", Firmware::Current, Firmware::Current},
+        {"4.00", Firmware::Current, Firmware::Current},
+        {"3.5x", Firmware::Current, Firmware::Current},
+        {"3.04", Firmware::Older, Firmware::Older},
+        {"2.99", Firmware::Older, Firmware::Older},
+        {"", Firmware::Older, Firmware::Older},
+        {std::string(4, '\0'), Firmware::Older, Firmware::Older},
         // Exotic text: the two rules part here.
-        {"10.0", Firmware::Older, Firmware::Current},   {"3.0", Firmware::Older, Firmware::Older},
+        {"10.0", Firmware::Older, Firmware::Current},
+        {"3.0", Firmware::Older, Firmware::Older},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(ClassifyFirmware(c.version, VersionRule::ByteString), c.byteString) << c.version;
@@ -149,7 +219,10 @@ TEST(Replies, PcDecoding) {
 }
 
 TEST(Replies, IdentifyAcceptsOnlyTvn) {
-    struct Case { Bytes reply; std::optional<std::string> version; };
+    struct Case {
+        Bytes reply;
+        std::optional<std::string> version;
+    };
     const Case cases[] = {
         {{'T', 'V', 'N', 0, '3', '.', '0', '5'}, std::string("3.05")},
         {{'T', 'V', 'N', 'x', '3', '.', '0', '4', 'z'}, std::string("3.04")},
@@ -160,7 +233,8 @@ TEST(Replies, IdentifyAcceptsOnlyTvn) {
         {{'T', 'V'}, std::nullopt},
         {{}, std::nullopt},
     };
-    for (const Case &c : cases) EXPECT_EQ(DecodeIdentifyReply(c.reply), c.version);
+    for (const Case &c : cases)
+        EXPECT_EQ(DecodeIdentifyReply(c.reply), c.version);
 }
 
 TEST(Replies, ResetDebugAndLoneAa) {
@@ -181,4 +255,4 @@ TEST(Replies, IpVersionByLink) {
     EXPECT_EQ(DecodeIpVersion(Bytes{7}, LinkType::Jtag), (std::array<uint8_t, 3>{0, 0, 7}));
 }
 
-}  // namespace
+} // namespace

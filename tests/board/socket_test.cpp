@@ -12,8 +12,11 @@ using namespace board;
 namespace {
 
 struct SocketBench {
-    explicit SocketBench(const std::vector<std::string> &args = {}) : process(args), pipes(process.socketPath()) {}
-    ReplyStatus transact(const Bytes &request) { return channel.transact(request, reply, kVexoLinkProfile.reply); }
+    explicit SocketBench(const std::vector<std::string> &args = {})
+        : process(args), pipes(process.socketPath()) {}
+    ReplyStatus transact(const Bytes &request) {
+        return channel.transact(request, reply, kVexoLinkProfile.reply);
+    }
 
     qlbsim::QlbsimProcess process;
     SocketPipes pipes;
@@ -32,17 +35,23 @@ TEST(SocketPipes, ConnectIdentifyAndStream) {
     EXPECT_EQ(DecodeIdentifyReply(b.reply.view()), std::string("3.04"));
 
     Bytes image(3000);
-    for (size_t i = 0; i < image.size(); ++i) image[i] = uint8_t(i ^ (i >> 8));
+    for (size_t i = 0; i < image.size(); ++i)
+        image[i] = uint8_t(i ^ (i >> 8));
     ASSERT_TRUE(b.channel.writeCodeBlock(Firmware::Current, 0x4000, image));
     Bytes back(image.size());
-    EXPECT_EQ(b.channel.streamCode(0x4000, back, kVexoLinkProfile.reply, kVexoLinkProfile.drainMs), back.size());
+    EXPECT_EQ(b.channel.streamCode(0x4000, back, kVexoLinkProfile.reply, kVexoLinkProfile.drainMs),
+              back.size());
     EXPECT_EQ(back, image);
     ASSERT_EQ(b.transact(CommandRequest(CMD_READ_PC)), ReplyStatus::Ok);
     EXPECT_EQ(b.reply.length, 3u);
 }
 
 TEST(SocketPipes, FaultsEndInStatusesNotHangs) {
-    struct Case { const char *what; std::vector<std::string> args; ReplyStatus third, fourth; };
+    struct Case {
+        const char *what;
+        std::vector<std::string> args;
+        ReplyStatus third, fourth;
+    };
     const Case cases[] = {
         {"silent", {"--silent-after", "2"}, ReplyStatus::NoReply, ReplyStatus::NoReply},
         {"unplugged", {"--disconnect-after", "2"}, ReplyStatus::NoReply, ReplyStatus::SendFailed},
@@ -51,7 +60,8 @@ TEST(SocketPipes, FaultsEndInStatusesNotHangs) {
     for (const Case &c : cases) {
         SocketBench b(c.args);
         ASSERT_TRUE(b.pipes.open()) << c.what;
-        ASSERT_EQ(b.channel.exchange(IdentifyRequest({}), b.reply, kVexoLinkProfile.connect), ReplyStatus::Ok);
+        ASSERT_EQ(b.channel.exchange(IdentifyRequest({}), b.reply, kVexoLinkProfile.connect),
+                  ReplyStatus::Ok);
         b.transact(CommandRequest(CMD_POLL));
         EXPECT_EQ(b.transact(CommandRequest(CMD_READ_PC)), c.third) << c.what;
         EXPECT_EQ(b.transact(CommandRequest(CMD_READ_PC)), c.fourth) << c.what;
@@ -92,4 +102,4 @@ TEST(SocketPipes, ChosenByTheEnvironment) {
     EXPECT_NE(dynamic_cast<SocketPipes *>(pipes.get()), nullptr);
 }
 
-}  // namespace
+} // namespace

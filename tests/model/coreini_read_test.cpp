@@ -84,6 +84,25 @@ TEST_F(CoreIniRead, FolderListingNamesAndSkipsFiles) {
     EXPECT_TRUE(messages.Texts().empty());
 }
 
+// The core descriptions come from the INI folder of the installation folder stored in the settings.
+TEST_F(CoreIniRead, InstalledFolderComesFromTheSettings) {
+    const char *saved = std::getenv("XDG_CONFIG_HOME");
+    const std::string previous = saved != nullptr ? saved : "";
+    setenv("XDG_CONFIG_HOME", (dir() / "config").c_str(), 1);
+    Write("config/vexo/settings.ini",
+          "[Software\\TVN\\VEXO\\Settings]\nPath=" + (dir() / "inst").string() + "\n");
+    Write("inst/INI/Corvid.ini", "[GENERAL]\nARCHITECTURE=Arvel\n");
+    EXPECT_EQ(CoreIniFolder(), dir() / "inst" / "INI");
+    EXPECT_TRUE(ReadCoreIniFiles());
+    ASSERT_EQ(CoreDescriptions.size(), 1u);
+    EXPECT_EQ(CoreDescriptions[0].Name, "CORVID");
+    if (saved != nullptr) {
+        setenv("XDG_CONFIG_HOME", previous.c_str(), 1);
+    } else {
+        unsetenv("XDG_CONFIG_HOME");
+    }
+}
+
 TEST_F(CoreIniRead, FolderWithoutCoreFilesGivesThePlaceholder) {
     Write("INI/notes.txt", "nothing\n");
     for (const auto &folder : {dir() / "INI", dir() / "missing"}) {
@@ -143,6 +162,35 @@ TEST_F(CoreIniRead, BadNumberStopsReadingWithTheMessageAndKeepsEarlierCores) {
     Write("INI/b.ini", "[GENERAL]\nARCHITECTURE=Arvel\n[SFR_RV]\n0x81=seven Stack\n");
     EXPECT_FALSE(ReadCoreIniFolder(dir() / "INI"));
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{"'seven' is not a valid integer value"});
+}
+
+// Hostile files end in a result or the message, never in a crash or an out-of-range write.
+TEST_F(CoreIniRead, HostileFilesAreSurvived) {
+    std::string garbage;
+    for (int i = 0; i < 4096; ++i)
+        garbage += static_cast<char>((i * 7919) % 256);
+    const std::string cases[] = {
+        garbage,
+        "[GENERAL]\nARCHITECTURE=Garret\n" + garbage,
+        "[GENERAL]\nARCHITECTURE=Garret\n[SFR]\n0x80=" + std::string(300, 'P') +
+            " note\n[TIMER0_BITS]\n0xFF.7=" + std::string(300, 'B') +
+            "\n0x.7=X y\n0x80.=X y\n.=x y\n[INTERRUPTS]\n0_NAME=x\n0_VECTOR=4294967296\n",
+        "[GENERAL]\nARCHITECTURE=Garret\n[INTERRUPTS]\n0_NAME=x\n0_VECTOR=-1\n0_REQUEST=\n",
+    };
+    for (const std::string &text : cases) {
+        Write("INI/hostile.ini", text);
+        ReadCoreIniFolder(dir() / "INI");
+        ProjectSettings.CpuName = "HOSTILE";
+        for (auto &peripheral : CpuState.Peripherals)
+            peripheral.Enabled = 1;
+        ApplyCoreSfrs();
+        ApplyCoreInterrupts();
+        ApplyCoreVariant();
+        for (const CpuInterruptsType &source : CpuState.Interrupts) {
+            EXPECT_TRUE(source.RequestSfr == 0 || source.RequestSfr >= 0x80);
+            EXPECT_LT(source.RequestBit, 8);
+        }
+    }
 }
 
 TEST_F(CoreIniRead, ParseSfrBitKeyAcceptsOnlySfrBitsZeroToSeven) {

@@ -113,4 +113,25 @@ TEST_F(ImageFiles, BinaryImagesRoundUpTo1024Bytes) {
     EXPECT_EQ(CodeMemory.size(), 4u);
 }
 
+// Damaged images (bytes changed, lines cut) end in a result, never in a read out of bounds; the
+// image never grows beyond the 24-bit code space.
+TEST_F(ImageFiles, SurvivesDamagedFiles) {
+    const std::string good = ":020000040001F9\n:10FFF800000102030405060708090A0B0C0D0E0F81\n"
+                             ":0300000002001EDD\n:00000001FF\n";
+    const char alphabet[] = ":0123456789ABCDEFG\n\r ";
+    ASSERT_TRUE(ReadHexImage(Write("good.hex", good), CodeMemory).Ok);
+    EXPECT_EQ(CodeMemory[0x20007], 0x0F);
+    uint32_t seed = 12345;
+    const auto next = [&seed]() { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    for (int round = 0; round < 200; ++round) {
+        std::string damaged = good;
+        for (int changes = 1 + next() % 4; changes > 0; --changes)
+            damaged[next() % damaged.size()] = alphabet[next() % (sizeof alphabet - 1)];
+        damaged.resize(next() % (damaged.size() + 1));
+        CodeMemory.clear();
+        ReadHexImage(Write("damaged.hex", damaged), CodeMemory);
+        EXPECT_LE(CodeMemory.size(), MaxCodeImageSize);
+    }
+}
+
 } // namespace

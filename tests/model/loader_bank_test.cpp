@@ -154,6 +154,16 @@ TEST_F(BankTest, BankTablesThatCannotWorkAreRefused) {
     }
 }
 
+TEST_F(BankTest, ResetValueThatSelectsNoBankIsReported) {
+    OpenBanked("ENABLE=TRUE\nREGISTER=0x90\nNUMBER=2\nBANK00=0x10\nBANK01=0x11\n");
+    EXPECT_EQ(Texts(), std::vector<std::string>{"The bank-select register 0x90 holds 0x00 after reset, which "
+                                                "selects no bank; bank 0 stays in use."});
+    EXPECT_EQ(CpuState.CurrentBank, 0);
+    EXPECT_EQ(ProjectSettings.ProjectOpen, 1);
+    ASSERT_EQ(CodeMemory.size(), 0x8100u);
+    EXPECT_EQ(CodeMemory[0x8000], 0xB0);
+}
+
 TEST_F(BankTest, BankedProjectWithoutProgramFileSizesEveryBank) {
     ProjectSettings.ProjectFile =
         Write("banked.vexo", std::string("[GENERAL]\nTYPE=SIMULATOR\n[BANKING]\n") + kTwoBanks +

@@ -224,6 +224,37 @@ TEST_F(LoaderTest, ProgramFileProblemsCloseTheProjectWithTheirMessage) {
     }
 }
 
+// The object-file kind decides, whatever the project says; the project file is corrected.
+TEST_F(LoaderTest, ObjectFileKindCorrectsTheProjectFileType) {
+    // One translator record: type 0x70, length 8 (7 content bytes and a checksum).
+    const std::string omf2 = std::string("\x70\x08\x00", 3) + "XX OMF2" + std::string("\x00", 1);
+    const std::string omf51 = std::string("\x70\x08\x00", 3) + "XX OMF5" + std::string("\x00", 1);
+    struct Case {
+        const char *stated;
+        std::string content;
+        uint8_t fileType;
+        const char *written;
+    };
+    const Case cases[] = {{"OMF", omf2, FT_OMF2, "FILE_TYPE=OMF2"},
+                          {"OMF2", omf51, FT_OMF, "FILE_TYPE=OMF\n"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stated);
+        ResetGlobalState();
+        Write("prog.abs", c.content);
+        ProjectSettings.ProjectFile =
+            Write("demo.vexo", std::string("[GENERAL]\nTYPE=SIMULATOR\n[PROGRAM]\nFILE_TYPE=") + c.stated +
+                                   "\nFILE_PATH=prog.abs\n[OpenWindows]\nPrg=1\n")
+                .string();
+        ASSERT_TRUE(ReadProjectFile());
+        ProjectSettings.ProjectOpen = 1;
+        LoadProgram();
+        EXPECT_EQ(ProjectSettings.FileType, c.fileType);
+        EXPECT_NE(Read(ProjectSettings.ProjectFile).find(c.written), std::string::npos);
+        EXPECT_NE(Read(ProjectSettings.ProjectFile).find("[OpenWindows]\nPrg=1\n"), std::string::npos);
+        ExpectTablesSized();
+    }
+}
+
 TEST_F(LoaderTest, SdccImageLoadsThroughItsCdbPath) {
     const fs::path demo = project_test::SourceDir() / "data" / "demo";
     fs::copy_file(demo / "demo.ihx", dir() / "demo.ihx");

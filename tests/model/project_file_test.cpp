@@ -194,6 +194,45 @@ TEST_F(ProjectFileTest, BadNumberStopsTheReadingAndKeepsWhatWasRead) {
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{"'' is not a valid integer value"});
 }
 
+TEST_F(ProjectFileTest, NumbersAtTheEdges) {
+    struct Case {
+        const char *value;
+        bool ok;
+        int clkFreq;
+    };
+    const Case cases[] = {{"0x", false, 0},         {"$", false, 0},      {"-1", true, 0xFFFF},
+                          {"4294967296", false, 0}, {"0x10000", true, 0}, {"$FFFFFFFF", true, 0xFFFF},
+                          {"12 MHz", false, 0},     {"0X1f", true, 31}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value);
+        ResetGlobalState();
+        messages.Clear();
+        EXPECT_EQ(Open(Edit("CLKFREQ=20", std::string("CLKFREQ=") + c.value)), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(ProjectSettings.ClkFreq, c.clkFreq);
+            EXPECT_TRUE(messages.Texts().empty());
+        } else {
+            EXPECT_EQ(messages.Texts(), std::vector<std::string>{"'" + std::string(c.value) +
+                                                                 "' is not a valid integer value"});
+        }
+    }
+}
+
+TEST_F(ProjectFileTest, DuplicatesLongLinesAndEmptyValues) {
+    const std::string longName(300, 'x');
+    ASSERT_TRUE(
+        Open("\xEF\xBB\xBF[general]\r\nTYPE=SIMULATOR\r\nNAME=" + longName +
+             "\r\narchitecture=Hollin\r\nARCHITECTURE=Garret\r\n[GENERAL]\r\nCLKFREQ=99\r\n"
+             "[PROGRAM]\r\nFILE_PATH=\r\nFILE_TYPE=\r\n[PERIPHERALS]\r\nTIMER0=TRUE\r\ntimer0=FALSE\r\n"));
+    EXPECT_EQ(ProjectSettings.TargetType, 0);
+    EXPECT_EQ(ProjectSettings.Architecture, 2); // the first key wins
+    EXPECT_EQ(ProjectSettings.ClkFreq, 1);      // only the first section counts
+    EXPECT_EQ(ProjectSettings.FilePath, "");
+    EXPECT_EQ(ProjectSettings.UseCodeFile, 0);
+    EXPECT_EQ(CpuState.Peripherals[PI_TIMER0].Enabled, 1);
+    EXPECT_TRUE(messages.Texts().empty());
+}
+
 TEST_F(ProjectFileTest, NothingOfThePreviousProjectLeaksIntoTheNext) {
     ASSERT_FALSE(Open(Edit({{"[PROGRAM]\n", "[PROGRAM]\nMODE=UPLOAD\n"}, {"SIZE=64", "SIZE=x"}})));
     ASSERT_FALSE(Open(Edit("ENABLE=FALSE\n[PROGRAM]", "ENABLE=TRUE\nREGISTER=0x90\nNUMBER=x\n[PROGRAM]")));

@@ -8,36 +8,33 @@
 
 namespace qlbsim {
 
-// One data access of an instruction, for the data breakpoints.
-struct Access {
-    enum Space : uint8_t { Idm, Sfr, Xdm } space = Idm;
-    uint32_t address = 0;
-    bool write = false;
-    uint8_t value = 0;  // the value read or written
-};
+// The memory spaces of the data breakpoints.
+enum class Space : uint8_t { Idm, Sfr, Xdm };
 
 class BoardTarget {
-public:
+  public:
     virtual ~BoardTarget() = default;
 
-    virtual void reset() = 0;  // CPU reset: PC 0, SFRs to their reset values
+    virtual void reset() = 0; // CPU reset: PC 0, SFRs to their reset values
     virtual uint8_t readCode(uint32_t address) = 0;
     virtual void writeCode(uint32_t address, uint8_t value) = 0;
-    virtual uint8_t readIdm(uint8_t address) = 0;  // indirect addressing 0x00..0xFF
+    virtual uint8_t readIdm(uint8_t address) = 0; // indirect addressing 0x00..0xFF
     virtual void writeIdm(uint8_t address, uint8_t value) = 0;
-    virtual uint8_t readSfr(uint8_t address) = 0;  // 0x80..0xFF
+    virtual uint8_t readSfr(uint8_t address) = 0; // 0x80..0xFF
     virtual void writeSfr(uint8_t address, uint8_t value) = 0;
     virtual uint8_t readXdm(uint32_t address) = 0;
     virtual void writeXdm(uint32_t address, uint8_t value) = 0;
     virtual uint32_t pc() = 0;
     virtual void setPc(uint32_t pc) = 0;
-    // Executes the instruction at the PC; its data accesses are appended to `accesses`.
-    virtual void step(std::vector<Access> &accesses) = 0;
+    // Executes the instruction at the PC.
+    virtual void step() = 0;
+    // Whether the last step read (write false) or wrote the location.
+    virtual bool accessed(Space space, uint32_t address, bool write) = 0;
 };
 
 // A 24-bit memory whose 64 KB pages come into being when first written; unwritten bytes read 0.
 class SparseMemory {
-public:
+  public:
     uint8_t get(uint32_t address) const {
         const auto &page = pages_[(address >> 16) & 0xFF];
         return page ? (*page)[address & 0xFFFF] : 0;
@@ -48,7 +45,7 @@ public:
         (*page)[address & 0xFFFF] = value;
     }
 
-private:
+  private:
     std::array<std::unique_ptr<std::array<uint8_t, 0x10000>>, 256> pages_;
 };
 
@@ -56,7 +53,7 @@ private:
 // Enough for the protocol, breakpoint-planting and flash tests; the instruction-set simulator
 // backs the board where programs must run.
 class MemoryTarget : public BoardTarget {
-public:
+  public:
     MemoryTarget();
     void reset() override;
     uint8_t readCode(uint32_t address) override { return code_.get(address); }
@@ -69,13 +66,14 @@ public:
     void writeXdm(uint32_t address, uint8_t value) override { xdm_.set(address, value); }
     uint32_t pc() override { return pc_; }
     void setPc(uint32_t pc) override { pc_ = pc & kMask; }
-    void step(std::vector<Access> &) override { pc_ = (pc_ + 1) & kMask; }
+    void step() override { pc_ = (pc_ + 1) & kMask; }
+    bool accessed(Space, uint32_t, bool) override { return false; }
 
-private:
+  private:
     static constexpr uint32_t kMask = 0xFFFFFF;
     SparseMemory code_, xdm_;
     uint8_t idm_[256] = {}, sfr_[128] = {};
     uint32_t pc_ = 0;
 };
 
-}  // namespace qlbsim
+} // namespace qlbsim

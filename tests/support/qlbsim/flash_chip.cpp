@@ -5,8 +5,10 @@
 namespace qlbsim {
 
 namespace {
-bool Unlock(uint32_t a, uint32_t addr, uint8_t d, uint8_t data) { return (a & 0x7FFF) == addr && d == data; }
-}  // namespace
+bool Unlock(uint32_t a, uint32_t addr, uint8_t d, uint8_t data) {
+    return (a & 0x7FFF) == addr && d == data;
+}
+} // namespace
 
 FlashChip::FlashChip(FlashChipConfig config) : config_(std::move(config)) {
     cells_.assign(size_t(1) << std::min(config_.addressBits, 24u), 0xFF);
@@ -42,8 +44,8 @@ void FlashChip::eraseSectorAt(uint32_t address) {
 
 void FlashChip::write(uint32_t address, uint8_t data) {
     address &= size() - 1;
-    if (busyReads_ > 0) return;  // ignored while an operation runs
-    if (data == 0xF0 && state_ != State::Program) {  // reset from any state but a program's data
+    if (busyReads_ > 0) return;                     // ignored while an operation runs
+    if (data == 0xF0 && state_ != State::Program) { // reset from any state but a program's data
         state_ = State::Read;
         autoselect_ = false;
         return;
@@ -90,4 +92,4 @@ void FlashChip::write(uint32_t address, uint8_t data) {
     }
 }
 
-}  // namespace qlbsim
+} // namespace qlbsim

@@ -12,27 +12,27 @@ namespace qlbsim {
 struct FlashChipConfig {
     uint8_t manufacturerId = 0xBF;
     uint8_t deviceId = 0xB5;
-    unsigned addressBits = 17;            // spans 2^addressBits bytes
-    std::vector<uint32_t> sectorSizes;    // from address 0; empty: 4 KB sectors throughout
-    unsigned busyReads = 3;               // reads that see the status after a program or erase
+    unsigned addressBits = 17;         // spans 2^addressBits bytes
+    std::vector<uint32_t> sectorSizes; // from address 0; empty: 4 KB sectors throughout
+    unsigned busyReads = 3;            // reads that see the status after a program or erase
 };
 
 class FlashChip {
-public:
+  public:
     explicit FlashChip(FlashChipConfig config);
 
     uint32_t size() const { return static_cast<uint32_t>(cells_.size()); }
-    uint8_t read(uint32_t address);  // a bus read (status while busy)
+    uint8_t read(uint32_t address); // a bus read (status while busy)
     void write(uint32_t address, uint8_t data);
     bool busy() const { return busyReads_ > 0; }
-    void finish() { busyReads_ = 0; }  // let a running operation complete
+    void finish() { busyReads_ = 0; } // let a running operation complete
 
     const std::vector<uint8_t> &cells() const { return cells_; }
     std::vector<uint8_t> &cells() { return cells_; }
     unsigned programCount() const { return programs_; }
     unsigned eraseCount() const { return erases_; }
 
-private:
+  private:
     enum class State { Read, Unlock1, Unlock2, Program, EraseSetup, EraseUnlock1, EraseUnlock2, Autoselect };
     void startBusy(uint8_t finalData);
     void eraseSectorAt(uint32_t address);
@@ -47,4 +47,4 @@ private:
     unsigned programs_ = 0, erases_ = 0;
 };
 
-}  // namespace qlbsim
+} // namespace qlbsim

@@ -1,13 +1,16 @@
 // qlbsim: the simulated QLB board as a process, serving the USB protocol on a Unix socket
 // (point VEXO_QLB_SOCKET at it).
 //
-//   qlbsim --usb-socket PATH [--once] [--version 3.05] [--no-ip] [--ip-version R0,R1,R2]
+//   qlbsim --usb-socket PATH [--once] [--free-run] [--program FILE.ihx] [--arch garret|arvel|hollin|fenwick]
+//          [--version 3.05] [--no-ip] [--ip-version R0,R1,R2]
 //          [--chunk N] [--steps-per-poll N] [--flash MAN:DEV:BITS] [--flash-base ADDR]
 //          [--silent-after N] [--disconnect-after N] [--short-by N] [--stray-after N] [--no-pipe2]
 
+#include "tests/support/qlbsim/core_target.h"
 #include "tests/support/qlbsim/qlb_board.h"
 #include "tests/support/qlbsim/socket_server.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -28,44 +31,70 @@ unsigned long Number(const char *text) {
     return v;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv) {
     std::signal(SIGPIPE, SIG_IGN);
     qlbsim::BoardConfig config;
     qlbsim::Faults faults;
-    std::string socketPath;
-    bool once = false;
+    std::string socketPath, program;
+    uint8_t architecture = 1;
+    bool once = false, freeRun = false;
     for (int i = 1; i < argc; ++i) {
         std::string opt = argv[i];
         auto value = [&]() -> const char * {
             if (i + 1 >= argc) Usage(("missing value after " + opt).c_str());
             return argv[++i];
         };
-        if (opt == "--usb-socket") socketPath = value();
-        else if (opt == "--once") once = true;
-        else if (opt == "--version") config.version = value();
-        else if (opt == "--no-ip") config.ipPresent = false;
+        if (opt == "--usb-socket")
+            socketPath = value();
+        else if (opt == "--program")
+            program = value();
+        else if (opt == "--arch") {
+            const std::string name = value();
+            const char *names[] = {"garret", "arvel", "hollin", "fenwick"};
+            auto at = std::find(std::begin(names), std::end(names), name);
+            if (at == std::end(names)) Usage("unknown --arch");
+            architecture = uint8_t(at - std::begin(names));
+        } else if (opt == "--once")
+            once = true;
+        else if (opt == "--free-run")
+            freeRun = true;
+        else if (opt == "--version")
+            config.version = value();
+        else if (opt == "--no-ip")
+            config.ipPresent = false;
         else if (opt == "--ip-version") {
             unsigned r0, r1, r2;
             if (std::sscanf(value(), "%u,%u,%u", &r0, &r1, &r2) != 3) Usage("bad --ip-version");
             config.ipVersion = {uint8_t(r0), uint8_t(r1), uint8_t(r2)};
-        } else if (opt == "--chunk") config.streamChunk = std::max<unsigned long>(1, Number(value()));
-        else if (opt == "--steps-per-poll") config.stepsPerPoll = Number(value());
+        } else if (opt == "--chunk")
+            config.streamChunk = std::max<unsigned long>(1, Number(value()));
+        else if (opt == "--steps-per-poll")
+            config.stepsPerPoll = Number(value());
         else if (opt == "--flash") {
             unsigned man, dev, bits;
             if (std::sscanf(value(), "%x:%x:%u", &man, &dev, &bits) != 3 || bits > 24) Usage("bad --flash");
             config.flash = qlbsim::FlashChipConfig{uint8_t(man), uint8_t(dev), bits, {}, 3};
-        } else if (opt == "--flash-base") config.flashBase = Number(value());
-        else if (opt == "--silent-after") faults.silentAfter = Number(value());
-        else if (opt == "--disconnect-after") faults.disconnectAfter = Number(value());
-        else if (opt == "--short-by") faults.shortBy = Number(value());
-        else if (opt == "--stray-after") faults.strayAfter = Number(value());
-        else if (opt == "--no-pipe2") faults.noPipe2 = true;
-        else Usage(("unknown option " + opt).c_str());
+        } else if (opt == "--flash-base")
+            config.flashBase = Number(value());
+        else if (opt == "--silent-after")
+            faults.silentAfter = Number(value());
+        else if (opt == "--disconnect-after")
+            faults.disconnectAfter = Number(value());
+        else if (opt == "--short-by")
+            faults.shortBy = Number(value());
+        else if (opt == "--stray-after")
+            faults.strayAfter = Number(value());
+        else if (opt == "--no-pipe2")
+            faults.noPipe2 = true;
+        else
+            Usage(("unknown option " + opt).c_str());
     }
     if (socketPath.empty()) Usage("--usb-socket is required");
-    qlbsim::MemoryTarget target;
+    qlbsim::CoreTarget target(architecture);
+    std::string error;
+    if (!program.empty() && !target.loadProgram(program, error)) Usage(error.c_str());
     qlbsim::QlbBoard board(target, config, faults);
-    return qlbsim::ServeSocket(board, socketPath, once);
+    return qlbsim::ServeSocket(board, socketPath, once, freeRun);
 }

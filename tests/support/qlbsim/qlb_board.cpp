@@ -14,10 +14,11 @@ uint32_t A3(std::span<const uint8_t> r, size_t at) {
 }
 
 bool HasReply(uint8_t cmd) {
-    return cmd != CMD_WRITE_CODE && cmd != CMD_WRITE_CODE_BLOCK && cmd != CMD_FLASH_CONTROL && cmd != CMD_STREAM_END;
+    return cmd != CMD_WRITE_CODE && cmd != CMD_WRITE_CODE_BLOCK && cmd != CMD_FLASH_CONTROL &&
+           cmd != CMD_STREAM_END;
 }
 
-}  // namespace
+} // namespace
 
 QlbBoard::QlbBoard(BoardTarget &target, BoardConfig config, Faults faults)
     : target_(target), config_(std::move(config)), faults_(std::move(faults)) {
@@ -60,6 +61,11 @@ bool QlbBoard::running() const {
     return running_;
 }
 
+void QlbBoard::idle(unsigned instructions) {
+    std::lock_guard lock(mutex_);
+    if (!detached_ && !silent_) advance(instructions);
+}
+
 HardBreakpointSet QlbBoard::breakpoints() const {
     std::lock_guard lock(mutex_);
     return breakpoints_;
@@ -85,7 +91,7 @@ bool QlbBoard::attached() const {
 void QlbBoard::onPipe1(std::span<const uint8_t> data) {
     std::lock_guard lock(mutex_);
     if (detached_) return;
-    if (legacyRemaining_ > 0) {  // data of an older block write, not requests
+    if (legacyRemaining_ > 0) { // data of an older block write, not requests
         size_t take = std::min<size_t>(legacyRemaining_, data.size());
         blockData(data.first(take));
         legacyRemaining_ -= static_cast<uint32_t>(take);
@@ -111,7 +117,8 @@ size_t QlbBoard::readPipe0(std::span<uint8_t> buffer) {
     if (running_) advance(config_.stepsPerPoll);
     if (pending_.empty() && streaming_) {
         size_t n = std::min(config_.streamChunk, buffer.size());
-        for (size_t i = 0; i < n; ++i) buffer[i] = busRead(streamAddress_++ & 0xFFFFFF);
+        for (size_t i = 0; i < n; ++i)
+            buffer[i] = busRead(streamAddress_++ & 0xFFFFFF);
         return n;
     }
     if (pending_.empty()) return 0;
@@ -123,7 +130,8 @@ size_t QlbBoard::readPipe0(std::span<uint8_t> buffer) {
 }
 
 void QlbBoard::reply(Bytes bytes) {
-    if (faults_.shortBy > 0 && bytes.size() > 1) bytes.resize(std::max<size_t>(1, bytes.size() - faults_.shortBy));
+    if (faults_.shortBy > 0 && bytes.size() > 1)
+        bytes.resize(std::max<size_t>(1, bytes.size() - faults_.shortBy));
     pending_.push_back(std::move(bytes));
 }
 
@@ -150,7 +158,7 @@ void QlbBoard::request(std::span<const uint8_t> r) {
         return;
     }
     log_.emplace_back(r.begin(), r.end());
-    pipe2Block_ = false;  // any request ends the PIPE02 data of a block write
+    pipe2Block_ = false; // any request ends the PIPE02 data of a block write
     if (running_) advance(config_.stepsPerPoll);
 
     const uint8_t cmd = r[0];
@@ -166,7 +174,8 @@ void QlbBoard::request(std::span<const uint8_t> r) {
         switch (cmd) {
         case CMD_IDENTIFY: {
             Bytes out{'T', 'V', 'N', 0};
-            for (size_t i = 0; i < 4; ++i) out.push_back(i < config_.version.size() ? config_.version[i] : 0);
+            for (size_t i = 0; i < 4; ++i)
+                out.push_back(i < config_.version.size() ? config_.version[i] : 0);
             reply(out);
             break;
         }
@@ -187,7 +196,7 @@ void QlbBoard::request(std::span<const uint8_t> r) {
             break;
         case CMD_STEP:
             running_ = true, skipPcBreak_ = true;
-            stepOnce();  // halts with state 2 at a 0xA5 or a data breakpoint
+            stepOnce(); // halts with state 2 at a 0xA5 or a data breakpoint
             if (running_) halt(RS_HALTED);
             replyState();
             break;
@@ -202,7 +211,8 @@ void QlbBoard::request(std::span<const uint8_t> r) {
             break;
         case CMD_WRITE_CODE:
             if (!need(5)) break;
-            for (size_t i = 0; i < r[4] && 5 + i < len; ++i) busWrite((A3(r, 1) + i) & 0xFFFFFF, r[5 + i]);
+            for (size_t i = 0; i < r[4] && 5 + i < len; ++i)
+                busWrite((A3(r, 1) + i) & 0xFFFFFF, r[5 + i]);
             break;
         case CMD_WRITE_DATA: {
             if (!need(3)) break;
@@ -223,7 +233,8 @@ void QlbBoard::request(std::span<const uint8_t> r) {
         case CMD_WRITE_XDATA: {
             if (!need(5)) break;
             uint32_t last = A3(r, 1);
-            for (size_t i = 0; i < r[4] && 5 + i < len; ++i) target_.writeXdm(last = (A3(r, 1) + i) & 0xFFFFFF, r[5 + i]);
+            for (size_t i = 0; i < r[4] && 5 + i < len; ++i)
+                target_.writeXdm(last = (A3(r, 1) + i) & 0xFFFFFF, r[5 + i]);
             reply({target_.readXdm(last)});
             break;
         }
@@ -244,9 +255,11 @@ void QlbBoard::request(std::span<const uint8_t> r) {
             Bytes out(r[2]);
             for (size_t i = 0; i < out.size(); ++i) {
                 uint32_t a = r[1] + i;
-                if (a > 0xFF) continue;  // past the end of the space: 0
-                if (cmd == CMD_READ_DATA) out[i] = target_.readIdm(uint8_t(a));
-                else if (a >= 0x80) out[i] = target_.readSfr(uint8_t(a));
+                if (a > 0xFF) continue; // past the end of the space: 0
+                if (cmd == CMD_READ_DATA)
+                    out[i] = target_.readIdm(uint8_t(a));
+                else if (a >= 0x80)
+                    out[i] = target_.readSfr(uint8_t(a));
             }
             reply(out);
             break;
@@ -285,7 +298,7 @@ void QlbBoard::request(std::span<const uint8_t> r) {
             streaming_ = true, streamAddress_ = A3(r, 1);
             break;
         case CMD_STREAM_END:
-            streaming_ = false;  // nothing undelivered is kept: chunks are made when read
+            streaming_ = false; // nothing undelivered is kept: chunks are made when read
             break;
         default:
             ++protocolErrors_;
@@ -321,7 +334,8 @@ void QlbBoard::busWrite(uint32_t address, uint8_t value) {
 }
 
 void QlbBoard::blockData(std::span<const uint8_t> data) {
-    for (uint8_t d : data) programByte(blockAddress_++ & 0xFFFFFF, d);
+    for (uint8_t d : data)
+        programByte(blockAddress_++ & 0xFFFFFF, d);
 }
 
 void QlbBoard::programByte(uint32_t address, uint8_t value) {
@@ -334,7 +348,8 @@ void QlbBoard::programByte(uint32_t address, uint8_t value) {
         busWrite(address, value);
         break;
     case FastMode::Legacy:
-        for (const LegacySetupEntry &e : legacySetup_) busWrite(e.address, e.data);
+        for (const LegacySetupEntry &e : legacySetup_)
+            busWrite(e.address, e.data);
         busWrite(address, value);
         break;
     case FastMode::Script:
@@ -343,7 +358,7 @@ void QlbBoard::programByte(uint32_t address, uint8_t value) {
         runScript(tail_);
         break;
     }
-    if (flash_) flash_->finish();  // the board waits for the device before the next byte
+    if (flash_) flash_->finish(); // the board waits for the device before the next byte
 }
 
 void QlbBoard::runScript(const std::vector<ScriptEntry> &entries) {
@@ -377,7 +392,8 @@ void QlbBoard::flashControl(std::span<const uint8_t> r) {
         fastMode_ = head_.empty() && tail_.empty() ? FastMode::Off : FastMode::Script;
     } else if (len >= 2 && r[1] > 0 && len == 2 + 4 * size_t(r[1])) {
         legacySetup_.clear();
-        for (size_t i = 2; i < len; i += 4) legacySetup_.push_back({A3(r, i), r[i + 3]});
+        for (size_t i = 2; i < len; i += 4)
+            legacySetup_.push_back({A3(r, i), r[i + 3]});
         fastMode_ = FastMode::Legacy;
     } else {
         ++protocolErrors_;
@@ -393,40 +409,51 @@ void QlbBoard::halt(uint8_t state) {
 }
 
 void QlbBoard::advance(unsigned instructions) {
-    for (unsigned i = 0; i < instructions && running_; ++i) stepOnce();
+    for (unsigned i = 0; i < instructions && running_; ++i)
+        stepOnce();
 }
 
 bool QlbBoard::stepOnce() {
     const uint32_t pc = target_.pc();
-    if (target_.readCode(pc) == kBreakOpcode) {  // never executed: the PC stays on it
+    if (target_.readCode(pc) == kBreakOpcode) { // never executed: the PC stays on it
         halt(RS_BREAK);
         return false;
     }
-    if (!skipPcBreak_ && ((breakpoints_.pcEnabled && pc == breakpoints_.pcAddress) || (runTo_ && pc == *runTo_))) {
+    if (!skipPcBreak_ &&
+        ((breakpoints_.pcEnabled && pc == breakpoints_.pcAddress) || (runTo_ && pc == *runTo_))) {
         halt(RS_BREAK);
         return false;
     }
     skipPcBreak_ = false;
-    accesses_.clear();
-    target_.step(accesses_);
-    if (dataBreak(accesses_)) {
+    target_.step();
+    if (dataBreak()) {
         halt(RS_BREAK);
         return false;
     }
     return true;
 }
 
-bool QlbBoard::dataBreak(const std::vector<Access> &accesses) const {
-    for (const Access &a : accesses) {
-        const HardBreakpoint &bp = a.space == Access::Idm ? breakpoints_.idm
-                                   : a.space == Access::Sfr ? breakpoints_.sfr
-                                                            : breakpoints_.xdm;
-        const uint32_t mask = a.space == Access::Xdm ? 0xFFFFFF : 0xFF;
-        if ((bp.address & mask) != (a.address & mask)) continue;
-        if (a.write ? bp.write && (!bp.dataWrite || bp.data == a.value) : bp.read && (!bp.dataRead || bp.data == a.value))
+bool QlbBoard::dataBreak() {
+    struct Armed {
+        Space space;
+        const HardBreakpoint &bp;
+    };
+    const Armed armed[] = {
+        {Space::Idm, breakpoints_.idm}, {Space::Sfr, breakpoints_.sfr}, {Space::Xdm, breakpoints_.xdm}};
+    for (const Armed &a : armed) {
+        const HardBreakpoint &bp = a.bp;
+        const uint32_t address = a.space == Space::Xdm ? bp.address & 0xFFFFFF : bp.address & 0xFF;
+        auto value = [&] {
+            return a.space == Space::Idm   ? target_.readIdm(uint8_t(address))
+                   : a.space == Space::Sfr ? target_.readSfr(uint8_t(address))
+                                           : target_.readXdm(address);
+        };
+        if (bp.read && target_.accessed(a.space, address, false) && (!bp.dataRead || value() == bp.data))
+            return true;
+        if (bp.write && target_.accessed(a.space, address, true) && (!bp.dataWrite || value() == bp.data))
             return true;
     }
     return false;
 }
 
-}  // namespace qlbsim
+} // namespace qlbsim

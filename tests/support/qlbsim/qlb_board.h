@@ -27,27 +27,27 @@
 namespace qlbsim {
 
 struct Faults {
-    std::optional<unsigned> silentAfter;      // after this many requests the board answers nothing
-    std::optional<unsigned> disconnectAfter;  // after this many requests the board leaves the bus
-    unsigned shortBy = 0;                     // every reply loses this many bytes at its end
-    std::optional<unsigned> strayAfter;       // after this many requests a stray transfer is queued
+    std::optional<unsigned> silentAfter;     // after this many requests the board answers nothing
+    std::optional<unsigned> disconnectAfter; // after this many requests the board leaves the bus
+    unsigned shortBy = 0;                    // every reply loses this many bytes at its end
+    std::optional<unsigned> strayAfter;      // after this many requests a stray transfer is queued
     board::Bytes stray{0x5A, 0x5A, 0x5A};
-    bool noPipe2 = false;                     // the board offers no PIPE02
+    bool noPipe2 = false; // the board offers no PIPE02
 };
 
 struct BoardConfig {
-    std::string version = "3.05";             // firmware text of the identify reply (four characters)
+    std::string version = "3.05"; // firmware text of the identify reply (four characters)
     bool ipPresent = true;
-    std::array<uint8_t, 3> ipVersion{4, 0, 4};  // CMD_IP_VERSION reply
-    size_t streamChunk = 512;                 // bytes per stream read
-    unsigned stepsPerPoll = 64;               // instructions a running target advances per request or read
+    std::array<uint8_t, 3> ipVersion{4, 0, 4}; // CMD_IP_VERSION reply
+    size_t streamChunk = 512;                  // bytes per stream read
+    unsigned stepsPerPoll = 64;                // instructions a running target advances per request or read
     // The flash chip's place on the code bus (its base address); no chip when flash is empty.
     uint32_t flashBase = 0;
     std::optional<FlashChipConfig> flash;
 };
 
 class QlbBoard : public board::DeviceSide {
-public:
+  public:
     explicit QlbBoard(BoardTarget &target, BoardConfig config = {}, Faults faults = {});
 
     // The board's side of the pipes.
@@ -63,27 +63,29 @@ public:
     void setFaults(const Faults &faults);
     void setConfig(const BoardConfig &config);
     unsigned requestCount() const;
-    unsigned protocolErrors() const;          // requests the board could not make sense of
-    std::vector<board::Bytes> requests() const;  // every PIPE01 request, data of older block writes excluded
+    unsigned protocolErrors() const;            // requests the board could not make sense of
+    std::vector<board::Bytes> requests() const; // every PIPE01 request, data of older block writes excluded
     bool running() const;
+    // Lets a running target go on by up to this many instructions (a board process between requests).
+    void idle(unsigned instructions);
     board::HardBreakpointSet breakpoints() const;
     // A bus read or write as the board's code-bus master does it (flash chip inside its window).
     uint8_t codeRead(uint32_t address);
     void codeWrite(uint32_t address, uint8_t value);
 
-private:
+  private:
     enum class FastMode { Off, Intel, Legacy, Script };
 
     void request(std::span<const uint8_t> r);
     void reply(board::Bytes bytes);
-    void replyState();  // [st, pc3]
+    void replyState(); // [st, pc3]
     void blockData(std::span<const uint8_t> data);
     void programByte(uint32_t address, uint8_t value);
     void flashControl(std::span<const uint8_t> r);
     void runScript(const std::vector<board::ScriptEntry> &entries);
     void advance(unsigned instructions);
-    bool stepOnce();  // false when the target halted
-    bool dataBreak(const std::vector<Access> &accesses) const;
+    bool stepOnce(); // false when the target halted
+    bool dataBreak();
     uint8_t busRead(uint32_t address);
     void busWrite(uint32_t address, uint8_t value);
     void resetDebug();
@@ -106,8 +108,7 @@ private:
     uint8_t haltState_ = board::RS_HALTED;
     std::optional<uint32_t> runTo_;
     board::HardBreakpointSet breakpoints_;
-    std::vector<Access> accesses_;
-    bool skipPcBreak_ = false;  // a run starts on its breakpoint without stopping there
+    bool skipPcBreak_ = false; // a run starts on its breakpoint without stopping there
 
     // block writes and streams
     uint32_t blockAddress_ = 0;
@@ -122,4 +123,4 @@ private:
     std::vector<board::LegacySetupEntry> legacySetup_;
 };
 
-}  // namespace qlbsim
+} // namespace qlbsim

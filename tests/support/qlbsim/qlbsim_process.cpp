@@ -10,7 +10,9 @@
 
 namespace qlbsim {
 
-std::string QlbsimExecutable() { return QLBSIM_EXECUTABLE; }
+std::string QlbsimExecutable() {
+    return QLBSIM_EXECUTABLE;
+}
 
 QlbsimProcess::QlbsimProcess(const std::vector<std::string> &args) {
     char pattern[] = "/tmp/qlbsim-XXXXXX";
@@ -20,7 +22,8 @@ QlbsimProcess::QlbsimProcess(const std::vector<std::string> &args) {
     std::vector<std::string> all{QlbsimExecutable(), "--usb-socket", socketPath_};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char *> argv;
-    for (std::string &a : all) argv.push_back(a.data());
+    for (std::string &a : all)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
 
     int out[2];
@@ -58,4 +61,4 @@ QlbsimProcess::~QlbsimProcess() {
     }
 }
 
-}  // namespace qlbsim
+} // namespace qlbsim

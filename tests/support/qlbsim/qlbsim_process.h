@@ -8,7 +8,7 @@
 namespace qlbsim {
 
 class QlbsimProcess {
-public:
+  public:
     // `args` are qlbsim's options besides --usb-socket.
     explicit QlbsimProcess(const std::vector<std::string> &args = {});
     ~QlbsimProcess();
@@ -20,7 +20,7 @@ public:
     // Stops the process now (the board vanishes with its socket).
     void stop();
 
-private:
+  private:
     int pid_ = -1;
     std::string dir_, socketPath_;
 };
@@ -28,4 +28,4 @@ private:
 // The qlbsim executable of this build.
 std::string QlbsimExecutable();
 
-}  // namespace qlbsim
+} // namespace qlbsim

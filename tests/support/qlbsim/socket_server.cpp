@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -14,9 +15,19 @@ namespace qlbsim {
 
 namespace {
 
-void ServeClient(QlbBoard &board, int fd) {
+// Instructions a free-running target executes between two looks at the socket.
+constexpr unsigned kFreeRunBatch = 1000;
+
+void ServeClient(QlbBoard &board, int fd, bool freeRun) {
     std::array<uint8_t, board::kMaxTransfer + 1> in, out;
     for (;;) {
+        if (freeRun && board.running()) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 0) == 0) {
+                board.idle(kFreeRunBatch);
+                continue;
+            }
+        }
         ssize_t n = ::recv(fd, in.data(), in.size(), 0);
         if (n <= 0) return;
         std::span<const uint8_t> data(in.data() + 1, size_t(n) - 1);
@@ -40,13 +51,13 @@ void ServeClient(QlbBoard &board, int fd) {
         default:
             break;
         }
-        if (!board.attached()) return;  // unplugged: the PC sees the pipes fail
+        if (!board.attached()) return; // unplugged: the PC sees the pipes fail
     }
 }
 
-}  // namespace
+} // namespace
 
-int ServeSocket(QlbBoard &board, const std::string &path, bool once) {
+int ServeSocket(QlbBoard &board, const std::string &path, bool once, bool freeRun) {
     sockaddr_un addr{};
     if (path.empty() || path.size() >= sizeof addr.sun_path) {
         std::fprintf(stderr, "qlbsim: bad socket path %s\n", path.c_str());
@@ -69,7 +80,7 @@ int ServeSocket(QlbBoard &board, const std::string &path, bool once) {
             if (errno == EINTR) continue;
             break;
         }
-        ServeClient(board, client);
+        ServeClient(board, client, freeRun);
         ::close(client);
         if (once || !board.attached()) break;
     }
@@ -78,4 +89,4 @@ int ServeSocket(QlbBoard &board, const std::string &path, bool once) {
     return 0;
 }
 
-}  // namespace qlbsim
+} // namespace qlbsim

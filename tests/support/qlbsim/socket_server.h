@@ -8,7 +8,9 @@
 namespace qlbsim {
 
 // Listens on `path` and serves one client after the other until `once` ends it after the first.
-// A board that leaves the bus drops its client. Returns a process exit code.
-int ServeSocket(QlbBoard &board, const std::string &path, bool once);
+// A board that leaves the bus drops its client. With `freeRun` a running target also runs while no
+// request comes (for interactive use); otherwise it moves only with requests and reads, so that
+// tests see the same run every time. Returns a process exit code.
+int ServeSocket(QlbBoard &board, const std::string &path, bool once, bool freeRun);
 
-}  // namespace qlbsim
+} // namespace qlbsim

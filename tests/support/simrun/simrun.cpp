@@ -140,14 +140,14 @@ void PrintHexBytes(const char *key, uint32_t count, uint8_t (*byteAt)(uint32_t))
     std::printf("\n");
 }
 
-// Messages of the loaders go to standard error; an error or warning fails the run.
+// Messages of the loaders go to standard error; an error fails the run.
 class StderrMessages : public platform::MessageHandler {
   public:
     platform::MessageAnswer Show(std::string_view caption, std::string_view text, platform::MessageKind kind,
                                  platform::MessageButtons buttons) override {
         std::fprintf(stderr, "simrun: %.*s: %.*s\n", static_cast<int>(caption.size()), caption.data(),
                      static_cast<int>(text.size()), text.data());
-        if (kind == platform::MessageKind::Error || kind == platform::MessageKind::Warning) failed = true;
+        if (kind == platform::MessageKind::Error) failed = true;
         return platform::DefaultAnswer(buttons);
     }
     bool failed = false;
