@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/debuginfo/DebugInfo.h"
 #include "app/main/BreakpointFile.h"
 #include "app/main/MainState.h"
 #include "app/main/TargetOps.h"
@@ -68,6 +69,26 @@ TEST_F(LifeCycleTest, OpenLoadsTheProgramAndListsTheProjectFirst) {
     EXPECT_EQ(ProjectSettings.PreviousProjectFile, scratch_.project());
     EXPECT_TRUE(CodeMemory.empty());
     EXPECT_FALSE(ComputeControls(CurrentControlInputs())[CTL_RUN]);
+}
+
+TEST_F(LifeCycleTest, RunToMainTakesItsBreakpointAwayAgain) {
+    Open();
+    uint32_t main = 0;
+    ASSERT_TRUE(FindMainAddress(main));
+    EXPECT_EQ(CpuState.Pc, main);
+    EXPECT_EQ(MainAddress, main);
+    EXPECT_EQ(SoftwareBreakpoints[main], 0);
+    EXPECT_FALSE(MainBreakpointAdded);
+}
+
+TEST_F(LifeCycleTest, RunToMainKeepsTheUsersBreakpointThere) {
+    Open();
+    const uint32_t main = MainAddress;
+    SoftwareBreakpoints[main] = 1;
+    CloseProject(); // stores it in the breakpoint file
+    Open();
+    EXPECT_EQ(CpuState.Pc, main);
+    EXPECT_EQ(SoftwareBreakpoints[main], 1);
 }
 
 TEST_F(LifeCycleTest, MissingProjectFileOpensNothingSilently) {

@@ -47,6 +47,7 @@ class ScratchProject {
         dir_ = pattern;
         fs::copy_file(SourceDir() / "data/demo/demo.ihx", dir_ / "demo.ihx");
         fs::copy_file(SourceDir() / "data/demo/demo.cdb", dir_ / "demo.cdb");
+        fs::copy_file(SourceDir() / "data/demo/demo.c", dir_ / "demo.c");
         fs::copy_file(SourceDir() / "data/demo/demo.vexo", dir_ / "demo.vexo");
         SetMainSettingsFile(dir_ / "settings.ini");
         ResetGlobalState();

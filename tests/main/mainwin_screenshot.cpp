@@ -43,6 +43,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "the demo project did not open\n");
         return 1;
     }
+    WaitForCommandEnd(); // the run to main
     form.Action(CTL_TRACE)->trigger();
     form.Action(CTL_TRACE_ENABLE)->trigger();
     for (int i = 0; i < 24; ++i) {
