@@ -37,10 +37,12 @@ ReplyStatus BoardChannel::transact(ByteView request, Reply &reply, ReplyWait wai
 }
 
 void BoardChannel::drain(int ms) {
+    // Bounded by reads as well: a board that never stops sending must not hold the link.
+    constexpr int kMaxDrainReads = 256;
     const int64_t deadline = clock_.nowMs() + ms;
     Reply scratch;
-    while (pipes_.readPipe0(scratch.bytes) > 0 && clock_.nowMs() < deadline) {
-    }
+    for (int i = 0; i < kMaxDrainReads && clock_.nowMs() < deadline; ++i)
+        if (pipes_.readPipe0(scratch.bytes) == 0) break;
 }
 
 void BoardChannel::discardReads(int count) {

@@ -400,6 +400,22 @@ void ReadDevice(const platform::IniFile &ini, const FlashFileProfile &p, FlashDe
 
 } // namespace
 
+namespace {
+
+bool ReadDeviceFrom(const platform::IniFile &ini, const FlashFileProfile &profile, FlashDeviceType &device,
+                    std::string &error) {
+    try {
+        ReadDevice(ini, profile, device);
+    } catch (const platform::InvalidIntegerError &e) {
+        error = e.what();
+    } catch (const OutOfRange &e) {
+        error = e.message;
+    }
+    return error.empty();
+}
+
+} // namespace
+
 bool ReadFlashDeviceIni(const std::filesystem::path &file, const FlashFileProfile &profile,
                         FlashDeviceType &device, std::string &error) {
     device = FlashDeviceType{};
@@ -410,14 +426,14 @@ bool ReadFlashDeviceIni(const std::filesystem::path &file, const FlashFileProfil
         error = ini.LoadError();
         return false;
     }
-    try {
-        ReadDevice(ini, profile, device);
-    } catch (const platform::InvalidIntegerError &e) {
-        error = e.what();
-    } catch (const OutOfRange &e) {
-        error = e.message;
-    }
-    return error.empty();
+    return ReadDeviceFrom(ini, profile, device, error);
+}
+
+bool ReadFlashDeviceText(std::string_view text, const FlashFileProfile &profile, FlashDeviceType &device,
+                         std::string &error) {
+    device = FlashDeviceType{};
+    error.clear();
+    return ReadDeviceFrom(platform::IniFile::FromText(text), profile, device, error);
 }
 
 // ---- the table ----

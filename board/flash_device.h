@@ -169,6 +169,9 @@ ControlSequenceType ParseSequenceStep(std::string_view value, std::string_view k
 // Reads one device file. On a bad value: false, the message in `error`, `device` unusable.
 bool ReadFlashDeviceIni(const std::filesystem::path &file, const FlashFileProfile &profile,
                         FlashDeviceType &device, std::string &error);
+// The same from INI text (FileName stays empty).
+bool ReadFlashDeviceText(std::string_view text, const FlashFileProfile &profile, FlashDeviceType &device,
+                         std::string &error);
 
 // Appends every "*.ini" of the folder (any case, in name order) to `devices`, at most the profile's
 // number of devices in all. A bad file is reported and left out; the files after it are still read.

@@ -4,6 +4,7 @@
 // terminals queue typed characters that the simulated receiver takes.
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -44,7 +45,7 @@ class RxQueueType {
         std::lock_guard<std::mutex> lock(mutex_);
         if (count_ >= Capacity) return false;
         bytes_[(head_ + count_) % Capacity] = byte;
-        ++count_;
+        count_.store(count_ + 1, std::memory_order_release);
         return true;
     }
     // Takes the oldest byte; false when the queue is empty.
@@ -53,21 +54,20 @@ class RxQueueType {
         if (count_ == 0) return false;
         byte = bytes_[head_];
         head_ = (head_ + 1) % Capacity;
-        --count_;
+        count_.store(count_ - 1, std::memory_order_release);
         return true;
     }
-    std::size_t Count() const {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return count_;
-    }
+    // Lock-free, so the simulated receiver can look at it in every step.
+    std::size_t Count() const { return count_.load(std::memory_order_acquire); }
     void Clear() {
         std::lock_guard<std::mutex> lock(mutex_);
-        head_ = count_ = 0;
+        head_ = 0;
+        count_.store(0, std::memory_order_release);
     }
 
   private:
     mutable std::mutex mutex_;
     uint8_t bytes_[Capacity] = {};
     std::size_t head_ = 0;
-    std::size_t count_ = 0;
+    std::atomic<std::size_t> count_{0};
 };

@@ -6,6 +6,13 @@
 #include "app/model/banking.h"
 #include "app/model/constants.h"
 #include "app/model/cpusim.h"
+#include "app/model/mdusim.h"
+#include "app/model/timer0sim.h"
+#include "app/model/timer1sim.h"
+#include "app/model/timer2ccsim.h"
+#include "app/model/timer2sim.h"
+#include "app/model/uart0sim.h"
+#include "app/model/uart1sim.h"
 #include "app/model/trace.h"
 #include "app/model/vars.h"
 
@@ -39,6 +46,68 @@ const OpcodeTable *ClockTable(uint8_t architecture) {
     default:
         return nullptr;
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Peripheral ticks: once per core clock period, in the order timer 0, timer 1, timer 2,
+// compare/capture unit, UART 0, UART 1, MDU, each while its peripheral is enabled. Within a step
+// the only links between them are the overflow pulses of timers 1 and 2, which the UARTs receive
+// as counts, so each unit catches up on the step's clock periods in one call.
+
+// Registers whose access marks a peripheral consumes during the ticks. They are put back
+// afterwards, so that the step shows the instruction's own accesses to them (and data breakpoints
+// on them fire).
+struct SavedMarks {
+    uint8_t address[14];
+    uint8_t written[14];
+    uint8_t read[14];
+    int count = 0;
+
+    void Save(uint8_t sfr) {
+        address[count] = sfr;
+        written[count] = Sfr(sfr).Written;
+        read[count] = Sfr(sfr).Read;
+        ++count;
+    }
+    void Restore() const {
+        for (int i = 0; i < count; ++i) {
+            Sfr(address[i]).Written = written[i];
+            Sfr(address[i]).Read = read[i];
+        }
+    }
+};
+
+void TickPeripherals(uint8_t clocks) {
+    const bool timer0 = PeripheralOn(PI_TIMER0);
+    const bool timer1 = PeripheralOn(PI_TIMER1);
+    // Timer 2 and the compare/capture unit share TL2/TH2; a core has one of them. Should a
+    // project enable both, the compare/capture unit runs alone instead of counting twice.
+    const bool timer2cc = PeripheralOn(PI_TIMER2CC);
+    const bool timer2 = PeripheralOn(PI_TIMER2) && !timer2cc;
+    const bool uart0 = PeripheralOn(PI_UART0);
+    const bool uart1 = PeripheralOn(PI_UART1);
+    const bool mdu = PeripheralOn(PI_MDU);
+    if (!(timer0 || timer1 || timer2 || timer2cc || uart0 || uart1 || mdu)) return;
+
+    SavedMarks marks;
+    if (timer2cc)
+        for (uint8_t sfr : {SfrAddrCRCL, SfrAddrCCL1, SfrAddrCCL2, SfrAddrCCL3})
+            marks.Save(sfr);
+    if (uart0) marks.Save(SfrAddrSBUF);
+    if (uart1) marks.Save(SfrAddrSBUF1);
+    if (mdu)
+        for (uint8_t sfr : {SfrAddrMD0, SfrAddrMD1, SfrAddrMD2, SfrAddrMD3, SfrAddrMD4, SfrAddrMD5, SfrAddrARCON})
+            marks.Save(sfr);
+
+    if (timer0) Timer0Run(clocks);
+    const unsigned t1Overflows = timer1 ? Timer1Run(clocks) : 0;
+    const unsigned t2Overflows = timer2 ? Timer2Run(clocks) : 0;
+    if (timer2cc) Timer2CCRun(clocks);
+    if (uart0) Uart0Run(clocks, t1Overflows, t2Overflows, timer2);
+    if (uart1) Uart1Run(clocks, t1Overflows);
+    if (mdu) MduRun(clocks);
+
+    marks.Restore();
 }
 
 } // namespace
@@ -81,20 +150,7 @@ void SimStep() {
     ExecuteInstruction();
     CheckBankSwitch();
 
-    // The compare/capture unit consumes the written marks of its low compare registers during the
-    // ticks; the step shows the instruction's own writes afterwards.
-    const uint8_t compareRegisters[4] = {SfrAddrCRCL, SfrAddrCCL1, SfrAddrCCL2, SfrAddrCCL3};
-    uint8_t compareMarks[4];
-    for (int i = 0; i < 4; ++i)
-        compareMarks[i] = Sfr(compareRegisters[i]).Written;
-
-    // Peripheral ticks: once per core clock period, in the order timer 0, timer 1, timer 2,
-    // compare/capture unit, UART 0, UART 1, MDU, each while its peripheral is enabled. The
-    // peripheral units hook in here.
-
-    if (PeripheralOn(PI_TIMER2CC))
-        for (int i = 0; i < 4; ++i)
-            Sfr(compareRegisters[i]).Written = compareMarks[i];
+    if (clocks != 0) TickPeripherals(clocks);
 }
 
 void ClearExecutedMarks() {
@@ -126,9 +182,22 @@ void SimReset() {
     InterruptPending = 0;
     for (auto &port : CpuState.PortPins)
         std::fill(std::begin(port), std::end(port), 1);
+    MduReset();
     CoreClkPeriods = 0;
     Clk80C51Periods = 0;
     InstructionCycles = 0;
     // The bank that the reset value of the bank-select SFR selects is in use.
     if (ProjectSettings.Banking == 1) CheckBankSwitch();
+}
+
+void ResetPeripheralUnits() {
+    ResetTimer0Unit();
+    ResetTimer1Unit();
+    ResetTimer2Unit();
+    ResetTimer2CCUnit();
+    ResetUart0Unit();
+    ResetUart1Unit();
+    ResetMduUnit();
+    Uart0TerminalHooks.SendChar = nullptr;
+    Uart1TerminalHooks.SendChar = nullptr;
 }

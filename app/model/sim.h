@@ -16,3 +16,7 @@ void SimReset();
 
 // Clears the executed marks of the code memory (of every bank when banked).
 void ClearExecutedMarks();
+
+// Program-start values for the unit variables of every simulated peripheral (the simulator
+// reset keeps them) and no terminal hooks.
+void ResetPeripheralUnits();

@@ -1,7 +1,9 @@
 #include "app/model/vars.h"
 
+#include "app/model/BreakPoints.h"
 #include "app/model/constants.h"
 #include "app/model/cpusim.h"
+#include "app/model/sim.h"
 #include "app/model/trace.h"
 
 ProjectType ProjectSettings;
@@ -96,4 +98,6 @@ void ResetGlobalState() {
     ResetConstants();
     ResetTrace();
     ResetCpuSimUnit();
+    ResetPeripheralUnits();
+    ResetBreakpointUnit();
 }

@@ -47,6 +47,7 @@ const DiffCase kCases[] = {
     {"tests/fixtures/sdcc/asmops",
      {{"P2", 0xA0}, {"TMOD", 0x89}, {"TH1", 0x8D}, {"IP", 0xB8}},
      {{0x0120, 0x0122}, {0x0130, 0x0131}}},
+    {"tests/fixtures/sdcc/opcodes", {{"P2", 0xA0}}, {{0x0240, 0x0242}}},
     {"tests/fixtures/sdcc/large", {}, {}},
     {"tests/fixtures/sdcc/sieve", {}, {}},
     {"data/demo/demo", {}, {}},

@@ -3,7 +3,8 @@
 //
 // Loads an Intel HEX (.hex/.ihx) or binary (.bin) image at address 0, resets the simulated core
 // and steps it until the PC reaches --until or --max-steps steps have run, then prints the state
-// as key=value lines. Exit status: 0 stopped at --until, 1 stopped at --max-steps, 2 error.
+// as key=value lines. Exit status: 0 stopped at --until or a --break, 1 stopped at --max-steps,
+// 2 error.
 // With --project the core descriptions and the project are read and the project's program is
 // loaded as the debugger opens a simulator project: architecture, core, peripherals, features and
 // code banking come from the project (--arch does not apply). Any error message fails the run.
@@ -12,20 +13,29 @@
 //   --core-dir DIR                       core descriptions (default: the installation's INI folder)
 //   --arch garret|arvel|hollin|fenwick   core architecture (default arvel)
 //   --until ADDR                         stop before executing the instruction at ADDR
+//   --break ADDR                         software breakpoint at ADDR, tested after every step as
+//                                        a run of the debugger does (repeatable)
+//   --enable LIST                        enable peripherals by key, e.g. TIMER0,TIMER1,UART0
 //   --max-steps N                        step limit (default 100000000)
 //   --xram A:B                           print external bytes A..B-1 as XRAM=
 //   --uart0-out FILE                     write what UART 0 sent to FILE
+//   --uart1-out FILE                     write what UART 1 sent to FILE
 // Numbers are decimal or hexadecimal with "0x".
 
+#include <algorithm>
 #include <cstdint>
+#include <sstream>
+#include <vector>
 #include <cstdio>
 #include <fstream>
 #include <optional>
 #include <string>
 
+#include "app/model/BreakPoints.h"
 #include "app/model/BuiltinCore.h"
 #include "app/model/CoreIni.h"
 #include "app/model/ProjectFile.h"
+#include "app/model/constants.h"
 #include "app/model/hexfile.h"
 #include "app/model/loader.h"
 #include "app/model/sim.h"
@@ -43,6 +53,9 @@ struct Options {
     uint64_t maxSteps = 100000000;
     std::optional<std::pair<uint32_t, uint32_t>> xram;
     std::string uart0Out;
+    std::string uart1Out;
+    std::vector<uint32_t> breaks;
+    std::vector<int> enable; // PeripheralKeys indexes
 };
 
 int Fail(const std::string &message) {
@@ -104,6 +117,22 @@ std::string ParseArguments(int argc, char **argv, Options &options) {
             if (!text || !ParseNumber(*text, address) || address > 0xFFFFFF)
                 return "--until needs a code address";
             options.until = static_cast<uint32_t>(address);
+        } else if (arg == "--break") {
+            const auto text = value();
+            uint64_t address = 0;
+            if (!text || !ParseNumber(*text, address) || address > 0xFFFFFF)
+                return "--break needs a code address";
+            options.breaks.push_back(static_cast<uint32_t>(address));
+        } else if (arg == "--enable") {
+            const auto list = value();
+            if (!list) return "--enable needs a list of peripheral keys";
+            std::istringstream keys(*list);
+            std::string key;
+            while (std::getline(keys, key, ',')) {
+                const auto found = std::find(PeripheralKeys.begin(), PeripheralKeys.end(), key);
+                if (found == PeripheralKeys.end()) return "unknown peripheral '" + key + "'";
+                options.enable.push_back(static_cast<int>(found - PeripheralKeys.begin()));
+            }
         } else if (arg == "--max-steps") {
             const auto text = value();
             if (!text || !ParseNumber(*text, options.maxSteps)) return "--max-steps needs a number";
@@ -119,6 +148,10 @@ std::string ParseArguments(int argc, char **argv, Options &options) {
             const auto file = value();
             if (!file) return "--uart0-out needs a file name";
             options.uart0Out = *file;
+        } else if (arg == "--uart1-out") {
+            const auto file = value();
+            if (!file) return "--uart1-out needs a file name";
+            options.uart1Out = *file;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return "unknown option '" + arg + "'";
         } else if (options.file.empty()) {
@@ -201,26 +234,42 @@ int main(int argc, char **argv) {
         SimReset();
     }
 
+    for (int index : options.enable) {
+        CpuState.Peripherals[index].Name = PeripheralKeys[index];
+        CpuState.Peripherals[index].Enabled = 1;
+    }
+    for (uint32_t address : options.breaks) {
+        if (SoftwareBreakpoints.size() <= address) SoftwareBreakpoints.resize(address + 1u);
+        SetCodeBreakpointFlag(SoftwareBreakpoints, address, true);
+    }
+
     uint64_t steps = 0;
-    bool atUntil = false;
+    const char *stop = "max-steps";
     while (true) {
         if (options.until && CpuState.Pc == *options.until) {
-            atUntil = true;
+            stop = "until";
             break;
         }
         if (steps >= options.maxSteps) break;
         SimStep();
         ++steps;
+        if (CheckBreakpointHit()) {
+            stop = "break";
+            break;
+        }
     }
 
-    if (!options.uart0Out.empty()) {
-        std::ofstream out(options.uart0Out, std::ios::binary | std::ios::trunc);
-        const std::string sent = Uart0TermBuffer.Text();
+    const std::pair<const std::string &, const TextStream &> outputs[] = {{options.uart0Out, Uart0TermBuffer},
+                                                                          {options.uart1Out, Uart1TermBuffer}};
+    for (const auto &[file, stream] : outputs) {
+        if (file.empty()) continue;
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        const std::string sent = stream.Text();
         out.write(sent.data(), static_cast<std::streamsize>(sent.size()));
-        if (!out) return Fail("cannot write '" + options.uart0Out + "'");
+        if (!out) return Fail("cannot write '" + file + "'");
     }
 
-    std::printf("stop=%s\n", atUntil ? "until" : "max-steps");
+    std::printf("stop=%s\n", stop);
     std::printf("steps=%llu\n", static_cast<unsigned long long>(steps));
     std::printf(IsPc16Bit() ? "PC=0x%04X\n" : "PC=0x%06X\n", CpuState.Pc);
     std::printf("InstructionCycles=%llu\n", static_cast<unsigned long long>(InstructionCycles.load()));
@@ -236,5 +285,5 @@ int main(int argc, char **argv) {
             return address < XdataMemory.Data.size() ? XdataMemory.Data[address] : 0;
         });
     }
-    return atUntil ? 0 : 1;
+    return std::string(stop) == "max-steps" ? 1 : 0;
 }

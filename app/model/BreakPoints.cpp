@@ -1,0 +1,240 @@
+#include "app/model/BreakPoints.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+#include "app/model/vars.h"
+
+std::vector<RamBreakpointType> RamBreakpoints;
+std::vector<SfrBreakpointType> SfrBreakpoints;
+std::vector<XramBreakpointType> XramBreakpoints;
+uint32_t RunToBreakpoint = 0;
+bool RunToArmed = false;
+PcBreakpointType PcBreakpoint;
+RamBreakpointType IdmHardBreakpoint;
+RamBreakpointType SfrHardBreakpoint;
+XramBreakpointType XdmHardBreakpoint;
+BreakpointLinkType BreakpointLink;
+
+namespace {
+
+std::mutex tablesLock;
+// Entries in the three data tables; lets a run skip the lock and the scan while there are none.
+std::atomic<std::size_t> dataEntries{0};
+
+void CountEntries() {
+    dataEntries.store(RamBreakpoints.size() + SfrBreakpoints.size() + XramBreakpoints.size(),
+                      std::memory_order_release);
+}
+
+template <class Record> bool SetEntry(std::vector<Record> &table, const Record &record) {
+    std::lock_guard<std::mutex> lock(tablesLock);
+    const bool keep = record.Read == 1 || record.Write == 1;
+    const auto found = std::find_if(table.begin(), table.end(),
+                                    [&](const Record &entry) { return entry.Address == record.Address; });
+    if (found != table.end()) {
+        if (keep)
+            *found = record;
+        else
+            table.erase(found);
+    } else if (keep) {
+        if (table.size() >= MaxDataBreakpoints) return false;
+        table.push_back(record);
+    }
+    CountEntries();
+    return true;
+}
+
+template <class Record> bool FindEntry(const std::vector<Record> &table, Record &record) {
+    std::lock_guard<std::mutex> lock(tablesLock);
+    for (const Record &entry : table) {
+        if (entry.Address == record.Address) {
+            record = entry;
+            return true;
+        }
+    }
+    return false;
+}
+
+template <class Record> void ClearTable(std::vector<Record> &table) {
+    std::lock_guard<std::mutex> lock(tablesLock);
+    table.clear();
+    CountEntries();
+}
+
+inline uint8_t LoadFlag(const uint8_t &flag) {
+    return std::atomic_ref<uint8_t>(const_cast<uint8_t &>(flag)).load(std::memory_order_relaxed);
+}
+
+// The one rule of the data conditions: an access hits when its condition is set and either the
+// value condition is off or the cell holds Data.
+template <class Record> bool Hits(const Record &entry, bool written, bool read, uint8_t value) {
+    const bool writeHit = entry.Write == 1 && written && (entry.DataWrite != 1 || value == entry.Data);
+    const bool readHit = entry.Read == 1 && read && (entry.DataRead != 1 || value == entry.Data);
+    return writeHit || readHit;
+}
+
+bool SimulatorDataHit() {
+    std::lock_guard<std::mutex> lock(tablesLock);
+    bool hit = false;
+    for (const RamBreakpointType &entry : RamBreakpoints) {
+        const IramCellType &cell = CpuState.Iram[entry.Address];
+        hit |= Hits(entry, cell.Written == 1, cell.Read == 1, cell.Value);
+    }
+    for (const XramBreakpointType &entry : XramBreakpoints) {
+        const uint32_t at = XdataMemory.LastAddress;
+        if (at != entry.Address || at >= XdataMemory.Data.size()) continue;
+        hit |= Hits(entry, XdataMemory.Written == 1, XdataMemory.Read == 1, XdataMemory.Data[at]);
+    }
+    for (const SfrBreakpointType &entry : SfrBreakpoints) {
+        const CpuSfrType &sfr = CpuState.Sfr[entry.Address & 0x7F];
+        hit |= Hits(entry, sfr.Written == 1, sfr.Read == 1, sfr.Value);
+    }
+    return hit;
+}
+
+// Hardware: each watched cell is read back through the link; a changed value is a write.
+bool HardwareDataHit() {
+    std::vector<RamBreakpointType> ram;
+    std::vector<XramBreakpointType> xram;
+    std::vector<SfrBreakpointType> sfr;
+    {
+        // Copies, so that no link transaction runs under the tables' lock.
+        std::lock_guard<std::mutex> lock(tablesLock);
+        ram = RamBreakpoints;
+        xram = XramBreakpoints;
+        sfr = SfrBreakpoints;
+    }
+    const BreakpointLinkType link = BreakpointLink;
+    bool hit = false;
+    for (const RamBreakpointType &entry : ram) {
+        uint8_t &cell = CpuState.Iram[entry.Address].Value;
+        const uint8_t before = cell;
+        if (link.ReadIdmByte) link.ReadIdmByte(entry.Address);
+        hit |= Hits(entry, cell != before, false, cell);
+    }
+    for (const XramBreakpointType &entry : xram) {
+        std::vector<uint8_t> &data = XdataMemory.Data;
+        if (data.size() < entry.Address + 1u) data.resize(entry.Address + 1u, 0);
+        const uint8_t before = data[entry.Address];
+        if (link.ReadXdmByte) link.ReadXdmByte(entry.Address);
+        const uint8_t now = entry.Address < data.size() ? data[entry.Address] : before;
+        hit |= Hits(entry, now != before, false, now);
+    }
+    for (const SfrBreakpointType &entry : sfr) {
+        uint8_t &cell = CpuState.Sfr[entry.Address & 0x7F].Value;
+        const uint8_t before = cell;
+        if (link.ReadSfrByte) link.ReadSfrByte(static_cast<uint8_t>(entry.Address));
+        hit |= Hits(entry, cell != before, false, cell);
+    }
+    return hit;
+}
+
+} // namespace
+
+bool SetRamBreakpoint(const RamBreakpointType &record) {
+    return SetEntry(RamBreakpoints, record);
+}
+
+bool SetSfrBreakpoint(const SfrBreakpointType &record) {
+    if (record.Address < 0x80 || record.Address > 0xFF) return false;
+    return SetEntry(SfrBreakpoints, record);
+}
+
+bool SetXramBreakpoint(const XramBreakpointType &record) {
+    if (record.Address >= 0x1000000) return false;
+    return SetEntry(XramBreakpoints, record);
+}
+
+bool FindRamBreakpoint(RamBreakpointType &record) {
+    return FindEntry(RamBreakpoints, record);
+}
+bool FindSfrBreakpoint(SfrBreakpointType &record) {
+    return FindEntry(SfrBreakpoints, record);
+}
+bool FindXramBreakpoint(XramBreakpointType &record) {
+    return FindEntry(XramBreakpoints, record);
+}
+
+void ClearRamBreakpoints() {
+    ClearTable(RamBreakpoints);
+}
+void ClearSfrBreakpoints() {
+    ClearTable(SfrBreakpoints);
+}
+void ClearXramBreakpoints() {
+    ClearTable(XramBreakpoints);
+}
+
+void SetCodeBreakpointFlag(BooleanTableType &table, uint32_t address, bool on) {
+    if (address < table.size())
+        std::atomic_ref<uint8_t>(table[address]).store(on ? 1 : 0, std::memory_order_relaxed);
+}
+
+void ClearSoftwareBreakpoints() {
+    for (uint32_t i = 0; i < SoftwareBreakpoints.size(); ++i)
+        SetCodeBreakpointFlag(SoftwareBreakpoints, i, false);
+    if (ProjectSettings.Banking == 1)
+        for (BooleanTableType &table : BankTable.BankSoftwareBreakpoints)
+            for (uint32_t i = 0; i < table.size(); ++i)
+                SetCodeBreakpointFlag(table, i, false);
+}
+
+void ClearOpcodeBreakpoints() {
+    for (uint32_t i = 0; i < OpcodeBreakpoints.size(); ++i)
+        SetCodeBreakpointFlag(OpcodeBreakpoints, i, false);
+}
+
+void ClearHardwareBreakpoints() {
+    PcBreakpoint.Enabled = 0;
+    IdmHardBreakpoint.Read = IdmHardBreakpoint.Write = 0;
+    XdmHardBreakpoint.Read = XdmHardBreakpoint.Write = 0;
+    SfrHardBreakpoint.Read = SfrHardBreakpoint.Write = 0;
+}
+
+bool AnyBreakpointSet() {
+    for (uint32_t i = 0; i < SoftwareBreakpoints.size(); ++i)
+        if (LoadFlag(SoftwareBreakpoints[i]) == 1) return true;
+    std::lock_guard<std::mutex> lock(tablesLock);
+    const auto writes = [](const auto &entry) { return entry.Write == 1 || entry.DataWrite == 1; };
+    return std::any_of(RamBreakpoints.begin(), RamBreakpoints.end(), writes) ||
+           std::any_of(SfrBreakpoints.begin(), SfrBreakpoints.end(), writes) ||
+           std::any_of(XramBreakpoints.begin(), XramBreakpoints.end(), writes);
+}
+
+void SetRunToAddress(uint32_t address) {
+    RunToBreakpoint = address;
+    RunToArmed = true;
+}
+
+void ClearRunToAddress() {
+    RunToArmed = false;
+}
+
+bool CheckBreakpointHit() {
+    const uint32_t pc = CpuState.Pc;
+    bool hit = pc < SoftwareBreakpoints.size() && LoadFlag(SoftwareBreakpoints[pc]) == 1;
+    if (RunToArmed && pc == RunToBreakpoint) hit = true;
+    const bool hardware = ProjectSettings.TargetType == 1;
+    if (dataEntries.load(std::memory_order_acquire) != 0) hit |= hardware ? HardwareDataHit() : SimulatorDataHit();
+    if (hardware && PcBreakpoint.Enabled == 1 && pc == PcBreakpoint.Address) hit = true;
+    return hit;
+}
+
+void ResetBreakpointUnit() {
+    {
+        std::lock_guard<std::mutex> lock(tablesLock);
+        RamBreakpoints.clear();
+        SfrBreakpoints.clear();
+        XramBreakpoints.clear();
+        CountEntries();
+    }
+    RunToBreakpoint = 0;
+    RunToArmed = false;
+    PcBreakpoint = PcBreakpointType{};
+    IdmHardBreakpoint = RamBreakpointType{};
+    SfrHardBreakpoint = RamBreakpointType{};
+    XdmHardBreakpoint = XramBreakpointType{};
+    BreakpointLink = BreakpointLinkType{};
+}

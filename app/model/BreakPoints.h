@@ -1,0 +1,87 @@
+#pragma once
+// Every breakpoint of the open project, and the test after each step whether a run must stop.
+//
+// The software and opcode flag tables are SoftwareBreakpoints and OpcodeBreakpoints (vars.h),
+// one flag per code address. Here: the data tables on internal RAM, SFRs and external RAM, the
+// run-to breakpoint and the four hardware records that the target link loads into the target.
+//
+// Threads: the main thread edits the data tables (dialogs, windows, the breakpoint file) while
+// the command thread tests them during a run. Edit them only through the Set and Clear
+// operations below, which take the tables' lock; the test takes it too while it scans. Code
+// flags that change during a run go through SetCodeBreakpointFlag. The flag tables are sized
+// only when a program loads, never during a run.
+
+#include <cstdint>
+#include <vector>
+
+#include "app/model/VexoTypes.h"
+
+// A data table holds at most this many entries (its count is kept in 8 bits).
+constexpr std::size_t MaxDataBreakpoints = 255;
+
+extern std::vector<RamBreakpointType> RamBreakpoints;
+extern std::vector<SfrBreakpointType> SfrBreakpoints;
+extern std::vector<XramBreakpointType> XramBreakpoints;
+extern uint32_t RunToBreakpoint;
+extern bool RunToArmed;
+extern PcBreakpointType PcBreakpoint;
+extern RamBreakpointType IdmHardBreakpoint;
+extern RamBreakpointType SfrHardBreakpoint; // Address is an SFR address 0x80..0xFF
+extern XramBreakpointType XdmHardBreakpoint;
+
+// Add, replace or delete the entry of the record's address: an entry stays only while its Read
+// or Write is set; entries keep the order in which their addresses were first added. Returns
+// false when the record is refused: a new entry for a full table, an SFR address outside
+// 0x80..0xFF, an external address of 16 MB or more. A refused record changes nothing.
+bool SetRamBreakpoint(const RamBreakpointType &record);
+bool SetSfrBreakpoint(const SfrBreakpointType &record);
+bool SetXramBreakpoint(const XramBreakpointType &record);
+
+// Look up the record's Address; on a match copy the entry's fields into the record and return
+// true, else leave the record as it was.
+bool FindRamBreakpoint(RamBreakpointType &record);
+bool FindSfrBreakpoint(SfrBreakpointType &record);
+bool FindXramBreakpoint(XramBreakpointType &record);
+
+void ClearRamBreakpoints();
+void ClearSfrBreakpoints();
+void ClearXramBreakpoints();
+// Every flag false, lengths unchanged; with code banking every bank's table too.
+void ClearSoftwareBreakpoints();
+void ClearOpcodeBreakpoints();
+// Turns the hardware records off (PcBreakpoint.Enabled, Read and Write); addresses, Data and the
+// data conditions stay. Nothing is sent to the target.
+void ClearHardwareBreakpoints();
+
+// Sets or clears one flag of a code table (software or opcode breakpoints), safely while a run
+// tests the table. Addresses beyond the table are ignored.
+void SetCodeBreakpointFlag(BooleanTableType &table, uint32_t address, bool on);
+
+// True when a software flag is set or a data entry has Write or DataWrite: what can stop a
+// hardware run apart from the code and run-to breakpoints.
+bool AnyBreakpointSet();
+
+void SetRunToAddress(uint32_t address);
+void ClearRunToAddress();
+
+// True when the step just made must stop the run. Every test runs on every call: the software
+// flag at Pc, the run-to address, the RAM, XRAM and SFR entries, and in hardware projects the
+// hardware code breakpoint. A data entry hits on a write when Write is set, the cell was written
+// and DataWrite is clear or the cell now holds Data; on a read likewise with Read and DataRead.
+// In a simulator project the step's access marks tell the accesses; in a hardware project each
+// entry's cell is read back from the target and a changed value counts as a write (reads are
+// not seen there).
+bool CheckBreakpointHit();
+
+// The target link's reads for the hardware test, filled in by the link. Each reads one cell of
+// the target into the mirror (CpuState for internal RAM and SFRs, XdataMemory for external
+// RAM); a failed read leaves the mirror as it was. An empty entry reads nothing.
+struct BreakpointLinkType {
+    void (*ReadIdmByte)(uint8_t address) = nullptr;
+    void (*ReadSfrByte)(uint8_t address) = nullptr;
+    void (*ReadXdmByte)(uint32_t address) = nullptr;
+};
+extern BreakpointLinkType BreakpointLink;
+
+// Empty tables, disarmed run-to, zero hardware records (program start).
+void ResetBreakpointUnit();

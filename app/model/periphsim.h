@@ -1,0 +1,33 @@
+#pragma once
+// Helpers shared by the simulated peripherals (timers, UARTs, MDU): SFR access by address and the
+// prescaler arithmetic that lets a unit catch up on several clock periods at once.
+//
+// Every peripheral unit offers `XxxTick()` (one clock period) and `XxxRun(clocks)` (that many clock
+// periods at once, with the same result as calling the tick that often). The step driver runs
+// each enabled unit once per step with the step's clock count: within a step the program cannot
+// touch the registers and the pins do not change, so only the first clock period can see a pin
+// edge or an access mark.
+
+#include <cstdint>
+
+#include "app/model/vars.h"
+
+inline CpuSfrType &SimSfr(uint8_t address) {
+    return CpuState.Sfr[address & 0x7F];
+}
+inline uint8_t &SimSfrValue(uint8_t address) {
+    return CpuState.Sfr[address & 0x7F].Value;
+}
+
+// A prescale counter in 0..period-1 that is incremented once per clock period and set back to 0
+// when it reaches `period`; the unit counts whenever the incremented value is a multiple of `step`
+// (step divides period). Advances the counter by `clocks` periods and returns how many counts
+// fell in them; `lastCounts` tells whether the last of these clock periods counted.
+inline unsigned AdvancePrescaler(uint8_t &counter, unsigned period, unsigned step, unsigned clocks,
+                                 bool &lastCounts) {
+    const unsigned start = counter;
+    const unsigned end = start + clocks;
+    lastCounts = end % step == 0;
+    counter = static_cast<uint8_t>(end % period);
+    return end / step - start / step;
+}

@@ -1,0 +1,58 @@
+#include "app/model/timer1sim.h"
+
+#include "app/model/constants.h"
+#include "app/model/periphsim.h"
+#include "app/model/timer0sim.h"
+
+Timer1SimType Timer1Sim;
+
+unsigned Timer1Run(unsigned clocks) {
+    if (clocks == 0) return 0;
+    Timer1SimType &s = Timer1Sim;
+    const uint8_t tmod = SimSfrValue(SfrAddrTMOD);
+    uint8_t &tcon = SimSfrValue(SfrAddrTCON);
+
+    bool lastCounts = false;
+    const unsigned prescaled =
+        AdvancePrescaler(s.Timer1Prescale, 12, (SimSfrValue(SfrAddrCKCON) & 0x10) ? 4 : 12, clocks, lastCounts);
+
+    unsigned counts = 0;
+    bool countsInLastPeriod = lastCounts;
+    if (tcon & 0x40) { // TR1
+        const bool gateOpen = !(tmod & 0x80) || CpuState.PinLevels[PIN_GATE1] == 0;
+        if (tmod & 0x40) {
+            // Counter: only the first clock period of the run can see an edge of T1.
+            const uint8_t pin = CpuState.PinLevels[PIN_T1];
+            if (gateOpen && s.Timer1LastT1 == 1 && pin == 0) counts = 1;
+            s.Timer1LastT1 = pin;
+            countsInLastPeriod = clocks == 1;
+        } else if (gateOpen) {
+            counts = prescaled;
+        }
+    }
+
+    const uint8_t mode = (tmod >> 4) & 0x03;
+    unsigned overflows = 0;
+    bool lastOverflowed = false;
+    if (mode != 3) { // mode 3 holds the count
+        uint8_t &tl = SimSfrValue(SfrAddrTL1);
+        uint8_t &th = SimSfrValue(SfrAddrTH1);
+        for (unsigned i = 0; i < counts; ++i) {
+            lastOverflowed = TimerCountStep(mode, tl, th);
+            if (lastOverflowed) {
+                tcon |= 0x80; // TF1
+                ++overflows;
+            }
+        }
+    }
+    CpuState.T1OverflowPulse = (lastOverflowed && countsInLastPeriod) ? 1 : 0;
+    return overflows;
+}
+
+void Timer1Tick() {
+    Timer1Run(1);
+}
+
+void ResetTimer1Unit() {
+    Timer1Sim = Timer1SimType{};
+}

@@ -1,0 +1,126 @@
+#include "app/model/timer2ccsim.h"
+
+#include "app/model/constants.h"
+#include "app/model/periphsim.h"
+
+Timer2CCSimType Timer2CCSim;
+
+namespace {
+
+// Low and high register of each channel; channel 0 is the reload register CRC.
+constexpr uint8_t kLow[4] = {SfrAddrCRCL, SfrAddrCCL1, SfrAddrCCL2, SfrAddrCCL3};
+constexpr uint8_t kHigh[4] = {SfrAddrCRCH, SfrAddrCCH1, SfrAddrCCH2, SfrAddrCCH3};
+constexpr uint8_t kCapturePin[4] = {PIN_CC0, PIN_CC1, PIN_CC2, PIN_CC3};
+
+constexpr uint8_t kT2PS = 0x80, kI3FR = 0x40, kT2CM = 0x04;
+constexpr uint8_t kOverflowFlag = 0x01, kReloadFlag = 0x02, kReloadFlagEnable = 0x04; // in T2MOD
+
+} // namespace
+
+void Timer2CCTick() {
+    Timer2CCSimType &s = Timer2CCSim;
+    uint8_t &tl = SimSfrValue(SfrAddrTL2);
+    uint8_t &th = SimSfrValue(SfrAddrTH2);
+    const uint8_t t2con = SimSfrValue(SfrAddrT2CON);
+    uint8_t &flags = SimSfrValue(SfrAddrT2MOD);
+    uint8_t &eif = SimSfrValue(SfrAddrEIF);
+    const uint8_t *pins = CpuState.PinLevels;
+
+    ++s.CcuPrescale;
+    CpuState.CcReloadPulse = 0;
+
+    const bool prescaled = (s.CcuPrescale == 12 && !(t2con & kT2PS)) || s.CcuPrescale == 24;
+    bool count = false;
+    switch (t2con & 0x03) {
+    case 1:
+        count = prescaled;
+        break;
+    case 2:
+        count = s.CcuLastT2 == 1 && pins[PIN_T2] == 0;
+        break;
+    case 3: // gated timer
+        count = prescaled && pins[PIN_T2] == 1;
+        break;
+    default:
+        break;
+    }
+    if (count) {
+        if (tl == 0xFF && th == 0xFF) {
+            flags |= kOverflowFlag;
+            CpuState.CcReloadPulse = 1;
+            if (((t2con >> 3) & 0x03) == 2) {
+                tl = SimSfrValue(SfrAddrCRCL);
+                th = SimSfrValue(SfrAddrCRCH);
+            } else {
+                tl = th = 0;
+            }
+        } else if (++tl == 0) {
+            ++th;
+        }
+    }
+
+    const uint8_t ccen = SimSfrValue(SfrAddrCCEN);
+    for (int channel = 0; channel < 4; ++channel) {
+        CpuSfrType &low = SimSfr(kLow[channel]);
+        uint8_t &high = SimSfrValue(kHigh[channel]);
+        switch ((ccen >> (2 * channel)) & 0x03) {
+        case 1: { // capture on a pin event
+            const uint8_t last = s.CcuLastCc[channel];
+            const uint8_t now = pins[kCapturePin[channel]];
+            const bool rising = last == 0 && now == 1;
+            const bool falling = last == 1 && now == 0;
+            const bool event = channel == 0 && !(t2con & kI3FR) ? falling : rising;
+            if (event) {
+                low.Value = tl;
+                high = th;
+            }
+            break;
+        }
+        case 2: { // compare
+            const bool match = tl == low.Value && th == high;
+            uint8_t &out = CpuState.PortPins[1][channel];
+            if (!(t2con & kT2CM)) {
+                if (CpuState.CcReloadPulse) out = 0;
+                if (match) out = 1;
+            } else if (match) {
+                out = (SimSfrValue(SfrAddrP1) >> channel) & 1;
+            }
+            const bool wasMatch = s.CcuLastMatch[channel] != 0;
+            const bool flag = channel == 0 && !(t2con & kI3FR) ? (wasMatch && !match) : (!wasMatch && match);
+            if (flag) eif |= static_cast<uint8_t>(1u << (channel + 1));
+            s.CcuLastMatch[channel] = match;
+            break;
+        }
+        case 3: // capture on a write of the low register; one write captures once
+            if (low.Written) {
+                low.Value = tl;
+                high = th;
+                low.Written = 0;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    if (s.CcuLastT2EX == 1 && pins[PIN_T2EX] == 0) {
+        tl = SimSfrValue(SfrAddrCRCL);
+        th = SimSfrValue(SfrAddrCRCH);
+        if (flags & kReloadFlagEnable) flags |= kReloadFlag;
+    }
+
+    if (s.CcuPrescale == 24) s.CcuPrescale = 0;
+    s.CcuLastT2 = pins[PIN_T2];
+    s.CcuLastT2EX = pins[PIN_T2EX];
+    for (int channel = 0; channel < 4; ++channel)
+        s.CcuLastCc[channel] = pins[kCapturePin[channel]];
+}
+
+void Timer2CCRun(unsigned clocks) {
+    for (unsigned i = 0; i < clocks; ++i)
+        Timer2CCTick();
+}
+
+void ResetTimer2CCUnit() {
+    Timer2CCSim = Timer2CCSimType{};
+}

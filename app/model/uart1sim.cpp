@@ -1,0 +1,44 @@
+#include "app/model/uart1sim.h"
+
+#include "app/model/constants.h"
+#include "app/model/periphsim.h"
+
+UartSimType Uart1Sim;
+
+void Uart1Run(unsigned clocks, unsigned t1Overflows) {
+    if (clocks == 0) return;
+    UartSimType &s = Uart1Sim;
+    bool unused = false;
+    const unsigned groups12 = AdvancePrescaler(s.Prescale12, 12, 12, clocks, unused);
+    const unsigned groups32 = AdvancePrescaler(s.Prescale32, 32, 32, clocks, unused);
+    // Every count goes by 2 with SMOD = 1, by 1 with SMOD = 0; modes 1 and 3 count timer 1
+    // overflows, mode 2 groups of 32 clock periods.
+    const unsigned by = (SimSfrValue(SfrAddrPCON) & 0x80) ? 2 : 1;
+    const unsigned overflowCounts = t1Overflows * by;
+    const unsigned mode2Counts = groups32 * by;
+
+    const UartPortType port{Uart1Sim,        SfrAddrSCON1,  SfrAddrSBUF1,       CpuState.Uart1TxByte,
+                            Uart1TermBuffer, Uart1TermOpen, Uart1TerminalHooks, Uart1RxQueue};
+    switch (SimSfrValue(SfrAddrSCON1) >> 6) {
+    case 0:
+        UartTransfer(port, {groups12, 0}, 10, 0);
+        break;
+    case 1:
+        UartTransfer(port, {overflowCounts, overflowCounts}, 288, 288);
+        break;
+    case 2:
+        UartTransfer(port, {mode2Counts, mode2Counts}, 288, 20);
+        break;
+    default:
+        UartTransfer(port, {overflowCounts, overflowCounts}, 320, 320);
+        break;
+    }
+}
+
+void Uart1Tick() {
+    Uart1Run(1, CpuState.T1OverflowPulse);
+}
+
+void ResetUart1Unit() {
+    Uart1Sim = UartSimType{};
+}

@@ -1,0 +1,14 @@
+#pragma once
+// UART 1 of the simulated core (SCON1, SBUF1), clocked by timer 1 only.
+
+#include "app/model/uartport.h"
+
+// Not reset by the simulator reset.
+extern UartSimType Uart1Sim;
+
+// One clock period of UART 1; reads T1OverflowPulse.
+void Uart1Tick();
+// `clocks` clock periods at once, in which timer 1 overflowed `t1Overflows` times.
+void Uart1Run(unsigned clocks, unsigned t1Overflows);
+
+void ResetUart1Unit();

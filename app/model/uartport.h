@@ -1,0 +1,61 @@
+#pragma once
+// What UART 0 and UART 1 share: the transfer state of one port, the transmit and receive progress
+// by baud counts, and the terminal hooks.
+//
+// There is no serial line model: a byte takes a fixed number of baud counts per mode. The
+// receiver takes the next typed byte only while the program has reception on (REN) and has
+// taken the previous byte (RI clear); until then it waits in the port's receive queue.
+
+#include <atomic>
+#include <cstdint>
+
+#include "app/model/TextStream.h"
+
+struct UartSimType {
+    uint16_t TxTimer = 0;     // progress of the byte being sent
+    uint16_t RxTimer = 0;     // progress of the byte being received
+    uint8_t TxPending = 0;    // 1 from the SBUF write until TI is set
+    uint8_t Prescale12 = 0;   // clock periods in the current group of 12 (mode 0)
+    uint8_t Prescale32 = 0;   // clock periods in the current group of 32 (mode 2)
+    uint8_t BaudDivider = 0;  // UART 0 only: halves the timer 1 overflow rate when SMOD is 0
+
+    bool operator==(const UartSimType &) const = default;
+};
+
+// The terminal window of a port, filled in by the user interface. SendChar runs on the command
+// thread with each byte the port sent while the terminal's open flag is set; it must hand the
+// byte over and return, never wait for the main thread.
+using UartSendCharHook = void (*)(uint8_t byte);
+struct UartTerminalHooksType {
+    std::atomic<UartSendCharHook> SendChar{nullptr};
+};
+extern UartTerminalHooksType Uart0TerminalHooks;
+extern UartTerminalHooksType Uart1TerminalHooks;
+
+// A character typed in a port's terminal (main thread). False when the receive queue is full:
+// the key is refused, never written past the queue's end.
+bool Uart0TypeChar(uint8_t byte);
+bool Uart1TypeChar(uint8_t byte);
+
+// The fixed parts of one port.
+struct UartPortType {
+    UartSimType &Sim;
+    uint8_t SconAddress;
+    uint8_t SbufAddress;
+    uint8_t &TxByte;
+    TextStream &TermBuffer;
+    const std::atomic<bool> &TermOpen;
+    UartTerminalHooksType &Hooks;
+    RxQueueType &RxQueue;
+};
+
+// Baud counts that a run of clock periods gives a transfer, per direction.
+struct UartCounts {
+    unsigned Tx = 0;
+    unsigned Rx = 0;
+};
+
+// One run of clock periods of a port after the baud counts are known: takes the SBUF write,
+// moves the transfers on and finishes a byte when its count reaches `txLength` / `rxLength`
+// (0 = the mode does not receive).
+void UartTransfer(const UartPortType &port, UartCounts counts, unsigned txLength, unsigned rxLength);

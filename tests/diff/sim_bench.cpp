@@ -1,0 +1,52 @@
+// Speed of the command thread's run loop (per instruction: mark the address executed, then one
+// simulator step) on a CPU-bound SDCC program, with no peripheral enabled. items_per_second is
+// simulated instructions per second.
+#include <benchmark/benchmark.h>
+
+#include "app/model/BuiltinCore.h"
+#include "app/model/hexfile.h"
+#include "app/model/sim.h"
+#include "app/model/vars.h"
+#include "tests/diff/sdcc_map.h"
+
+#include <string>
+
+namespace {
+
+const std::string kProgram = std::string(VEXO_FIXTURE_DIR) + "/sieve_long";
+
+void RunLoopToDone(benchmark::State &state)
+{
+    auto map = vexo::difftest::SdccMap::Read(kProgram + ".map");
+    auto done = map ? map->Symbol("_done") : std::nullopt;
+    if (!done) {
+        state.SkipWithError("cannot read the program's map");
+        return;
+    }
+    ResetGlobalState();
+    ProjectSettings.Architecture = static_cast<uint8_t>(state.range(0));
+    if (!ReadHexImage(kProgram + ".ihx", CodeMemory).Ok) {
+        state.SkipWithError("cannot read the program");
+        return;
+    }
+    ExecutedMarks.resize(CodeMemory.size());
+    ApplyBuiltinCore();
+
+    uint64_t instructions = 0;
+    for (auto _ : state) {
+        SimReset();
+        while (CpuState.Pc != *done) {
+            if (CpuState.Pc < ExecutedMarks.size())
+                ExecutedMarks[CpuState.Pc] = 1;
+            SimStep();
+        }
+        instructions += InstructionCycles;
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(instructions));
+    state.counters["instructions_per_run"] = static_cast<double>(InstructionCycles);
+}
+
+// SDCC's mcs51 code has 16-bit addresses, so only the 16-bit cores run it.
+BENCHMARK(RunLoopToDone)->Arg(ARCH_GARRET)->Arg(ARCH_ARVEL)->Unit(benchmark::kMillisecond);
+
+} // namespace

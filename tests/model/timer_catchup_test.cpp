@@ -1,0 +1,157 @@
+// The step driver brings timers 0, 1, 2 and the UARTs up to date once per step. A run of n clock
+// periods must leave exactly what n single ticks leave, whatever the modes, pins and phases.
+#include "tests/model/periph_fixture.h"
+
+#include <random>
+#include <string>
+
+#include "app/model/timer0sim.h"
+#include "app/model/timer1sim.h"
+#include "app/model/timer2sim.h"
+#include "app/model/uart0sim.h"
+#include "app/model/uart1sim.h"
+
+namespace {
+
+struct Outcome {
+    uint8_t sfr[128];
+    uint8_t sbufWritten[2];
+    Timer0SimType timer0;
+    Timer1SimType timer1;
+    Timer2SimType timer2;
+    UartSimType uart0, uart1;
+    uint8_t pulses[2];
+    std::string sent0, sent1;
+    std::size_t queued0, queued1;
+
+    bool operator==(const Outcome &other) const = default;
+};
+
+Outcome Capture() {
+    Outcome o{};
+    for (int i = 0; i < 128; ++i)
+        o.sfr[i] = CpuState.Sfr[i].Value;
+    o.sbufWritten[0] = CpuState.Sfr[SfrAddrSBUF - 0x80].Written;
+    o.sbufWritten[1] = CpuState.Sfr[SfrAddrSBUF1 - 0x80].Written;
+    o.timer0 = Timer0Sim;
+    o.timer1 = Timer1Sim;
+    o.timer2 = Timer2Sim;
+    o.uart0 = Uart0Sim;
+    o.uart1 = Uart1Sim;
+    o.pulses[0] = CpuState.T1OverflowPulse;
+    o.pulses[1] = CpuState.T2OverflowPulse;
+    o.sent0 = Uart0TermBuffer.Text();
+    o.sent1 = Uart1TermBuffer.Text();
+    o.queued0 = Uart0RxQueue.Count();
+    o.queued1 = Uart1RxQueue.Count();
+    return o;
+}
+
+struct Start {
+    uint8_t sfr[128];
+    uint8_t pins[PIN_LEVEL_COUNT];
+    Timer0SimType timer0;
+    Timer1SimType timer1;
+    Timer2SimType timer2;
+    UartSimType uart0, uart1;
+    bool sbufWritten[2];
+    int queued[2];
+};
+
+void Apply(const Start &start) {
+    for (int i = 0; i < 128; ++i) {
+        CpuState.Sfr[i].Value = start.sfr[i];
+        CpuState.Sfr[i].Written = CpuState.Sfr[i].Read = 0;
+    }
+    CpuState.Sfr[SfrAddrSBUF - 0x80].Written = start.sbufWritten[0];
+    CpuState.Sfr[SfrAddrSBUF1 - 0x80].Written = start.sbufWritten[1];
+    std::copy(std::begin(start.pins), std::end(start.pins), CpuState.PinLevels);
+    Timer0Sim = start.timer0;
+    Timer1Sim = start.timer1;
+    Timer2Sim = start.timer2;
+    Uart0Sim = start.uart0;
+    Uart1Sim = start.uart1;
+    CpuState.T1OverflowPulse = CpuState.T2OverflowPulse = 0;
+    Uart0TermBuffer.Clear();
+    Uart1TermBuffer.Clear();
+    Uart0RxQueue.Clear();
+    Uart1RxQueue.Clear();
+    for (int i = 0; i < start.queued[0]; ++i)
+        Uart0RxQueue.Push(static_cast<uint8_t>('a' + i));
+    for (int i = 0; i < start.queued[1]; ++i)
+        Uart1RxQueue.Push(static_cast<uint8_t>('A' + i));
+}
+
+using CatchUpTest = PeriphFixture;
+
+TEST_F(CatchUpTest, OneRunEqualsThatManyTicks) {
+    CpuState.Peripherals[PI_TIMER2].Enabled = 1;
+    std::mt19937 random(1234);
+    const auto byte = [&] { return static_cast<uint8_t>(random()); };
+    const auto below = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
+
+    for (int round = 0; round < 3000; ++round) {
+        Start start{};
+        for (uint8_t &value : start.sfr)
+            value = 0;
+        start.sfr[SfrAddrTMOD - 0x80] = byte();
+        start.sfr[SfrAddrTCON - 0x80] = byte() | 0x50; // mostly running
+        start.sfr[SfrAddrCKCON - 0x80] = byte() & 0x38;
+        // Counters near their overflow so that runs cross it.
+        start.sfr[SfrAddrTL0 - 0x80] = static_cast<uint8_t>(0xF0 | byte());
+        start.sfr[SfrAddrTH0 - 0x80] = static_cast<uint8_t>(below(2) ? 0xFF : byte());
+        start.sfr[SfrAddrTL1 - 0x80] = static_cast<uint8_t>(0xF8 | byte());
+        start.sfr[SfrAddrTH1 - 0x80] = static_cast<uint8_t>(below(2) ? 0xFF : 0xFD);
+        start.sfr[SfrAddrT2CON - 0x80] = byte();
+        start.sfr[SfrAddrTL2 - 0x80] = static_cast<uint8_t>(0xF0 | byte());
+        start.sfr[SfrAddrTH2 - 0x80] = 0xFF;
+        start.sfr[SfrAddrRCAP2L - 0x80] = static_cast<uint8_t>(0xF0 | byte());
+        start.sfr[SfrAddrRCAP2H - 0x80] = 0xFF;
+        start.sfr[SfrAddrPCON - 0x80] = byte() & 0x80;
+        start.sfr[SfrAddrSCON - 0x80] = static_cast<uint8_t>((byte() & 0xD0) | (below(4) == 0 ? 1 : 0));
+        start.sfr[SfrAddrSCON1 - 0x80] = static_cast<uint8_t>((byte() & 0xD0) | (below(4) == 0 ? 1 : 0));
+        for (uint8_t &pin : start.pins)
+            pin = static_cast<uint8_t>(below(2));
+        start.timer0 = {static_cast<uint8_t>(below(12)), static_cast<uint8_t>(below(2))};
+        start.timer1 = {static_cast<uint8_t>(below(12)), static_cast<uint8_t>(below(2))};
+        start.timer2 = {static_cast<uint8_t>(below(12)), static_cast<uint8_t>(below(2)), static_cast<uint8_t>(below(2))};
+        for (UartSimType *uart : {&start.uart0, &start.uart1}) {
+            uart->TxTimer = static_cast<uint16_t>(below(2) ? 140 + below(4) : below(300));
+            uart->RxTimer = static_cast<uint16_t>(below(2) ? 17 + below(4) : below(300));
+            uart->TxPending = static_cast<uint8_t>(below(2));
+            uart->Prescale12 = static_cast<uint8_t>(below(12));
+            uart->Prescale32 = static_cast<uint8_t>(below(32));
+            uart->BaudDivider = static_cast<uint8_t>(below(2));
+        }
+        start.sbufWritten[0] = below(3) == 0;
+        start.sbufWritten[1] = below(3) == 0;
+        start.queued[0] = static_cast<int>(below(3));
+        start.queued[1] = static_cast<int>(below(3));
+        const unsigned clocks = 1 + below(40);
+
+        Apply(start);
+        for (unsigned i = 0; i < clocks; ++i) {
+            Timer0Tick();
+            Timer1Tick();
+            Timer2Tick();
+            Uart0Tick();
+            Uart1Tick();
+        }
+        const Outcome ticked = Capture();
+
+        Apply(start);
+        Timer0Run(clocks);
+        const unsigned t1 = Timer1Run(clocks);
+        const unsigned t2 = Timer2Run(clocks);
+        Uart0Run(clocks, t1, t2, true);
+        Uart1Run(clocks, t1);
+        const Outcome caughtUp = Capture();
+
+        ASSERT_TRUE(ticked == caughtUp) << "round " << round << ", " << clocks << " clock periods, TMOD "
+                                        << int(start.sfr[SfrAddrTMOD - 0x80]) << " T2CON "
+                                        << int(start.sfr[SfrAddrT2CON - 0x80]) << " SCON "
+                                        << int(start.sfr[SfrAddrSCON - 0x80]);
+    }
+}
+
+} // namespace
