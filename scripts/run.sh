@@ -9,7 +9,13 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release -j "$(nproc)"
 
 if [ -x build/release/app/vexo ]; then
-  exec build/release/app/vexo "$@"
+  # A copy of the demo, so that what the debugger stores on closing (window list, breakpoints) stays
+  # out of the source tree; it comes first in the recent projects: Project > Reopen > 1.
+  mkdir -p build/demo
+  for f in data/demo/demo.vexo data/demo/demo.ihx data/demo/demo.cdb data/demo/demo.c; do
+    [ -e "build/demo/$(basename "$f")" ] || cp "$f" build/demo/
+  done
+  exec build/release/app/vexo --recent-first "$PWD/build/demo/demo.vexo" "$@"
 fi
 
 demo=data/demo

@@ -1,0 +1,408 @@
+#include "app/main/DebugCommands.h"
+
+#include <chrono>
+#include <list>
+#include <memory>
+#include <thread>
+
+#include "app/debuginfo/DebugInfo.h"
+#include "app/main/MainHooks.h"
+#include "app/main/ProjectLifeCycle.h"
+#include "app/main/TargetOps.h"
+#include "app/model/BreakPoints.h"
+#include "app/model/constants.h"
+#include "app/model/sim.h"
+#include "app/model/trace.h"
+#include "app/model/vars.h"
+#include "platform/main_thread.h"
+
+std::atomic<uint8_t> DebugCommand{DC_STOP};
+uint32_t MainAddress = 0;
+bool MainBreakpointAdded = false;
+uint32_t RunToTarget = 0;
+bool RunToStoppedElsewhere = false;
+
+namespace {
+
+constexpr int RunRefreshInstructions = 10000;
+
+struct CommandThread {
+    std::thread Thread;
+    std::atomic<bool> Finished{false};
+    uint8_t Code = 0;
+};
+
+// Main thread only.
+std::list<std::shared_ptr<CommandThread>> Threads;
+// Commands whose AfterCommand has not run yet.
+std::atomic<int> RunningCommands{0};
+bool TargetRunning = false;
+// The PC breakpoint that the run to main moved away; put back when it is removed again.
+PcBreakpointType PcBreakpointBeforeMain;
+
+// The session a command thread belongs to; a closed project makes it stale.
+thread_local uint64_t ThreadSession = 0;
+
+bool Hardware() { return ProjectSettings.TargetType == 1; }
+
+uint32_t InstructionLength(uint32_t pc) {
+    const uint8_t opcode = pc < CodeMemory.size() ? CodeMemory[pc] : 0;
+    return IsPc16Bit() ? InstrLength16[opcode] : InstrLength24[opcode];
+}
+
+uint8_t OpcodeAt(uint32_t pc) { return pc < CodeMemory.size() ? CodeMemory[pc] : 0; }
+
+void ReapFinishedThreads() {
+    for (auto it = Threads.begin(); it != Threads.end();) {
+        if ((*it)->Finished) {
+            if ((*it)->Thread.joinable()) (*it)->Thread.join();
+            it = Threads.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void AfterCommand(uint64_t session, const PcBreakpointType &savedPcBreakpoint) {
+    --RunningCommands;
+    // A command of a project that has closed meanwhile touches nothing.
+    if (session != ProjectSession.load() || !ProjectReady()) return;
+    if (Hardware()) {
+        target::ReadPc();
+        target::ReadIdm();
+        target::ReadSfrs();
+        target::ReadXdm(0, 0);
+        PcBreakpoint = savedPcBreakpoint;
+        target::SetHardBreakpoints();
+        if (ProjectSettings.Banking == 1) target::ReadBankSelect();
+    }
+    if (RunningCommands == 0) RemoveMainBreakpoint();
+    CallHook(MainHooks.RefreshAllWindows);
+    if (Hardware()) StatusPollEnabled = true;
+    TargetRunning = false;
+    CallHook(MainHooks.ControlsChanged);
+}
+
+void RunRoutine(uint8_t code) {
+    switch (code) {
+    // Stepping by source line builds on the same routines: until the line walks exist, a line
+    // command does what its instruction-level sister does.
+    case DC_SKIP_LINE:
+    case DC_SKIP: SkipInstruction(); break;
+    case DC_STEP_INTO_LINE:
+    case DC_STEP_INTO: StepInstruction(); break;
+    case DC_STEP_OVER_LINE:
+    case DC_STEP_OVER: StepOverInstruction(); break;
+    case DC_STEP_OUT_LINE:
+    case DC_STEP_OUT: StepOutInstruction(); break;
+    case DC_STOP:
+        if (Hardware()) target::Halt();
+        break;
+    case DC_RUN: RunTarget(); break;
+    default: break;
+    }
+}
+
+void ThreadBody(CommandThread *self, std::shared_ptr<CommandThread> runningCommand, uint64_t session) {
+    ThreadSession = session;
+    const PcBreakpointType saved = PcBreakpoint;
+    RunRoutine(self->Code);
+    // A stop hands over only after the command it stopped has finished its last instruction, so the
+    // refresh never reads the model while it is being written.
+    if (runningCommand != nullptr) {
+        while (!runningCommand->Finished) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    platform::RunOnMainThread([&] { AfterCommand(session, saved); });
+    self->Finished = true;
+}
+
+std::shared_ptr<CommandThread> RunningCommandThread() {
+    for (auto &t : Threads) {
+        if (!t->Finished && t->Code != DC_STOP) return t;
+    }
+    return nullptr;
+}
+
+bool StopThreadRunning() {
+    for (auto &t : Threads) {
+        if (!t->Finished && t->Code == DC_STOP) return true;
+    }
+    return false;
+}
+
+// A stop thread shares the command it waits for, which may be reaped before the stop ends.
+void StartThread(uint8_t code, std::shared_ptr<CommandThread> runningCommand) {
+    ++RunningCommands;
+    auto thread = std::make_shared<CommandThread>();
+    thread->Code = code;
+    CommandThread *self = thread.get();
+    const uint64_t session = ProjectSession.load();
+    Threads.push_back(std::move(thread));
+    self->Thread = std::thread(ThreadBody, self, std::move(runningCommand), session);
+}
+
+StepLevelInputs CurrentStepLevelInputs() {
+    StepLevelInputs in;
+    in.LineMapEmpty = LineMap.empty();
+    in.ProgramWindowOpen = PrgWinOpen;
+    in.ProgramWindowCurrent = PrgWinOpen && MainHooks.ProgramWindowIsCurrent && MainHooks.ProgramWindowIsCurrent();
+    in.SourceWindowOpen = SourceWinOpen;
+    return in;
+}
+
+void StartStep(uint8_t sourceCode, uint8_t instructionCode) {
+    StartDebugCommand(ChooseStepCode(sourceCode, instructionCode, CurrentStepLevelInputs()));
+}
+
+bool ReachedBreakpointOrEnd() { return CommandMustEnd() || CheckBreakpointHit(); }
+
+// Single steps on the target until a breakpoint or the end, refreshing at most twice a second.
+void HardwareStepLoop() {
+    do {
+        if (SoftwareTraceEnabled) AddTraceEntry(CpuState.Pc);
+        MarkExecuted(CpuState.Pc);
+        target::Step();
+        target::ReadStatus();
+    } while (!ReachedBreakpointOrEnd());
+    if (DebugCommand == DC_STOP) target::Halt();
+}
+
+void SimRun() {
+    do {
+        MarkExecuted(CpuState.Pc);
+        SimStep();
+    } while (!ReachedBreakpointOrEnd());
+}
+
+void HwRun() {
+    target::Go();
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        target::ReadStatus();
+    } while (!CommandMustEnd() && TargetRunState == 1);
+    target::RemoveOpcodeBreakpoints();
+    if (DebugCommand == DC_STOP) target::Halt();
+}
+
+void SetSoftwareBreakpoint(uint32_t address, bool on) {
+    SetCodeBreakpointFlag(SoftwareBreakpoints, address, on);
+    // An address common to all banks carries its breakpoint in every bank.
+    if (ProjectSettings.Banking == 1 && address < BankTable.AllBanksFlags.size() &&
+        BankTable.AllBanksFlags[address] == 1) {
+        for (auto &table : BankTable.BankSoftwareBreakpoints) SetCodeBreakpointFlag(table, address, on);
+    }
+}
+
+} // namespace
+
+uint8_t ChooseStepCode(uint8_t sourceCode, uint8_t instructionCode, const StepLevelInputs &in) {
+    const bool sourceLevel = !in.LineMapEmpty && !(in.ProgramWindowOpen && in.ProgramWindowCurrent) &&
+                             (!in.ProgramWindowOpen || in.SourceWindowOpen);
+    return sourceLevel ? sourceCode : instructionCode;
+}
+
+bool CommandMustEnd() {
+    if (DebugCommand.load(std::memory_order_relaxed) == DC_STOP) return true;
+    if (ThreadSession != ProjectSession.load(std::memory_order_relaxed)) return true;
+    return Hardware() && !target::Connected();
+}
+
+bool CommandRunning() { return RunningCommands > 0; }
+bool TargetReportsRunning() { return TargetRunning; }
+
+bool StartDebugCommand(uint8_t code) {
+    ReapFinishedThreads();
+    // A poll under way (a nested event loop inside it) refuses the command instead of spinning.
+    if (!ProjectReady() || CommandRunning() || StatusPollBusy) return false;
+    CallHook(MainHooks.ClearLocationMarks);
+    StatusPollEnabled = false;
+    DebugCommand = code;
+    StartThread(code, nullptr);
+    CallHook(MainHooks.ControlsChanged);
+    return true;
+}
+
+void RunCommand() { StartDebugCommand(DC_RUN); }
+void SkipCommand() { StartStep(DC_SKIP_LINE, DC_SKIP); }
+void StepIntoCommand() { StartStep(DC_STEP_INTO_LINE, DC_STEP_INTO); }
+void StepOverCommand() { StartStep(DC_STEP_OVER_LINE, DC_STEP_OVER); }
+void StepOutCommand() { StartStep(DC_STEP_OUT_LINE, DC_STEP_OUT); }
+
+void StopCommand() {
+    ReapFinishedThreads();
+    // Stop twice, or with nothing to stop, changes nothing.
+    if (!ProjectReady() || StopThreadRunning() || StatusPollBusy) return;
+    std::shared_ptr<CommandThread> running = RunningCommandThread();
+    if (running == nullptr && !(Hardware() && TargetRunning)) return;
+    CallHook(MainHooks.ClearLocationMarks);
+    StatusPollEnabled = false;
+    DebugCommand = DC_STOP;
+    StartThread(DC_STOP, running);
+}
+
+void StopAndJoinCommands() {
+    DebugCommand = DC_STOP;
+    while (!Threads.empty()) {
+        platform::ServeMainThreadRequests();
+        ReapFinishedThreads();
+        if (!Threads.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    TargetRunning = false;
+}
+
+void MarkExecuted(uint32_t address) {
+    if (address < ExecutedMarks.size()) ExecutedMarks[address] = 1;
+    if (ProjectSettings.Banking == 1 && address < BankTable.AllBanksFlags.size() &&
+        BankTable.AllBanksFlags[address] == 1) {
+        for (auto &marks : BankTable.BankExecutedMarks) {
+            if (address < marks.size()) marks[address] = 1;
+        }
+    }
+}
+
+void StepOnce() {
+    if (Hardware()) {
+        target::Step();
+    } else {
+        SimStep();
+    }
+}
+
+void SkipInstruction() {
+    CpuState.Pc += InstructionLength(CpuState.Pc);
+    if (Hardware()) target::WritePc();
+}
+
+void StepInstruction() {
+    MarkExecuted(CpuState.Pc);
+    if (Hardware()) {
+        if (SoftwareTraceEnabled) AddTraceEntry(CpuState.Pc);
+        target::Step();
+    } else {
+        SimStep();
+    }
+}
+
+void StepOverInstruction() {
+    const uint32_t pc = CpuState.Pc;
+    if (OpcodeClass[OpcodeAt(pc)] != OC_CALL) {
+        StepInstruction();
+        return;
+    }
+    MarkExecuted(pc);
+    RunToTarget = pc + InstructionLength(pc);
+    // The single-step loop of RunTo records the call itself.
+    RunTo();
+}
+
+void StepOutInstruction() {
+    // Runs until a return leaves the routine the PC is in; calls made meanwhile are followed.
+    ClearRunToAddress();
+    RunToStoppedElsewhere = false;
+    int nesting = 0;
+    for (;;) {
+        const uint8_t opClass = OpcodeClass[OpcodeAt(CpuState.Pc)];
+        if (opClass == OC_CALL) ++nesting;
+        const bool leaving = opClass == OC_RETURN && nesting-- == 0;
+        if (Hardware() && SoftwareTraceEnabled) AddTraceEntry(CpuState.Pc);
+        MarkExecuted(CpuState.Pc);
+        StepOnce();
+        if (leaving) break;
+        if (ReachedBreakpointOrEnd()) {
+            RunToStoppedElsewhere = true;
+            break;
+        }
+    }
+    RunToStoppedElsewhere = false;
+}
+
+void RunTarget() {
+    ClearRunToAddress();
+    if (!Hardware()) {
+        SimRun();
+    } else if (SoftwareTraceEnabled) {
+        HardwareStepLoop();
+    } else {
+        HwRun();
+    }
+}
+
+void RunTo() {
+    SetRunToAddress(RunToTarget);
+    if (CpuState.Pc == RunToTarget) return;
+    if (!Hardware()) {
+        SimRun();
+        ClearRunToAddress();
+    } else if (!AnyBreakpointSet() && !SoftwareTraceEnabled) {
+        target::RunTo(RunToTarget);
+    } else {
+        HardwareStepLoop();
+    }
+    RunToStoppedElsewhere = CpuState.Pc != RunToTarget;
+}
+
+void GoToAddress(uint32_t address) {
+    RunToTarget = address;
+    RunTo();
+}
+
+void GoToMain() {
+    if (!ProjectReady() || ProjectSettings.RunToMainEnabled != 1) return;
+    uint32_t address = 0;
+    if (!FindMainAddress(address) || address >= CodeMemory.size()) return;
+    MainAddress = address;
+    if (Hardware()) {
+        MainBreakpointAdded = !(PcBreakpoint.Enabled == 1 && PcBreakpoint.Address == MainAddress);
+        if (MainBreakpointAdded) {
+            PcBreakpointBeforeMain = PcBreakpoint;
+            PcBreakpoint.Enabled = 1;
+            PcBreakpoint.Address = MainAddress;
+        }
+        target::SetHardBreakpoints();
+    } else {
+        MainBreakpointAdded = SoftwareBreakpoints[MainAddress] == 0;
+        if (MainBreakpointAdded) SetSoftwareBreakpoint(MainAddress, true);
+    }
+    if (!StartDebugCommand(DC_RUN)) RemoveMainBreakpoint();
+}
+
+void RemoveMainBreakpoint() {
+    if (ProjectSettings.RunToMainEnabled != 1 || !MainBreakpointAdded) return;
+    MainBreakpointAdded = false;
+    if (Hardware()) {
+        // The user's own PC breakpoint comes back instead of being lost to the run.
+        PcBreakpoint = PcBreakpointBeforeMain;
+        target::SetHardBreakpoints();
+    } else {
+        SetSoftwareBreakpoint(MainAddress, false);
+    }
+}
+
+void ResetTarget() {
+    if (!ProjectReady() || CommandRunning()) return;
+    CallHook(MainHooks.ClearLocationMarks);
+    if (Hardware()) {
+        target::Reset();
+    } else {
+        SimReset();
+    }
+    ClearExecutedMarks();
+    ResetTrace();
+    CallHook(MainHooks.ResetAllWindows);
+}
+
+void StatusPollTick() {
+    if (StatusPollBusy) return;
+    StatusPollBusy = true;
+    if (StatusPollEnabled && ProjectReady() && Hardware() && !CommandRunning() && target::TryReadStatus() &&
+        StatusPollEnabled) {
+        if (TargetRunState == 1) {
+            TargetRunning = true;
+            CallHook(MainHooks.ControlsChanged);
+        } else if (TargetRunState == 0 || TargetRunState == 2) {
+            TargetRunning = false;
+            CallHook(MainHooks.ControlsChanged);
+        }
+    }
+    StatusPollBusy = false;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// What the logic of the main window asks of the window side. The GUI fills these in; tests fill in
+// recorders. Every hook runs on the main thread and may be empty.
+
+#include <array>
+#include <functional>
+#include <string>
+
+#include "app/main/Controls.h"
+
+struct MainHooksType {
+    std::function<void()> ControlsChanged;     // the enabled states may have changed
+    std::function<void()> RefreshAllWindows;   // status bar, registers panel, every open window
+    std::function<void()> ResetAllWindows;     // the views after a reset
+    std::function<void()> ClearLocationMarks;  // highlighted cells of the memory windows
+    std::function<void(WindowKind)> OpenWindow;
+    std::function<void()> CloseAllWindows;     // in the closing order, clearing the open flags
+    std::function<void(const std::string &)> SetCaption;
+    std::function<void()> ProjectOpened;       // the status bar, the registers panel, the menus
+    std::function<void()> ProjectClosed;
+    std::function<void()> RecentProjectsChanged;
+    std::function<bool()> ProgramWindowIsCurrent;
+    std::array<bool, WK_COUNT> WindowBuilt{};  // the windows this program has
+};
+
+extern MainHooksType MainHooks;
+
+// Calls the hook when it is set.
+template <class Hook, class... Args> void CallHook(const Hook &hook, Args &&...args) {
+    if (hook) hook(std::forward<Args>(args)...);
+}
+
+// The open flag of a window kind.
+std::atomic<bool> &WindowOpenFlag(WindowKind kind);

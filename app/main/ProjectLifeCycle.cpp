@@ -1,0 +1,232 @@
+#include "app/main/ProjectLifeCycle.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "app/debuginfo/DebugInfo.h"
+#include "app/main/BreakpointFile.h"
+#include "app/main/DebugCommands.h"
+#include "app/main/MainHooks.h"
+#include "app/main/MainState.h"
+#include "app/main/RecentProjects.h"
+#include "app/main/TargetOps.h"
+#include "app/model/BreakPoints.h"
+#include "app/model/CoreIni.h"
+#include "app/model/ProjectFile.h"
+#include "app/model/banking.h"
+#include "app/model/constants.h"
+#include "app/model/loader.h"
+#include "app/model/sim.h"
+#include "app/model/vars.h"
+#include "platform/ini_file.h"
+#include "platform/messages.h"
+#include "platform/paths.h"
+
+std::atomic<uint64_t> ProjectSession{0};
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::atomic<bool> Ready{false};
+
+bool Has(const CpuPeripheralsType *peripherals, PeripheralIndex index) { return peripherals[index].Enabled == 1; }
+
+bool FileExists(const std::string &path) {
+    std::error_code ec;
+    return !path.empty() && fs::is_regular_file(path, ec);
+}
+
+// A flash-enabled project needs its device file in the installation's FLASH folder.
+bool FlashDeviceFound() {
+    const fs::path folder = platform::InstallFolder(MainSettings()) / "FLASH";
+    std::error_code ec;
+    return fs::is_regular_file(platform::FindIgnoringCase(folder / (ProjectSettings.FlashDevice + ".INI")), ec);
+}
+
+void FinishOpening() {
+    Ready = true;
+    CallHook(MainHooks.ProjectOpened);
+    RestoreOpenWindows();
+    CallHook(MainHooks.RefreshAllWindows);
+    CallHook(MainHooks.ControlsChanged);
+}
+
+} // namespace
+
+bool ProjectReady() { return Ready && ProjectSettings.ProjectOpen == 1; }
+
+void OpenProject() {
+    if (!FileExists(ProjectSettings.ProjectFile)) {
+        ProjectSettings.ProjectFile.clear();
+        return;
+    }
+    if (!ReadCoreIniFiles() || !ReadProjectFile()) return;
+    if (ProjectSettings.FlashEnable == 1 && !FlashDeviceFound()) {
+        platform::ShowMessage("Error", "File " + ProjectSettings.FlashDevice + ".INI do not exists.",
+                              platform::MessageKind::Error);
+        return;
+    }
+    CallHook(MainHooks.SetCaption, std::string(MainCaption) + "   " + ProjectSettings.ProjectFile);
+    AddRecentProject(ProjectSettings.ProjectFile);
+    CallHook(MainHooks.RecentProjectsChanged);
+    ProjectSettings.ProjectOpen = 1;
+    ParseCommandLine();
+    if (ProjectSettings.TargetType == 0) {
+        SimNewSession();
+        if (ProjectSettings.ProjectOpen == 1) {
+            LoadBreakpoints();
+            FinishOpening();
+        }
+    } else if (TargetOps.Connect == nullptr) {
+        platform::ShowMessage(TargetNotAvailableCaption, TargetNotAvailableText, platform::MessageKind::Error);
+        CloseProject();
+    } else if (!TargetOps.Connect()) {
+        CloseProject();
+    }
+    GoToMain();
+}
+
+void RestoreAfterConnect() {
+    FinishOpening();
+    StatusPollEnabled = true;
+}
+
+void CloseProject() {
+    // Later hand-overs of this session do nothing; then no thread uses the project any more.
+    ++ProjectSession;
+    StopAndJoinCommands();
+    StatusPollEnabled = false;
+    CheckThreadEnabled = false;
+    // An opening that did not complete has nothing to store: the stored state stays.
+    if (Ready && ProjectSettings.ProjectOpen == 1) {
+        SaveOpenWindows();
+        WriteUart0TerminalSettings();
+        WriteUart1TerminalSettings();
+        SaveBreakpoints();
+    }
+    Ready = false;
+    ClearSoftwareBreakpoints();
+    ClearOpcodeBreakpoints();
+    ClearRamBreakpoints();
+    ClearXramBreakpoints();
+    ClearSfrBreakpoints();
+    ClearHardwareBreakpoints();
+    CallHook(MainHooks.ClearLocationMarks);
+    CallHook(MainHooks.CloseAllWindows);
+    SimReset();
+    if (TargetOps.Close) TargetOps.Close();
+    ModuleTable.clear();
+    PublicSymbols.clear();
+    LineRecords = CommentsTableType();
+    ExecutedMarks = BooleanTableType();
+    SoftwareBreakpoints = BooleanTableType();
+    OpcodeBreakpoints = BooleanTableType();
+    LineMap = SourceIndexTableType();
+    CodeMemory = PrgMemType();
+    ClearDebugInfo();
+    ClearBanks();
+    const std::string closed = ProjectSettings.ProjectFile;
+    ClearProjectSettings();
+    ProjectSettings.PreviousProjectFile = closed;
+    CallHook(MainHooks.ProjectClosed);
+    CallHook(MainHooks.SetCaption, std::string(MainCaption));
+    CallHook(MainHooks.ControlsChanged);
+}
+
+void OpenProjectFile(const std::string &path) {
+    CloseProject();
+    ProjectSettings.ProjectFile = path;
+    OpenProject();
+}
+
+void OpenRecentProject(int k) {
+    const std::vector<std::string> entries = LoadRecentProjects();
+    if (k < 1 || k > int(entries.size())) return;
+    const std::string path = entries[k - 1];
+    CloseProject();
+    ProjectSettings.ProjectFile = path;
+    std::error_code ec;
+    const fs::path folder = fs::path(path).parent_path();
+    if (!folder.empty()) fs::current_path(folder, ec);
+    OpenProject();
+}
+
+namespace {
+
+struct WindowKey {
+    const char *Key;
+    WindowKind Kind;
+};
+
+// The keys in the order of writing; the three edit dialogs are listed but never reopened.
+const WindowKey OpenWindowKeys[] = {
+    {"SfrWin", WK_SFR},        {"RamWin", WK_RAM},           {"XramWin", WK_XRAM},
+    {"PrgWin", WK_PROGRAM},    {"Port0Win", WK_PORT0},       {"Port1Win", WK_PORT1},
+    {"Port2Win", WK_PORT2},    {"Port3Win", WK_PORT3},       {"Timer0Win", WK_TIMER0},
+    {"Timer1Win", WK_TIMER1},  {"Timer2Win", WK_TIMER2},     {"Timer2CCWin", WK_TIMER2},
+    {"CcuWin", WK_CCU},        {"Uart0Win", WK_UART0},       {"Uart0TermWin", WK_UART0_TERM},
+    {"Uart1Win", WK_UART1},    {"Uart1TermWin", WK_UART1_TERM}, {"MduWin", WK_MDU},
+    {"IdmEditWin", WK_COUNT},  {"XdmEditWin", WK_COUNT},     {"SfrEditWin", WK_COUNT},
+    {"IntWin", WK_INT},        {"TraceWin", WK_TRACE},       {"SLDWin", WK_SOURCE},
+    {"SymbolWin", WK_SYMBOL},  {"WatchWin", WK_WATCH},
+};
+
+bool KeyFlag(const std::string &key) {
+    if (key == "IdmEditWin") return RamEditOpen;
+    if (key == "XdmEditWin") return XramEditOpen;
+    if (key == "SfrEditWin") return SfrEditOpen;
+    return false;
+}
+
+} // namespace
+
+void SaveOpenWindows() {
+    if (!FileExists(ProjectSettings.ProjectFile)) return;
+    platform::IniFile ini(ProjectSettings.ProjectFile);
+    if (!ini.LoadError().empty()) return;
+    for (const WindowKey &entry : OpenWindowKeys) {
+        const std::string key = entry.Key;
+        bool open = entry.Kind == WK_COUNT ? KeyFlag(key) : bool(WindowOpenFlag(entry.Kind));
+        if (key == "Timer2Win") open = open && CpuState.Peripherals[PI_TIMER2].Enabled == 1;
+        if (key == "Timer2CCWin") open = open && CpuState.Peripherals[PI_TIMER2CC].Enabled == 1;
+        ini.WriteBool("OpenWindows", key, open);
+        if (key == "SLDWin" && open) ini.WriteInteger("OpenWindows", "SourceFile", 0);
+    }
+    (void)ini.UpdateFile();
+}
+
+std::vector<WindowKind> WindowsToRestore(const platform::IniFile &project, const CpuPeripheralsType *peripherals,
+                                         bool hasModules) {
+    std::vector<WindowKind> kinds;
+    if (!project.SectionExists("OpenWindows")) return kinds;
+    for (const WindowKey &entry : OpenWindowKeys) {
+        if (entry.Kind == WK_COUNT || !project.ReadBool("OpenWindows", entry.Key, false)) continue;
+        const std::string key = entry.Key;
+        bool condition = true;
+        if (key == "Port0Win") condition = Has(peripherals, PI_PORT0);
+        if (key == "Port1Win") condition = Has(peripherals, PI_PORT1);
+        if (key == "Port2Win") condition = Has(peripherals, PI_PORT2);
+        if (key == "Port3Win") condition = Has(peripherals, PI_PORT3);
+        if (key == "Timer0Win") condition = Has(peripherals, PI_TIMER0);
+        if (key == "Timer1Win") condition = Has(peripherals, PI_TIMER1);
+        if (key == "Timer2Win") condition = Has(peripherals, PI_TIMER2);
+        if (key == "Timer2CCWin" || key == "CcuWin") condition = Has(peripherals, PI_TIMER2CC);
+        if (key == "Uart0Win" || key == "Uart0TermWin") condition = Has(peripherals, PI_UART0);
+        if (key == "Uart1Win" || key == "Uart1TermWin") condition = Has(peripherals, PI_UART1);
+        if (key == "MduWin") condition = Has(peripherals, PI_MDU);
+        if (key == "SLDWin") condition = hasModules;
+        // Timer2Win and Timer2CCWin share one window.
+        if (condition && (kinds.empty() || kinds.back() != entry.Kind)) kinds.push_back(entry.Kind);
+    }
+    return kinds;
+}
+
+void RestoreOpenWindows() {
+    if (!FileExists(ProjectSettings.ProjectFile)) return;
+    const platform::IniFile ini(ProjectSettings.ProjectFile);
+    const bool hasModules = !ModuleTable.empty() || !DebugModules.empty();
+    for (WindowKind kind : WindowsToRestore(ini, CpuState.Peripherals, hasModules)) {
+        if (MainHooks.WindowBuilt[kind] && !WindowOpenFlag(kind)) CallHook(MainHooks.OpenWindow, kind);
+    }
+}

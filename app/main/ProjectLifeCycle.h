@@ -1,0 +1,45 @@
+#pragma once
+// Opening and closing a project, the list of its open windows in the project file, and the restore
+// of windows and controls once a simulator project is loaded or a hardware target connected.
+// Everything here runs on the main thread.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/main/Controls.h"
+
+namespace platform {
+class IniFile;
+}
+
+// Counts closed projects: a command thread or hand-over of an earlier session does nothing.
+extern std::atomic<uint64_t> ProjectSession;
+
+// The project is open and its opening completed the restore of breakpoints, windows and controls
+// (a simulator project loaded, a hardware target connected).
+bool ProjectReady();
+
+// Opens the file named by ProjectSettings.ProjectFile.
+void OpenProject();
+// Stops and joins the command threads first; stores the window list, terminal settings and
+// breakpoint file only for a project whose opening completed.
+void CloseProject();
+// Closes the open project and opens `path` (the chosen file or a recent entry).
+void OpenProjectFile(const std::string &path);
+// The k-th recent entry (1 .. 5): closes, makes the project's folder current and opens it.
+void OpenRecentProject(int k);
+// Called by a link once the target answers, after its LoadBreakpoints.
+void RestoreAfterConnect();
+
+// Writes the OpenWindows section of the project file from the open flags.
+void SaveOpenWindows();
+// The windows the section asks for, in opening order, for the given core and debug information.
+std::vector<WindowKind> WindowsToRestore(const platform::IniFile &project, const CpuPeripheralsType *peripherals,
+                                         bool hasModules);
+// Opens the windows of the project file's OpenWindows section.
+void RestoreOpenWindows();
+
+// The caption of the main window.
+inline constexpr const char *MainCaption = "System on Chip Debugger";

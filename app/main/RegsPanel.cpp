@@ -1,0 +1,163 @@
+#include "app/main/RegsPanel.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "app/main/TargetOps.h"
+#include "app/model/constants.h"
+#include "app/model/vars.h"
+
+namespace {
+
+uint8_t &Sfr(uint8_t address) { return CpuState.Sfr[address & 0x7F].Value; }
+
+bool Hardware() { return ProjectSettings.TargetType == 1; }
+
+uint8_t ByteSfr(RegField field) {
+    switch (field) {
+    case RF_SP: return SfrAddrSP;
+    case RF_DPX0: return SfrAddrDPX;
+    case RF_DPX1: return SfrAddrDPX1;
+    case RF_MXAX: return SfrAddrMXAX;
+    case RF_PSW: return SfrAddrPSW;
+    case RF_ACC: return SfrAddrACC;
+    default: return SfrAddrB;
+    }
+}
+
+std::string Hex(uint32_t value, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%0*X", digits, value);
+    return text;
+}
+
+} // namespace
+
+RegFieldWidth FieldWidth(RegField field) {
+    if (field == RF_PC) return RW_PC;
+    if (field == RF_DPTR0 || field == RF_DPTR1) return RW_WORD;
+    return RW_BYTE;
+}
+
+std::string FieldName(RegField field) {
+    if (field < RF_PC) return "R" + std::to_string(field % 8) + "_B" + std::to_string(field / 8) + "_Edit";
+    static const char *const names[] = {"PC_Edit",    "SP_Edit",   "DPX0_Edit", "DPTR0_Edit", "DPX1_Edit",
+                                        "DPTR1_Edit", "MXAX_Edit", "PSW_Edit",  "acc_edit",   "b_edit"};
+    return names[field - RF_PC];
+}
+
+uint32_t FieldValue(RegField field) {
+    if (field < RF_PC) return CpuState.Iram[field].Value;
+    switch (field) {
+    case RF_PC: return CpuState.Pc;
+    case RF_DPTR0: return uint32_t(Sfr(SfrAddrDPH)) << 8 | Sfr(SfrAddrDPL);
+    case RF_DPTR1: return uint32_t(Sfr(SfrAddrDPH1)) << 8 | Sfr(SfrAddrDPL1);
+    default: return Sfr(ByteSfr(field));
+    }
+}
+
+std::string FormatField(RegField field, uint32_t value) {
+    switch (FieldWidth(field)) {
+    case RW_PC: return Hex(value, IsPc16Bit() ? 4 : 6);
+    case RW_WORD: return Hex(value, 4);
+    default: return Hex(value, 2);
+    }
+}
+
+std::string CurrentFieldText(RegField field) { return FormatField(field, FieldValue(field)); }
+
+bool FieldShowsCurrent(RegField field, std::string_view shown) {
+    const std::optional<int64_t> value = ParseTypedNumber(shown);
+    return value && *value == int64_t(FieldValue(field));
+}
+
+std::optional<int64_t> ParseTypedNumber(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    int base = 10;
+    if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+        base = 16;
+        i += 2;
+    } else if (i < text.size() && (text[i] == 'x' || text[i] == 'X' || text[i] == '$')) {
+        base = 16;
+        i += 1;
+    }
+    if (i >= text.size()) return std::nullopt;
+    int64_t value = 0;
+    for (; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        int digit;
+        if (std::isdigit(c)) digit = c - '0';
+        else if (base == 16 && std::isxdigit(c)) digit = std::toupper(c) - 'A' + 10;
+        else return std::nullopt;
+        value = value * base + digit;
+        if (value > 0xFFFFFFFFLL) return std::nullopt; // far beyond every field's range
+    }
+    return negative ? -value : value;
+}
+
+RegCommit CommitField(RegField field, std::string_view text, uint32_t saved) {
+    const std::optional<int64_t> typed = ParseTypedNumber(text);
+    if (field == RF_PC) {
+        // Up to the code length itself (the first address behind the code) is accepted.
+        if (typed && *typed >= 0 && *typed <= int64_t(CodeMemory.size())) CpuState.Pc = uint32_t(*typed);
+        if (Hardware()) {
+            target::WritePc();
+            target::ReadPc();
+        }
+        return {FormatField(field, CpuState.Pc), RR_PC};
+    }
+    if (FieldWidth(field) == RW_WORD) {
+        const uint32_t value = typed && *typed >= 0 && *typed <= 0xFFFF ? uint32_t(*typed) : saved;
+        const uint8_t dpl = field == RF_DPTR0 ? SfrAddrDPL : SfrAddrDPL1;
+        const uint8_t dph = field == RF_DPTR0 ? SfrAddrDPH : SfrAddrDPH1;
+        Sfr(dph) = uint8_t(value >> 8);
+        Sfr(dpl) = uint8_t(value);
+        if (Hardware()) {
+            target::WriteSfr(dpl);
+            target::WriteSfr(dph);
+            target::ReadSfrs();
+        }
+        return {FormatField(field, value), RR_REGISTER_VIEWS};
+    }
+    const uint32_t value = typed && *typed >= 0 && *typed <= 0xFF ? uint32_t(*typed) : (saved & 0xFF);
+    if (field < RF_PC) {
+        // The cell of the named bank, whichever bank is selected.
+        CpuState.Iram[field].Value = uint8_t(value);
+        if (Hardware()) target::WriteIdm(uint8_t(field));
+        return {FormatField(field, value), RR_RAM_AND_WATCH};
+    }
+    const uint8_t address = ByteSfr(field);
+    Sfr(address) = uint8_t(value);
+    if (Hardware()) {
+        target::WriteSfr(address);
+        target::ReadSfrs();
+    }
+    return {FormatField(field, value), field == RF_PSW ? RR_PSW : RR_REGISTER_VIEWS};
+}
+
+void CommitPswBit(int bit, bool set) {
+    uint8_t &psw = Sfr(SfrAddrPSW);
+    psw = set ? uint8_t(psw | 1u << bit) : uint8_t(psw & ~(1u << bit));
+    if (Hardware()) target::WriteSfr(SfrAddrPSW);
+}
+
+RegField NextField(RegField field, bool dpx1Enabled) {
+    if (field < RF_PC) return RegField((field + 1) % 32);
+    switch (field) {
+    case RF_PC: return RF_SP;
+    case RF_SP: return RF_DPX0;
+    case RF_DPX0: return RF_DPTR0;
+    case RF_DPTR0: return dpx1Enabled ? RF_DPX1 : RF_MXAX;
+    case RF_DPX1: return RF_DPTR1;
+    case RF_DPTR1: return RF_ACC;
+    case RF_MXAX: return RF_PSW;
+    case RF_PSW: return RF_ACC;
+    case RF_ACC: return RF_B;
+    default: return RF_ACC;
+    }
+}
+
+int SelectedBank() { return (Sfr(SfrAddrPSW) >> 3) & 3; }

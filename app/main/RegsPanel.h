@@ -1,0 +1,64 @@
+#pragma once
+// The logic of the registers panel: its 42 fields, how each shows its register, how an entry is
+// read and committed into CpuState (and the target), and where Enter moves the focus. The panel
+// widget only renders these and forwards the user's actions.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// R0..R7 of bank 0 first (field 8 * bank + r), then the CPU and ALU registers.
+enum RegField : uint8_t {
+    RF_R0_B0 = 0,
+    RF_PC = 32,
+    RF_SP,
+    RF_DPX0,
+    RF_DPTR0,
+    RF_DPX1,
+    RF_DPTR1,
+    RF_MXAX,
+    RF_PSW,
+    RF_ACC,
+    RF_B,
+    RF_COUNT,
+};
+
+enum RegFieldWidth : uint8_t { RW_BYTE, RW_WORD, RW_PC };
+
+RegFieldWidth FieldWidth(RegField field);
+// The field's name as the panel names its control ("R3_B2_Edit", "PC_Edit", "acc_edit").
+std::string FieldName(RegField field);
+
+// The register's current value in CpuState.
+uint32_t FieldValue(RegField field);
+// "0x" + upper-case hex digits: 2 for bytes, 4 for the data pointers, 4 or 6 for the PC (by the
+// architecture); a wider value shows all its digits.
+std::string FormatField(RegField field, uint32_t value);
+std::string CurrentFieldText(RegField field);
+// True when `shown` (a formatted value) shows the register's current value.
+bool FieldShowsCurrent(RegField field, std::string_view shown);
+
+// A typed number: decimal, or hex with "0x", "0X", "x", "X" or "$"; leading blanks and a sign
+// allowed. Nothing for anything else.
+std::optional<int64_t> ParseTypedNumber(std::string_view text);
+
+// The panel's views to repaint after a commit.
+enum RegRefresh : uint8_t { RR_RAM_AND_WATCH, RR_REGISTER_VIEWS, RR_PSW, RR_PC };
+
+struct RegCommit {
+    std::string Text; // what the field shows afterwards
+    RegRefresh Refresh;
+};
+// Validates `text` (a refused entry takes `saved`, the value shown when the edit began), stores it
+// into CpuState and, in hardware projects, writes it to the target and reads it back.
+RegCommit CommitField(RegField field, std::string_view text, uint32_t saved);
+
+// Sets or clears a PSW bit from its flag box; hardware projects write PSW to the target.
+void CommitPswBit(int bit, bool set);
+
+// The field that receives the focus when Enter is pressed in `field`.
+RegField NextField(RegField field, bool dpx1Enabled);
+
+// The bank (0..3) that PSW selects.
+int SelectedBank();

@@ -1,0 +1,58 @@
+#pragma once
+// The target operations the debugger calls on a hardware project. The target link fills in the
+// table when it is built into the program; while an entry is empty the operation does nothing and
+// a hardware project cannot connect ("not available"), so no caller has to test for the link.
+
+#include <cstdint>
+
+struct TargetOpsType {
+    bool (*Connect)() = nullptr; // connects and restores the session; false when it failed
+    bool (*LinkAlive)() = nullptr;
+    void (*Go)() = nullptr;
+    void (*Halt)() = nullptr;
+    void (*Step)() = nullptr;
+    void (*RunTo)(uint32_t address) = nullptr;
+    void (*Reset)() = nullptr;
+    void (*ReadStatus)() = nullptr; // fills TargetRunState
+    void (*ReadPc)() = nullptr;
+    void (*ReadIdm)() = nullptr;
+    void (*ReadSfrs)() = nullptr;
+    void (*ReadXdm)(uint32_t address, uint32_t count) = nullptr;
+    void (*ReadBankSelect)() = nullptr;
+    void (*WritePc)() = nullptr;
+    void (*WriteIdm)(uint8_t address) = nullptr;
+    void (*WriteSfr)(uint8_t address) = nullptr;
+    void (*SetHardBreakpoints)() = nullptr;
+    void (*RemoveOpcodeBreakpoints)() = nullptr;
+    // Non-blocking form of ReadStatus for the pollers: false when the link is busy (skip the round).
+    bool (*TryReadStatus)() = nullptr;
+    void (*Close)() = nullptr; // closes the link when the project closes
+};
+
+extern TargetOpsType TargetOps;
+
+inline constexpr const char *TargetNotAvailableCaption = "Target link";
+inline constexpr const char *TargetNotAvailableText =
+    "The hardware target link is not available in this program. Open a simulator project.";
+
+// The calls the debugger makes; each does nothing while its entry is empty.
+namespace target {
+bool Connected(); // the link is built in and alive
+void Go();
+void Halt();
+void Step();
+void RunTo(uint32_t address);
+void Reset();
+void ReadStatus();
+bool TryReadStatus();
+void ReadPc();
+void ReadIdm();
+void ReadSfrs();
+void ReadXdm(uint32_t address, uint32_t count);
+void ReadBankSelect();
+void WritePc();
+void WriteIdm(uint8_t address);
+void WriteSfr(uint8_t address);
+void SetHardBreakpoints();
+void RemoveOpcodeBreakpoints();
+} // namespace target

@@ -1,0 +1,421 @@
+#include "app/main/ui/MainForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <filesystem>
+
+#include "app/main/DebugCommands.h"
+#include "app/main/MainHooks.h"
+#include "app/main/MainState.h"
+#include "app/main/ProjectLifeCycle.h"
+#include "app/main/RecentProjects.h"
+#include "app/main/ui/RegsFrame.h"
+#include "app/model/constants.h"
+#include "app/model/trace.h"
+#include "app/model/ui/TraceWin.h"
+#include "app/model/vars.h"
+#include "platform/messages.h"
+#include "platform/settings.h"
+
+TMainForm *MainForm = nullptr;
+
+namespace {
+
+struct ActionSpec {
+    ControlId Id;
+    const char *Item;   // the menu item's name
+    const char *Caption;
+    const char *Button; // the tool button's name, "" for none
+    const char *Hint;
+    const char *Short;  // the tool button's label
+    QKeySequence Key;
+};
+
+const ActionSpec ActionSpecs[] = {
+    {CTL_NEW_PROJECT, "NewProjectItem", "Create New...", "NewProjectButton", "Create New Project", "New", {}},
+    {CTL_OPEN_PROJECT, "OpenProjectItem", "Open...", "OpenProjectButton", "Open Project", "Open", {}},
+    {CTL_REOPEN_PROJECT, "ReopenProjectItem", "Reopen...", "", "", "", {}},
+    {CTL_CLOSE_PROJECT, "CloseProjectItem", "Close...", "", "", "", {}},
+    {CTL_SETTINGS, "SettingsItem", "Settings", "", "", "", {}},
+    {CTL_SOURCE, "SourceItem", "Source Code", "SourceButton", "Source File", "Src", {}},
+    {CTL_PROGRAM, "ProgramCodeItem", "Disassembled Source Code", "ProgramButton", "Disassembled Program Code", "Prg", {}},
+    {CTL_RAM, "RamItem", "Internal Data Memory", "RamButton", "Internal Data Memory", "IDM", {}},
+    {CTL_XRAM, "XramItem", "External Data Memory", "XramButton", "External data memory", "XDM", {}},
+    {CTL_SFR, "SfrItem", "Special Function Registers", "SfrButton", "Special Function Registers", "SFR", {}},
+    {CTL_SYMBOL, "SymbolItem", "Symbol Explorer", "SymbolButton", "Symbol Explorer", "Sym", {}},
+    {CTL_WATCH, "WatchItem", "Watch", "WatchButton", "Watch", "Watch", {}},
+    {CTL_TRACE, "TraceItem", "Code Execution Trace", "TraceButton", "Code Execution Trace", "Trace", {}},
+    {CTL_UART0_TERM, "Uart0TermItem", "UART0 terminal", "Uart0TermButton", "UART Terminal", "Term0", {}},
+    {CTL_UART1_TERM, "Uart1TermItem", "UART1 terminal", "Uart1TermButton", "", "Term1", {}},
+    {CTL_SKIP, "SkipItem", "Skip", "SkipButton", "Skip - F4", "Skip", Qt::Key_F4},
+    {CTL_RUN, "RunItem", "Run", "RunButton", "Run - F5", "Run", Qt::Key_F5},
+    {CTL_STEP_OUT, "StepOutItem", "Step Out", "StepOutButton", "Step Out - F6", "Out", Qt::Key_F6},
+    {CTL_STEP_INTO, "StepIntoItem", "Step Into", "StepIntoButton", "Step Into - F7", "Into", Qt::Key_F7},
+    {CTL_STEP_OVER, "StepOverItem", "Step Over", "StepOverButton", "Step Over - F8", "Over", Qt::Key_F8},
+    {CTL_STOP, "StopItem", "Stop", "StopButton", "Stop - F9", "Stop", Qt::Key_F9},
+    {CTL_TRACE_ENABLE, "TraceEnableItem", "Enable Software Code Execution Trace", "TraceEnableButton",
+     "Enable Software Code Execution Trace", "T on", {}},
+    {CTL_RESET, "ResetItem", "&Reset CPU", "ResetButton", "Reset", "Reset", {}},
+    {CTL_HARDWARE_BKT, "HardwareBktItem", "Hadware Breakpoints", "", "", "", {}},
+    {CTL_INT, "IntItem", "Interrupts", "", "", "", {}},
+    {CTL_PORT0, "Port0Item", "Port 0", "Port0Button", "Port 0", "P0", {}},
+    {CTL_PORT1, "Port1Item", "Port 1", "Port1Button", "Port 1", "P1", {}},
+    {CTL_PORT2, "Port2Item", "Port 2", "Port2Button", "Port 2", "P2", {}},
+    {CTL_PORT3, "Port3Item", "Port 3", "Port3Button", "Port 3", "P3", {}},
+    {CTL_TIMER0, "Timer0Item", "Timer 0", "Timer0Button", "Timer 0", "T0", {}},
+    {CTL_TIMER1, "Timer1Item", "Timer 1", "Timer1Button", "Timer 1", "T1", {}},
+    {CTL_TIMER2, "Timer2Item", "Timer 2", "Timer2Button", "Timer 2", "T2", {}},
+    {CTL_CCU, "CCUItem", "CCU", "CCUButton", "Compare/Capture unit", "CCU", {}},
+    {CTL_UART0, "Uart0Item", "UART0", "Uart0Button", "UART0", "U0", {}},
+    {CTL_UART1, "Uart1Item", "UART1", "Uart1Button", "UART1", "U1", {}},
+    {CTL_MDU, "MduItem", "MDU", "MduButton", "Multiplication/division unit", "MDU", {}},
+};
+
+const ActionSpec &SpecOf(ControlId id) {
+    for (const ActionSpec &spec : ActionSpecs) {
+        if (spec.Id == id) return spec;
+    }
+    return ActionSpecs[0];
+}
+
+QString Text(const std::string &text) { return QString::fromStdString(text); }
+
+} // namespace
+
+TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
+    MainForm = this;
+    setObjectName("MainForm");
+    setWindowTitle(MainCaption);
+    resize(1280, 800);
+
+    auto *client = new QWidget(this);
+    auto *layout = new QHBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    RegsFrame = new TRegsFrame(client);
+    MdiArea = new QMdiArea(client);
+    MdiArea->setBackground(palette().brush(QPalette::Dark));
+    layout->addWidget(RegsFrame);
+    layout->addWidget(MdiArea, 1);
+    setCentralWidget(client);
+    RegsFrame->OnRefreshRegisterViews = [this] { RefreshRegisterViews(); };
+
+    CreateActions();
+    CreateMenus();
+    CreateToolBars();
+    CreateStatusBar();
+    InstallHooks();
+
+    StatusBarUpdateTimer = new QTimer(this);
+    connect(StatusBarUpdateTimer, &QTimer::timeout, this, [this] { StatusBarTimer(); });
+    StatusBarUpdateTimer->start(1000);
+    CpuStatusRefreshTimer = new QTimer(this);
+    connect(CpuStatusRefreshTimer, &QTimer::timeout, this, [] { StatusPollTick(); });
+    CpuStatusRefreshTimer->start(1000);
+
+    LoadRecentMenus();
+    ApplyControls();
+}
+
+TMainForm::~TMainForm() {
+    MainHooks = MainHooksType();
+    if (MainForm == this) MainForm = nullptr;
+}
+
+void TMainForm::CreateActions() {
+    for (const ActionSpec &spec : ActionSpecs) {
+        auto *action = new QAction(spec.Caption, this);
+        action->setObjectName(spec.Item);
+        if (*spec.Hint) action->setToolTip(spec.Hint);
+        if (*spec.Short) action->setIconText(spec.Short);
+        if (!spec.Key.isEmpty()) action->setShortcut(spec.Key);
+        Actions[spec.Id] = action;
+    }
+    connect(Actions[CTL_OPEN_PROJECT], &QAction::triggered, this, [this] { ChooseAndOpenProject(); });
+    connect(Actions[CTL_CLOSE_PROJECT], &QAction::triggered, this, [] { CloseProject(); });
+    connect(Actions[CTL_SKIP], &QAction::triggered, this, [] { SkipCommand(); });
+    connect(Actions[CTL_RUN], &QAction::triggered, this, [] { RunCommand(); });
+    connect(Actions[CTL_STEP_OUT], &QAction::triggered, this, [] { StepOutCommand(); });
+    connect(Actions[CTL_STEP_INTO], &QAction::triggered, this, [] { StepIntoCommand(); });
+    connect(Actions[CTL_STEP_OVER], &QAction::triggered, this, [] { StepOverCommand(); });
+    connect(Actions[CTL_STOP], &QAction::triggered, this, [] { StopCommand(); });
+    connect(Actions[CTL_RESET], &QAction::triggered, this, [] { ResetTarget(); });
+    connect(Actions[CTL_TRACE_ENABLE], &QAction::triggered, this, [this] { ToggleSoftwareTrace(); });
+    for (int k = 0; k < WK_COUNT; ++k) {
+        const ControlId id = OpenerControl(WindowKind(k));
+        if (id == CTL_COUNT || id == CTL_SETTINGS) continue;
+        connect(Actions[id], &QAction::triggered, this, [this, k] { OpenWindow(WindowKind(k)); });
+    }
+
+    HelpTopicsItem = new QAction("Help Topics", this);
+    HelpTopicsItem->setObjectName("HelpTopicsItem");
+    HelpTopicsItem->setShortcut(Qt::Key_F1);
+    connect(HelpTopicsItem, &QAction::triggered, this, [] {
+        const std::filesystem::path help = platform::InstallFolder(MainSettings()) / "BIN" / "vexo.chm";
+        std::error_code ec;
+        if (!std::filesystem::exists(help, ec) ||
+            !QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(help.string())))) {
+            platform::ShowMessage("Help", "The help file " + help.string() + " is not installed.",
+                                  platform::MessageKind::Warning);
+        }
+    });
+    HelpVersionItem = new QAction("&Software Updates", this);
+    HelpVersionItem->setObjectName("HelpVersionItem");
+    HelpVersionItem->setToolTip("Download from URL");
+    HelpVersionItem->setEnabled(false);
+    HelpAboutItem = new QAction("&About Vexo", this);
+    HelpAboutItem->setObjectName("HelpAboutItem");
+    HelpAboutItem->setEnabled(false);
+}
+
+void TMainForm::CreateMenus() {
+    QMenu *project = menuBar()->addMenu("Project");
+    project->addAction(Actions[CTL_OPEN_PROJECT]);
+    ReopenMenu = new QMenu(this);
+    Actions[CTL_REOPEN_PROJECT]->setMenu(ReopenMenu);
+    project->addAction(Actions[CTL_REOPEN_PROJECT]);
+    project->addAction(Actions[CTL_NEW_PROJECT]);
+    project->addAction(Actions[CTL_CLOSE_PROJECT]);
+    project->addSeparator();
+    project->addAction(Actions[CTL_SETTINGS]);
+
+    QMenu *view = menuBar()->addMenu("&View");
+    for (ControlId id : {CTL_SOURCE, CTL_PROGRAM, CTL_RAM, CTL_XRAM, CTL_SFR, CTL_SYMBOL, CTL_WATCH, CTL_TRACE,
+                         CTL_UART0_TERM, CTL_UART1_TERM})
+        view->addAction(Actions[id]);
+
+    QMenu *debug = menuBar()->addMenu("&Debug");
+    for (ControlId id : {CTL_SKIP, CTL_RUN, CTL_STEP_OUT, CTL_STEP_INTO, CTL_STEP_OVER, CTL_STOP})
+        debug->addAction(Actions[id]);
+    debug->addSeparator();
+    debug->addAction(Actions[CTL_TRACE_ENABLE]);
+    debug->addAction(Actions[CTL_RESET]);
+    debug->addAction(Actions[CTL_HARDWARE_BKT]);
+
+    QMenu *peripherals = menuBar()->addMenu("Peripherals");
+    peripherals->addAction(Actions[CTL_INT]);
+    QMenu *ports = peripherals->addMenu("I/O Ports");
+    ports->menuAction()->setObjectName("PortsItem");
+    for (ControlId id : {CTL_PORT0, CTL_PORT1, CTL_PORT2, CTL_PORT3}) ports->addAction(Actions[id]);
+    QMenu *timers = peripherals->addMenu("Timers");
+    timers->menuAction()->setObjectName("TimersItem");
+    for (ControlId id : {CTL_TIMER0, CTL_TIMER1, CTL_TIMER2}) timers->addAction(Actions[id]);
+    QMenu *uarts = peripherals->addMenu("Uarts");
+    uarts->menuAction()->setObjectName("UartsItem");
+    for (ControlId id : {CTL_UART0, CTL_UART1}) uarts->addAction(Actions[id]);
+    peripherals->addAction(Actions[CTL_MDU]);
+    peripherals->addAction(Actions[CTL_CCU]);
+
+    WindowMenu = menuBar()->addMenu("Window");
+    WindowMenu->setObjectName("WindowItemGroup");
+    connect(WindowMenu, &QMenu::aboutToShow, this, [this] {
+        WindowMenu->clear();
+        WindowMenu->addAction("&Cascade", MdiArea, &QMdiArea::cascadeSubWindows);
+        WindowMenu->addAction("Tile &Horizontally", this, [this] {
+            const auto windows = MdiArea->subWindowList();
+            const int height = windows.isEmpty() ? 0 : MdiArea->viewport()->height() / int(windows.size());
+            for (int i = 0; i < windows.size(); ++i)
+                windows[i]->setGeometry(0, i * height, MdiArea->viewport()->width(), height);
+        });
+        WindowMenu->addAction("&Tile Vertically", this, [this] {
+            const auto windows = MdiArea->subWindowList();
+            const int width = windows.isEmpty() ? 0 : MdiArea->viewport()->width() / int(windows.size());
+            for (int i = 0; i < windows.size(); ++i)
+                windows[i]->setGeometry(i * width, 0, width, MdiArea->viewport()->height());
+        });
+        WindowMenu->addAction("&Minimize All", this, [this] {
+            for (QMdiSubWindow *window : MdiArea->subWindowList()) window->showMinimized();
+        });
+        WindowMenu->addAction("C&lose", MdiArea, &QMdiArea::closeActiveSubWindow);
+        const auto windows = MdiArea->subWindowList();
+        if (!windows.isEmpty()) WindowMenu->addSeparator();
+        for (QMdiSubWindow *window : windows) {
+            QAction *item = WindowMenu->addAction(window->windowTitle(), this, [this, window] {
+                MdiArea->setActiveSubWindow(window);
+            });
+            item->setCheckable(true);
+            item->setChecked(window == MdiArea->currentSubWindow());
+        }
+    });
+    WindowMenu->addAction("&Cascade"); // filled when shown
+
+    QMenu *help = menuBar()->addMenu("&Help");
+    help->addAction(HelpTopicsItem);
+    help->addAction(HelpVersionItem);
+    help->addAction(HelpAboutItem);
+}
+
+void TMainForm::CreateToolBars() {
+    struct Bar {
+        const char *Name;
+        std::vector<ControlId> Buttons;
+    };
+    const Bar bars[] = {
+        {"ProjectToolBar", {CTL_NEW_PROJECT, CTL_OPEN_PROJECT}},
+        {"ResetToolBar", {CTL_RESET}},
+        {"ProgramToolBar", {CTL_RUN, CTL_SKIP, CTL_STEP_INTO, CTL_STEP_OUT, CTL_STEP_OVER, CTL_STOP}},
+        {"ViewToolBar", {CTL_SOURCE, CTL_PROGRAM, CTL_RAM, CTL_SFR, CTL_XRAM}},
+        {"SymbolsToolBar", {CTL_WATCH, CTL_SYMBOL}},
+        {"TraceToolBar", {CTL_TRACE_ENABLE, CTL_TRACE}},
+        {"PortsToolBar", {CTL_PORT0, CTL_PORT1, CTL_PORT2, CTL_PORT3}},
+        {"TimersToolBar", {CTL_TIMER0, CTL_TIMER1, CTL_TIMER2, CTL_CCU}},
+        {"UartToolBar", {CTL_UART0, CTL_UART0_TERM, CTL_UART1, CTL_UART1_TERM}},
+        {"MduToolBar", {CTL_MDU}},
+    };
+    OpenProjectMenu = new QMenu(this);
+    OpenProjectMenu->setObjectName("OpenProjectMenu");
+    for (const Bar &bar : bars) {
+        QToolBar *toolBar = addToolBar(bar.Name);
+        toolBar->setObjectName(bar.Name);
+        toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        for (ControlId id : bar.Buttons) {
+            toolBar->addAction(Actions[id]);
+            auto *button = qobject_cast<QToolButton *>(toolBar->widgetForAction(Actions[id]));
+            if (button == nullptr) continue;
+            button->setObjectName(SpecOf(id).Button);
+            if (id == CTL_OPEN_PROJECT) {
+                button->setMenu(OpenProjectMenu);
+                button->setPopupMode(QToolButton::MenuButtonPopup);
+            }
+        }
+    }
+}
+
+void TMainForm::CreateStatusBar() {
+    static const int widths[] = {220, 230, 230, 130, 50};
+    QFont font("Courier");
+    font.setStyleHint(QFont::TypeWriter);
+    font.setPointSize(8);
+    for (int i = 0; i < 5; ++i) {
+        StatusPanels[i] = new QLabel(this);
+        StatusPanels[i]->setObjectName(QString("StatusPanel%1").arg(i));
+        StatusPanels[i]->setFixedWidth(widths[i]);
+        StatusPanels[i]->setFont(font);
+        statusBar()->addWidget(StatusPanels[i]);
+    }
+    statusBar()->setObjectName("StatusBar");
+}
+
+QString TMainForm::StatusText(int panel) const { return StatusPanels[panel]->text(); }
+
+void TMainForm::InstallHooks() {
+    MainHooks.ControlsChanged = [this] { ApplyControls(); };
+    MainHooks.RefreshAllWindows = [this] { RefreshAllWindows(); };
+    MainHooks.ResetAllWindows = [this] { ResetAllWindows(); };
+    MainHooks.OpenWindow = [this](WindowKind kind) { OpenWindow(kind); };
+    MainHooks.CloseAllWindows = [this] { CloseAllWindows(); };
+    MainHooks.SetCaption = [this](const std::string &caption) { setWindowTitle(Text(caption)); };
+    MainHooks.ProjectOpened = [this] {
+        RegsFrame->RegsEnable();
+        SetStatusTexts(CurrentStatusBarTexts());
+    };
+    MainHooks.ProjectClosed = [this] {
+        SetStatusTexts({" ", " ", " ", " "});
+        RegsFrame->RegsDisable();
+        RegsFrame->ResetUpdate();
+    };
+    MainHooks.RecentProjectsChanged = [this] { LoadRecentMenus(); };
+    MainHooks.ProgramWindowIsCurrent = [] { return false; };
+    MainHooks.WindowBuilt.fill(false);
+    MainHooks.WindowBuilt[WK_TRACE] = true;
+}
+
+void TMainForm::ApplyControls() {
+    const ControlStates states = ComputeControls(CurrentControlInputs());
+    for (int id = 0; id < CTL_COUNT; ++id) Actions[id]->setEnabled(states[id]);
+}
+
+void TMainForm::LoadRecentMenus() {
+    const std::vector<std::string> recent = LoadRecentProjects();
+    ReopenMenu->clear();
+    OpenProjectMenu->clear();
+    for (int k = 1; k <= int(recent.size()); ++k) {
+        // A "&" in a path is no mnemonic.
+        QString caption = Text(recent[k - 1]);
+        caption.replace("&", "&&");
+        QAction *item = ReopenMenu->addAction(caption, this, [k] { OpenRecentProject(k); });
+        item->setObjectName(QString("RecentProject%1Item").arg(k));
+        QAction *open = OpenProjectMenu->addAction(caption, this, [k] { OpenRecentProject(k); });
+        open->setObjectName(QString("OpenProject%1Item").arg(k));
+    }
+    ApplyControls();
+}
+
+void TMainForm::ChooseAndOpenProject() {
+    const QString file =
+        QFileDialog::getOpenFileName(this, "Open Project", QString(), "Project files (*.vexo)");
+    if (!file.isEmpty()) OpenProjectFile(file.toStdString());
+}
+
+void TMainForm::ToggleSoftwareTrace() {
+    SoftwareTraceEnabled = !SoftwareTraceEnabled;
+    const QString text = SoftwareTraceEnabled ? "Disable Software Code Execution Trace"
+                                              : "Enable Software Code Execution Trace";
+    Actions[CTL_TRACE_ENABLE]->setText(text);
+    Actions[CTL_TRACE_ENABLE]->setToolTip(text);
+    Actions[CTL_TRACE_ENABLE]->setIconText(SoftwareTraceEnabled ? "T off" : "T on");
+    RefreshAllWindows();
+}
+
+void TMainForm::SetStatusTexts(const std::array<std::string, 4> &texts) {
+    for (int i = 0; i < 4; ++i) StatusPanels[i]->setText(Text(texts[i]));
+}
+
+void TMainForm::StatusBarUpdate() {
+    // A hardware project's status bar stays as it is.
+    if (ProjectReady() && ProjectSettings.TargetType == 0) SetStatusTexts(CurrentStatusBarTexts());
+}
+
+void TMainForm::StatusBarTimer() {
+    StatusBarUpdate();
+    if (ReopenProjectRequest.exchange(false)) OpenProject();
+}
+
+void TMainForm::RefreshAllWindows() {
+    StatusBarUpdate();
+    RegsFrame->RunUpdate();
+    if (TraceWinOpen && TraceForm != nullptr) TraceForm->TraceUpdate();
+}
+
+void TMainForm::RefreshRegisterViews() { RegsFrame->RunUpdate(); }
+
+void TMainForm::ResetAllWindows() {
+    RegsFrame->ResetUpdate();
+    StatusBarUpdate();
+    if (TraceWinOpen && TraceForm != nullptr) TraceForm->TraceReset();
+}
+
+void TMainForm::OpenWindow(WindowKind kind) {
+    if (!MainHooks.WindowBuilt[kind] || WindowOpenFlag(kind)) return;
+    if (kind == WK_TRACE) {
+        auto *form = new TTraceForm;
+        connect(form, &TTraceForm::closed, this, [this] { QTimer::singleShot(0, this, [this] { ApplyControls(); }); });
+        QMdiSubWindow *window = MdiArea->addSubWindow(form);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+        form->TraceUpdate();
+    }
+    ApplyControls();
+}
+
+void TMainForm::CloseAllWindows() {
+    for (QMdiSubWindow *window : MdiArea->subWindowList()) window->close();
+}
+
+void TMainForm::closeEvent(QCloseEvent *event) {
+    CloseProject();
+    event->accept();
+}

@@ -1,0 +1,270 @@
+// Opening and closing projects, and the debug commands on their command threads, headless: the
+// hand-overs to the main thread wait in a pump that the test runs.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "app/debuginfo/DebugInfo.h"
+#include "app/main/BreakpointFile.h"
+#include "app/main/MainState.h"
+#include "app/main/TargetOps.h"
+#include "app/model/BreakPoints.h"
+#include "app/model/constants.h"
+#include "platform/ini_file.h"
+#include "tests/main/main_fixture.h"
+
+namespace {
+
+using main_test::ReadText;
+using main_test::WriteText;
+
+class LifeCycleTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        MainHooks.RefreshAllWindows = [this] { ++refreshes_; };
+        MainHooks.SetCaption = [this](const std::string &caption) { caption_ = caption; };
+        MainHooks.OpenWindow = [this](WindowKind kind) {
+            opened_.push_back(kind);
+            WindowOpenFlag(kind) = true;
+        };
+        MainHooks.CloseAllWindows = [] {
+            for (int k = 0; k < WK_COUNT; ++k) WindowOpenFlag(WindowKind(k)) = false;
+        };
+        MainHooks.WindowBuilt.fill(true);
+    }
+    void TearDown() override {
+        CloseProject();
+        pump_.RunPending();
+        MainHooks = MainHooksType(); // they name members of this fixture
+    }
+    void Open() {
+        OpenProjectFile(scratch_.project());
+        ASSERT_TRUE(ProjectReady());
+        Finish(); // the run to main of the demo project, once its symbols are read
+    }
+    // Runs hand-overs until no command runs.
+    void Finish() {
+        while (CommandRunning()) pump_.RunOne();
+    }
+
+    platform::MessageRecorder messages_;
+    platform::MainThreadPump pump_;
+    main_test::ScratchProject scratch_;
+    int refreshes_ = 0;
+    std::string caption_;
+    std::vector<WindowKind> opened_;
+};
+
+TEST_F(LifeCycleTest, OpenLoadsTheProgramAndListsTheProjectFirst) {
+    Open();
+    EXPECT_EQ(caption_, "System on Chip Debugger   " + scratch_.project());
+    EXPECT_GT(CodeMemory.size(), 0u);
+    EXPECT_EQ(LoadRecentProjects().front(), scratch_.project());
+    EXPECT_TRUE(ComputeControls(CurrentControlInputs())[CTL_RUN]);
+    EXPECT_TRUE(messages_.Texts().empty());
+    CloseProject();
+    EXPECT_EQ(caption_, "System on Chip Debugger");
+    EXPECT_FALSE(ProjectReady());
+    EXPECT_EQ(ProjectSettings.PreviousProjectFile, scratch_.project());
+    EXPECT_TRUE(CodeMemory.empty());
+    EXPECT_FALSE(ComputeControls(CurrentControlInputs())[CTL_RUN]);
+}
+
+TEST_F(LifeCycleTest, RunToMainTakesItsBreakpointAwayAgain) {
+    Open();
+    uint32_t main = 0;
+    ASSERT_TRUE(FindMainAddress(main));
+    EXPECT_EQ(CpuState.Pc, main);
+    EXPECT_EQ(MainAddress, main);
+    EXPECT_EQ(SoftwareBreakpoints[main], 0);
+    EXPECT_FALSE(MainBreakpointAdded);
+}
+
+TEST_F(LifeCycleTest, RunToMainKeepsTheUsersBreakpointThere) {
+    Open();
+    const uint32_t main = MainAddress;
+    SoftwareBreakpoints[main] = 1;
+    CloseProject(); // stores it in the breakpoint file
+    Open();
+    EXPECT_EQ(CpuState.Pc, main);
+    EXPECT_EQ(SoftwareBreakpoints[main], 1);
+}
+
+TEST_F(LifeCycleTest, MissingProjectFileOpensNothingSilently) {
+    OpenProjectFile((scratch_.dir() / "gone.vexo").string());
+    EXPECT_FALSE(ProjectReady());
+    EXPECT_TRUE(ProjectSettings.ProjectFile.empty());
+    EXPECT_TRUE(messages_.Texts().empty());
+    EXPECT_TRUE(LoadRecentProjects().empty());
+}
+
+TEST_F(LifeCycleTest, MissingProgramLeavesTheStoredStateAlone) {
+    const std::string brp = "[CodeSoftBreak]\r\nTablePosition[0]=3\r\nTableSize=1\r\n";
+    WriteText(scratch_.dir() / "demo.brp", brp);
+    std::filesystem::remove(scratch_.dir() / "demo.ihx");
+    const std::string before = ReadText(scratch_.project());
+    OpenProjectFile(scratch_.project());
+    EXPECT_FALSE(ProjectReady());
+    ASSERT_FALSE(messages_.Texts().empty());
+    EXPECT_EQ(messages_.Texts().back(), "The program file do not exists.");
+    EXPECT_FALSE(ComputeControls(CurrentControlInputs())[CTL_RUN]);
+    // A command cannot start on it.
+    EXPECT_FALSE(StartDebugCommand(DC_STEP_INTO));
+    CloseProject();
+    // Neither the window list nor the breakpoint file is replaced by empty state.
+    EXPECT_EQ(ReadText(scratch_.project()), before);
+    EXPECT_EQ(ReadText(scratch_.dir() / "demo.brp"), brp);
+}
+
+TEST_F(LifeCycleTest, HardwareProjectWithoutTheLinkReportsNotAvailable) {
+    platform::IniFile ini(scratch_.project());
+    ini.WriteString("GENERAL", "TYPE", "HARDWARE");
+    ASSERT_TRUE(ini.UpdateFile());
+    OpenProjectFile(scratch_.project());
+    EXPECT_FALSE(ProjectReady());
+    ASSERT_EQ(messages_.Texts().size(), 1u);
+    EXPECT_EQ(messages_.Texts()[0], TargetNotAvailableText);
+    EXPECT_FALSE(ComputeControls(CurrentControlInputs())[CTL_RUN]);
+}
+
+TEST_F(LifeCycleTest, StepIntoExecutesOneInstructionAndEndsOnce) {
+    Open();
+    const int before = refreshes_;
+    const uint32_t pc = CpuState.Pc;
+    const uint64_t cycles = InstructionCycles;
+    ASSERT_TRUE(StartDebugCommand(DC_STEP_INTO));
+    EXPECT_TRUE(CommandRunning());
+    EXPECT_FALSE(ComputeControls(CurrentControlInputs())[CTL_STEP_INTO]);
+    EXPECT_TRUE(ComputeControls(CurrentControlInputs())[CTL_STOP]);
+    Finish();
+    EXPECT_EQ(InstructionCycles, cycles + 1);
+    EXPECT_EQ(refreshes_, before + 1);
+    EXPECT_EQ(ExecutedMarks[pc], 1);
+    EXPECT_TRUE(ComputeControls(CurrentControlInputs())[CTL_STEP_INTO]);
+}
+
+TEST_F(LifeCycleTest, SkipMovesThePcWithoutExecuting) {
+    Open();
+    const uint32_t pc = CpuState.Pc;
+    const uint8_t length = InstrLength16[CodeMemory[pc]];
+    const uint64_t cycles = InstructionCycles;
+    ASSERT_TRUE(StartDebugCommand(DC_SKIP));
+    Finish();
+    EXPECT_EQ(CpuState.Pc, pc + length);
+    EXPECT_EQ(InstructionCycles, cycles);
+}
+
+TEST_F(LifeCycleTest, CommandsAtTheEndOfCodeMemory) {
+    Open();
+    for (uint8_t code : {DC_STEP_INTO, DC_SKIP, DC_STEP_OVER, DC_STEP_INTO}) {
+        for (uint32_t pc : {uint32_t(CodeMemory.size() - 1), uint32_t(CodeMemory.size())}) {
+            CpuState.Pc = pc;
+            ASSERT_TRUE(StartDebugCommand(code));
+            Finish();
+        }
+    }
+    EXPECT_FALSE(CommandRunning());
+}
+
+TEST_F(LifeCycleTest, StepOverRunsTheWholeCall) {
+    Open();
+    // Step until an LCALL is at the PC, then step over it.
+    for (int i = 0; i < 50 && OpcodeClass[CodeMemory[CpuState.Pc]] != OC_CALL; ++i) {
+        ASSERT_TRUE(StartDebugCommand(DC_STEP_INTO));
+        Finish();
+    }
+    ASSERT_EQ(OpcodeClass[CodeMemory[CpuState.Pc]], OC_CALL);
+    const uint32_t after = CpuState.Pc + InstrLength16[CodeMemory[CpuState.Pc]];
+    const uint64_t cycles = InstructionCycles;
+    ASSERT_TRUE(StartDebugCommand(DC_STEP_OVER));
+    Finish();
+    EXPECT_EQ(CpuState.Pc, after);
+    EXPECT_GT(InstructionCycles, cycles + 1);
+    EXPECT_FALSE(RunToStoppedElsewhere);
+}
+
+TEST_F(LifeCycleTest, RunStopsAtASoftwareBreakpointAndStopEndsARun) {
+    Open();
+    // Find where the program is after a few steps and put a breakpoint there.
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(StartDebugCommand(DC_STEP_INTO));
+        Finish();
+    }
+    const uint32_t target = CpuState.Pc;
+    ResetTarget();
+    EXPECT_EQ(InstructionCycles, 0u);
+    SetCodeBreakpointFlag(SoftwareBreakpoints, target, true);
+    RunCommand();
+    Finish();
+    EXPECT_EQ(CpuState.Pc, target);
+    SetCodeBreakpointFlag(SoftwareBreakpoints, target, false);
+
+    // The demo ends in an endless loop: only Stop ends this run.
+    RunCommand();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const int before = refreshes_;
+    StopCommand();
+    StopCommand(); // twice: nothing more
+    Finish();
+    EXPECT_EQ(refreshes_, before + 2); // the run and the stop each end once
+    EXPECT_FALSE(CommandRunning());
+    StopCommand(); // with nothing running
+    EXPECT_FALSE(CommandRunning());
+}
+
+TEST_F(LifeCycleTest, CloseDuringARunJoinsTheThreadAndIgnoresItsHandOver) {
+    Open();
+    RunCommand();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const int before = refreshes_;
+    CloseProject();
+    EXPECT_FALSE(CommandRunning());
+    EXPECT_EQ(refreshes_, before); // the late end of the run refreshed nothing
+    EXPECT_EQ(pump_.Waiting(), 0u);
+    EXPECT_FALSE(ComputeControls(CurrentControlInputs())[CTL_RUN]);
+}
+
+TEST_F(LifeCycleTest, WindowListIsStoredAndRestored) {
+    Open();
+    CpuState.Peripherals[PI_TIMER2].Enabled = 1; // a core with timer 2
+    TraceWinOpen = true;
+    Timer2WinOpen = true;
+    CloseProject();
+    const platform::IniFile ini(scratch_.project());
+    EXPECT_EQ(ini.ReadString("OpenWindows", "TraceWin", ""), "1");
+    EXPECT_EQ(ini.ReadString("OpenWindows", "SfrWin", ""), "0");
+    EXPECT_EQ(ini.ReadString("OpenWindows", "IdmEditWin", ""), "0");
+    EXPECT_FALSE(ini.ValueExists("OpenWindows", "SourceFile"));
+    // The demo core has no timer 2: the saved flag was for the other window kind only.
+    opened_.clear();
+    Open();
+    EXPECT_EQ(opened_, std::vector<WindowKind>{WK_TRACE});
+}
+
+TEST(WindowList, KeysFollowTheCore) {
+    struct Case {
+        const char *text;
+        std::vector<PeripheralIndex> slots;
+        bool modules;
+        std::vector<WindowKind> kinds;
+    };
+    const Case cases[] = {
+        {"[OpenWindows]\nTimer2CCWin=1\nCcuWin=1\n", {PI_TIMER2CC}, false, {WK_TIMER2, WK_CCU}},
+        {"[OpenWindows]\nTimer2CCWin=1\nCcuWin=1\n", {PI_TIMER2}, false, {}},
+        {"[OpenWindows]\nTimer2Win=1\nTimer2CCWin=1\n", {PI_TIMER2, PI_TIMER2CC}, false, {WK_TIMER2}},
+        {"[OpenWindows]\nPort2Win=1\nUart1TermWin=1\nMduWin=1\n", {PI_PORT2}, false, {WK_PORT2}},
+        {"[OpenWindows]\nSLDWin=1\nSourceFile=0\n", {}, false, {}},
+        {"[OpenWindows]\nSLDWin=1\n", {}, true, {WK_SOURCE}},
+        {"[OpenWindows]\nIdmEditWin=1\nXdmEditWin=1\nSfrEditWin=1\nIntWin=1\n", {}, false, {WK_INT}},
+        {"[OpenWindows]\nSfrWin=1\nPrgWin=1\nWatchWin=1\nRamWin=0\n", {}, false, {WK_SFR, WK_PROGRAM, WK_WATCH}},
+        {"[OTHER]\nSfrWin=1\n", {}, false, {}},
+    };
+    for (const Case &c : cases) {
+        CpuPeripheralsType peripherals[PERIPHERAL_COUNT];
+        for (PeripheralIndex slot : c.slots) peripherals[slot].Enabled = 1;
+        EXPECT_EQ(WindowsToRestore(platform::IniFile::FromText(c.text), peripherals, c.modules), c.kinds) << c.text;
+    }
+}
+
+} // namespace

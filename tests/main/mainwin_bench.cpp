@@ -1,0 +1,69 @@
+// One Step Into with the registers panel and the trace window open, from the command to the last
+// repaint (goal: under 10 ms), and two of its parts. Offscreen platform; the software trace is on.
+#include <benchmark/benchmark.h>
+
+#include <QAction>
+#include <QApplication>
+#include <cstdlib>
+#include <memory>
+
+#include "app/main/DebugCommands.h"
+#include "app/main/ui/MainForm.h"
+#include "app/main/ui/RegsFrame.h"
+#include "app/model/trace.h"
+#include "app/model/ui/TraceWin.h"
+#include "platform/qt/qt_seams.h"
+#include "tests/main/main_fixture.h"
+
+namespace {
+
+struct Session {
+    Session() {
+        form.resize(1280, 800);
+        form.show();
+        OpenProjectFile(scratch.project());
+        while (CommandRunning()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+        form.Action(CTL_TRACE)->trigger();
+        form.Action(CTL_TRACE_ENABLE)->trigger();
+        QApplication::processEvents();
+    }
+    ~Session() { CloseProject(); }
+    main_test::ScratchProject scratch;
+    TMainForm form;
+};
+
+void BM_StepWithRegistersAndTrace(benchmark::State &state) {
+    Session session;
+    for (auto _ : state) {
+        session.form.Action(CTL_STEP_INTO)->trigger();
+        while (CommandRunning()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+        QApplication::processEvents(); // the repaints the step asked for
+    }
+}
+
+void BM_RegistersRunUpdate(benchmark::State &state) {
+    Session session;
+    for (auto _ : state) session.form.Regs()->RunUpdate();
+}
+
+void BM_WindowRepaint(benchmark::State &state) {
+    Session session;
+    for (auto _ : state) session.form.repaint();
+}
+
+} // namespace
+
+BENCHMARK(BM_StepWithRegistersAndTrace)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_RegistersRunUpdate)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_WindowRepaint)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+// The application lives on main's stack, so that it ends before Qt's own static objects.
+int main(int argc, char **argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    platform::qt::InstallQtSeams();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,61 @@
+// Takes a picture of the main window as a user sees it: the demo project open, a few instructions
+// stepped with the software trace on, the registers panel and the trace window. Run by
+// scripts/screenshot.sh under the offscreen platform; the PNG goes where the first argument says.
+#include <QAction>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPixmap>
+#include <QThread>
+#include <cstdio>
+
+#include "app/main/DebugCommands.h"
+#include "app/main/ProjectLifeCycle.h"
+#include "app/main/ui/MainForm.h"
+#include "platform/qt/qt_seams.h"
+#include "tests/main/main_fixture.h"
+
+namespace {
+
+void WaitForCommandEnd() {
+    while (CommandRunning()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    QApplication::processEvents();
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: mainwin_screenshot FILE.png\n");
+        return 2;
+    }
+    QApplication app(argc, argv);
+    platform::qt::InstallQtSeams();
+    const main_test::ScratchProject scratch;
+    TMainForm form;
+    form.resize(1280, 800);
+    form.show();
+    OpenProjectFile(scratch.project());
+    if (!ProjectReady()) {
+        std::fprintf(stderr, "the demo project did not open\n");
+        return 1;
+    }
+    WaitForCommandEnd(); // the run to main
+    form.Action(CTL_TRACE)->trigger();
+    form.Action(CTL_TRACE_ENABLE)->trigger();
+    for (int i = 0; i < 24; ++i) {
+        form.Action(CTL_STEP_INTO)->trigger();
+        WaitForCommandEnd();
+    }
+    if (QMdiSubWindow *trace = form.Mdi()->subWindowList().value(0)) trace->setGeometry(12, 12, 420, 520);
+    QApplication::processEvents();
+    if (!form.grab().save(QString::fromLocal8Bit(argv[1]))) {
+        std::fprintf(stderr, "cannot write %s\n", argv[1]);
+        return 1;
+    }
+    std::printf("%s\n", argv[1]);
+    return 0;
+}

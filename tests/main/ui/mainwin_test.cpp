@@ -1,0 +1,166 @@
+// The main window under the offscreen platform, driven as a user drives it.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QTest>
+
+#include "app/main/ui/MainForm.h"
+#include "app/main/RegsPanel.h"
+#include "app/main/ui/RegsFrame.h"
+#include "app/model/constants.h"
+#include "app/model/ui/TraceWin.h"
+#include "platform/ini_file.h"
+#include "platform/qt/qt_seams.h"
+#include "tests/main/main_fixture.h"
+
+namespace {
+
+// Runs the event loop until `done` holds (the command thread's hand-over arrives through it).
+template <class Done> bool WaitFor(Done done) {
+    for (int i = 0; i < 5000 && !done(); ++i) QTest::qWait(2);
+    return done();
+}
+
+class MainWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        form_ = std::make_unique<TMainForm>();
+        form_->show();
+        form_->activateWindow();
+        QApplication::setActiveWindow(form_.get());
+    }
+    void TearDown() override {
+        form_->close();
+        form_.reset();
+    }
+    void OpenDemo() {
+        OpenProjectFile(scratch_.project());
+        ASSERT_TRUE(ProjectReady());
+        ASSERT_TRUE(WaitFor([] { return !CommandRunning(); })); // the run to main
+    }
+    void StepWithF7() {
+        QTest::keyClick(form_.get(), Qt::Key_F7);
+        ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
+    }
+
+    // Messages are recorded, never shown: a modal box would wait for ever here.
+    platform::MessageRecorder messages_;
+    main_test::ScratchProject scratch_;
+    std::unique_ptr<TMainForm> form_;
+};
+
+TEST_F(MainWindowTest, StartsWithOnlyTheProjectCommands) {
+    EXPECT_EQ(form_->windowTitle(), "System on Chip Debugger");
+    EXPECT_TRUE(form_->Action(CTL_OPEN_PROJECT)->isEnabled());
+    EXPECT_TRUE(form_->Action(CTL_NEW_PROJECT)->isEnabled());
+    EXPECT_FALSE(form_->Action(CTL_RUN)->isEnabled());
+    EXPECT_FALSE(form_->Action(CTL_CLOSE_PROJECT)->isEnabled());
+    EXPECT_FALSE(form_->Regs()->Field(RF_PC)->isEnabled());
+    EXPECT_EQ(form_->Action(CTL_STEP_INTO)->shortcut(), QKeySequence(Qt::Key_F7));
+    EXPECT_EQ(form_->findChild<QAction *>("HardwareBktItem")->text(), "Hadware Breakpoints");
+}
+
+TEST_F(MainWindowTest, OpeningTheDemoEnablesTheDebugCommandsAndRestoresTheTrace) {
+    platform::IniFile ini(scratch_.project());
+    ini.WriteBool("OpenWindows", "TraceWin", true);
+    ASSERT_TRUE(ini.UpdateFile());
+    OpenDemo();
+    EXPECT_EQ(form_->windowTitle().toStdString(), "System on Chip Debugger   " + scratch_.project());
+    EXPECT_TRUE(form_->Action(CTL_RUN)->isEnabled());
+    EXPECT_TRUE(form_->Action(CTL_STEP_INTO)->isEnabled());
+    EXPECT_FALSE(form_->Action(CTL_STOP)->isEnabled());
+    EXPECT_TRUE(form_->Regs()->Field(RF_PC)->isEnabled());
+    // The project lists the trace window as open.
+    EXPECT_TRUE(TraceWinOpen);
+    EXPECT_FALSE(form_->Action(CTL_TRACE)->isEnabled());
+    // Windows that this program does not have yet stay disabled.
+    EXPECT_FALSE(form_->Action(CTL_PROGRAM)->isEnabled());
+    EXPECT_EQ(form_->StatusText(0), QString("Instruction cycles: %1").arg(InstructionCycles));
+}
+
+TEST_F(MainWindowTest, F7StepsAndTheStatusBarCounts) {
+    OpenDemo();
+    const uint64_t cycles = InstructionCycles;
+    auto shown = [](uint64_t n) { return QString("Instruction cycles: %1").arg(n); };
+    StepWithF7();
+    EXPECT_EQ(InstructionCycles, cycles + 1);
+    EXPECT_EQ(form_->StatusText(0), shown(cycles + 1));
+    StepWithF7();
+    EXPECT_EQ(form_->StatusText(0), shown(cycles + 2));
+    // The PC field shows the new PC, marked as changed.
+    EXPECT_EQ(form_->Regs()->Field(RF_PC)->text().toStdString(), CurrentFieldText(RF_PC));
+    EXPECT_EQ(form_->Regs()->Field(RF_PC)->palette().color(QPalette::Text), QColor(Qt::red));
+    EXPECT_TRUE(form_->Action(CTL_STEP_INTO)->isEnabled());
+}
+
+TEST_F(MainWindowTest, RunThenStopReturnsToTheStoppedState) {
+    OpenDemo();
+    form_->Action(CTL_RUN)->trigger();
+    EXPECT_TRUE(CommandRunning());
+    EXPECT_FALSE(form_->Action(CTL_RUN)->isEnabled());
+    EXPECT_TRUE(form_->Action(CTL_STOP)->isEnabled());
+    form_->Action(CTL_STOP)->trigger();
+    form_->Action(CTL_STOP)->trigger(); // pressed twice
+    ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
+    EXPECT_TRUE(form_->Action(CTL_RUN)->isEnabled());
+    EXPECT_FALSE(form_->Action(CTL_STOP)->isEnabled());
+}
+
+TEST_F(MainWindowTest, RegisterEditByDoubleClickAndEnter) {
+    OpenDemo();
+    QLineEdit *acc = form_->Regs()->Field(RF_ACC);
+    QTest::mouseDClick(acc, Qt::LeftButton);
+    ASSERT_TRUE(form_->Regs()->Editing(RF_ACC));
+    EXPECT_FALSE(acc->isReadOnly());
+    acc->setText("$A5");
+    QTest::keyClick(acc, Qt::Key_Return);
+    EXPECT_FALSE(form_->Regs()->Editing(RF_ACC));
+    EXPECT_EQ(CpuState.Sfr[SfrAddrACC - 0x80].Value, 0xA5);
+    EXPECT_EQ(acc->text(), "0xA5");
+    EXPECT_TRUE(acc->isReadOnly());
+
+    // A refused entry brings back what was shown when the edit began.
+    QLineEdit *r3 = form_->Regs()->Field(RegField(8 * 2 + 3));
+    const QString shown = r3->text();
+    const uint8_t cell = CpuState.Iram[0x13].Value;
+    QTest::mouseDClick(r3, Qt::LeftButton);
+    r3->setText("256");
+    QTest::keyClick(r3, Qt::Key_Return);
+    EXPECT_EQ(r3->text(), shown);
+    EXPECT_EQ(CpuState.Iram[0x13].Value, cell);
+
+    // Setting RS0 by its box makes bank 1 the bold one.
+    CpuState.Sfr[SfrAddrPSW - 0x80].Value = 0;
+    form_->Regs()->ResetUpdate();
+    form_->Regs()->FlagBox(3)->click();
+    EXPECT_TRUE(form_->Regs()->BankLabel(1)->font().bold());
+    EXPECT_FALSE(form_->Regs()->BankLabel(0)->font().bold());
+}
+
+TEST_F(MainWindowTest, ClosingTheWindowDuringARunEndsTheRunAndTheProject) {
+    OpenDemo();
+    form_->Action(CTL_RUN)->trigger();
+    ASSERT_TRUE(CommandRunning());
+    form_->close();
+    EXPECT_FALSE(CommandRunning());
+    EXPECT_FALSE(ProjectReady());
+    EXPECT_EQ(form_->windowTitle(), "System on Chip Debugger");
+    // Nothing of the ended run arrives later.
+    QTest::qWait(20);
+    EXPECT_FALSE(form_->Action(CTL_RUN)->isEnabled());
+}
+
+} // namespace
+
+// The application lives on main's stack, so that it ends before the test device of QTest.
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    platform::qt::InstallQtSeams();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
