@@ -803,25 +803,25 @@ void AluSubb(uint8_t value, uint8_t &accumulator, uint8_t &psw) {
 void CheckInterrupts() {
     const std::vector<CpuInterruptsType> &sources = CpuState.Interrupts;
     if (sources.empty() || !(SfrValue(SfrAddrIE) & 0x80)) return;
+    if (CpuState.InServiceHigh != 0) return; // nothing preempts a high-priority routine
+    // One pass: the first requesting high-priority source wins; otherwise the first requesting
+    // source when no routine is in service. The request bit is tested first: it is usually clear.
     const int count = static_cast<int>(sources.size());
-    if (CpuState.InServiceHigh == 0) {
-        for (int i = 0; i < count; ++i) {
-            const CpuInterruptsType &source = sources[i];
-            if (Requesting(source) && BitIsSet(source.PrioritySfr, source.PriorityBit)) {
-                Accept(i);
-                CpuState.InServiceHigh = 1;
-                return;
-            }
+    int firstRequesting = -1;
+    for (int i = 0; i < count; ++i) {
+        const CpuInterruptsType &source = sources[i];
+        if (!BitIsSet(source.RequestSfr, source.RequestBit) || !BitIsSet(source.EnableSfr, source.EnableBit))
+            continue;
+        if (BitIsSet(source.PrioritySfr, source.PriorityBit)) {
+            Accept(i);
+            CpuState.InServiceHigh = 1;
+            return;
         }
+        if (firstRequesting < 0) firstRequesting = i;
     }
-    if (CpuState.InServiceLow == 0 && CpuState.InServiceHigh == 0) {
-        for (int i = 0; i < count; ++i) {
-            if (Requesting(sources[i])) {
-                Accept(i);
-                CpuState.InServiceLow = 1;
-                return;
-            }
-        }
+    if (firstRequesting >= 0 && CpuState.InServiceLow == 0) {
+        Accept(firstRequesting);
+        CpuState.InServiceLow = 1;
     }
 }
 

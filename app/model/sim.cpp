@@ -112,11 +112,10 @@ void TickPeripherals(uint8_t clocks) {
 
 } // namespace
 
-uint8_t SimInstructionClocks() {
-    const uint32_t pc = CpuState.Pc;
-    const std::size_t size = CodeMemory.size();
-    const uint8_t *code = CodeMemory.data();
-    const uint8_t op = pc < size ? code[pc] : 0x00;
+namespace {
+
+// Clock periods of the instruction op at pc in code (size bytes).
+inline uint8_t InstructionClocks(const uint8_t *code, std::size_t size, uint32_t pc, uint8_t op) {
     const uint8_t architecture = ProjectSettings.Architecture;
 
     const OpcodeTable *table = ClockTable(architecture);
@@ -139,16 +138,29 @@ uint8_t SimInstructionClocks() {
     return static_cast<uint8_t>(n);
 }
 
+} // namespace
+
+uint8_t SimInstructionClocks() {
+    const uint32_t pc = CpuState.Pc;
+    const std::size_t size = CodeMemory.size();
+    const uint8_t *code = CodeMemory.data();
+    return InstructionClocks(code, size, pc, pc < size ? code[pc] : 0x00);
+}
+
 void SimStep() {
     const uint32_t pc = CpuState.Pc;
-    AddTraceEntry(pc);
-    Advance(Clk80C51Periods, pc < CodeMemory.size() ? Clocks80C51[CodeMemory[pc]] : 12);
+    if (SoftwareTraceEnabled.load(std::memory_order_relaxed)) AddTraceEntry(pc);
+    const std::size_t size = CodeMemory.size();
+    const uint8_t *code = CodeMemory.data();
+    const bool inCode = pc < size;
+    const uint8_t op = inCode ? code[pc] : 0x00;
+    Advance(Clk80C51Periods, inCode ? Clocks80C51[op] : 12);
     Advance(InstructionCycles, 1);
-    const uint8_t clocks = SimInstructionClocks();
+    const uint8_t clocks = InstructionClocks(code, size, pc, op);
     Advance(CoreClkPeriods, clocks);
 
     ExecuteInstruction();
-    CheckBankSwitch();
+    if (ProjectSettings.Banking == 1) CheckBankSwitch();
 
     if (clocks != 0) TickPeripherals(clocks);
 }
