@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/model/SharedArray.h"
+#include "board/flash_device.h"
 
 // ---------------------------------------------------------------------------------------------
 // Enumerations
@@ -408,92 +409,19 @@ struct AutoRefreshType {
 };
 
 // ---------------------------------------------------------------------------------------------
-// Flash devices
+// Flash devices: one record layout, shared with the target driver through board/.
 
-enum FlashCommandId : uint8_t {
-    FC_RESET = 0,
-    FC_PROGRAM = 1,
-    FC_CHIP_ERASE = 2,
-    FC_SECTOR_ERASE = 3,
-    FC_MANUFACTURE_ID = 4,
-    FC_DEVICE_ID = 5,
-    FC_CLR_BLOCK_LOCK = 6,
-    FC_SET_BLOCK_LOCK = 7,
-    FC_READ_BEGIN = 8,
-    FC_READ_END = 9,
-    FC_SYSTEM_RESET = 10,
-    FC_ABSENT = 255,
-};
-
-enum FlashStepKind : uint8_t {
-    FS_WRITE_CONST = 0,        // number "#" n: write n at the fixed address
-    FS_ADDR = 1,               // parser state only
-    FS_WRITE_CONST_TARGET = 2, // "ADDR" "#" n
-    FS_READ_TARGET = 3,        // "ADDR" "#RD"
-    FS_READ_FIXED = 4,         // number "#RD"
-    FS_WRITE_DATA = 5,         // "ADDR" "#WR"
-    FS_SEQUENCE0 = 6,          // "S0" .. "S8" are 6 .. 14
-};
-
-struct FlashStepType {
-    uint32_t Address = 0;
-    uint8_t Data = 0;
-    uint8_t Kind = 0; // FlashStepKind
-};
-using SequenceTableType = std::vector<FlashStepType>;
-
-struct FlashCommandType {
-    uint8_t Id = 0; // FlashCommandId
-    SequenceTableType Steps;
-};
-
-struct StatusType {
-    uint8_t OrOperation = 0;
-    SequenceTableType Steps;
-    uint8_t ReadyValue = 0;
-};
-
-struct EraseRegionType {
-    uint32_t Size = 0;  // bytes per sector
-    uint8_t Number = 0; // sectors in the region
-};
-
-struct FlashControlType {
-    std::string Name; // up to 255 characters
-    uint8_t Sfr = 0;
-    uint8_t Bit = 0;
-};
-
-struct ControlSequenceType {
-    uint8_t Condition = 0; // 0 ALWAYS, 1 RANGE, 2 ABOVE
-    uint16_t Control = 0;  // index into Controls
-    uint8_t Value = 0;
-};
-
-struct InSystemType {
-    uint8_t Enabled = 0;
-    uint32_t RangeLow = 0;
-    uint32_t RangeHigh = 0;
-    uint32_t Offset = 0;
-    uint32_t RstTime = 0;
-    std::vector<FlashControlType> Controls;
-    std::vector<ControlSequenceType> Sequences;
-};
-
-struct FlashDeviceType {
-    std::string FileName; // up to 255 characters
-    uint8_t ManufacturerId = 0;
-    std::string ManufacturerName; // up to 20 characters
-    uint8_t DeviceId = 0;
-    std::string Name;  // up to 20 characters
-    uint32_t Size = 0; // address bits
-    uint16_t SectorCount = 0;
-    uint16_t Timeout = 0;
-    InSystemType InSystem;
-    std::vector<EraseRegionType> EraseRegions;
-    std::vector<FlashCommandType> Commands;
-    StatusType Status;
-};
+using board::FlashCommandId;
+using board::FlashStepKind;
+using board::FlashStepType;
+using board::SequenceTableType;
+using board::FlashCommandType;
+using board::StatusType;
+using board::EraseRegionType;
+using board::FlashControlType;
+using board::ControlSequenceType;
+using board::InSystemType;
+using board::FlashDeviceType;
 
 // ---------------------------------------------------------------------------------------------
 // Debug information: the legacy symbol model
