@@ -56,8 +56,9 @@ void Timer0Run(unsigned clocks) {
     uint8_t &th = SimSfrValue(SfrAddrTH0);
 
     bool lastCounts = false;
-    const unsigned prescaled =
-        AdvancePrescaler(s.Timer0Prescale, 12, (SimSfrValue(SfrAddrCKCON) & 0x08) ? 4 : 12, clocks, lastCounts);
+    // Constant steps let the compiler turn the divisions into multiplications.
+    const unsigned prescaled = (SimSfrValue(SfrAddrCKCON) & 0x08) ? AdvancePrescaler(s.Timer0Prescale, 12, 4, clocks, lastCounts)
+                                                                : AdvancePrescaler(s.Timer0Prescale, 12, 12, clocks, lastCounts);
 
     unsigned counts = 0;
     if (tcon & kTR0) {

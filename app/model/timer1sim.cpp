@@ -13,8 +13,9 @@ unsigned Timer1Run(unsigned clocks) {
     uint8_t &tcon = SimSfrValue(SfrAddrTCON);
 
     bool lastCounts = false;
-    const unsigned prescaled =
-        AdvancePrescaler(s.Timer1Prescale, 12, (SimSfrValue(SfrAddrCKCON) & 0x10) ? 4 : 12, clocks, lastCounts);
+    // Constant steps let the compiler turn the divisions into multiplications.
+    const unsigned prescaled = (SimSfrValue(SfrAddrCKCON) & 0x10) ? AdvancePrescaler(s.Timer1Prescale, 12, 4, clocks, lastCounts)
+                                                                : AdvancePrescaler(s.Timer1Prescale, 12, 12, clocks, lastCounts);
 
     unsigned counts = 0;
     bool countsInLastPeriod = lastCounts;

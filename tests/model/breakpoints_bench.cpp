@@ -1,11 +1,11 @@
 // Speed of the command thread's run loop (mark the address executed, one simulator step, the
 // breakpoint test) on a compiled program that prints through UART 0 with timer 1 as baud
 // generator while timer 0 interrupts: bare, with the breakpoint test, and with the test and the
-// program's peripherals enabled. items_per_second is simulated instructions per second.
+// program's peripherals enabled. Each run is the first million steps after a reset (without the
+// peripherals the program waits for TI for ever). items_per_second is simulated instructions per
+// second.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "app/model/BreakPoints.h"
@@ -22,25 +22,14 @@ std::string ProgramPath() {
 }
 const std::string kProgram = ProgramPath();
 
-uint32_t DoneAddress() {
-    std::ifstream map(kProgram + ".map");
-    std::string line;
-    while (std::getline(map, line)) {
-        std::istringstream fields(line);
-        std::string space, address, name;
-        if (fields >> space >> address >> name && space == "C:" && name == "_done")
-            return static_cast<uint32_t>(std::stoul(address, nullptr, 16));
-    }
-    return 0;
-}
+constexpr uint64_t kStepsPerRun = 1000000;
 
 enum Loop { Bare = 0, WithBreakpointTest = 1, WithPeripherals = 2 };
 
-void RunLoopToDone(benchmark::State &state) {
-    const uint32_t done = DoneAddress();
+void RunLoop(benchmark::State &state) {
     ResetGlobalState();
     ProjectSettings.Architecture = ARCH_ARVEL;
-    if (done == 0 || !ReadHexImage(kProgram + ".ihx", CodeMemory).Ok) {
+    if (!ReadHexImage(kProgram + ".ihx", CodeMemory).Ok) {
         state.SkipWithError("cannot read the program");
         return;
     }
@@ -56,7 +45,7 @@ void RunLoopToDone(benchmark::State &state) {
     for (auto _ : state) {
         SimReset();
         Uart0TermBuffer.Clear();
-        while (CpuState.Pc != done) {
+        while (InstructionCycles < kStepsPerRun) {
             if (CpuState.Pc < ExecutedMarks.size()) ExecutedMarks[CpuState.Pc] = 1;
             SimStep();
             if (loop != Bare && CheckBreakpointHit()) break;
@@ -64,11 +53,10 @@ void RunLoopToDone(benchmark::State &state) {
         instructions += InstructionCycles;
     }
     state.SetItemsProcessed(static_cast<int64_t>(instructions));
-    state.counters["instructions_per_run"] = static_cast<double>(InstructionCycles);
     state.counters["bytes_sent"] = static_cast<double>(Uart0TermBuffer.Size());
 }
 
-BENCHMARK(RunLoopToDone)
+BENCHMARK(RunLoop)
     ->ArgName("loop")
     ->Arg(Bare)
     ->Arg(WithBreakpointTest)
