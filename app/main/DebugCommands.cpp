@@ -24,8 +24,6 @@ bool RunToStoppedElsewhere = false;
 
 namespace {
 
-constexpr int RunRefreshInstructions = 10000;
-
 struct CommandThread {
     std::thread Thread;
     std::atomic<bool> Finished{false};

@@ -1,5 +1,6 @@
 // One Step Into with the registers panel and the trace window open, from the command to the last
-// repaint (goal: under 10 ms), and two of its parts. Offscreen platform; the software trace is on.
+// repaint (goal: under 10 ms), with the trace ring filling and full, and two of its parts.
+// Offscreen platform; the software trace is on.
 #include <benchmark/benchmark.h>
 
 #include <QAction>
@@ -41,6 +42,17 @@ void BM_StepWithRegistersAndTrace(benchmark::State &state) {
     }
 }
 
+// The same with the trace ring full (1024 entries listed after every step).
+void BM_StepWithFullTrace(benchmark::State &state) {
+    Session session;
+    for (int i = 0; i < TraceBufferSize; ++i) AddTraceEntry(CpuState.Pc);
+    for (auto _ : state) {
+        session.form.Action(CTL_STEP_INTO)->trigger();
+        while (CommandRunning()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+        QApplication::processEvents();
+    }
+}
+
 void BM_RegistersRunUpdate(benchmark::State &state) {
     Session session;
     for (auto _ : state) session.form.Regs()->RunUpdate();
@@ -54,6 +66,7 @@ void BM_WindowRepaint(benchmark::State &state) {
 } // namespace
 
 BENCHMARK(BM_StepWithRegistersAndTrace)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_StepWithFullTrace)->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(BM_RegistersRunUpdate)->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(BM_WindowRepaint)->Unit(benchmark::kMillisecond)->Iterations(100);
 

@@ -250,7 +250,6 @@ void TMainForm::CreateMenus() {
             item->setChecked(window == MdiArea->currentSubWindow());
         }
     });
-    WindowMenu->addAction("&Cascade"); // filled when shown
 
     QMenu *help = menuBar()->addMenu("&Help");
     help->addAction(HelpTopicsItem);
