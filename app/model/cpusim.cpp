@@ -349,7 +349,8 @@ void EnterInterrupt() {
 // ---------------------------------------------------------------------------------------------
 // One instruction.
 
-void Execute(uint8_t op) {
+// Inlined into ExecuteInstruction, its only caller: saves a call per step.
+[[gnu::always_inline]] inline void Execute(uint8_t op) {
     const uint32_t pc = CpuState.Pc;
     uint32_t next = pc + (pc16 ? InstrLength16[op] : InstrLength24[op]);
     // Relative jump whose offset is the code byte at pc + offsetAt.
