@@ -13,6 +13,20 @@ TypeRef DefaultTypeTable::resolve(std::uint32_t n, PendingRef target) {
   return {T_UNKNOWN, 0};
 }
 
+void DefaultTypeTable::defineArray(std::vector<std::uint32_t> counts, std::uint32_t element) {
+  if (counts.empty()) counts.push_back(0);
+  std::uint32_t first = std::uint32_t(DebugArrayTypes.size());
+  for (std::size_t k = 0; k < counts.size(); ++k) {
+    bool last = k + 1 == counts.size();
+    DebugArrayTypes.push_back({counts[k], std::uint8_t(last ? T_UNKNOWN : T_ARRAYS), last ? 0 : first + std::uint32_t(k) + 1});
+  }
+  std::uint32_t lastIndex = std::uint32_t(DebugArrayTypes.size() - 1);
+  TypeRef t = resolve(element, {0, PK_ARRAY_ELEMENT, lastIndex});
+  DebugArrayTypes[lastIndex].ElementCode = t.Code;
+  DebugArrayTypes[lastIndex].ElementIndex = t.Index;
+  define({T_ARRAYS, first});
+}
+
 const TypeRef* DefaultTypeTable::find(std::uint32_t n) const {
   auto it = typeMap_.find(n);
   return it == typeMap_.end() ? nullptr : &it->second;

@@ -41,6 +41,9 @@ public:
   TypeRef resolve(std::uint32_t n, PendingRef target);
   // Registers the entry for the current TypeCounter.
   void define(TypeRef type) { typeMap_[typeCounter_] = type; }
+  // Registers an array type for the current TypeCounter: one DebugArrayTypes entry per dimension
+  // (an array without dimensions gets one entry of no elements), the last one carrying `element`.
+  void defineArray(std::vector<std::uint32_t> counts, std::uint32_t element);
   // Every type-definition entry, registered or not, advances the counter.
   void advance() { ++typeCounter_; }
   // Patches what can be patched, forgets the rest and restarts the numbering.

@@ -226,17 +226,7 @@ private:
     for (unsigned k = 0; k < dims; ++k) counts.push_back(c.le16());
     std::uint8_t element = c.u8();
     if (c.truncated()) return;
-    if (counts.empty()) counts.push_back(0); // no dimension: one entry of no elements carries the type
-    std::uint32_t first = std::uint32_t(DebugArrayTypes.size());
-    for (std::size_t k = 0; k < counts.size(); ++k) {
-      bool last = k + 1 == counts.size();
-      DebugArrayTypes.push_back({counts[k], std::uint8_t(last ? T_UNKNOWN : T_ARRAYS), last ? 0 : first + std::uint32_t(k) + 1});
-    }
-    std::uint32_t lastIndex = std::uint32_t(DebugArrayTypes.size() - 1);
-    TypeRef t = types_.resolve(element, {0, PK_ARRAY_ELEMENT, lastIndex});
-    DebugArrayTypes[lastIndex].ElementCode = t.Code;
-    DebugArrayTypes[lastIndex].ElementIndex = t.Index;
-    types_.define({T_ARRAYS, first});
+    types_.defineArray(std::move(counts), element);
   }
 
   void structType(ByteCursor& c) {
