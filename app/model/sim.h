@@ -7,10 +7,6 @@
 // peripheral ticks for the instruction's clock periods.
 void SimStep();
 
-// Clock periods of the instruction at Pc on the project's architecture, with wait states and
-// conditional extras. Changes nothing.
-uint8_t SimInstructionClocks();
-
 // Reset of the simulated core (internal RAM, SFRs, external memory, Pc, counters).
 void SimReset();
 

@@ -10,6 +10,7 @@
 
 #include "app/model/BuiltinCore.h"
 #include "app/model/hexfile.h"
+#include "app/model/simconfig.h"
 #include "app/model/timer1sim.h"
 #include "app/model/timer2sim.h"
 #include "app/model/uart0sim.h"
@@ -279,6 +280,7 @@ TEST_F(UartTest, CompiledProgramSendsWhatTheReferenceSimulatorSends) {
         SimReset();
         for (PeripheralIndex p : {PI_TIMER0, PI_TIMER1, PI_UART0})
             CpuState.Peripherals[p].Enabled = 1;
+        UpdateSimConfig();
         for (long steps = 0; CpuState.Pc != done && steps < 50000000; ++steps)
             SimStep();
         ASSERT_EQ(CpuState.Pc, done);
