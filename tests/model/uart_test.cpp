@@ -286,6 +286,21 @@ TEST_F(UartTest, CompiledProgramSendsWhatTheReferenceSimulatorSends) {
         ASSERT_EQ(CpuState.Pc, done);
         EXPECT_EQ(Uart0TermBuffer.Text(), expected) << "architecture " << int(architecture);
     }
+
+    // The headless runner enables the same peripherals by their keys.
+    const char *binary = std::getenv("VEXO_BINARY_DIR");
+    char out[] = "/tmp/vexo_simrun_uart_XXXXXX";
+    const int fd = mkstemp(out);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    const std::string command = std::string(binary ? binary : "build/test") +
+                                "/tests/support/simrun/simrun --enable TIMER0,TIMER1,UART0 --uart0-out " + out +
+                                " --until " + std::to_string(done) + " '" + FixturePath("uart.ihx") + "' >/dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::ifstream file(out, std::ios::binary);
+    const std::string sent((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::remove(out);
+    EXPECT_EQ(sent, expected);
 }
 
 } // namespace
