@@ -1,5 +1,7 @@
 #include "app/model/cpusim.h"
 
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <iterator>
 
@@ -115,9 +117,14 @@ inline void MarkSfrWritten(uint8_t address) {
     return sfr.Value;
 }
 
+// A write to a UART's SBUF goes to its transmitter; reading SBUF still gives the received byte.
 [[gnu::always_inline]] inline void SfrWrite(uint8_t address, uint8_t value) {
     CpuSfrType &sfr = Sfr(address);
-    sfr.Value = value;
+    const bool sbuf0 = address == SfrAddrSBUF;
+    const bool sbuf1 = address == SfrAddrSBUF1;
+    if (sbuf0) CpuState.Uart0TxByte = value;
+    if (sbuf1) CpuState.Uart1TxByte = value;
+    if (!sbuf0 && !sbuf1) sfr.Value = value;
     sfr.Written = 1;
     LogMark(sfr.Written);
 }
@@ -139,17 +146,17 @@ struct Location {
 }
 
 // Direct address: below 0x80 internal RAM, from 0x80 an SFR.
-inline Location Direct(uint8_t address) {
+[[gnu::always_inline]] inline Location Direct(uint8_t address) {
     return {address, address >= 0x80};
 }
-inline uint8_t RegisterAddress(unsigned n) {
+[[gnu::always_inline]] inline uint8_t RegisterAddress(unsigned n) {
     return static_cast<uint8_t>((Psw() & 0x18) + n);
 }
-inline Location Register(unsigned n) {
+[[gnu::always_inline]] inline Location Register(unsigned n) {
     return {RegisterAddress(n), false};
 }
 // @R0/@R1: always internal RAM (0x80..0xFF is upper RAM); marks the register read.
-inline Location Indirect(unsigned i) {
+[[gnu::always_inline]] inline Location Indirect(unsigned i) {
     return {IramRead(RegisterAddress(i)), false};
 }
 
@@ -162,7 +169,7 @@ inline Location Indirect(unsigned i) {
 }
 
 // Byte holding a bit address: below 0x80 in RAM 0x20..0x2F, from 0x80 the SFR at (b AND 0xF8).
-inline Location BitByte(uint8_t bit) {
+[[gnu::always_inline]] inline Location BitByte(uint8_t bit) {
     if (bit < 0x80) return {static_cast<uint8_t>(0x20 + (bit >> 3)), false};
     return {static_cast<uint8_t>(bit & 0xF8), true};
 }
@@ -260,6 +267,14 @@ inline uint32_t MovxRiAddress(unsigned i) {
 
 // ---------------------------------------------------------------------------------------------
 // Arithmetic.
+
+// PSW.P of each accumulator value: 1 for an odd number of ones.
+constexpr auto kParity = [] {
+    std::array<uint8_t, 256> parity{};
+    for (unsigned value = 0; value < 256; ++value)
+        parity[value] = static_cast<uint8_t>(std::popcount(value) & 1);
+    return parity;
+}();
 
 void AddWithCarry(uint8_t value, uint8_t &acc, uint8_t &psw, unsigned carryIn) {
     const unsigned sum = acc + value + carryIn;
@@ -833,10 +848,6 @@ void AluSubb(uint8_t value, uint8_t &accumulator, uint8_t &psw) {
 void ExecuteInstruction(const FetchedInstruction &fetched) {
     ClearAccessMarks();
 
-    // The receive buffers: a write to SBUF goes to the transmitter, reading still gives them.
-    const uint8_t receive0 = SfrValue(SfrAddrSBUF);
-    const uint8_t receive1 = SfrValue(SfrAddrSBUF1);
-
     CheckInterrupts();
     const bool pc16 = SimConfig.Pc16;
     if (InterruptPending) {
@@ -851,21 +862,10 @@ void ExecuteInstruction(const FetchedInstruction &fetched) {
     }
 
     uint8_t &psw = Psw();
-    const uint8_t withParity = static_cast<uint8_t>((psw & 0xFE) | __builtin_parity(Acc()));
+    const uint8_t withParity = static_cast<uint8_t>((psw & 0xFE) | kParity[Acc()]);
     if (withParity != psw) {
         psw = withParity;
         MarkSfrWritten(SfrAddrPSW);
-    }
-
-    CpuSfrType &sbuf0 = Sfr(SfrAddrSBUF);
-    if (sbuf0.Written) {
-        CpuState.Uart0TxByte = sbuf0.Value;
-        sbuf0.Value = receive0;
-    }
-    CpuSfrType &sbuf1 = Sfr(SfrAddrSBUF1);
-    if (sbuf1.Written) {
-        CpuState.Uart1TxByte = sbuf1.Value;
-        sbuf1.Value = receive1;
     }
 }
 
