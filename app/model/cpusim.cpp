@@ -1,12 +1,18 @@
 #include "app/model/cpusim.h"
 
 #include <array>
+#include <atomic>
 #include <bit>
+#include <cassert>
 #include <cstddef>
+#include <cstring>
 #include <iterator>
 
+#include "app/model/banking.h"
 #include "app/model/constants.h"
+#include "app/model/sim.h"
 #include "app/model/simconfig.h"
+#include "app/model/trace.h"
 #include "app/model/vars.h"
 
 uint8_t InterruptPending = 0;
@@ -26,7 +32,15 @@ uint8_t *markLog[64];
 unsigned markCount = 0;
 bool clearAllMarks = true;
 
+// The interpreter's marks. Each step starts with an empty log and one instruction sets a handful
+// of marks, so the log cannot overflow here.
 [[gnu::always_inline]] inline void LogMark(uint8_t &written) {
+    assert(markCount < std::size(markLog));
+    markLog[markCount++] = &written;
+}
+
+// Marks set from outside the interpreter, any number of them between two steps.
+void LogOutsideMark(uint8_t &written) {
     if (markCount < std::size(markLog))
         markLog[markCount++] = &written;
     else
@@ -43,11 +57,8 @@ void ClearAccessMarks() {
     } else {
         // A local count: the stores below may alias markCount for the compiler.
         const unsigned count = markCount;
-        for (unsigned i = 0; i < count; ++i) {
-            uint8_t *written = markLog[i];
-            written[0] = 0;
-            written[1] = 0;
-        }
+        for (unsigned i = 0; i < count; ++i)
+            std::memset(markLog[i], 0, 2); // Written and Read
     }
     markCount = 0;
     XdataMemory.Written = 0;
@@ -69,13 +80,13 @@ inline uint8_t &SfrValue(uint8_t address) {
     return Sfr(address).Value;
 }
 inline uint8_t &Acc() {
-    return SfrValue(SfrAddrACC);
+    return SimConfig.Acc->Value;
 }
 inline uint8_t &Psw() {
-    return SfrValue(SfrAddrPSW);
+    return SimConfig.Psw->Value;
 }
 inline uint8_t &Sp() {
-    return SfrValue(SfrAddrSP);
+    return SimConfig.Sp->Value;
 }
 inline bool Carry() {
     return (Psw() & 0x80) != 0;
@@ -87,8 +98,7 @@ inline bool FeatureOn(FeatureIndex feature) {
     return CpuState.Features[feature].Enabled == 1;
 }
 
-inline void MarkSfrWritten(uint8_t address) {
-    CpuSfrType &sfr = Sfr(address);
+inline void MarkWritten(CpuSfrType &sfr) {
     sfr.Written = 1;
     LogMark(sfr.Written);
 }
@@ -276,13 +286,23 @@ constexpr auto kParity = [] {
     return parity;
 }();
 
-void AddWithCarry(uint8_t value, uint8_t &acc, uint8_t &psw, unsigned carryIn) {
+[[gnu::always_inline]] inline void AddWithCarry(uint8_t value, uint8_t &acc, uint8_t &psw, unsigned carryIn) {
     const unsigned sum = acc + value + carryIn;
     const bool ac = (acc & 0x0F) + (value & 0x0F) + carryIn > 0x0F;
     const bool cy = sum > 0xFF;
     const bool carryIntoBit7 = (acc & 0x7F) + (value & 0x7F) + carryIn > 0x7F;
     psw = static_cast<uint8_t>((psw & 0x3B) | (cy << 7) | (ac << 6) | ((carryIntoBit7 != cy) << 2));
     acc = static_cast<uint8_t>(sum);
+}
+
+[[gnu::always_inline]] inline void SubtractWithBorrow(uint8_t value, uint8_t &acc, uint8_t &psw) {
+    const int carryIn = (psw >> 7) & 1;
+    const int difference = acc - value - carryIn;
+    const bool ac = (acc & 0x0F) - (value & 0x0F) - carryIn < 0;
+    const bool cy = difference < 0;
+    const bool borrowFromBit7 = (acc & 0x7F) - (value & 0x7F) - carryIn < 0;
+    psw = static_cast<uint8_t>((psw & 0x3B) | (cy << 7) | (ac << 6) | ((borrowFromBit7 != cy) << 2));
+    acc = static_cast<uint8_t>(difference);
 }
 
 void DecimalAdjust() {
@@ -377,7 +397,7 @@ void Arbitrate() {
 // Arbitration before the fetch: nothing while EA is clear or a high-priority routine runs (nothing
 // preempts it), and no full pass while no request bit of any source is set.
 [[gnu::always_inline]] inline void CheckInterrupts() {
-    if (!(SfrValue(SimConfig.Ie) & 0x80) || CpuState.InServiceHigh != 0) return;
+    if (!(SimConfig.Ie->Value & 0x80) || CpuState.InServiceHigh != 0) return;
     for (const SimInterruptSource &group : SimConfig.RequestGroups) {
         if (BitIsSet(group.RequestSfr, group.RequestMask)) {
             Arbitrate();
@@ -500,22 +520,22 @@ template <bool pc16> [[gnu::always_inline]] inline void Execute(const uint8_t (&
         break;
 
     case 0x24: // ADD A,#data
-        AluAdd(b1, acc, Psw());
+        AddWithCarry(b1, acc, Psw(), 0);
         break;
     case 0x25 ... 0x2F:
-        AluAdd(Read(Operand(op, b1)), acc, Psw());
+        AddWithCarry(Read(Operand(op, b1)), acc, Psw(), 0);
         break;
     case 0x34: // ADDC A,#data
-        AluAddc(b1, acc, Psw());
+        AddWithCarry(b1, acc, Psw(), Carry());
         break;
     case 0x35 ... 0x3F:
-        AluAddc(Read(Operand(op, b1)), acc, Psw());
+        AddWithCarry(Read(Operand(op, b1)), acc, Psw(), Carry());
         break;
     case 0x94: // SUBB A,#data
-        AluSubb(b1, acc, Psw());
+        SubtractWithBorrow(b1, acc, Psw());
         break;
     case 0x95 ... 0x9F:
-        AluSubb(Read(Operand(op, b1)), acc, Psw());
+        SubtractWithBorrow(Read(Operand(op, b1)), acc, Psw());
         break;
 
     case 0x42: // ORL direct,A
@@ -577,25 +597,25 @@ template <bool pc16> [[gnu::always_inline]] inline void Execute(const uint8_t (&
     case 0x72: // ORL C,bit
         if (ReadBit(b1)) {
             SetCarry(true);
-            MarkSfrWritten(SfrAddrPSW);
+            MarkWritten(*SimConfig.Psw);
         }
         break;
     case 0xA0: // ORL C,/bit
         if (!ReadBit(b1)) {
             SetCarry(true);
-            MarkSfrWritten(SfrAddrPSW);
+            MarkWritten(*SimConfig.Psw);
         }
         break;
     case 0x82: // ANL C,bit
         if (!ReadBit(b1)) {
             SetCarry(false);
-            MarkSfrWritten(SfrAddrPSW);
+            MarkWritten(*SimConfig.Psw);
         }
         break;
     case 0xB0: // ANL C,/bit
         if (ReadBit(b1)) {
             SetCarry(false);
-            MarkSfrWritten(SfrAddrPSW);
+            MarkWritten(*SimConfig.Psw);
         }
         break;
     case 0x92: // MOV bit,C
@@ -756,7 +776,7 @@ template <bool pc16> [[gnu::always_inline]] inline void Execute(const uint8_t (&
         Sp() = static_cast<uint8_t>(Sp() + 1);
         const uint8_t value = Read(Direct(b1));
         IramWrite(Sp(), value);
-        MarkSfrWritten(SfrAddrSP);
+        MarkWritten(*SimConfig.Sp);
         break;
     }
     case 0xD0: // POP direct: read, post-decrement SP, then write (POP SP leaves the popped value)
@@ -825,27 +845,30 @@ template <bool pc16> [[gnu::always_inline]] inline void Execute(const uint8_t (&
     CpuState.Pc = next & pcMask;
 }
 
-} // namespace
+// The instruction at Pc as the step sees it: the opcode and the three code bytes after it; bytes
+// past the end of code memory read as 0.
+struct FetchedInstruction {
+    uint8_t Bytes[4];
+};
 
-void AluAdd(uint8_t value, uint8_t &accumulator, uint8_t &psw) {
-    AddWithCarry(value, accumulator, psw, 0);
+inline FetchedInstruction FetchInstruction() {
+    const uint32_t pc = CpuState.Pc;
+    const std::size_t size = CodeMemory.size();
+    const uint8_t *code = CodeMemory.data();
+    FetchedInstruction fetched;
+    if (size >= 4 && pc <= size - 4) {
+        std::memcpy(fetched.Bytes, code + pc, 4);
+    } else {
+        for (uint32_t i = 0; i < 4; ++i)
+            fetched.Bytes[i] = pc + i < size ? code[pc + i] : 0;
+    }
+    return fetched;
 }
 
-void AluAddc(uint8_t value, uint8_t &accumulator, uint8_t &psw) {
-    AddWithCarry(value, accumulator, psw, (psw >> 7) & 1);
-}
-
-void AluSubb(uint8_t value, uint8_t &accumulator, uint8_t &psw) {
-    const int carryIn = (psw >> 7) & 1;
-    const int difference = accumulator - value - carryIn;
-    const bool ac = (accumulator & 0x0F) - (value & 0x0F) - carryIn < 0;
-    const bool cy = difference < 0;
-    const bool borrowFromBit7 = (accumulator & 0x7F) - (value & 0x7F) - carryIn < 0;
-    psw = static_cast<uint8_t>((psw & 0x3B) | (cy << 7) | (ac << 6) | ((borrowFromBit7 != cy) << 2));
-    accumulator = static_cast<uint8_t>(difference);
-}
-
-void ExecuteInstruction(const FetchedInstruction &fetched) {
+// One step on CpuState, CodeMemory and XdataMemory with the instruction fetched at Pc: clears the
+// previous step's access marks, arbitrates interrupts and either enters the accepted interrupt or
+// executes the instruction.
+[[gnu::always_inline]] inline void ExecuteInstruction(const FetchedInstruction &fetched) {
     ClearAccessMarks();
 
     CheckInterrupts();
@@ -865,15 +888,50 @@ void ExecuteInstruction(const FetchedInstruction &fetched) {
     const uint8_t withParity = static_cast<uint8_t>((psw & 0xFE) | kParity[Acc()]);
     if (withParity != psw) {
         psw = withParity;
-        MarkSfrWritten(SfrAddrPSW);
+        MarkWritten(*SimConfig.Psw);
     }
 }
 
+// The counters have one writer (the command thread); plain load/store keeps the step lock-free.
+inline void Advance(std::atomic<uint64_t> &counter, uint64_t by) {
+    counter.store(counter.load(std::memory_order_relaxed) + by, std::memory_order_relaxed);
+}
+
+} // namespace
+
+void AluAdd(uint8_t value, uint8_t &accumulator, uint8_t &psw) {
+    AddWithCarry(value, accumulator, psw, 0);
+}
+
+void AluAddc(uint8_t value, uint8_t &accumulator, uint8_t &psw) {
+    AddWithCarry(value, accumulator, psw, (psw >> 7) & 1);
+}
+
+void AluSubb(uint8_t value, uint8_t &accumulator, uint8_t &psw) {
+    SubtractWithBorrow(value, accumulator, psw);
+}
+
+void SimStep() {
+    assert(SimConfigIsCurrent() && "settings changed without UpdateSimConfig()");
+    if (SoftwareTraceEnabled.load(std::memory_order_relaxed)) AddTraceEntry(CpuState.Pc);
+    const FetchedInstruction fetched = FetchInstruction();
+    const uint8_t op = fetched.Bytes[0];
+    Advance(Clk80C51Periods, Clocks80C51[op]); // outside code memory a NOP: 12
+    Advance(InstructionCycles, 1);
+    const uint8_t clocks = SimConfig.PlainClocks ? (*SimConfig.Clocks)[op] : InstructionClocks(op);
+    Advance(CoreClkPeriods, clocks);
+
+    ExecuteInstruction(fetched);
+    if (ProjectSettings.Banking == 1) CheckBankSwitch();
+
+    if (clocks != 0 && SimConfig.Units != 0) TickPeripherals(clocks, SimConfig.Units);
+}
+
 void NoteIramMark(uint8_t address) {
-    LogMark(CpuState.Iram[address].Written);
+    LogOutsideMark(CpuState.Iram[address].Written);
 }
 void NoteSfrMark(uint8_t sfrAddress) {
-    LogMark(Sfr(sfrAddress).Written);
+    LogOutsideMark(Sfr(sfrAddress).Written);
 }
 void MarkAllAccessMarksForClearing() {
     clearAllMarks = true;

@@ -1,35 +1,8 @@
 #pragma once
-// The instruction interpreter and the interrupt logic of the simulated core.
+// The instruction interpreter and the interrupt logic of the simulated core (SimStep, declared in
+// sim.h, runs them).
 
 #include <cstdint>
-#include <cstring>
-
-#include "app/model/vars.h"
-
-// The instruction at Pc as the step sees it: the opcode and the three code bytes after it; bytes
-// past the end of code memory read as 0.
-struct FetchedInstruction {
-    uint8_t Bytes[4];
-};
-
-inline FetchedInstruction FetchInstruction() {
-    const uint32_t pc = CpuState.Pc;
-    const std::size_t size = CodeMemory.size();
-    const uint8_t *code = CodeMemory.data();
-    FetchedInstruction fetched;
-    if (size >= 4 && pc <= size - 4) {
-        std::memcpy(fetched.Bytes, code + pc, 4);
-    } else {
-        for (uint32_t i = 0; i < 4; ++i)
-            fetched.Bytes[i] = pc + i < size ? code[pc + i] : 0;
-    }
-    return fetched;
-}
-
-// One step on CpuState, CodeMemory and XdataMemory with the instruction fetched at Pc: clears the
-// previous step's access marks, arbitrates interrupts and either enters the accepted interrupt or
-// executes the instruction.
-void ExecuteInstruction(const FetchedInstruction &fetched);
 
 // accumulator := accumulator + value (+ CY for AluAddc), or - value - CY for AluSubb, with CY, AC
 // and OV of psw set or cleared. No marks.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cassert>
 
 #include "app/model/banking.h"
 #include "app/model/constants.h"
@@ -22,11 +21,6 @@ namespace {
 
 inline CpuSfrType &Sfr(uint8_t address) {
     return CpuState.Sfr[address & 0x7F];
-}
-
-// The counters have one writer (the command thread); plain load/store keeps the step lock-free.
-inline void Advance(std::atomic<uint64_t> &counter, uint64_t by) {
-    counter.store(counter.load(std::memory_order_relaxed) + by, std::memory_order_relaxed);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -58,6 +52,8 @@ struct SavedMarks {
     }
 };
 
+} // namespace
+
 void TickPeripherals(uint8_t clocks, uint8_t units) {
     const bool timer0 = units & UNIT_TIMER0;
     const bool timer1 = units & UNIT_TIMER1;
@@ -88,12 +84,6 @@ void TickPeripherals(uint8_t clocks, uint8_t units) {
     marks.Restore();
 }
 
-} // namespace
-
-namespace {
-
-// Clock periods of the instruction on the project's architecture with wait states and the
-// conditional extras of Garret and Hollin.
 uint8_t InstructionClocks(uint8_t op) {
     unsigned n = SimConfig.Clocks ? (*SimConfig.Clocks)[op] : 0;
 
@@ -113,24 +103,6 @@ uint8_t InstructionClocks(uint8_t op) {
     if (movx && SimConfig.XdataWaitStates) n += Sfr(SfrAddrCKCON).Value & 7;
 
     return static_cast<uint8_t>(n);
-}
-
-} // namespace
-
-void SimStep() {
-    assert(SimConfigIsCurrent() && "settings changed without UpdateSimConfig()");
-    if (SoftwareTraceEnabled.load(std::memory_order_relaxed)) AddTraceEntry(CpuState.Pc);
-    const FetchedInstruction fetched = FetchInstruction();
-    const uint8_t op = fetched.Bytes[0];
-    Advance(Clk80C51Periods, Clocks80C51[op]); // outside code memory a NOP: 12
-    Advance(InstructionCycles, 1);
-    const uint8_t clocks = SimConfig.PlainClocks ? (*SimConfig.Clocks)[op] : InstructionClocks(op);
-    Advance(CoreClkPeriods, clocks);
-
-    ExecuteInstruction(fetched);
-    if (ProjectSettings.Banking == 1) CheckBankSwitch();
-
-    if (clocks != 0 && SimConfig.Units != 0) TickPeripherals(clocks, SimConfig.Units);
 }
 
 void ClearExecutedMarks() {

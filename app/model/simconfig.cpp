@@ -61,10 +61,11 @@ SimStepSettings BuildSettings() {
                                         (on(PI_TIMER2) && !timer2cc ? UNIT_TIMER2 : 0) |
                                         (timer2cc ? UNIT_TIMER2CC : 0) | (on(PI_UART0) ? UNIT_UART0 : 0) |
                                         (on(PI_UART1) ? UNIT_UART1 : 0) | (on(PI_MDU) ? UNIT_MDU : 0));
-    config.Acc = SfrAddrACC;
-    config.Psw = SfrAddrPSW;
-    config.Sp = SfrAddrSP;
-    config.Ie = SfrAddrIE;
+    const auto sfr = [](uint8_t address) { return &CpuState.Sfr[address & 0x7F]; };
+    config.Acc = sfr(SfrAddrACC);
+    config.Psw = sfr(SfrAddrPSW);
+    config.Sp = sfr(SfrAddrSP);
+    config.Ie = sfr(SfrAddrIE);
     return config;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/model/VexoTypes.h"
 #include "app/model/constants.h"
 
 // One interrupt source with its bits as (SFR, mask); mask 0 for a bit that did not resolve.
@@ -46,8 +47,8 @@ struct SimStepSettings {
     bool XdataWaitStates = false;     // feature XDMWTST
     bool PlainClocks = false;         // none of the three above and a known architecture
     uint8_t Units = 0;                // SimUnit bits of the peripherals that tick
-    // SFR addresses the interpreter uses in every step.
-    uint8_t Acc = 0, Psw = 0, Sp = 0, Ie = 0;
+    // The SFRs the interpreter uses in every step, wherever the core places them.
+    CpuSfrType *Acc = nullptr, *Psw = nullptr, *Sp = nullptr, *Ie = nullptr;
 
     bool operator==(const SimStepSettings &) const = default;
 };
