@@ -918,7 +918,7 @@ void SimStep() {
     const uint8_t op = fetched.Bytes[0];
     Advance(Clk80C51Periods, Clocks80C51[op]); // outside code memory a NOP: 12
     Advance(InstructionCycles, 1);
-    const uint8_t clocks = SimConfig.PlainClocks ? (*SimConfig.Clocks)[op] : InstructionClocks(op);
+    const uint8_t clocks = (*SimConfig.ComputedClocks)[op] ? InstructionClocks(op) : (*SimConfig.Clocks)[op];
     Advance(CoreClkPeriods, clocks);
 
     ExecuteInstruction(fetched);

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/model/VexoTypes.h"
 #include "app/model/constants.h"
+#include "app/model/vars.h"
 
 // One interrupt source with its bits as (SFR, mask); mask 0 for a bit that did not resolve.
 struct SimInterruptSource {
@@ -38,6 +38,12 @@ enum SimUnit : uint8_t {
     UNIT_MDU = 0x40,
 };
 
+inline constexpr OpcodeTable kEveryOpcode = [] {
+    OpcodeTable all{};
+    all.fill(1);
+    return all;
+}();
+
 // The settings that are single values.
 struct SimStepSettings {
     const OpcodeTable *Clocks = nullptr; // nullptr: an unknown architecture, 0 clock periods
@@ -45,10 +51,15 @@ struct SimStepSettings {
     bool ConditionalClocks = false;   // Garret and Hollin: taken JC/JNC, MOV to low RAM take one more
     bool ProgramWaitStates = false;   // feature PRGWTST
     bool XdataWaitStates = false;     // feature XDMWTST
-    bool PlainClocks = false;         // none of the three above and a known architecture
+    // Per opcode: 1 where the count is more than the table's (wait states, conditional extras)
+    // or there is no table.
+    const OpcodeTable *ComputedClocks = &kEveryOpcode;
     uint8_t Units = 0;                // SimUnit bits of the peripherals that tick
     // The SFRs the interpreter uses in every step, wherever the core places them.
-    CpuSfrType *Acc = nullptr, *Psw = nullptr, *Sp = nullptr, *Ie = nullptr;
+    CpuSfrType *Acc = &CpuState.Sfr[0xE0 - 0x80];
+    CpuSfrType *Psw = &CpuState.Sfr[0xD0 - 0x80];
+    CpuSfrType *Sp = &CpuState.Sfr[0x81 - 0x80];
+    CpuSfrType *Ie = &CpuState.Sfr[0xA8 - 0x80];
 
     bool operator==(const SimStepSettings &) const = default;
 };
