@@ -90,7 +90,7 @@ TEST_F(CatchUpTest, OneRunEqualsThatManyTicks) {
     const auto byte = [&] { return static_cast<uint8_t>(random()); };
     const auto below = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
 
-    for (int round = 0; round < 3000; ++round) {
+    for (int round = 0; round < 5000; ++round) {
         Start start{};
         for (uint8_t &value : start.sfr)
             value = 0;
@@ -101,7 +101,7 @@ TEST_F(CatchUpTest, OneRunEqualsThatManyTicks) {
         start.sfr[SfrAddrTL0 - 0x80] = static_cast<uint8_t>(0xF0 | byte());
         start.sfr[SfrAddrTH0 - 0x80] = static_cast<uint8_t>(below(2) ? 0xFF : byte());
         start.sfr[SfrAddrTL1 - 0x80] = static_cast<uint8_t>(0xF8 | byte());
-        start.sfr[SfrAddrTH1 - 0x80] = static_cast<uint8_t>(below(2) ? 0xFF : 0xFD);
+        start.sfr[SfrAddrTH1 - 0x80] = static_cast<uint8_t>(below(3) == 0 ? byte() : below(2) ? 0xFF : 0xFD);
         start.sfr[SfrAddrT2CON - 0x80] = byte();
         start.sfr[SfrAddrTL2 - 0x80] = static_cast<uint8_t>(0xF0 | byte());
         start.sfr[SfrAddrTH2 - 0x80] = 0xFF;
@@ -127,7 +127,8 @@ TEST_F(CatchUpTest, OneRunEqualsThatManyTicks) {
         start.sbufWritten[1] = below(3) == 0;
         start.queued[0] = static_cast<int>(below(3));
         start.queued[1] = static_cast<int>(below(3));
-        const unsigned clocks = 1 + below(40);
+        // Mostly the lengths of instructions, sometimes long runs that cross several overflows.
+        const unsigned clocks = below(8) == 0 ? 1 + below(255) : 1 + below(40);
 
         Apply(start);
         for (unsigned i = 0; i < clocks; ++i) {
