@@ -16,14 +16,18 @@ void Uart0Run(unsigned clocks, unsigned t1Overflows, unsigned t2Overflows, bool 
     bool unused = false;
     const unsigned groups12 = AdvancePrescaler(s.Prescale12, 12, 12, clocks, unused);
     const unsigned groups32 = AdvancePrescaler(s.Prescale32, 32, 32, clocks, unused);
-    const bool smod = (SimSfrValue(SfrAddrPCON) & 0x80) != 0;
+    const auto smod = [] { return (SimSfrValue(SfrAddrPCON) & 0x80) != 0; };
 
-    // Timer 1 clock: every overflow with SMOD = 1, every second one with SMOD = 0.
-    unsigned timer1Clocks = t1Overflows;
-    if (!smod) {
-        const unsigned total = s.BaudDivider + t1Overflows;
-        timer1Clocks = total / 2;
-        s.BaudDivider = static_cast<uint8_t>(total % 2);
+    // Timer 1 clock: every overflow with SMOD = 1, every second one with SMOD = 0. Most steps
+    // have no overflow and leave the divider as it is.
+    unsigned timer1Clocks = 0;
+    if (t1Overflows != 0) {
+        timer1Clocks = t1Overflows;
+        if (!smod()) {
+            const unsigned total = s.BaudDivider + t1Overflows;
+            timer1Clocks = total / 2;
+            s.BaudDivider = static_cast<uint8_t>(total % 2);
+        }
     }
     UartCounts baud{timer1Clocks, timer1Clocks};
     if (timer2Clocks) {
@@ -40,7 +44,7 @@ void Uart0Run(unsigned clocks, unsigned t1Overflows, unsigned t2Overflows, bool 
         UartTransfer(kPort, baud, 144, 144);
         break;
     case 2: {
-        const unsigned counts = groups32 * (smod ? 2 : 1);
+        const unsigned counts = (groups32 != 0 && smod()) ? 2 * groups32 : groups32;
         UartTransfer(kPort, {counts, counts}, 288, 20);
         break;
     }
