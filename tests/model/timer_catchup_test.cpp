@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "app/model/mdusim.h"
 #include "app/model/timer0sim.h"
 #include "app/model/timer2ccsim.h"
 #include "app/model/timer1sim.h"
@@ -243,6 +244,80 @@ TEST_F(CatchUpTest, CompareCaptureRunEqualsThatManyTicks) {
 
         ASSERT_TRUE(ticked == caughtUp) << "round " << round << ", " << clocks << " clock periods, T2CON "
                                         << int(sfr[SfrAddrT2CON - 0x80]) << " CCEN " << int(sfr[SfrAddrCCEN - 0x80]);
+    }
+}
+
+// The multiplication/division unit: a run leaves out the clock periods that would change nothing.
+struct MduOutcome {
+    uint8_t value[7], written[7], read[7];
+    uint8_t state;
+    MduSimType unit;
+
+    bool operator==(const MduOutcome &other) const = default;
+};
+
+const uint8_t *const kMduRegisters[7] = {&SfrAddrMD0, &SfrAddrMD1, &SfrAddrMD2,  &SfrAddrMD3,
+                                         &SfrAddrMD4, &SfrAddrMD5, &SfrAddrARCON};
+
+MduOutcome CaptureMdu() {
+    MduOutcome o{};
+    for (int i = 0; i < 7; ++i) {
+        const CpuSfrType &sfr = CpuState.Sfr[*kMduRegisters[i] - 0x80];
+        o.value[i] = sfr.Value;
+        o.written[i] = sfr.Written;
+        o.read[i] = sfr.Read;
+    }
+    o.state = CpuState.MduState;
+    o.unit = MduSim;
+    return o;
+}
+
+TEST_F(CatchUpTest, MduRunEqualsThatManyTicks) {
+    std::mt19937 random(999);
+    const auto byte = [&] { return static_cast<uint8_t>(random()); };
+    const auto below = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
+
+    for (int round = 0; round < 4000; ++round) {
+        MduOutcome start{};
+        for (int i = 0; i < 7; ++i) {
+            start.value[i] = byte();
+            // Mostly no marks, so that runs reach the unit's rest.
+            start.written[i] = below(12) == 0;
+            start.read[i] = below(12) == 0;
+        }
+        if (below(2)) start.value[6] &= 0x3F; // MDEF and MDOV clear
+        start.state = static_cast<uint8_t>(below(13));
+        MduSimType &unit = start.unit;
+        unit.MduSequence = static_cast<uint8_t>(below(16));
+        unit.MduCycle = static_cast<uint16_t>(below(2) ? below(21) : 0);
+        unit.MduDone = static_cast<uint8_t>(below(2));
+        unit.MduError = static_cast<uint8_t>(below(3) == 0);
+        unit.MduOverflow = static_cast<uint8_t>(below(3) == 0);
+        unit.MduShiftCount = static_cast<uint16_t>(below(33));
+        unit.MduResult = static_cast<uint32_t>(random());
+        unit.MduNoShift = static_cast<uint8_t>(below(2));
+        const unsigned clocks = below(8) == 0 ? 1 + below(255) : 1 + below(40);
+
+        const auto apply = [&] {
+            for (int i = 0; i < 7; ++i) {
+                CpuSfrType &sfr = CpuState.Sfr[*kMduRegisters[i] - 0x80];
+                sfr.Value = start.value[i];
+                sfr.Written = start.written[i];
+                sfr.Read = start.read[i];
+            }
+            CpuState.MduState = start.state;
+            MduSim = start.unit;
+        };
+        apply();
+        for (unsigned i = 0; i < clocks; ++i)
+            MduTick();
+        const MduOutcome ticked = CaptureMdu();
+        apply();
+        MduRun(clocks);
+        const MduOutcome caughtUp = CaptureMdu();
+
+        ASSERT_TRUE(ticked == caughtUp) << "round " << round << ", " << clocks << " clock periods, sequence state "
+                                        << int(unit.MduSequence) << " cycle " << unit.MduCycle;
     }
 }
 
