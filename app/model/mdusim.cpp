@@ -271,9 +271,50 @@ void MduTick() {
     s.MduSequence = next;
 }
 
+namespace {
+
+// True when a tick would change nothing: no access marks to take, MDEF and MDOV already show the
+// error and overflow, and the state neither resets its counters nor computes (an operation that
+// has run its course only waits for the result read). Marks appear only between steps, so once
+// this holds the rest of a run is left out.
+bool MduAtRest() {
+    const MduSimType &s = MduSim;
+    const CpuSfrType &arcon = SimSfr(SfrAddrARCON);
+    if (arcon.Written | arcon.Read) return false;
+    for (int i = 0; i < 6; ++i) {
+        const CpuSfrType &md = MdSfr(i);
+        if (md.Written | md.Read) return false;
+    }
+    const uint8_t flags = (s.MduError ? kMDEF : 0) | (s.MduOverflow ? kMDOV : 0);
+    if ((arcon.Value & (kMDEF | kMDOV)) != flags) return false;
+    switch (s.MduSequence) {
+    case Idle:
+        return s.MduError == 0 && s.MduCycle == 0 && s.MduDone == 0;
+    case 1:
+        return s.MduCycle == 0 && s.MduDone == 0;
+    case Div32:
+        return s.MduCycle >= 17;
+    case Div16:
+        return s.MduCycle >= 9;
+    case Mul16:
+        return s.MduCycle >= 10;
+    case ShiftOrNormalize:
+        return s.MduCycle >= 20 && s.MduCycle != ShiftDoneAt(s.MduShiftCount);
+    case RestartError:
+    case AbortError:
+        return false;
+    default:
+        return s.MduSequence < Mul16; // waiting for the next operand write
+    }
+}
+
+} // namespace
+
 void MduRun(unsigned clocks) {
-    for (unsigned i = 0; i < clocks; ++i)
+    for (unsigned i = 0; i < clocks; ++i) {
+        if (i != 0 && MduAtRest()) return;
         MduTick();
+    }
 }
 
 void MduReset() {

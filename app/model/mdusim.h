@@ -22,7 +22,7 @@ extern MduSimType MduSim;
 
 // One clock period of the unit.
 void MduTick();
-// `clocks` clock periods, one tick each.
+// `clocks` clock periods at once (same result as that many ticks).
 void MduRun(unsigned clocks);
 // Back to idle; registers, MduState, the overflow and the shift values stay.
 void MduReset();

@@ -25,9 +25,12 @@ inline uint8_t &SimSfrValue(uint8_t address) {
 // fell in them; `lastCounts` tells whether the last of these clock periods counted.
 inline unsigned AdvancePrescaler(uint8_t &counter, unsigned period, unsigned step, unsigned clocks,
                                  bool &lastCounts) {
-    const unsigned start = counter;
+    const unsigned start = counter; // below period
     const unsigned end = start + clocks;
-    lastCounts = end % step == 0;
-    counter = static_cast<uint8_t>(end % period);
+    // Most runs end within the period: compares instead of divisions.
+    const unsigned next = end < period ? end : end % period;
+    counter = static_cast<uint8_t>(next);
+    lastCounts = next % step == 0; // step divides period
+    if (step == period) return end < period ? 0 : end / period;
     return end / step - start / step;
 }

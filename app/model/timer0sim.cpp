@@ -9,54 +9,14 @@ namespace {
 constexpr uint8_t kTR0 = 0x10, kTF0 = 0x20, kTR1 = 0x40, kTF1 = 0x80;
 }
 
-bool TimerCountStep(uint8_t mode, uint8_t &tl, uint8_t &th) {
-    switch (mode) {
-    case 0: // 13 bits: the upper three bits of TL survive a carry into TH, not an overflow
-        if (th == 0xFF && (tl & 0x1F) == 0x1F) {
-            th = 0;
-            tl = 0;
-            return true;
-        }
-        if ((tl & 0x1F) < 0x1F) {
-            ++tl;
-        } else {
-            tl &= 0xE0;
-            ++th;
-        }
-        return false;
-    case 1:
-        if (th == 0xFF && tl == 0xFF) {
-            th = 0;
-            tl = 0;
-            return true;
-        }
-        if (tl < 0xFF) {
-            ++tl;
-        } else {
-            tl = 0;
-            ++th;
-        }
-        return false;
-    default: // mode 2: 8 bits with reload from TH
-        if (tl < 0xFF) {
-            ++tl;
-            return false;
-        }
-        tl = th;
-        return true;
-    }
-}
-
 void Timer0Run(unsigned clocks) {
     if (clocks == 0) return;
     Timer0SimType &s = Timer0Sim;
     const uint8_t tmod = SimSfrValue(SfrAddrTMOD);
     uint8_t &tcon = SimSfrValue(SfrAddrTCON);
-    uint8_t &tl = SimSfrValue(SfrAddrTL0);
-    uint8_t &th = SimSfrValue(SfrAddrTH0);
 
     bool lastCounts = false;
-    // Constant steps let the compiler turn the divisions into multiplications.
+    // Constant steps let the compiler turn the divisions into shifts and multiplications.
     const unsigned prescaled = (SimSfrValue(SfrAddrCKCON) & 0x08) ? AdvancePrescaler(s.Timer0Prescale, 12, 4, clocks, lastCounts)
                                                                 : AdvancePrescaler(s.Timer0Prescale, 12, 12, clocks, lastCounts);
 
@@ -77,16 +37,22 @@ void Timer0Run(unsigned clocks) {
 
     const uint8_t mode = tmod & 0x03;
     if (mode != 3) {
-        for (unsigned i = 0; i < counts; ++i)
-            if (TimerCountStep(mode, tl, th)) tcon |= kTF0;
+        if (counts == 0) return; // most steps: the prescaler only
+        bool lastOverflowed = false;
+        if (TimerCount(mode, SimSfrValue(SfrAddrTL0), SimSfrValue(SfrAddrTH0), counts, lastOverflowed) != 0) tcon |= kTF0;
         return;
     }
     // Mode 3: TL0 is an 8-bit timer; TH0 a second one, run by TR1 at timer 0's prescaled rate.
-    for (unsigned i = 0; i < counts; ++i)
-        if (++tl == 0) tcon |= kTF0;
-    if (tcon & kTR1)
-        for (unsigned i = 0; i < prescaled; ++i)
-            if (++th == 0) tcon |= kTF1;
+    uint8_t &tl = SimSfrValue(SfrAddrTL0);
+    const unsigned tlEnd = tl + counts;
+    tl = static_cast<uint8_t>(tlEnd);
+    if (tlEnd > 0xFF) tcon |= kTF0;
+    if (tcon & kTR1) {
+        uint8_t &th = SimSfrValue(SfrAddrTH0);
+        const unsigned thEnd = th + prescaled;
+        th = static_cast<uint8_t>(thEnd);
+        if (thEnd > 0xFF) tcon |= kTF1;
+    }
 }
 
 void Timer0Tick() {

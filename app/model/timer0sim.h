@@ -17,7 +17,47 @@ void Timer0Tick();
 // `clocks` clock periods of timer 0 at once (same result as that many ticks).
 void Timer0Run(unsigned clocks);
 
-// One count of timer 0 or 1 in mode 0, 1 or 2 on the register pair; true on overflow.
-bool TimerCountStep(uint8_t mode, uint8_t &tl, uint8_t &th);
+// `counts` counts of timer 0 or 1 in mode 0, 1 or 2 on the register pair at once, with the result
+// of counting one by one. Returns the number of overflows; `lastOverflowed` tells whether the last
+// count overflowed.
+inline unsigned TimerCount(uint8_t mode, uint8_t &tl, uint8_t &th, unsigned counts, bool &lastOverflowed) {
+    switch (mode) {
+    case 0: { // 13 bits: TH and TL bits 4..0; TL bits 7..5 stay until an overflow clears all of TL
+        const unsigned end = (th << 5 | (tl & 0x1Fu)) + counts;
+        const unsigned overflows = end >> 13;
+        const unsigned value = end & 0x1FFF;
+        tl = static_cast<uint8_t>((overflows != 0 ? 0 : tl & 0xE0) | (value & 0x1F));
+        th = static_cast<uint8_t>(value >> 5);
+        lastOverflowed = overflows != 0 && value == 0;
+        return overflows;
+    }
+    case 1: {
+        const unsigned end = (th << 8 | tl) + counts;
+        const unsigned overflows = end >> 16;
+        tl = static_cast<uint8_t>(end);
+        th = static_cast<uint8_t>(end >> 8);
+        lastOverflowed = overflows != 0 && (end & 0xFFFF) == 0;
+        return overflows;
+    }
+    default: { // mode 2: 8 bits, reloaded from TH at each overflow
+        const unsigned untilOverflow = 0x100u - tl;
+        if (counts < untilOverflow) {
+            tl = static_cast<uint8_t>(tl + counts);
+            lastOverflowed = false;
+            return 0;
+        }
+        const unsigned reloadPeriod = 0x100u - th;
+        unsigned phase = counts - untilOverflow; // counts after the first overflow
+        unsigned overflows = 1;
+        if (phase >= reloadPeriod) {
+            overflows += phase / reloadPeriod;
+            phase %= reloadPeriod;
+        }
+        tl = static_cast<uint8_t>(th + phase);
+        lastOverflowed = phase == 0;
+        return overflows;
+    }
+    }
+}
 
 void ResetTimer0Unit();

@@ -10,10 +10,10 @@ unsigned Timer1Run(unsigned clocks) {
     if (clocks == 0) return 0;
     Timer1SimType &s = Timer1Sim;
     const uint8_t tmod = SimSfrValue(SfrAddrTMOD);
-    uint8_t &tcon = SimSfrValue(SfrAddrTCON);
+    const uint8_t tcon = SimSfrValue(SfrAddrTCON);
 
     bool lastCounts = false;
-    // Constant steps let the compiler turn the divisions into multiplications.
+    // Constant steps let the compiler turn the divisions into shifts and multiplications.
     const unsigned prescaled = (SimSfrValue(SfrAddrCKCON) & 0x10) ? AdvancePrescaler(s.Timer1Prescale, 12, 4, clocks, lastCounts)
                                                                 : AdvancePrescaler(s.Timer1Prescale, 12, 12, clocks, lastCounts);
 
@@ -33,19 +33,13 @@ unsigned Timer1Run(unsigned clocks) {
     }
 
     const uint8_t mode = (tmod >> 4) & 0x03;
-    unsigned overflows = 0;
-    bool lastOverflowed = false;
-    if (mode != 3) { // mode 3 holds the count
-        uint8_t &tl = SimSfrValue(SfrAddrTL1);
-        uint8_t &th = SimSfrValue(SfrAddrTH1);
-        for (unsigned i = 0; i < counts; ++i) {
-            lastOverflowed = TimerCountStep(mode, tl, th);
-            if (lastOverflowed) {
-                tcon |= 0x80; // TF1
-                ++overflows;
-            }
-        }
+    if (counts == 0 || mode == 3) { // mode 3 holds the count
+        CpuState.T1OverflowPulse = 0;
+        return 0;
     }
+    bool lastOverflowed = false;
+    const unsigned overflows = TimerCount(mode, SimSfrValue(SfrAddrTL1), SimSfrValue(SfrAddrTH1), counts, lastOverflowed);
+    if (overflows != 0) SimSfrValue(SfrAddrTCON) |= 0x80; // TF1
     CpuState.T1OverflowPulse = (lastOverflowed && countsInLastPeriod) ? 1 : 0;
     return overflows;
 }

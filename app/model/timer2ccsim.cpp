@@ -1,5 +1,7 @@
 #include "app/model/timer2ccsim.h"
 
+#include <algorithm>
+
 #include "app/model/constants.h"
 #include "app/model/periphsim.h"
 
@@ -117,8 +119,25 @@ void Timer2CCTick() {
 }
 
 void Timer2CCRun(unsigned clocks) {
-    for (unsigned i = 0; i < clocks; ++i)
+    // Pins change and marks appear only between steps. So after the first clock period of a run
+    // (the second when its T2EX edge reloaded the timer after the compares), a clock period on
+    // which the prescaler does not count repeats the previous compare results: it changes the
+    // prescaler and clears the reload pulse, nothing else. Those are skipped; the rest are ticked.
+    Timer2CCSimType &s = Timer2CCSim;
+    const unsigned settled = (s.CcuLastT2EX == 1 && CpuState.PinLevels[PIN_T2EX] == 0) ? 2 : 1;
+    for (unsigned i = 0; i < clocks; ++i) {
+        if (i >= settled && s.CcuPrescale < 24) {
+            const unsigned nextCount = s.CcuPrescale < 12 ? 12 : 24; // prescaler value of the next count
+            const unsigned quiet = std::min(nextCount - 1 - s.CcuPrescale, clocks - i);
+            if (quiet != 0) {
+                s.CcuPrescale = static_cast<uint8_t>(s.CcuPrescale + quiet);
+                CpuState.CcReloadPulse = 0;
+                i += quiet;
+                if (i == clocks) break;
+            }
+        }
         Timer2CCTick();
+    }
 }
 
 void ResetTimer2CCUnit() {

@@ -19,7 +19,7 @@ extern Timer2CCSimType Timer2CCSim;
 // One clock period of the compare/capture timer and its four channels; CcReloadPulse tells whether
 // the timer overflowed in it. Consumes the written mark of a low compare register it captures on.
 void Timer2CCTick();
-// `clocks` clock periods, one tick each (the channels compare in every clock period).
+// `clocks` clock periods at once (same result as that many ticks).
 void Timer2CCRun(unsigned clocks);
 
 void ResetTimer2CCUnit();

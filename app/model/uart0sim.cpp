@@ -5,40 +5,51 @@
 
 UartSimType Uart0Sim;
 
+namespace {
+constexpr UartPortType kPort{Uart0Sim,        SfrAddrSCON,   SfrAddrSBUF,        CpuState.Uart0TxByte,
+                             Uart0TermBuffer, Uart0TermOpen, Uart0TerminalHooks, Uart0RxQueue};
+}
+
 void Uart0Run(unsigned clocks, unsigned t1Overflows, unsigned t2Overflows, bool timer2Clocks) {
     if (clocks == 0) return;
     UartSimType &s = Uart0Sim;
     bool unused = false;
     const unsigned groups12 = AdvancePrescaler(s.Prescale12, 12, 12, clocks, unused);
     const unsigned groups32 = AdvancePrescaler(s.Prescale32, 32, 32, clocks, unused);
-    const bool smod = (SimSfrValue(SfrAddrPCON) & 0x80) != 0;
+    const auto smod = [] { return (SimSfrValue(SfrAddrPCON) & 0x80) != 0; };
 
-    // Timer 1 clock: every overflow with SMOD = 1, every second one with SMOD = 0.
-    unsigned timer1Clocks = t1Overflows;
-    if (!smod) {
-        const unsigned total = s.BaudDivider + t1Overflows;
-        timer1Clocks = total / 2;
-        s.BaudDivider = static_cast<uint8_t>(total % 2);
+    // Timer 1 clock: every overflow with SMOD = 1, every second one with SMOD = 0. Most steps
+    // have no overflow and leave the divider as it is.
+    unsigned timer1Clocks = 0;
+    if (t1Overflows != 0) {
+        timer1Clocks = t1Overflows;
+        if (!smod()) {
+            const unsigned total = s.BaudDivider + t1Overflows;
+            timer1Clocks = total / 2;
+            s.BaudDivider = static_cast<uint8_t>(total % 2);
+        }
     }
-    const uint8_t t2con = SimSfrValue(SfrAddrT2CON);
-    const unsigned txClocks = (timer2Clocks && (t2con & 0x10)) ? t2Overflows : timer1Clocks; // TCLK
-    const unsigned rxClocks = (timer2Clocks && (t2con & 0x20)) ? t2Overflows : timer1Clocks; // RCLK
-    const unsigned mode2Counts = groups32 * (smod ? 2 : 1);
+    UartCounts baud{timer1Clocks, timer1Clocks};
+    if (timer2Clocks) {
+        const uint8_t t2con = SimSfrValue(SfrAddrT2CON);
+        if (t2con & 0x10) baud.Tx = t2Overflows; // TCLK
+        if (t2con & 0x20) baud.Rx = t2Overflows; // RCLK
+    }
 
-    const UartPortType port{Uart0Sim,        SfrAddrSCON,   SfrAddrSBUF,        CpuState.Uart0TxByte,
-                            Uart0TermBuffer, Uart0TermOpen, Uart0TerminalHooks, Uart0RxQueue};
     switch (SimSfrValue(SfrAddrSCON) >> 6) {
     case 0:
-        UartTransfer(port, {groups12, 0}, 10, 0); // shift register: sends only
+        UartTransfer(kPort, {groups12, 0}, 10, 0); // shift register: sends only
         break;
     case 1:
-        UartTransfer(port, {txClocks, rxClocks}, 144, 144);
+        UartTransfer(kPort, baud, 144, 144);
         break;
-    case 2:
-        UartTransfer(port, {mode2Counts, mode2Counts}, 288, 20);
+    case 2: {
+        const unsigned counts = (groups32 != 0 && smod()) ? 2 * groups32 : groups32;
+        UartTransfer(kPort, {counts, counts}, 288, 20);
         break;
+    }
     default:
-        UartTransfer(port, {txClocks, rxClocks}, 160, 160);
+        UartTransfer(kPort, baud, 160, 160);
         break;
     }
 }

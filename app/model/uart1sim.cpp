@@ -5,6 +5,11 @@
 
 UartSimType Uart1Sim;
 
+namespace {
+constexpr UartPortType kPort{Uart1Sim,        SfrAddrSCON1,  SfrAddrSBUF1,       CpuState.Uart1TxByte,
+                             Uart1TermBuffer, Uart1TermOpen, Uart1TerminalHooks, Uart1RxQueue};
+}
+
 void Uart1Run(unsigned clocks, unsigned t1Overflows) {
     if (clocks == 0) return;
     UartSimType &s = Uart1Sim;
@@ -17,20 +22,18 @@ void Uart1Run(unsigned clocks, unsigned t1Overflows) {
     const unsigned overflowCounts = t1Overflows * by;
     const unsigned mode2Counts = groups32 * by;
 
-    const UartPortType port{Uart1Sim,        SfrAddrSCON1,  SfrAddrSBUF1,       CpuState.Uart1TxByte,
-                            Uart1TermBuffer, Uart1TermOpen, Uart1TerminalHooks, Uart1RxQueue};
     switch (SimSfrValue(SfrAddrSCON1) >> 6) {
     case 0:
-        UartTransfer(port, {groups12, 0}, 10, 0);
+        UartTransfer(kPort, {groups12, 0}, 10, 0);
         break;
     case 1:
-        UartTransfer(port, {overflowCounts, overflowCounts}, 288, 288);
+        UartTransfer(kPort, {overflowCounts, overflowCounts}, 288, 288);
         break;
     case 2:
-        UartTransfer(port, {mode2Counts, mode2Counts}, 288, 20);
+        UartTransfer(kPort, {mode2Counts, mode2Counts}, 288, 20);
         break;
     default:
-        UartTransfer(port, {overflowCounts, overflowCounts}, 320, 320);
+        UartTransfer(kPort, {overflowCounts, overflowCounts}, 320, 320);
         break;
     }
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "app/model/TextStream.h"
+#include "app/model/periphsim.h"
 
 struct UartSimType {
     uint16_t TxTimer = 0;     // progress of the byte being sent
@@ -37,12 +38,13 @@ extern UartTerminalHooksType Uart1TerminalHooks;
 bool Uart0TypeChar(uint8_t byte);
 bool Uart1TypeChar(uint8_t byte);
 
-// The fixed parts of one port.
+// The fixed parts of one port. Each port is a constant object, so that the compiler resolves them
+// where UartTransfer is inlined.
 struct UartPortType {
     UartSimType &Sim;
-    uint8_t SconAddress;
-    uint8_t SbufAddress;
-    uint8_t &TxByte;
+    const uint8_t &SconAddress;
+    const uint8_t &SbufAddress;
+    const uint8_t &TxByte;
     TextStream &TermBuffer;
     const std::atomic<bool> &TermOpen;
     UartTerminalHooksType &Hooks;
@@ -55,7 +57,38 @@ struct UartCounts {
     unsigned Rx = 0;
 };
 
+// The end of a byte, out of line: the sent one goes to the output stream and the terminal and
+// sets TI; the received one is taken from the queue into SBUF and sets RI.
+void UartEndBytes(const UartPortType &port, bool sent, bool received);
+
+// Advances a transfer by `by` counts; true when it reached `length`. A count that overshoots
+// (SMOD or the mode changed in the middle of a byte) still ends the byte.
+inline bool UartAdvance(uint16_t &timer, unsigned by, unsigned length) {
+    const unsigned next = timer + by;
+    if (next >= length) {
+        timer = 0;
+        return true;
+    }
+    timer = static_cast<uint16_t>(next);
+    return false;
+}
+
 // One run of clock periods of a port after the baud counts are known: takes the SBUF write,
 // moves the transfers on and finishes a byte when its count reaches `txLength` / `rxLength`
-// (0 = the mode does not receive).
-void UartTransfer(const UartPortType &port, UartCounts counts, unsigned txLength, unsigned rxLength);
+// (0 = the mode does not receive). Inline: it runs in every step.
+inline void UartTransfer(const UartPortType &port, UartCounts counts, unsigned txLength, unsigned rxLength) {
+    constexpr uint8_t kRI = 0x01, kREN = 0x10;
+    UartSimType &s = port.Sim;
+
+    // The port consumes the written mark of SBUF (the step driver shows it again afterwards).
+    CpuSfrType &sbuf = SimSfr(port.SbufAddress);
+    if (sbuf.Written) {
+        s.TxPending = 1;
+        sbuf.Written = 0;
+    }
+
+    const bool sent = s.TxPending == 1 && UartAdvance(s.TxTimer, counts.Tx, txLength);
+    const bool received = rxLength != 0 && (SimSfrValue(port.SconAddress) & (kREN | kRI)) == kREN &&
+                          port.RxQueue.Count() > 0 && UartAdvance(s.RxTimer, counts.Rx, rxLength);
+    if (sent || received) UartEndBytes(port, sent, received);
+}

@@ -5,7 +5,9 @@
 #include <random>
 #include <string>
 
+#include "app/model/mdusim.h"
 #include "app/model/timer0sim.h"
+#include "app/model/timer2ccsim.h"
 #include "app/model/timer1sim.h"
 #include "app/model/timer2sim.h"
 #include "app/model/uart0sim.h"
@@ -90,7 +92,7 @@ TEST_F(CatchUpTest, OneRunEqualsThatManyTicks) {
     const auto byte = [&] { return static_cast<uint8_t>(random()); };
     const auto below = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
 
-    for (int round = 0; round < 3000; ++round) {
+    for (int round = 0; round < 5000; ++round) {
         Start start{};
         for (uint8_t &value : start.sfr)
             value = 0;
@@ -101,7 +103,7 @@ TEST_F(CatchUpTest, OneRunEqualsThatManyTicks) {
         start.sfr[SfrAddrTL0 - 0x80] = static_cast<uint8_t>(0xF0 | byte());
         start.sfr[SfrAddrTH0 - 0x80] = static_cast<uint8_t>(below(2) ? 0xFF : byte());
         start.sfr[SfrAddrTL1 - 0x80] = static_cast<uint8_t>(0xF8 | byte());
-        start.sfr[SfrAddrTH1 - 0x80] = static_cast<uint8_t>(below(2) ? 0xFF : 0xFD);
+        start.sfr[SfrAddrTH1 - 0x80] = static_cast<uint8_t>(below(3) == 0 ? byte() : below(2) ? 0xFF : 0xFD);
         start.sfr[SfrAddrT2CON - 0x80] = byte();
         start.sfr[SfrAddrTL2 - 0x80] = static_cast<uint8_t>(0xF0 | byte());
         start.sfr[SfrAddrTH2 - 0x80] = 0xFF;
@@ -127,7 +129,8 @@ TEST_F(CatchUpTest, OneRunEqualsThatManyTicks) {
         start.sbufWritten[1] = below(3) == 0;
         start.queued[0] = static_cast<int>(below(3));
         start.queued[1] = static_cast<int>(below(3));
-        const unsigned clocks = 1 + below(40);
+        // Mostly the lengths of instructions, sometimes long runs that cross several overflows.
+        const unsigned clocks = below(8) == 0 ? 1 + below(255) : 1 + below(40);
 
         Apply(start);
         for (unsigned i = 0; i < clocks; ++i) {
@@ -151,6 +154,170 @@ TEST_F(CatchUpTest, OneRunEqualsThatManyTicks) {
                                         << int(start.sfr[SfrAddrTMOD - 0x80]) << " T2CON "
                                         << int(start.sfr[SfrAddrT2CON - 0x80]) << " SCON "
                                         << int(start.sfr[SfrAddrSCON - 0x80]);
+    }
+}
+
+// The compare/capture timer: channels compare in every clock period, so the run must keep every
+// match, flag, compare output and capture that the ticks give.
+struct CcOutcome {
+    uint8_t sfr[128];
+    uint8_t lowWritten[4];
+    uint8_t outputs[8];
+    uint8_t reloadPulse;
+    Timer2CCSimType unit;
+
+    bool operator==(const CcOutcome &other) const = default;
+};
+
+constexpr uint8_t kCcLow[4] = {SfrAddrCRCL, SfrAddrCCL1, SfrAddrCCL2, SfrAddrCCL3};
+
+CcOutcome CaptureCc() {
+    CcOutcome o{};
+    for (int i = 0; i < 128; ++i)
+        o.sfr[i] = CpuState.Sfr[i].Value;
+    for (int i = 0; i < 4; ++i)
+        o.lowWritten[i] = CpuState.Sfr[kCcLow[i] - 0x80].Written;
+    std::copy(std::begin(CpuState.PortPins[1]), std::end(CpuState.PortPins[1]), o.outputs);
+    o.reloadPulse = CpuState.CcReloadPulse;
+    o.unit = Timer2CCSim;
+    return o;
+}
+
+TEST_F(CatchUpTest, CompareCaptureRunEqualsThatManyTicks) {
+    std::mt19937 random(4321);
+    const auto byte = [&] { return static_cast<uint8_t>(random()); };
+    const auto below = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
+
+    for (int round = 0; round < 3000; ++round) {
+        uint8_t sfr[128] = {};
+        sfr[SfrAddrT2CON - 0x80] = byte();
+        sfr[SfrAddrT2MOD - 0x80] = byte() & 0x04;
+        sfr[SfrAddrCCEN - 0x80] = byte();
+        sfr[SfrAddrP1 - 0x80] = byte();
+        // The timer near its overflow and the channels near the timer, so that runs cross both.
+        const uint8_t th = below(2) ? 0xFF : byte();
+        sfr[SfrAddrTL2 - 0x80] = static_cast<uint8_t>(below(2) ? 0xFF : 0xF0 | byte());
+        sfr[SfrAddrTH2 - 0x80] = th;
+        for (uint8_t low : kCcLow) {
+            sfr[low - 0x80] = static_cast<uint8_t>(0xF0 | byte());
+            sfr[low + 1 - 0x80] = below(2) ? th : 0x00;
+        }
+        uint8_t pins[PIN_LEVEL_COUNT];
+        for (uint8_t &pin : pins)
+            pin = static_cast<uint8_t>(below(2));
+        Timer2CCSimType unit;
+        unit.CcuPrescale = static_cast<uint8_t>(below(24));
+        unit.CcuLastT2 = static_cast<uint8_t>(below(2));
+        unit.CcuLastT2EX = static_cast<uint8_t>(below(2));
+        for (int i = 0; i < 4; ++i) {
+            unit.CcuLastMatch[i] = static_cast<uint8_t>(below(2));
+            unit.CcuLastCc[i] = static_cast<uint8_t>(below(2));
+        }
+        uint8_t lowWritten[4];
+        for (uint8_t &written : lowWritten)
+            written = below(3) == 0;
+        uint8_t outputs[8];
+        for (uint8_t &out : outputs)
+            out = static_cast<uint8_t>(below(2));
+        const uint8_t reloadPulse = static_cast<uint8_t>(below(2));
+        const unsigned clocks = below(8) == 0 ? 1 + below(255) : 1 + below(40);
+
+        const auto apply = [&] {
+            for (int i = 0; i < 128; ++i) {
+                CpuState.Sfr[i].Value = sfr[i];
+                CpuState.Sfr[i].Written = CpuState.Sfr[i].Read = 0;
+            }
+            for (int i = 0; i < 4; ++i)
+                CpuState.Sfr[kCcLow[i] - 0x80].Written = lowWritten[i];
+            std::copy(std::begin(pins), std::end(pins), CpuState.PinLevels);
+            std::copy(std::begin(outputs), std::end(outputs), CpuState.PortPins[1]);
+            CpuState.CcReloadPulse = reloadPulse;
+            Timer2CCSim = unit;
+        };
+        apply();
+        for (unsigned i = 0; i < clocks; ++i)
+            Timer2CCTick();
+        const CcOutcome ticked = CaptureCc();
+        apply();
+        Timer2CCRun(clocks);
+        const CcOutcome caughtUp = CaptureCc();
+
+        ASSERT_TRUE(ticked == caughtUp) << "round " << round << ", " << clocks << " clock periods, T2CON "
+                                        << int(sfr[SfrAddrT2CON - 0x80]) << " CCEN " << int(sfr[SfrAddrCCEN - 0x80]);
+    }
+}
+
+// The multiplication/division unit: a run leaves out the clock periods that would change nothing.
+struct MduOutcome {
+    uint8_t value[7], written[7], read[7];
+    uint8_t state;
+    MduSimType unit;
+
+    bool operator==(const MduOutcome &other) const = default;
+};
+
+const uint8_t *const kMduRegisters[7] = {&SfrAddrMD0, &SfrAddrMD1, &SfrAddrMD2,  &SfrAddrMD3,
+                                         &SfrAddrMD4, &SfrAddrMD5, &SfrAddrARCON};
+
+MduOutcome CaptureMdu() {
+    MduOutcome o{};
+    for (int i = 0; i < 7; ++i) {
+        const CpuSfrType &sfr = CpuState.Sfr[*kMduRegisters[i] - 0x80];
+        o.value[i] = sfr.Value;
+        o.written[i] = sfr.Written;
+        o.read[i] = sfr.Read;
+    }
+    o.state = CpuState.MduState;
+    o.unit = MduSim;
+    return o;
+}
+
+TEST_F(CatchUpTest, MduRunEqualsThatManyTicks) {
+    std::mt19937 random(999);
+    const auto byte = [&] { return static_cast<uint8_t>(random()); };
+    const auto below = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
+
+    for (int round = 0; round < 4000; ++round) {
+        MduOutcome start{};
+        for (int i = 0; i < 7; ++i) {
+            start.value[i] = byte();
+            // Mostly no marks, so that runs reach the unit's rest.
+            start.written[i] = below(12) == 0;
+            start.read[i] = below(12) == 0;
+        }
+        if (below(2)) start.value[6] &= 0x3F; // MDEF and MDOV clear
+        start.state = static_cast<uint8_t>(below(13));
+        MduSimType &unit = start.unit;
+        unit.MduSequence = static_cast<uint8_t>(below(16));
+        unit.MduCycle = static_cast<uint16_t>(below(2) ? below(21) : 0);
+        unit.MduDone = static_cast<uint8_t>(below(2));
+        unit.MduError = static_cast<uint8_t>(below(3) == 0);
+        unit.MduOverflow = static_cast<uint8_t>(below(3) == 0);
+        unit.MduShiftCount = static_cast<uint16_t>(below(33));
+        unit.MduResult = static_cast<uint32_t>(random());
+        unit.MduNoShift = static_cast<uint8_t>(below(2));
+        const unsigned clocks = below(8) == 0 ? 1 + below(255) : 1 + below(40);
+
+        const auto apply = [&] {
+            for (int i = 0; i < 7; ++i) {
+                CpuSfrType &sfr = CpuState.Sfr[*kMduRegisters[i] - 0x80];
+                sfr.Value = start.value[i];
+                sfr.Written = start.written[i];
+                sfr.Read = start.read[i];
+            }
+            CpuState.MduState = start.state;
+            MduSim = start.unit;
+        };
+        apply();
+        for (unsigned i = 0; i < clocks; ++i)
+            MduTick();
+        const MduOutcome ticked = CaptureMdu();
+        apply();
+        MduRun(clocks);
+        const MduOutcome caughtUp = CaptureMdu();
+
+        ASSERT_TRUE(ticked == caughtUp) << "round " << round << ", " << clocks << " clock periods, sequence state "
+                                        << int(unit.MduSequence) << " cycle " << unit.MduCycle;
     }
 }
 
