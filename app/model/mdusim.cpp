@@ -276,7 +276,7 @@ namespace {
 // True when a tick would change nothing: no access marks to take, MDEF and MDOV already show the
 // error and overflow, and the state neither resets its counters nor computes (an operation that
 // has run its course only waits for the result read). Marks appear only between steps, so once
-// this holds the rest of a run is left out.
+// this holds the rest of the run changes nothing.
 bool MduAtRest() {
     const MduSimType &s = MduSim;
     const CpuSfrType &arcon = SimSfr(SfrAddrARCON);
@@ -312,7 +312,7 @@ bool MduAtRest() {
 
 void MduRun(unsigned clocks) {
     for (unsigned i = 0; i < clocks; ++i) {
-        if (i != 0 && MduAtRest()) return;
+        if (MduAtRest()) return;
         MduTick();
     }
 }
