@@ -10,9 +10,16 @@
 
 #include "app/model/banking.h"
 #include "app/model/constants.h"
+#include "app/model/mdusim.h"
 #include "app/model/sim.h"
 #include "app/model/simconfig.h"
+#include "app/model/timer0sim.h"
+#include "app/model/timer1sim.h"
+#include "app/model/timer2ccsim.h"
+#include "app/model/timer2sim.h"
 #include "app/model/trace.h"
+#include "app/model/uart0sim.h"
+#include "app/model/uart1sim.h"
 #include "app/model/vars.h"
 
 uint8_t InterruptPending = 0;
@@ -370,17 +377,45 @@ template <bool pc16> void EnterInterrupt() {
     acceptedSource = -1;
 }
 
-// The full arbitration, once some request bit is set.
-void Arbitrate() {
-    // One pass: the first requesting high-priority source wins; otherwise the first requesting
-    // source when no routine is in service.
-    const std::vector<SimInterruptSource> &sources = SimConfig.Sources;
-    const int count = static_cast<int>(sources.size());
+// The sources whose enable bit is set. A program writes its enable bits now and then, so the list
+// is kept and rebuilt only when the value of an SFR holding enable bits or the settings changed.
+struct EnabledSourceList {
+    uint64_t generation = ~uint64_t{0}; // SimConfig.Generation it was built for
+    std::vector<uint8_t> enableValues;  // of SimConfig.EnableSfrs
+    std::vector<int> sources;           // indexes into SimConfig.Sources, in arbitration order
+};
+EnabledSourceList enabledSources;
+
+bool EnabledSourcesCurrent() {
+    if (enabledSources.generation != SimConfig.Generation) return false;
+    const std::size_t count = SimConfig.EnableSfrs.size();
+    for (std::size_t i = 0; i < count; ++i)
+        if (SimConfig.EnableSfrs[i]->Value != enabledSources.enableValues[i]) return false;
+    return true;
+}
+
+void RebuildEnabledSources() {
+    enabledSources.generation = SimConfig.Generation;
+    enabledSources.enableValues.clear();
+    for (const CpuSfrType *sfr : SimConfig.EnableSfrs)
+        enabledSources.enableValues.push_back(sfr->Value);
+    enabledSources.sources.clear();
+    for (std::size_t i = 0; i < SimConfig.Sources.size(); ++i) {
+        const SimInterruptSource &source = SimConfig.Sources[i];
+        if (BitIsSet(source.EnableSfr, source.EnableMask)) enabledSources.sources.push_back(static_cast<int>(i));
+    }
+}
+
+// Arbitration before the fetch: nothing while EA is clear or a high-priority routine runs (nothing
+// preempts it). One pass over the enabled sources: the first requesting high-priority source wins;
+// otherwise the first requesting source when no routine is in service.
+[[gnu::always_inline]] inline void CheckInterrupts() {
+    if (!(SimConfig.Ie->Value & 0x80) || CpuState.InServiceHigh != 0) return;
+    if (!EnabledSourcesCurrent()) RebuildEnabledSources();
     int firstRequesting = -1;
-    for (int i = 0; i < count; ++i) {
-        const SimInterruptSource &source = sources[i];
-        if (!BitIsSet(source.RequestSfr, source.RequestMask) || !BitIsSet(source.EnableSfr, source.EnableMask))
-            continue;
+    for (const int i : enabledSources.sources) {
+        const SimInterruptSource &source = SimConfig.Sources[i];
+        if (!BitIsSet(source.RequestSfr, source.RequestMask)) continue;
         if (BitIsSet(source.PrioritySfr, source.PriorityMask)) {
             Accept(i);
             CpuState.InServiceHigh = 1;
@@ -391,18 +426,6 @@ void Arbitrate() {
     if (firstRequesting >= 0 && CpuState.InServiceLow == 0) {
         Accept(firstRequesting);
         CpuState.InServiceLow = 1;
-    }
-}
-
-// Arbitration before the fetch: nothing while EA is clear or a high-priority routine runs (nothing
-// preempts it), and no full pass while no request bit of any source is set.
-[[gnu::always_inline]] inline void CheckInterrupts() {
-    if (!(SimConfig.Ie->Value & 0x80) || CpuState.InServiceHigh != 0) return;
-    for (const SimInterruptSource &group : SimConfig.RequestGroups) {
-        if (BitIsSet(group.RequestSfr, group.RequestMask)) {
-            Arbitrate();
-            return;
-        }
     }
 }
 
@@ -892,6 +915,23 @@ inline FetchedInstruction FetchInstruction() {
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Peripheral ticks: once per core clock period, in the order timer 0, timer 1, timer 2,
+// compare/capture unit, UART 0, UART 1, MDU, each while its peripheral is enabled. Within a step
+// the only links between them are the overflow pulses of timers 1 and 2, which the UARTs receive
+// as counts, so each unit catches up on the step's clock periods in one call. A unit takes an SBUF
+// write or an MDU access by clearing its access mark.
+[[gnu::always_inline]] inline void TickPeripherals(uint8_t clocks, uint8_t units) {
+    const bool timer2 = units & UNIT_TIMER2;
+    if (units & UNIT_TIMER0) Timer0Run(clocks);
+    const unsigned t1Overflows = (units & UNIT_TIMER1) ? Timer1Run(clocks) : 0;
+    const unsigned t2Overflows = timer2 ? Timer2Run(clocks) : 0;
+    if (units & UNIT_TIMER2CC) Timer2CCRun(clocks);
+    if (units & UNIT_UART0) Uart0Run(clocks, t1Overflows, t2Overflows, timer2);
+    if (units & UNIT_UART1) Uart1Run(clocks, t1Overflows);
+    if (units & UNIT_MDU) MduRun(clocks);
+}
+
 // The counters have one writer (the command thread); plain load/store keeps the step lock-free.
 inline void Advance(std::atomic<uint64_t> &counter, uint64_t by) {
     counter.store(counter.load(std::memory_order_relaxed) + by, std::memory_order_relaxed);
@@ -924,7 +964,18 @@ void SimStep() {
     ExecuteInstruction(fetched);
     if (ProjectSettings.Banking == 1) CheckBankSwitch();
 
-    if (clocks != 0 && SimConfig.Units != 0) TickPeripherals(clocks, SimConfig.Units);
+    if (clocks != 0 && SimConfig.Units != 0) {
+        // The units consume the marks of the registers they take accesses from (SBUF, MD0..MD5,
+        // ARCON, the capture registers); the step still shows the instruction's accesses, so that
+        // data breakpoints on them fire. Only the marks of this step's log can be set.
+        uint16_t marks[std::size(markLog)];
+        const unsigned count = markCount;
+        for (unsigned i = 0; i < count; ++i)
+            std::memcpy(&marks[i], markLog[i], 2);
+        TickPeripherals(clocks, SimConfig.Units);
+        for (unsigned i = 0; i < count; ++i)
+            std::memcpy(markLog[i], &marks[i], 2);
+    }
 }
 
 void NoteIramMark(uint8_t address) {
@@ -941,6 +992,7 @@ void ResetCpuSimUnit() {
     InterruptPending = 0;
     InterruptVector = 0;
     acceptedSource = -1;
+    enabledSources = EnabledSourceList{};
     markCount = 0;
     clearAllMarks = true;
 }

@@ -12,9 +12,6 @@ void SimStep();
 // and the conditional extras of Garret and Hollin. SimStep looks plain counts up itself.
 uint8_t InstructionClocks(uint8_t op);
 
-// The peripheral ticks of one step: `clocks` clock periods of each unit in `units` (SimUnit bits).
-void TickPeripherals(uint8_t clocks, uint8_t units);
-
 // Reset of the simulated core (internal RAM, SFRs, external memory, Pc, counters).
 void SimReset();
 

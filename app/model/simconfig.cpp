@@ -1,5 +1,6 @@
 #include "app/model/simconfig.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "app/model/vars.h"
@@ -90,14 +91,12 @@ void UpdateSimConfig() {
     for (const CpuInterruptsType &source : CpuState.Interrupts) {
         const SimInterruptSource compact = Compact(source);
         config.Sources.push_back(compact);
-        if (compact.RequestMask == 0) continue;
-        SimInterruptSource *group = nullptr;
-        for (SimInterruptSource &existing : config.RequestGroups)
-            if (existing.RequestSfr == compact.RequestSfr) group = &existing;
-        if (group == nullptr) group = &config.RequestGroups.emplace_back();
-        group->RequestSfr = compact.RequestSfr;
-        group->RequestMask |= compact.RequestMask;
+        const CpuSfrType *enable = &CpuState.Sfr[compact.EnableSfr & 0x7F];
+        if (compact.EnableMask != 0 && std::find(config.EnableSfrs.begin(), config.EnableSfrs.end(), enable) ==
+                                           config.EnableSfrs.end())
+            config.EnableSfrs.push_back(enable);
     }
+    config.Generation = SimConfig.Generation + 1;
     SimConfig = std::move(config);
 }
 

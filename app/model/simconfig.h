@@ -66,8 +66,10 @@ struct SimStepSettings {
 
 struct SimConfigType : SimStepSettings {
     std::vector<SimInterruptSource> Sources; // in the core's order, which is the arbitration order
-    // Each distinct request SFR with the request bits of its sources: no bit set, no request.
-    std::vector<SimInterruptSource> RequestGroups; // RequestSfr and RequestMask only
+    // Each distinct SFR that holds enable bits of the sources.
+    std::vector<const CpuSfrType *> EnableSfrs;
+    // Counts the updates, so that state derived from the settings knows when to start over.
+    uint64_t Generation = 0;
 };
 
 extern SimConfigType SimConfig;
