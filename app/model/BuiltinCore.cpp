@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "app/model/simconfig.h"
 #include "app/model/vars.h"
 
 namespace {
@@ -41,6 +42,7 @@ void NameBit(const BuiltinBit &bit) {
 } // namespace
 
 void ApplyBuiltinCore() {
+    const SimConfigUpdateAtExit update;
     for (CpuSfrType &sfr : CpuState.Sfr)
         sfr.ResetValue = 0;
     CpuState.Sfr[0x81 - 0x80].ResetValue = 0x07; // SP

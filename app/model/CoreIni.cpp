@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/model/constants.h"
+#include "app/model/simconfig.h"
 #include "app/model/vars.h"
 #include "platform/ini_file.h"
 #include "platform/ini_values.h"
@@ -228,6 +229,7 @@ bool ReadCoreIniFolder(const fs::path &folder) {
 }
 
 void ApplyCoreSfrs() {
+    const SimConfigUpdateAtExit update;
     // Start from the standard state, so that nothing of a previously applied core carries over.
     for (CpuSfrType &sfr : CpuState.Sfr) {
         sfr.Name.clear();
@@ -283,6 +285,7 @@ void ApplyCoreSfrs() {
 }
 
 void ApplyCoreInterrupts() {
+    const SimConfigUpdateAtExit update;
     const ProcessorsType *core = FindCore();
     if (core == nullptr) {
         CpuState.Interrupts.clear(); // no sources of a previous core stay armed

@@ -6,6 +6,7 @@
 #include "app/model/CoreIni.h"
 #include "app/model/banking.h"
 #include "app/model/constants.h"
+#include "app/model/simconfig.h"
 #include "app/model/vars.h"
 #include "platform/ini_file.h"
 #include "platform/ini_values.h"
@@ -208,6 +209,7 @@ void WriteTerminal(const char *section, const TerminalSettingsType &terminal) {
 
 void ClearProjectSettings() {
     ProjectSettings = ProjectType{};
+    UpdateSimConfig();
 }
 
 bool ReadProjectFile() {

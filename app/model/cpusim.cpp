@@ -1,9 +1,18 @@
 #include "app/model/cpusim.h"
 
+#include <array>
+#include <atomic>
+#include <bit>
+#include <cassert>
 #include <cstddef>
+#include <cstring>
 #include <iterator>
 
+#include "app/model/banking.h"
 #include "app/model/constants.h"
+#include "app/model/sim.h"
+#include "app/model/simconfig.h"
+#include "app/model/trace.h"
 #include "app/model/vars.h"
 
 uint8_t InterruptPending = 0;
@@ -14,15 +23,26 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Access marks. Every mark the interpreter sets is logged, so the next step clears only those
 // instead of sweeping all 384 cells; a full sweep happens only after a reset or an overflow.
+// The log holds the address of a cell's Written mark; its Read mark follows it.
 
-constexpr unsigned kSfrMark = 256; // log index of SFR 0x80 + k is kSfrMark + k
-uint16_t markLog[64];
+static_assert(offsetof(IramCellType, Read) == offsetof(IramCellType, Written) + 1);
+static_assert(offsetof(CpuSfrType, Read) == offsetof(CpuSfrType, Written) + 1);
+
+uint8_t *markLog[64];
 unsigned markCount = 0;
 bool clearAllMarks = true;
 
-inline void LogMark(unsigned index) {
+// The interpreter's marks. Each step starts with an empty log and one instruction sets a handful
+// of marks, so the log cannot overflow here.
+[[gnu::always_inline]] inline void LogMark(uint8_t &written) {
+    assert(markCount < std::size(markLog));
+    markLog[markCount++] = &written;
+}
+
+// Marks set from outside the interpreter, any number of them between two steps.
+void LogOutsideMark(uint8_t &written) {
     if (markCount < std::size(markLog))
-        markLog[markCount++] = static_cast<uint16_t>(index);
+        markLog[markCount++] = &written;
     else
         clearAllMarks = true;
 }
@@ -35,14 +55,10 @@ void ClearAccessMarks() {
             sfr.Written = sfr.Read = 0;
         clearAllMarks = false;
     } else {
-        for (unsigned i = 0; i < markCount; ++i) {
-            const unsigned index = markLog[i];
-            if (index < kSfrMark) {
-                CpuState.Iram[index].Written = CpuState.Iram[index].Read = 0;
-            } else {
-                CpuState.Sfr[index - kSfrMark].Written = CpuState.Sfr[index - kSfrMark].Read = 0;
-            }
-        }
+        // A local count: the stores below may alias markCount for the compiler.
+        const unsigned count = markCount;
+        for (unsigned i = 0; i < count; ++i)
+            std::memset(markLog[i], 0, 2); // Written and Read
     }
     markCount = 0;
     XdataMemory.Written = 0;
@@ -50,17 +66,9 @@ void ClearAccessMarks() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The step's view of code memory and of the program counter width.
+// Program counter width.
 
-const uint8_t *code = nullptr;
-std::size_t codeSize = 0;
-bool pc16 = true;
-uint32_t pcMask = 0xFFFF;
-
-// Bytes beyond the loaded code memory read as 0.
-inline uint8_t CodeAt(uint32_t address) {
-    return address < codeSize ? code[address] : 0;
-}
+template <bool pc16> constexpr uint32_t kPcMask = pc16 ? 0xFFFFu : 0xFFFFFFu;
 
 // ---------------------------------------------------------------------------------------------
 // Registers used implicitly: no marks.
@@ -72,13 +80,13 @@ inline uint8_t &SfrValue(uint8_t address) {
     return Sfr(address).Value;
 }
 inline uint8_t &Acc() {
-    return SfrValue(SfrAddrACC);
+    return SimConfig.Acc->Value;
 }
 inline uint8_t &Psw() {
-    return SfrValue(SfrAddrPSW);
+    return SimConfig.Psw->Value;
 }
 inline uint8_t &Sp() {
-    return SfrValue(SfrAddrSP);
+    return SimConfig.Sp->Value;
 }
 inline bool Carry() {
     return (Psw() & 0x80) != 0;
@@ -90,40 +98,45 @@ inline bool FeatureOn(FeatureIndex feature) {
     return CpuState.Features[feature].Enabled == 1;
 }
 
-inline void MarkSfrWritten(uint8_t address) {
-    Sfr(address).Written = 1;
-    LogMark(kSfrMark + (address & 0x7F));
+inline void MarkWritten(CpuSfrType &sfr) {
+    sfr.Written = 1;
+    LogMark(sfr.Written);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Operands: internal RAM cells and SFRs reached through an instruction operand get marks.
 
-inline uint8_t IramRead(uint8_t address) {
+[[gnu::always_inline]] inline uint8_t IramRead(uint8_t address) {
     IramCellType &cell = CpuState.Iram[address];
     cell.Read = 1;
-    LogMark(address);
+    LogMark(cell.Written);
     return cell.Value;
 }
 
-inline void IramWrite(uint8_t address, uint8_t value) {
+[[gnu::always_inline]] inline void IramWrite(uint8_t address, uint8_t value) {
     IramCellType &cell = CpuState.Iram[address];
     cell.Value = value;
     cell.Written = 1;
-    LogMark(address);
+    LogMark(cell.Written);
 }
 
-inline uint8_t SfrRead(uint8_t address) {
+[[gnu::always_inline]] inline uint8_t SfrRead(uint8_t address) {
     CpuSfrType &sfr = Sfr(address);
     sfr.Read = 1;
-    LogMark(kSfrMark + (address & 0x7F));
+    LogMark(sfr.Written);
     return sfr.Value;
 }
 
-inline void SfrWrite(uint8_t address, uint8_t value) {
+// A write to a UART's SBUF goes to its transmitter; reading SBUF still gives the received byte.
+[[gnu::always_inline]] inline void SfrWrite(uint8_t address, uint8_t value) {
     CpuSfrType &sfr = Sfr(address);
-    sfr.Value = value;
+    const bool sbuf0 = address == SfrAddrSBUF;
+    const bool sbuf1 = address == SfrAddrSBUF1;
+    if (sbuf0) CpuState.Uart0TxByte = value;
+    if (sbuf1) CpuState.Uart1TxByte = value;
+    if (!sbuf0 && !sbuf1) sfr.Value = value;
     sfr.Written = 1;
-    LogMark(kSfrMark + (address & 0x7F));
+    LogMark(sfr.Written);
 }
 
 // A resolved operand: an internal RAM cell or an SFR.
@@ -132,10 +145,10 @@ struct Location {
     bool sfr;
 };
 
-inline uint8_t Read(Location at) {
+[[gnu::always_inline]] inline uint8_t Read(Location at) {
     return at.sfr ? SfrRead(at.address) : IramRead(at.address);
 }
-inline void Write(Location at, uint8_t value) {
+[[gnu::always_inline]] inline void Write(Location at, uint8_t value) {
     if (at.sfr)
         SfrWrite(at.address, value);
     else
@@ -143,30 +156,30 @@ inline void Write(Location at, uint8_t value) {
 }
 
 // Direct address: below 0x80 internal RAM, from 0x80 an SFR.
-inline Location Direct(uint8_t address) {
+[[gnu::always_inline]] inline Location Direct(uint8_t address) {
     return {address, address >= 0x80};
 }
-inline uint8_t RegisterAddress(unsigned n) {
+[[gnu::always_inline]] inline uint8_t RegisterAddress(unsigned n) {
     return static_cast<uint8_t>((Psw() & 0x18) + n);
 }
-inline Location Register(unsigned n) {
+[[gnu::always_inline]] inline Location Register(unsigned n) {
     return {RegisterAddress(n), false};
 }
 // @R0/@R1: always internal RAM (0x80..0xFF is upper RAM); marks the register read.
-inline Location Indirect(unsigned i) {
+[[gnu::always_inline]] inline Location Indirect(unsigned i) {
     return {IramRead(RegisterAddress(i)), false};
 }
 
-// The operand of opcodes whose low nibble is 5..F: direct (byte 1), @R0, @R1, R0..R7.
-inline Location Operand(uint8_t op, uint32_t pc) {
+// The operand of opcodes whose low nibble is 5..F: direct (byte 1 = b1), @R0, @R1, R0..R7.
+[[gnu::always_inline]] inline Location Operand(uint8_t op, uint8_t b1) {
     const unsigned low = op & 0x0F;
-    if (low == 0x5) return Direct(CodeAt(pc + 1));
+    if (low == 0x5) return Direct(b1);
     if (low < 0x8) return Indirect(low - 0x6);
     return Register(low - 0x8);
 }
 
 // Byte holding a bit address: below 0x80 in RAM 0x20..0x2F, from 0x80 the SFR at (b AND 0xF8).
-inline Location BitByte(uint8_t bit) {
+[[gnu::always_inline]] inline Location BitByte(uint8_t bit) {
     if (bit < 0x80) return {static_cast<uint8_t>(0x20 + (bit >> 3)), false};
     return {static_cast<uint8_t>(bit & 0xF8), true};
 }
@@ -200,13 +213,13 @@ inline uint8_t Pop() {
 }
 
 // Low byte first, then high (and on 24-bit cores the top byte last).
-void PushPc(uint32_t pc) {
+template <bool pc16> void PushPc(uint32_t pc) {
     Push(pc & 0xFF);
     Push((pc >> 8) & 0xFF);
     if (!pc16) Push((pc >> 16) & 0xFF);
 }
 
-uint32_t PopPc() {
+template <bool pc16> uint32_t PopPc() {
     uint32_t pc = 0;
     if (!pc16) pc = static_cast<uint32_t>(Pop()) << 16;
     pc |= static_cast<uint32_t>(Pop()) << 8;
@@ -265,13 +278,31 @@ inline uint32_t MovxRiAddress(unsigned i) {
 // ---------------------------------------------------------------------------------------------
 // Arithmetic.
 
-void AddWithCarry(uint8_t value, uint8_t &acc, uint8_t &psw, unsigned carryIn) {
+// PSW.P of each accumulator value: 1 for an odd number of ones.
+constexpr auto kParity = [] {
+    std::array<uint8_t, 256> parity{};
+    for (unsigned value = 0; value < 256; ++value)
+        parity[value] = static_cast<uint8_t>(std::popcount(value) & 1);
+    return parity;
+}();
+
+[[gnu::always_inline]] inline void AddWithCarry(uint8_t value, uint8_t &acc, uint8_t &psw, unsigned carryIn) {
     const unsigned sum = acc + value + carryIn;
     const bool ac = (acc & 0x0F) + (value & 0x0F) + carryIn > 0x0F;
     const bool cy = sum > 0xFF;
     const bool carryIntoBit7 = (acc & 0x7F) + (value & 0x7F) + carryIn > 0x7F;
     psw = static_cast<uint8_t>((psw & 0x3B) | (cy << 7) | (ac << 6) | ((carryIntoBit7 != cy) << 2));
     acc = static_cast<uint8_t>(sum);
+}
+
+[[gnu::always_inline]] inline void SubtractWithBorrow(uint8_t value, uint8_t &acc, uint8_t &psw) {
+    const int carryIn = (psw >> 7) & 1;
+    const int difference = acc - value - carryIn;
+    const bool ac = (acc & 0x0F) - (value & 0x0F) - carryIn < 0;
+    const bool cy = difference < 0;
+    const bool borrowFromBit7 = (acc & 0x7F) - (value & 0x7F) - carryIn < 0;
+    psw = static_cast<uint8_t>((psw & 0x3B) | (cy << 7) | (ac << 6) | ((borrowFromBit7 != cy) << 2));
+    acc = static_cast<uint8_t>(difference);
 }
 
 void DecimalAdjust() {
@@ -313,61 +344,94 @@ void Divide() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Interrupt sources.
+// Interrupt sources, from the prepared table of the step settings: a bit that did not resolve
+// has mask 0, so it reads as clear and is never written.
 
 int acceptedSource = -1;
 
-inline bool BitResolved(uint8_t sfr, uint8_t bit) {
-    return sfr >= 0x80 && bit < 8;
-}
-inline bool BitIsSet(uint8_t sfr, uint8_t bit) {
-    return BitResolved(sfr, bit) && ((Sfr(sfr).Value >> bit) & 1);
-}
-// Sources whose enable or request bit did not resolve never qualify.
-inline bool Requesting(const CpuInterruptsType &source) {
-    return BitIsSet(source.EnableSfr, source.EnableBit) && BitIsSet(source.RequestSfr, source.RequestBit);
+inline bool BitIsSet(uint8_t sfr, uint8_t mask) {
+    return (Sfr(sfr).Value & mask) != 0;
 }
 
 void Accept(int index) {
     acceptedSource = index;
     InterruptPending = 1;
-    InterruptVector = CpuState.Interrupts[index].Vector;
+    InterruptVector = SimConfig.Sources[index].Vector;
 }
 
-void EnterInterrupt() {
-    PushPc(CpuState.Pc);
+template <bool pc16> void EnterInterrupt() {
+    PushPc<pc16>(CpuState.Pc);
     CpuState.Pc = InterruptVector;
     InterruptPending = 0;
-    if (acceptedSource >= 0 && acceptedSource < static_cast<int>(CpuState.Interrupts.size())) {
-        const CpuInterruptsType &source = CpuState.Interrupts[acceptedSource];
-        if (source.AutoClear == 1 && BitResolved(source.RequestSfr, source.RequestBit))
-            Sfr(source.RequestSfr).Value &= static_cast<uint8_t>(~(1u << source.RequestBit));
+    if (acceptedSource >= 0 && acceptedSource < static_cast<int>(SimConfig.Sources.size())) {
+        const SimInterruptSource &source = SimConfig.Sources[acceptedSource];
+        if (source.AutoClear == 1) Sfr(source.RequestSfr).Value &= static_cast<uint8_t>(~source.RequestMask);
     }
     acceptedSource = -1;
+}
+
+// The full arbitration, once some request bit is set.
+void Arbitrate() {
+    // One pass: the first requesting high-priority source wins; otherwise the first requesting
+    // source when no routine is in service.
+    const std::vector<SimInterruptSource> &sources = SimConfig.Sources;
+    const int count = static_cast<int>(sources.size());
+    int firstRequesting = -1;
+    for (int i = 0; i < count; ++i) {
+        const SimInterruptSource &source = sources[i];
+        if (!BitIsSet(source.RequestSfr, source.RequestMask) || !BitIsSet(source.EnableSfr, source.EnableMask))
+            continue;
+        if (BitIsSet(source.PrioritySfr, source.PriorityMask)) {
+            Accept(i);
+            CpuState.InServiceHigh = 1;
+            return;
+        }
+        if (firstRequesting < 0) firstRequesting = i;
+    }
+    if (firstRequesting >= 0 && CpuState.InServiceLow == 0) {
+        Accept(firstRequesting);
+        CpuState.InServiceLow = 1;
+    }
+}
+
+// Arbitration before the fetch: nothing while EA is clear or a high-priority routine runs (nothing
+// preempts it), and no full pass while no request bit of any source is set.
+[[gnu::always_inline]] inline void CheckInterrupts() {
+    if (!(SimConfig.Ie->Value & 0x80) || CpuState.InServiceHigh != 0) return;
+    for (const SimInterruptSource &group : SimConfig.RequestGroups) {
+        if (BitIsSet(group.RequestSfr, group.RequestMask)) {
+            Arbitrate();
+            return;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
 // One instruction.
 
 // Inlined into ExecuteInstruction, its only caller: saves a call per step.
-[[gnu::always_inline]] inline void Execute(uint8_t op) {
+// bytes: the opcode and the three code bytes after it.
+template <bool pc16> [[gnu::always_inline]] inline void Execute(const uint8_t (&bytes)[4]) {
+    constexpr uint32_t pcMask = kPcMask<pc16>;
+    const uint8_t op = bytes[0];
     const uint32_t pc = CpuState.Pc;
     uint32_t next = pc + (pc16 ? InstrLength16[op] : InstrLength24[op]);
     // Relative jump whose offset is the code byte at pc + offsetAt.
-    const auto jump = [&](unsigned offsetAt) { next += static_cast<int8_t>(CodeAt(pc + offsetAt)); };
-    const uint8_t b1 = CodeAt(pc + 1);
+    const auto jump = [&](unsigned offsetAt) { next += static_cast<int8_t>(bytes[offsetAt]); };
+    const uint8_t b1 = bytes[1];
     uint8_t &acc = Acc();
 
-    if ((op & 0x0F) == 0x01) { // AJMP / ACALL
+    switch (op) {
+    case 0x01: case 0x21: case 0x41: case 0x61: case 0x81: case 0xA1: case 0xC1: case 0xE1: // AJMP
+    case 0x11: case 0x31: case 0x51: case 0x71: case 0x91: case 0xB1: case 0xD1: case 0xF1: // ACALL
+    {
         const uint32_t page = op >> 5;
         const uint32_t target = pc16 ? (next & PageMask16) + page * 0x100 + b1
-                                     : (next & PageMask24) + page * 0x10000 + b1 * 0x100 + CodeAt(pc + 2);
-        if (op & 0x10) PushPc(next);
-        CpuState.Pc = target & pcMask;
-        return;
+                                     : (next & PageMask24) + page * 0x10000 + b1 * 0x100 + bytes[2];
+        if (op & 0x10) PushPc<pc16>(next);
+        next = target;
+        break;
     }
-
-    switch (op) {
     case 0x00: // NOP
     case 0xA5: // undefined: NOP
         break;
@@ -375,16 +439,16 @@ void EnterInterrupt() {
     case 0x12: // LCALL
     {
         const uint32_t target =
-            pc16 ? (b1 << 8) | CodeAt(pc + 2) : (b1 << 16) | (CodeAt(pc + 2) << 8) | CodeAt(pc + 3);
-        if (op == 0x12) PushPc(next);
+            pc16 ? (b1 << 8) | bytes[2] : (b1 << 16) | (bytes[2] << 8) | bytes[3];
+        if (op == 0x12) PushPc<pc16>(next);
         next = target;
         break;
     }
     case 0x22: // RET
-        next = PopPc();
+        next = PopPc<pc16>();
         break;
     case 0x32: // RETI
-        next = PopPc();
+        next = PopPc<pc16>();
         if (CpuState.InServiceHigh == 1)
             CpuState.InServiceHigh = 0;
         else if (CpuState.InServiceLow == 1)
@@ -419,13 +483,13 @@ void EnterInterrupt() {
         break;
     case 0x05 ... 0x0F: // INC direct/@Ri/Rn
     {
-        const Location at = Operand(op, pc);
+        const Location at = Operand(op, b1);
         Write(at, static_cast<uint8_t>(Read(at) + 1));
         break;
     }
     case 0x15 ... 0x1F: // DEC direct/@Ri/Rn
     {
-        const Location at = Operand(op, pc);
+        const Location at = Operand(op, b1);
         Write(at, static_cast<uint8_t>(Read(at) - 1));
         break;
     }
@@ -456,22 +520,22 @@ void EnterInterrupt() {
         break;
 
     case 0x24: // ADD A,#data
-        AluAdd(b1, acc, Psw());
+        AddWithCarry(b1, acc, Psw(), 0);
         break;
     case 0x25 ... 0x2F:
-        AluAdd(Read(Operand(op, pc)), acc, Psw());
+        AddWithCarry(Read(Operand(op, b1)), acc, Psw(), 0);
         break;
     case 0x34: // ADDC A,#data
-        AluAddc(b1, acc, Psw());
+        AddWithCarry(b1, acc, Psw(), Carry());
         break;
     case 0x35 ... 0x3F:
-        AluAddc(Read(Operand(op, pc)), acc, Psw());
+        AddWithCarry(Read(Operand(op, b1)), acc, Psw(), Carry());
         break;
     case 0x94: // SUBB A,#data
-        AluSubb(b1, acc, Psw());
+        SubtractWithBorrow(b1, acc, Psw());
         break;
     case 0x95 ... 0x9F:
-        AluSubb(Read(Operand(op, pc)), acc, Psw());
+        SubtractWithBorrow(Read(Operand(op, b1)), acc, Psw());
         break;
 
     case 0x42: // ORL direct,A
@@ -483,14 +547,14 @@ void EnterInterrupt() {
     case 0x43: // ORL direct,#data
     {
         const Location at = Direct(b1);
-        Write(at, Read(at) | CodeAt(pc + 2));
+        Write(at, Read(at) | bytes[2]);
         break;
     }
     case 0x44:
         acc |= b1;
         break;
     case 0x45 ... 0x4F:
-        acc |= Read(Operand(op, pc));
+        acc |= Read(Operand(op, b1));
         break;
     case 0x52: // ANL direct,A
     {
@@ -501,14 +565,14 @@ void EnterInterrupt() {
     case 0x53: // ANL direct,#data
     {
         const Location at = Direct(b1);
-        Write(at, Read(at) & CodeAt(pc + 2));
+        Write(at, Read(at) & bytes[2]);
         break;
     }
     case 0x54:
         acc &= b1;
         break;
     case 0x55 ... 0x5F:
-        acc &= Read(Operand(op, pc));
+        acc &= Read(Operand(op, b1));
         break;
     case 0x62: // XRL direct,A
     {
@@ -519,39 +583,39 @@ void EnterInterrupt() {
     case 0x63: // XRL direct,#data
     {
         const Location at = Direct(b1);
-        Write(at, Read(at) ^ CodeAt(pc + 2));
+        Write(at, Read(at) ^ bytes[2]);
         break;
     }
     case 0x64:
         acc ^= b1;
         break;
     case 0x65 ... 0x6F:
-        acc ^= Read(Operand(op, pc));
+        acc ^= Read(Operand(op, b1));
         break;
 
     // Carry logic: PSW gets a written mark whenever the instruction writes CY.
     case 0x72: // ORL C,bit
         if (ReadBit(b1)) {
             SetCarry(true);
-            MarkSfrWritten(SfrAddrPSW);
+            MarkWritten(*SimConfig.Psw);
         }
         break;
     case 0xA0: // ORL C,/bit
         if (!ReadBit(b1)) {
             SetCarry(true);
-            MarkSfrWritten(SfrAddrPSW);
+            MarkWritten(*SimConfig.Psw);
         }
         break;
     case 0x82: // ANL C,bit
         if (!ReadBit(b1)) {
             SetCarry(false);
-            MarkSfrWritten(SfrAddrPSW);
+            MarkWritten(*SimConfig.Psw);
         }
         break;
     case 0xB0: // ANL C,/bit
         if (ReadBit(b1)) {
             SetCarry(false);
-            MarkSfrWritten(SfrAddrPSW);
+            MarkWritten(*SimConfig.Psw);
         }
         break;
     case 0x92: // MOV bit,C
@@ -589,13 +653,13 @@ void EnterInterrupt() {
     case 0x83: // MOVC A,@A+PC
     {
         const uint32_t address = (next + acc) & pcMask;
-        if (address < codeSize) acc = code[address];
+        if (address < CodeMemory.size()) acc = CodeMemory[address];
         break;
     }
     case 0x93: // MOVC A,@A+DPTR
     {
         const uint32_t address = (PointerValue(SelectedPointer(), !pc16) + acc) & pcMask;
-        if (address < codeSize) acc = code[address];
+        if (address < CodeMemory.size()) acc = CodeMemory[address];
         SwitchDataPointer();
         break;
     }
@@ -604,11 +668,11 @@ void EnterInterrupt() {
         const DataPointer dp = SelectedPointer();
         if (pc16) {
             SfrValue(dp.dph) = b1;
-            SfrValue(dp.dpl) = CodeAt(pc + 2);
+            SfrValue(dp.dpl) = bytes[2];
         } else {
             SfrValue(dp.dpx) = b1;
-            SfrValue(dp.dph) = CodeAt(pc + 2);
-            SfrValue(dp.dpl) = CodeAt(pc + 3);
+            SfrValue(dp.dph) = bytes[2];
+            SfrValue(dp.dpl) = bytes[3];
         }
         SwitchDataPointer();
         break;
@@ -628,7 +692,7 @@ void EnterInterrupt() {
         acc = b1;
         break;
     case 0x75: // MOV direct,#data
-        Write(Direct(b1), CodeAt(pc + 2));
+        Write(Direct(b1), bytes[2]);
         break;
     case 0x76 ... 0x77: // MOV @Ri,#data
         Write(Indirect(op & 1), b1);
@@ -639,7 +703,7 @@ void EnterInterrupt() {
     case 0x85: // MOV direct,direct: source first, destination second
     {
         const uint8_t value = Read(Direct(b1));
-        Write(Direct(CodeAt(pc + 2)), value);
+        Write(Direct(bytes[2]), value);
         break;
     }
     case 0x86 ... 0x87: // MOV direct,@Ri
@@ -670,13 +734,13 @@ void EnterInterrupt() {
         acc = 0;
         break;
     case 0xE5 ... 0xEF: // MOV A,src
-        acc = Read(Operand(op, pc));
+        acc = Read(Operand(op, b1));
         break;
     case 0xF4: // CPL A
         acc = static_cast<uint8_t>(~acc);
         break;
     case 0xF5 ... 0xFF: // MOV dst,A
-        Write(Operand(op, pc), acc);
+        Write(Operand(op, b1), acc);
         break;
 
     case 0x84: // DIV AB
@@ -712,7 +776,7 @@ void EnterInterrupt() {
         Sp() = static_cast<uint8_t>(Sp() + 1);
         const uint8_t value = Read(Direct(b1));
         IramWrite(Sp(), value);
-        MarkSfrWritten(SfrAddrSP);
+        MarkWritten(*SimConfig.Sp);
         break;
     }
     case 0xD0: // POP direct: read, post-decrement SP, then write (POP SP leaves the popped value)
@@ -724,7 +788,7 @@ void EnterInterrupt() {
 
     case 0xC5 ... 0xCF: // XCH A,src
     {
-        const Location at = Operand(op, pc);
+        const Location at = Operand(op, b1);
         const uint8_t value = Read(at);
         Write(at, acc);
         acc = value;
@@ -781,6 +845,58 @@ void EnterInterrupt() {
     CpuState.Pc = next & pcMask;
 }
 
+// The instruction at Pc as the step sees it: the opcode and the three code bytes after it; bytes
+// past the end of code memory read as 0.
+struct FetchedInstruction {
+    uint8_t Bytes[4];
+};
+
+inline FetchedInstruction FetchInstruction() {
+    const uint32_t pc = CpuState.Pc;
+    const std::size_t size = CodeMemory.size();
+    const uint8_t *code = CodeMemory.data();
+    FetchedInstruction fetched;
+    if (size >= 4 && pc <= size - 4) {
+        std::memcpy(fetched.Bytes, code + pc, 4);
+    } else {
+        for (uint32_t i = 0; i < 4; ++i)
+            fetched.Bytes[i] = pc + i < size ? code[pc + i] : 0;
+    }
+    return fetched;
+}
+
+// One step on CpuState, CodeMemory and XdataMemory with the instruction fetched at Pc: clears the
+// previous step's access marks, arbitrates interrupts and either enters the accepted interrupt or
+// executes the instruction.
+[[gnu::always_inline]] inline void ExecuteInstruction(const FetchedInstruction &fetched) {
+    ClearAccessMarks();
+
+    CheckInterrupts();
+    const bool pc16 = SimConfig.Pc16;
+    if (InterruptPending) {
+        if (pc16)
+            EnterInterrupt<true>();
+        else
+            EnterInterrupt<false>();
+    } else if (pc16) {
+        Execute<true>(fetched.Bytes);
+    } else {
+        Execute<false>(fetched.Bytes);
+    }
+
+    uint8_t &psw = Psw();
+    const uint8_t withParity = static_cast<uint8_t>((psw & 0xFE) | kParity[Acc()]);
+    if (withParity != psw) {
+        psw = withParity;
+        MarkWritten(*SimConfig.Psw);
+    }
+}
+
+// The counters have one writer (the command thread); plain load/store keeps the step lock-free.
+inline void Advance(std::atomic<uint64_t> &counter, uint64_t by) {
+    counter.store(counter.load(std::memory_order_relaxed) + by, std::memory_order_relaxed);
+}
+
 } // namespace
 
 void AluAdd(uint8_t value, uint8_t &accumulator, uint8_t &psw) {
@@ -792,78 +908,30 @@ void AluAddc(uint8_t value, uint8_t &accumulator, uint8_t &psw) {
 }
 
 void AluSubb(uint8_t value, uint8_t &accumulator, uint8_t &psw) {
-    const int carryIn = (psw >> 7) & 1;
-    const int difference = accumulator - value - carryIn;
-    const bool ac = (accumulator & 0x0F) - (value & 0x0F) - carryIn < 0;
-    const bool cy = difference < 0;
-    const bool borrowFromBit7 = (accumulator & 0x7F) - (value & 0x7F) - carryIn < 0;
-    psw = static_cast<uint8_t>((psw & 0x3B) | (cy << 7) | (ac << 6) | ((borrowFromBit7 != cy) << 2));
-    accumulator = static_cast<uint8_t>(difference);
+    SubtractWithBorrow(value, accumulator, psw);
 }
 
-void CheckInterrupts() {
-    const std::vector<CpuInterruptsType> &sources = CpuState.Interrupts;
-    if (sources.empty() || !(SfrValue(SfrAddrIE) & 0x80)) return;
-    if (CpuState.InServiceHigh != 0) return; // nothing preempts a high-priority routine
-    // One pass: the first requesting high-priority source wins; otherwise the first requesting
-    // source when no routine is in service. The request bit is tested first: it is usually clear.
-    const int count = static_cast<int>(sources.size());
-    int firstRequesting = -1;
-    for (int i = 0; i < count; ++i) {
-        const CpuInterruptsType &source = sources[i];
-        if (!BitIsSet(source.RequestSfr, source.RequestBit) || !BitIsSet(source.EnableSfr, source.EnableBit))
-            continue;
-        if (BitIsSet(source.PrioritySfr, source.PriorityBit)) {
-            Accept(i);
-            CpuState.InServiceHigh = 1;
-            return;
-        }
-        if (firstRequesting < 0) firstRequesting = i;
-    }
-    if (firstRequesting >= 0 && CpuState.InServiceLow == 0) {
-        Accept(firstRequesting);
-        CpuState.InServiceLow = 1;
-    }
-}
+void SimStep() {
+    assert(SimConfigIsCurrent() && "settings changed without UpdateSimConfig()");
+    if (SoftwareTraceEnabled.load(std::memory_order_relaxed)) AddTraceEntry(CpuState.Pc);
+    const FetchedInstruction fetched = FetchInstruction();
+    const uint8_t op = fetched.Bytes[0];
+    Advance(Clk80C51Periods, Clocks80C51[op]); // outside code memory a NOP: 12
+    Advance(InstructionCycles, 1);
+    const uint8_t clocks = (*SimConfig.ComputedClocks)[op] ? InstructionClocks(op) : (*SimConfig.Clocks)[op];
+    Advance(CoreClkPeriods, clocks);
 
-void ExecuteInstruction() {
-    ClearAccessMarks();
-    code = CodeMemory.data();
-    codeSize = CodeMemory.size();
-    pc16 = IsPc16Bit();
-    pcMask = pc16 ? 0xFFFFu : 0xFFFFFFu;
+    ExecuteInstruction(fetched);
+    if (ProjectSettings.Banking == 1) CheckBankSwitch();
 
-    // The receive buffers: a write to SBUF goes to the transmitter, reading still gives them.
-    const uint8_t receive0 = SfrValue(SfrAddrSBUF);
-    const uint8_t receive1 = SfrValue(SfrAddrSBUF1);
-
-    CheckInterrupts();
-    const uint8_t op = CodeAt(CpuState.Pc);
-    if (InterruptPending)
-        EnterInterrupt();
-    else
-        Execute(op);
-
-    uint8_t &psw = Psw();
-    const uint8_t withParity = static_cast<uint8_t>((psw & 0xFE) | __builtin_parity(Acc()));
-    if (withParity != psw) {
-        psw = withParity;
-        MarkSfrWritten(SfrAddrPSW);
-    }
-
-    CpuSfrType &sbuf0 = Sfr(SfrAddrSBUF);
-    if (sbuf0.Written) CpuState.Uart0TxByte = sbuf0.Value;
-    sbuf0.Value = receive0;
-    CpuSfrType &sbuf1 = Sfr(SfrAddrSBUF1);
-    if (sbuf1.Written) CpuState.Uart1TxByte = sbuf1.Value;
-    sbuf1.Value = receive1;
+    if (clocks != 0 && SimConfig.Units != 0) TickPeripherals(clocks, SimConfig.Units);
 }
 
 void NoteIramMark(uint8_t address) {
-    LogMark(address);
+    LogOutsideMark(CpuState.Iram[address].Written);
 }
 void NoteSfrMark(uint8_t sfrAddress) {
-    LogMark(kSfrMark + (sfrAddress & 0x7F));
+    LogOutsideMark(Sfr(sfrAddress).Written);
 }
 void MarkAllAccessMarksForClearing() {
     clearAllMarks = true;

@@ -1,14 +1,8 @@
 #pragma once
-// The instruction interpreter and the interrupt logic of the simulated core.
+// The instruction interpreter and the interrupt logic of the simulated core (SimStep, declared in
+// sim.h, runs them).
 
 #include <cstdint>
-
-// One step on CpuState, CodeMemory and XdataMemory: clears the previous step's access marks,
-// arbitrates interrupts and either enters the accepted interrupt or executes the instruction at Pc.
-void ExecuteInstruction();
-
-// Interrupt arbitration; run by ExecuteInstruction before the fetch.
-void CheckInterrupts();
 
 // accumulator := accumulator + value (+ CY for AluAddc), or - value - CY for AluSubb, with CY, AC
 // and OV of psw set or cleared. No marks.

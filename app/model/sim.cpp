@@ -7,6 +7,7 @@
 #include "app/model/constants.h"
 #include "app/model/cpusim.h"
 #include "app/model/mdusim.h"
+#include "app/model/simconfig.h"
 #include "app/model/timer0sim.h"
 #include "app/model/timer1sim.h"
 #include "app/model/timer2ccsim.h"
@@ -20,32 +21,6 @@ namespace {
 
 inline CpuSfrType &Sfr(uint8_t address) {
     return CpuState.Sfr[address & 0x7F];
-}
-inline bool PeripheralOn(PeripheralIndex index) {
-    return CpuState.Peripherals[index].Enabled == 1;
-}
-inline bool FeatureOn(FeatureIndex index) {
-    return CpuState.Features[index].Enabled == 1;
-}
-
-// The counters have one writer (the command thread); plain load/store keeps the step lock-free.
-inline void Advance(std::atomic<uint64_t> &counter, uint64_t by) {
-    counter.store(counter.load(std::memory_order_relaxed) + by, std::memory_order_relaxed);
-}
-
-const OpcodeTable *ClockTable(uint8_t architecture) {
-    switch (architecture) {
-    case ARCH_GARRET:
-        return &ClocksGarret;
-    case ARCH_ARVEL:
-        return &ClocksArvel;
-    case ARCH_HOLLIN:
-        return &ClocksHollin;
-    case ARCH_FENWICK:
-        return &ClocksFenwick;
-    default:
-        return nullptr;
-    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -77,17 +52,16 @@ struct SavedMarks {
     }
 };
 
-void TickPeripherals(uint8_t clocks) {
-    const bool timer0 = PeripheralOn(PI_TIMER0);
-    const bool timer1 = PeripheralOn(PI_TIMER1);
-    // Timer 2 and the compare/capture unit share TL2/TH2; a core has one of them. Should a
-    // project enable both, the compare/capture unit runs alone instead of counting twice.
-    const bool timer2cc = PeripheralOn(PI_TIMER2CC);
-    const bool timer2 = PeripheralOn(PI_TIMER2) && !timer2cc;
-    const bool uart0 = PeripheralOn(PI_UART0);
-    const bool uart1 = PeripheralOn(PI_UART1);
-    const bool mdu = PeripheralOn(PI_MDU);
-    if (!(timer0 || timer1 || timer2 || timer2cc || uart0 || uart1 || mdu)) return;
+} // namespace
+
+void TickPeripherals(uint8_t clocks, uint8_t units) {
+    const bool timer0 = units & UNIT_TIMER0;
+    const bool timer1 = units & UNIT_TIMER1;
+    const bool timer2 = units & UNIT_TIMER2;
+    const bool timer2cc = units & UNIT_TIMER2CC;
+    const bool uart0 = units & UNIT_UART0;
+    const bool uart1 = units & UNIT_UART1;
+    const bool mdu = units & UNIT_MDU;
 
     SavedMarks marks;
     if (timer2cc)
@@ -110,59 +84,25 @@ void TickPeripherals(uint8_t clocks) {
     marks.Restore();
 }
 
-} // namespace
+uint8_t InstructionClocks(uint8_t op) {
+    unsigned n = SimConfig.Clocks ? (*SimConfig.Clocks)[op] : 0;
 
-namespace {
+    if (SimConfig.ProgramWaitStates) n += InstrLength16[op] * (Sfr(SfrAddrWTST).Value & 7);
 
-// Clock periods of the instruction op at pc in code (size bytes).
-inline uint8_t InstructionClocks(const uint8_t *code, std::size_t size, uint32_t pc, uint8_t op) {
-    const uint8_t architecture = ProjectSettings.Architecture;
-
-    const OpcodeTable *table = ClockTable(architecture);
-    unsigned n = table ? (*table)[op] : 0;
-
-    if (FeatureOn(FI_PRGWTST)) n += InstrLength16[op] * (Sfr(SfrAddrWTST).Value & 7);
-
-    if (architecture == ARCH_GARRET || architecture == ARCH_HOLLIN) {
+    if (SimConfig.ConditionalClocks) {
         const bool carry = (Sfr(SfrAddrPSW).Value & 0x80) != 0;
         // Destination address of MOV direct,direct (byte 2) and MOV direct,@Ri (byte 1).
-        const auto lowRamDestination = [&](uint32_t at) { return at < size && code[at] < 0x80; };
+        const auto lowRamDestination = [](uint32_t at) { return at < CodeMemory.size() && CodeMemory[at] < 0x80; };
+        const uint32_t pc = CpuState.Pc;
         if ((op == 0x40 && carry) || (op == 0x50 && !carry) || (op == 0x85 && lowRamDestination(pc + 2)) ||
             ((op == 0x86 || op == 0x87) && lowRamDestination(pc + 1)))
             n += 1;
     }
 
     const bool movx = op == 0xE0 || op == 0xE2 || op == 0xE3 || op == 0xF0 || op == 0xF2 || op == 0xF3;
-    if (movx && FeatureOn(FI_XDMWTST)) n += Sfr(SfrAddrCKCON).Value & 7;
+    if (movx && SimConfig.XdataWaitStates) n += Sfr(SfrAddrCKCON).Value & 7;
 
     return static_cast<uint8_t>(n);
-}
-
-} // namespace
-
-uint8_t SimInstructionClocks() {
-    const uint32_t pc = CpuState.Pc;
-    const std::size_t size = CodeMemory.size();
-    const uint8_t *code = CodeMemory.data();
-    return InstructionClocks(code, size, pc, pc < size ? code[pc] : 0x00);
-}
-
-void SimStep() {
-    const uint32_t pc = CpuState.Pc;
-    if (SoftwareTraceEnabled.load(std::memory_order_relaxed)) AddTraceEntry(pc);
-    const std::size_t size = CodeMemory.size();
-    const uint8_t *code = CodeMemory.data();
-    const bool inCode = pc < size;
-    const uint8_t op = inCode ? code[pc] : 0x00;
-    Advance(Clk80C51Periods, inCode ? Clocks80C51[op] : 12);
-    Advance(InstructionCycles, 1);
-    const uint8_t clocks = InstructionClocks(code, size, pc, op);
-    Advance(CoreClkPeriods, clocks);
-
-    ExecuteInstruction();
-    if (ProjectSettings.Banking == 1) CheckBankSwitch();
-
-    if (clocks != 0) TickPeripherals(clocks);
 }
 
 void ClearExecutedMarks() {
@@ -195,6 +135,7 @@ void SimReset() {
     for (auto &port : CpuState.PortPins)
         std::fill(std::begin(port), std::end(port), 1);
     MduReset();
+    UpdateSimConfig();
     CoreClkPeriods = 0;
     Clk80C51Periods = 0;
     InstructionCycles = 0;

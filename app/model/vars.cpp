@@ -4,6 +4,7 @@
 #include "app/model/constants.h"
 #include "app/model/cpusim.h"
 #include "app/model/sim.h"
+#include "app/model/simconfig.h"
 #include "app/model/trace.h"
 
 ProjectType ProjectSettings;
@@ -99,5 +100,6 @@ void ResetGlobalState() {
     ResetTrace();
     ResetCpuSimUnit();
     ResetPeripheralUnits();
+    UpdateSimConfig();
     ResetBreakpointUnit();
 }

@@ -179,6 +179,7 @@ TEST_F(BreakpointTest, DataBreakpointsOnConsumedRegistersFire) {
         SetUp();
         Load(c.code);
         CpuState.Peripherals[c.peripheral].Enabled = 1;
+        UpdateSimConfig();
         Sfr(0xCE) = 0xFF; // CCEN: every channel captures on writes
         SetSfrBreakpoint(c.entry);
         SimStep();
@@ -189,6 +190,7 @@ TEST_F(BreakpointTest, DataBreakpointsOnConsumedRegistersFire) {
     Load({0x74, 0x41, 0xF5, 0x99, 0x80, 0xFE}); // MOV A,#'A'; MOV SBUF,A; SJMP $
     Sfr(SfrAddrSCON) = 0x00;
     CpuState.Peripherals[PI_UART0].Enabled = 1;
+    UpdateSimConfig();
     for (int i = 0; i < 200; ++i)
         SimStep();
     EXPECT_EQ(Uart0TermBuffer.Text(), "A");

@@ -135,6 +135,7 @@ TEST_F(Interrupts, SourcesWithUnresolvedBitsAreSkipped) {
     noPriority.PrioritySfr = 0;
     noPriority.Vector = 0x60;
     CpuState.Interrupts = {noEnable, badBit, noPriority};
+    UpdateSimConfig();
     Sfr(IE) = 0xFF;
     Sfr(IP) = 0xFF;
     Sfr(TCON) = TF0;

@@ -18,7 +18,10 @@ class PeriphFixture : public SimFixture {
         for (uint8_t &pin : CpuState.PinLevels)
             pin = 1;
     }
-    static void EnablePeripheral(PeripheralIndex index) { CpuState.Peripherals[index].Enabled = 1; }
+    static void EnablePeripheral(PeripheralIndex index) {
+        CpuState.Peripherals[index].Enabled = 1;
+        UpdateSimConfig();
+    }
     template <class F> static void Repeat(int times, F tick) {
         for (int i = 0; i < times; ++i)
             tick();

@@ -10,6 +10,7 @@
 #include "app/model/constants.h"
 #include "app/model/cpusim.h"
 #include "app/model/sim.h"
+#include "app/model/simconfig.h"
 #include "app/model/vars.h"
 
 class SimFixture : public ::testing::Test {
@@ -40,7 +41,10 @@ class SimFixture : public ::testing::Test {
     static bool RamWritten(uint8_t address) { return CpuState.Iram[address].Written == 1; }
     static bool RamRead(uint8_t address) { return CpuState.Iram[address].Read == 1; }
 
-    static void Enable(FeatureIndex feature) { CpuState.Features[feature].Enabled = 1; }
+    static void Enable(FeatureIndex feature) {
+        CpuState.Features[feature].Enabled = 1;
+        UpdateSimConfig();
+    }
 
     // Runs one step and returns its core clock periods.
     static uint64_t Step() {

@@ -134,6 +134,7 @@ TEST_F(Timer2Test, CaptureOnWriteOncePerWriteAndMarkShowsAfterTheStep) {
     for (CpuSfrType &sfr : CpuState.Sfr)
         sfr.Value = 0;
     CpuState.Peripherals[PI_TIMER2CC].Enabled = 1;
+    UpdateSimConfig();
     Sfr(SfrAddrCCEN) = 0x30; // channel 2 captures on writes
     Sfr(SfrAddrT2CON) = 0x01;
     SetCounter(0x4321);
@@ -182,6 +183,7 @@ TEST_F(Timer2Test, BothTimer2KindsEnabledCountOnce) {
     Sfr(SfrAddrT2CON) = 0x05; // 8052: TR2, capture; compare/capture unit: timer input
     CpuState.Peripherals[PI_TIMER2].Enabled = 1;
     CpuState.Peripherals[PI_TIMER2CC].Enabled = 1;
+    UpdateSimConfig();
     for (int i = 0; i < 1000; ++i)
         SimStep();
     EXPECT_EQ(Counter(), CoreClkPeriods / 12);

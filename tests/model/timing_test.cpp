@@ -94,6 +94,7 @@ TEST_F(Timing, ConditionalExtrasAndWaitStates) {
         SimReset();
         for (auto &feature : CpuState.Features)
             feature.Enabled = 0;
+        UpdateSimConfig();
         if (c.feature >= 0) Enable(static_cast<FeatureIndex>(c.feature));
         Psw() = c.psw;
         Sfr(SfrAddrWTST) = c.wtst;

@@ -10,6 +10,7 @@
 
 #include "app/model/BuiltinCore.h"
 #include "app/model/hexfile.h"
+#include "app/model/simconfig.h"
 #include "app/model/timer1sim.h"
 #include "app/model/timer2sim.h"
 #include "app/model/uart0sim.h"
@@ -279,11 +280,27 @@ TEST_F(UartTest, CompiledProgramSendsWhatTheReferenceSimulatorSends) {
         SimReset();
         for (PeripheralIndex p : {PI_TIMER0, PI_TIMER1, PI_UART0})
             CpuState.Peripherals[p].Enabled = 1;
+        UpdateSimConfig();
         for (long steps = 0; CpuState.Pc != done && steps < 50000000; ++steps)
             SimStep();
         ASSERT_EQ(CpuState.Pc, done);
         EXPECT_EQ(Uart0TermBuffer.Text(), expected) << "architecture " << int(architecture);
     }
+
+    // The headless runner enables the same peripherals by their keys.
+    const char *binary = std::getenv("VEXO_BINARY_DIR");
+    char out[] = "/tmp/vexo_simrun_uart_XXXXXX";
+    const int fd = mkstemp(out);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    const std::string command = std::string(binary ? binary : "build/test") +
+                                "/tests/support/simrun/simrun --enable TIMER0,TIMER1,UART0 --uart0-out " + out +
+                                " --until " + std::to_string(done) + " '" + FixturePath("uart.ihx") + "' >/dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::ifstream file(out, std::ios::binary);
+    const std::string sent((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::remove(out);
+    EXPECT_EQ(sent, expected);
 }
 
 } // namespace

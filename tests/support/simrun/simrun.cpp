@@ -39,6 +39,7 @@
 #include "app/model/hexfile.h"
 #include "app/model/loader.h"
 #include "app/model/sim.h"
+#include "app/model/simconfig.h"
 #include "app/model/vars.h"
 #include "platform/messages.h"
 
@@ -238,6 +239,7 @@ int main(int argc, char **argv) {
         CpuState.Peripherals[index].Name = PeripheralKeys[index];
         CpuState.Peripherals[index].Enabled = 1;
     }
+    UpdateSimConfig();
     for (uint32_t address : options.breaks) {
         if (SoftwareBreakpoints.size() <= address) SoftwareBreakpoints.resize(address + 1u);
         SetCodeBreakpointFlag(SoftwareBreakpoints, address, true);

@@ -1,0 +1,111 @@
+#include "app/model/simconfig.h"
+
+#include <utility>
+
+#include "app/model/vars.h"
+
+SimConfigType SimConfig;
+
+namespace {
+
+const OpcodeTable *ClockTable(uint8_t architecture) {
+    switch (architecture) {
+    case ARCH_GARRET:
+        return &ClocksGarret;
+    case ARCH_ARVEL:
+        return &ClocksArvel;
+    case ARCH_HOLLIN:
+        return &ClocksHollin;
+    case ARCH_FENWICK:
+        return &ClocksFenwick;
+    default:
+        return nullptr;
+    }
+}
+
+constexpr OpcodeTable kNoOpcode{};
+// JC, JNC and MOV direct,direct / direct,@Ri.
+constexpr OpcodeTable kConditionalOpcodes = [] {
+    OpcodeTable ops{};
+    for (uint8_t op : {0x40, 0x50, 0x85, 0x86, 0x87})
+        ops[op] = 1;
+    return ops;
+}();
+
+// Mask of a bit, 0 when its SFR or bit number did not resolve (never read at address 0).
+uint8_t BitMask(uint8_t sfr, uint8_t bit) {
+    return sfr >= 0x80 && bit < 8 ? static_cast<uint8_t>(1u << bit) : 0;
+}
+
+SimInterruptSource Compact(const CpuInterruptsType &from) {
+    SimInterruptSource to;
+    to.RequestMask = BitMask(from.RequestSfr, from.RequestBit);
+    to.EnableMask = BitMask(from.EnableSfr, from.EnableBit);
+    to.PriorityMask = BitMask(from.PrioritySfr, from.PriorityBit);
+    // An unresolved bit keeps a valid SFR address; its mask 0 reads as a clear bit.
+    to.RequestSfr = to.RequestMask ? from.RequestSfr : 0x80;
+    to.EnableSfr = to.EnableMask ? from.EnableSfr : 0x80;
+    to.PrioritySfr = to.PriorityMask ? from.PrioritySfr : 0x80;
+    to.Vector = from.Vector;
+    to.AutoClear = from.AutoClear;
+    return to;
+}
+
+SimStepSettings BuildSettings() {
+    SimStepSettings config;
+    const uint8_t architecture = ProjectSettings.Architecture;
+    config.Clocks = ClockTable(architecture);
+    config.Pc16 = IsPc16Bit();
+    config.ConditionalClocks = architecture == ARCH_GARRET || architecture == ARCH_HOLLIN;
+    config.ProgramWaitStates = CpuState.Features[FI_PRGWTST].Enabled == 1;
+    config.XdataWaitStates = CpuState.Features[FI_XDMWTST].Enabled == 1;
+    if (config.Clocks == nullptr || config.ProgramWaitStates || config.XdataWaitStates)
+        config.ComputedClocks = &kEveryOpcode;
+    else if (config.ConditionalClocks)
+        config.ComputedClocks = &kConditionalOpcodes;
+    else
+        config.ComputedClocks = &kNoOpcode;
+
+    const auto on = [](PeripheralIndex index) { return CpuState.Peripherals[index].Enabled == 1; };
+    // Timer 2 and the compare/capture unit share TL2/TH2; a core has one of them. Should a
+    // project enable both, the compare/capture unit runs alone instead of counting twice.
+    const bool timer2cc = on(PI_TIMER2CC);
+    config.Units = static_cast<uint8_t>((on(PI_TIMER0) ? UNIT_TIMER0 : 0) | (on(PI_TIMER1) ? UNIT_TIMER1 : 0) |
+                                        (on(PI_TIMER2) && !timer2cc ? UNIT_TIMER2 : 0) |
+                                        (timer2cc ? UNIT_TIMER2CC : 0) | (on(PI_UART0) ? UNIT_UART0 : 0) |
+                                        (on(PI_UART1) ? UNIT_UART1 : 0) | (on(PI_MDU) ? UNIT_MDU : 0));
+    const auto sfr = [](uint8_t address) { return &CpuState.Sfr[address & 0x7F]; };
+    config.Acc = sfr(SfrAddrACC);
+    config.Psw = sfr(SfrAddrPSW);
+    config.Sp = sfr(SfrAddrSP);
+    config.Ie = sfr(SfrAddrIE);
+    return config;
+}
+
+} // namespace
+
+void UpdateSimConfig() {
+    SimConfigType config;
+    static_cast<SimStepSettings &>(config) = BuildSettings();
+    for (const CpuInterruptsType &source : CpuState.Interrupts) {
+        const SimInterruptSource compact = Compact(source);
+        config.Sources.push_back(compact);
+        if (compact.RequestMask == 0) continue;
+        SimInterruptSource *group = nullptr;
+        for (SimInterruptSource &existing : config.RequestGroups)
+            if (existing.RequestSfr == compact.RequestSfr) group = &existing;
+        if (group == nullptr) group = &config.RequestGroups.emplace_back();
+        group->RequestSfr = compact.RequestSfr;
+        group->RequestMask |= compact.RequestMask;
+    }
+    SimConfig = std::move(config);
+}
+
+// Allocates nothing: it runs in every step of builds with assertions.
+bool SimConfigIsCurrent() {
+    if (!(static_cast<const SimStepSettings &>(SimConfig) == BuildSettings())) return false;
+    if (SimConfig.Sources.size() != CpuState.Interrupts.size()) return false;
+    for (std::size_t i = 0; i < SimConfig.Sources.size(); ++i)
+        if (!(SimConfig.Sources[i] == Compact(CpuState.Interrupts[i]))) return false;
+    return true;
+}
