@@ -41,14 +41,16 @@ unsigned Timer2Run(unsigned clocks) {
     Timer2SimType &s = Timer2Sim;
     Counter counter;
     const uint8_t t2con = counter.t2con;
-    const unsigned step4 = (SimSfrValue(SfrAddrCKCON) & 0x20) ? 4 : 12; // T2M
+    const bool t2m = (SimSfrValue(SfrAddrCKCON) & 0x20) != 0; // counts every 4 clock periods, not 12
 
-    // The first clock period sees the pin edges, the later ones the same levels again.
-    bool firstCounts = false;
-    const unsigned firstPrescaled = AdvancePrescaler(s.Timer2Prescale, 12, step4, 1, firstCounts);
-    bool lastCounts = firstCounts;
-    const unsigned laterPrescaled = AdvancePrescaler(s.Timer2Prescale, 12, step4, clocks - 1, lastCounts);
-    if (clocks == 1) lastCounts = firstCounts;
+    // The first clock period sees the pin edges, the later ones the same levels again. Constant
+    // steps let the compiler turn the divisions into shifts and multiplications.
+    const unsigned start = s.Timer2Prescale;
+    bool lastCounts = false;
+    const unsigned prescaled = t2m ? AdvancePrescaler(s.Timer2Prescale, 12, 4, clocks, lastCounts)
+                                   : AdvancePrescaler(s.Timer2Prescale, 12, 12, clocks, lastCounts);
+    const unsigned firstPrescaled = (t2m ? (start + 1) % 4 == 0 : start + 1 == 12) ? 1 : 0; // start is below 12
+    const unsigned laterPrescaled = prescaled - firstPrescaled;
 
     const uint8_t pinT2 = CpuState.PinLevels[PIN_T2];
     const uint8_t pinT2EX = CpuState.PinLevels[PIN_T2EX];
