@@ -212,13 +212,26 @@ void ClearRunToAddress() {
     RunToArmed = false;
 }
 
+namespace {
+
+// The data tables and the hardware PC record; out of line, so that the common test (software
+// table and run-to address only) stays a handful of instructions.
+[[gnu::noinline]] bool DataOrHardwareHit(uint32_t pc) {
+    const bool hardware = ProjectSettings.TargetType == 1;
+    bool hit = false;
+    if (dataEntries.load(std::memory_order_acquire) != 0) hit = hardware ? HardwareDataHit() : SimulatorDataHit();
+    if (hardware && PcBreakpoint.Enabled == 1 && pc == PcBreakpoint.Address) hit = true;
+    return hit;
+}
+
+} // namespace
+
 bool CheckBreakpointHit() {
     const uint32_t pc = CpuState.Pc;
     bool hit = pc < SoftwareBreakpoints.size() && LoadFlag(SoftwareBreakpoints[pc]) == 1;
     if (RunToArmed && pc == RunToBreakpoint) hit = true;
-    const bool hardware = ProjectSettings.TargetType == 1;
-    if (dataEntries.load(std::memory_order_acquire) != 0) hit |= hardware ? HardwareDataHit() : SimulatorDataHit();
-    if (hardware && PcBreakpoint.Enabled == 1 && pc == PcBreakpoint.Address) hit = true;
+    if (ProjectSettings.TargetType == 1 || dataEntries.load(std::memory_order_acquire) != 0)
+        hit |= DataOrHardwareHit(pc);
     return hit;
 }
 
