@@ -1,4 +1,7 @@
 // Interrupt arbitration and entry with the classic sources of the built-in core.
+#include <algorithm>
+#include <iterator>
+
 #include "app/model/BuiltinCore.h"
 #include "tests/model/sim_fixture.h"
 
@@ -26,6 +29,33 @@ TEST_F(Interrupts, NothingIsAcceptedWhileEaIsClear) {
     Sfr(TCON) = TF0;
     SimStep();
     EXPECT_EQ(CpuState.Pc, 0x81u);
+    EXPECT_EQ(Sfr(TCON), TF0);
+}
+
+// Enable bits count from the step after they change, whether the program or a register window
+// (between steps) writes them.
+TEST_F(Interrupts, EnableChangesTakeEffectOnTheNextStep) {
+    LoadVectors();
+    const uint8_t enableExternal0[] = {0x75, IE, EA | EX0}; // MOV IE,#EA|EX0
+    std::copy(std::begin(enableExternal0), std::end(enableExternal0), &CodeMemory[0x80]);
+    Sfr(IE) = EA | ET0;
+    Sfr(TCON) = IE0; // requesting, not enabled yet
+    SimStep();
+    EXPECT_EQ(CpuState.Pc, 0x83u);
+    SimStep(); // enabled by the program
+    EXPECT_EQ(CpuState.Pc, 0x03u);
+    SimStep(); // RETI
+    EXPECT_EQ(CpuState.Pc, 0x83u);
+
+    Sfr(IE) = EA | ET0; // enabled from outside
+    Sfr(TCON) = TF0;
+    SimStep();
+    EXPECT_EQ(CpuState.Pc, 0x0Bu);
+    SimStep(); // RETI
+    Sfr(IE) = EA; // disabled from outside
+    Sfr(TCON) = TF0;
+    SimStep();
+    EXPECT_EQ(CpuState.Pc, 0x84u);
     EXPECT_EQ(Sfr(TCON), TF0);
 }
 
