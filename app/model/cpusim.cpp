@@ -28,12 +28,9 @@ uint8_t InterruptVector = 0;
 namespace {
 
 // ---------------------------------------------------------------------------------------------
-// Access marks. Every mark the interpreter sets is logged, so the next step clears only those
-// instead of sweeping all 384 cells; a full sweep happens only after a reset or an overflow.
-// The log holds the address of a cell's Written mark; its Read mark follows it.
-
-static_assert(offsetof(IramCellType, Read) == offsetof(IramCellType, Written) + 1);
-static_assert(offsetof(CpuSfrType, Read) == offsetof(CpuSfrType, Written) + 1);
+// Access marks. Every mark the interpreter sets is logged (the address of the Written or Read
+// byte), so the next step clears only those instead of sweeping all 384 cells; a full sweep happens
+// only after a reset or an overflow.
 
 uint8_t *markLog[64];
 unsigned markCount = 0;
@@ -41,15 +38,15 @@ bool clearAllMarks = true;
 
 // The interpreter's marks. Each step starts with an empty log and one instruction sets a handful
 // of marks, so the log cannot overflow here.
-[[gnu::always_inline]] inline void LogMark(uint8_t &written) {
+[[gnu::always_inline]] inline void LogMark(uint8_t &mark) {
     assert(markCount < std::size(markLog));
-    markLog[markCount++] = &written;
+    markLog[markCount++] = &mark;
 }
 
 // Marks set from outside the interpreter, any number of them between two steps.
-void LogOutsideMark(uint8_t &written) {
+void LogOutsideMark(uint8_t &mark) {
     if (markCount < std::size(markLog))
-        markLog[markCount++] = &written;
+        markLog[markCount++] = &mark;
     else
         clearAllMarks = true;
 }
@@ -65,7 +62,7 @@ void ClearAccessMarks() {
         // A local count: the stores below may alias markCount for the compiler.
         const unsigned count = markCount;
         for (unsigned i = 0; i < count; ++i)
-            std::memset(markLog[i], 0, 2); // Written and Read
+            *markLog[i] = 0;
     }
     markCount = 0;
     XdataMemory.Written = 0;
@@ -116,7 +113,7 @@ inline void MarkWritten(CpuSfrType &sfr) {
 [[gnu::always_inline]] inline uint8_t IramRead(uint8_t address) {
     IramCellType &cell = CpuState.Iram[address];
     cell.Read = 1;
-    LogMark(cell.Written);
+    LogMark(cell.Read);
     return cell.Value;
 }
 
@@ -130,7 +127,7 @@ inline void MarkWritten(CpuSfrType &sfr) {
 [[gnu::always_inline]] inline uint8_t SfrRead(uint8_t address) {
     CpuSfrType &sfr = Sfr(address);
     sfr.Read = 1;
-    LogMark(sfr.Written);
+    LogMark(sfr.Read);
     return sfr.Value;
 }
 
@@ -379,30 +376,46 @@ template <bool pc16> void EnterInterrupt() {
 
 // The sources whose enable bit is set. A program writes its enable bits now and then, so the list
 // is kept and rebuilt only when the value of an SFR holding enable bits or the settings changed.
+struct EnabledSource {
+    int index; // into SimConfig.Sources
+    const uint8_t *request;
+    uint8_t requestMask;
+    const uint8_t *priority;
+    uint8_t priorityMask;
+};
 struct EnabledSourceList {
-    uint64_t generation = ~uint64_t{0}; // SimConfig.Generation it was built for
-    std::vector<uint8_t> enableValues;  // of SimConfig.EnableSfrs
-    std::vector<int> sources;           // indexes into SimConfig.Sources, in arbitration order
+    static constexpr std::size_t kWatched = 8; // enable SFRs compared in place; cores have one to three
+    uint64_t generation = ~uint64_t{0};        // SimConfig.Generation it was built for
+    std::size_t watchedCount = 0;
+    const uint8_t *watched[kWatched] = {};     // the Value of each SFR in SimConfig.EnableSfrs
+    uint8_t seen[kWatched] = {};               // and what it held at the rebuild
+    std::vector<EnabledSource> sources;        // in arbitration order
 };
 EnabledSourceList enabledSources;
 
-bool EnabledSourcesCurrent() {
+[[gnu::always_inline]] inline bool EnabledSourcesCurrent() {
     if (enabledSources.generation != SimConfig.Generation) return false;
-    const std::size_t count = SimConfig.EnableSfrs.size();
-    for (std::size_t i = 0; i < count; ++i)
-        if (SimConfig.EnableSfrs[i]->Value != enabledSources.enableValues[i]) return false;
+    for (std::size_t i = 0; i < enabledSources.watchedCount; ++i)
+        if (*enabledSources.watched[i] != enabledSources.seen[i]) return false;
     return true;
 }
 
 void RebuildEnabledSources() {
-    enabledSources.generation = SimConfig.Generation;
-    enabledSources.enableValues.clear();
-    for (const CpuSfrType *sfr : SimConfig.EnableSfrs)
-        enabledSources.enableValues.push_back(sfr->Value);
-    enabledSources.sources.clear();
+    EnabledSourceList &list = enabledSources;
+    // More enable SFRs than fit (no known core): never current, rebuilt in every step.
+    const bool fits = SimConfig.EnableSfrs.size() <= EnabledSourceList::kWatched;
+    list.generation = fits ? SimConfig.Generation : ~uint64_t{0};
+    list.watchedCount = fits ? SimConfig.EnableSfrs.size() : 0;
+    for (std::size_t i = 0; i < list.watchedCount; ++i) {
+        list.watched[i] = &SimConfig.EnableSfrs[i]->Value;
+        list.seen[i] = SimConfig.EnableSfrs[i]->Value;
+    }
+    list.sources.clear();
     for (std::size_t i = 0; i < SimConfig.Sources.size(); ++i) {
         const SimInterruptSource &source = SimConfig.Sources[i];
-        if (BitIsSet(source.EnableSfr, source.EnableMask)) enabledSources.sources.push_back(static_cast<int>(i));
+        if (BitIsSet(source.EnableSfr, source.EnableMask))
+            list.sources.push_back({static_cast<int>(i), &Sfr(source.RequestSfr).Value, source.RequestMask,
+                                    &Sfr(source.PrioritySfr).Value, source.PriorityMask});
     }
 }
 
@@ -413,15 +426,14 @@ void RebuildEnabledSources() {
     if (!(SimConfig.Ie->Value & 0x80) || CpuState.InServiceHigh != 0) return;
     if (!EnabledSourcesCurrent()) RebuildEnabledSources();
     int firstRequesting = -1;
-    for (const int i : enabledSources.sources) {
-        const SimInterruptSource &source = SimConfig.Sources[i];
-        if (!BitIsSet(source.RequestSfr, source.RequestMask)) continue;
-        if (BitIsSet(source.PrioritySfr, source.PriorityMask)) {
-            Accept(i);
+    for (const EnabledSource &source : enabledSources.sources) {
+        if (!(*source.request & source.requestMask)) continue;
+        if (*source.priority & source.priorityMask) {
+            Accept(source.index);
             CpuState.InServiceHigh = 1;
             return;
         }
-        if (firstRequesting < 0) firstRequesting = i;
+        if (firstRequesting < 0) firstRequesting = source.index;
     }
     if (firstRequesting >= 0 && CpuState.InServiceLow == 0) {
         Accept(firstRequesting);
@@ -967,22 +979,21 @@ void SimStep() {
     if (clocks != 0 && SimConfig.Units != 0) {
         // The units consume the marks of the registers they take accesses from (SBUF, MD0..MD5,
         // ARCON, the capture registers); the step still shows the instruction's accesses, so that
-        // data breakpoints on them fire. Only the marks of this step's log can be set.
-        uint16_t marks[std::size(markLog)];
-        const unsigned count = markCount;
-        for (unsigned i = 0; i < count; ++i)
-            std::memcpy(&marks[i], markLog[i], 2);
+        // data breakpoints on them fire: every mark of this step's log is set again.
         TickPeripherals(clocks, SimConfig.Units);
+        const unsigned count = markCount; // local: the stores may alias markCount for the compiler
         for (unsigned i = 0; i < count; ++i)
-            std::memcpy(markLog[i], &marks[i], 2);
+            *markLog[i] = 1;
     }
 }
 
 void NoteIramMark(uint8_t address) {
     LogOutsideMark(CpuState.Iram[address].Written);
+    LogOutsideMark(CpuState.Iram[address].Read);
 }
 void NoteSfrMark(uint8_t sfrAddress) {
     LogOutsideMark(Sfr(sfrAddress).Written);
+    LogOutsideMark(Sfr(sfrAddress).Read);
 }
 void MarkAllAccessMarksForClearing() {
     clearAllMarks = true;
