@@ -2,6 +2,7 @@
 
 #include "app/model/constants.h"
 #include "app/model/periphsim.h"
+#include "app/model/simconfig.h"
 
 MduSimType MduSim;
 
@@ -19,17 +20,14 @@ enum : uint8_t {
     AbortError = 14,
 };
 
-// The MD registers' address variables (a core may move them).
-const uint8_t *const kMdAddress[6] = {&SfrAddrMD0, &SfrAddrMD1, &SfrAddrMD2, &SfrAddrMD3, &SfrAddrMD4, &SfrAddrMD5};
-
 CpuSfrType &MdSfr(int i) {
-    return SimSfr(*kMdAddress[i]);
+    return *SimConfig.Md[i];
 }
 uint8_t &Md(int i) {
     return MdSfr(i).Value;
 }
 uint8_t &Arcon() {
-    return SimSfrValue(SfrAddrARCON);
+    return SimConfig.Arcon->Value;
 }
 
 // True when the register carries a written mark; the mark is consumed.
@@ -192,7 +190,7 @@ void MduShift() {
 
 void MduTick() {
     MduSimType &s = MduSim;
-    CpuSfrType &arcon = SimSfr(SfrAddrARCON);
+    CpuSfrType &arcon = *SimConfig.Arcon;
     if (TakeRead(arcon)) s.MduError = 0;
     arcon.Value = static_cast<uint8_t>((arcon.Value & ~(kMDEF | kMDOV)) | (s.MduError ? kMDEF : 0) |
                                        (s.MduOverflow ? kMDOV : 0));
@@ -279,7 +277,7 @@ namespace {
 // this holds the rest of the run changes nothing.
 bool MduAtRest() {
     const MduSimType &s = MduSim;
-    const CpuSfrType &arcon = SimSfr(SfrAddrARCON);
+    const CpuSfrType &arcon = *SimConfig.Arcon;
     if (arcon.Written | arcon.Read) return false;
     for (int i = 0; i < 6; ++i) {
         const CpuSfrType &md = MdSfr(i);

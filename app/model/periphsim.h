@@ -12,6 +12,7 @@
 
 #include "app/model/vars.h"
 
+// SFRs at fixed addresses; those a core may move are reached through SimConfig's pointers.
 inline CpuSfrType &SimSfr(uint8_t address) {
     return CpuState.Sfr[address & 0x7F];
 }

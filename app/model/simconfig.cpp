@@ -71,15 +71,31 @@ SimStepSettings BuildSettings() {
     // Timer 2 and the compare/capture unit share TL2/TH2; a core has one of them. Should a
     // project enable both, the compare/capture unit runs alone instead of counting twice.
     const bool timer2cc = on(PI_TIMER2CC);
-    config.Units = static_cast<uint8_t>((on(PI_TIMER0) ? UNIT_TIMER0 : 0) | (on(PI_TIMER1) ? UNIT_TIMER1 : 0) |
-                                        (on(PI_TIMER2) && !timer2cc ? UNIT_TIMER2 : 0) |
-                                        (timer2cc ? UNIT_TIMER2CC : 0) | (on(PI_UART0) ? UNIT_UART0 : 0) |
-                                        (on(PI_UART1) ? UNIT_UART1 : 0) | (on(PI_MDU) ? UNIT_MDU : 0));
+    config.Units = static_cast<uint8_t>(
+        (on(PI_TIMER0) ? UNIT_TIMER0 : 0) | (on(PI_TIMER1) ? UNIT_TIMER1 : 0) |
+        (on(PI_TIMER2) && !timer2cc ? UNIT_TIMER2 : 0) | (timer2cc ? UNIT_TIMER2CC : 0) |
+        (on(PI_UART0) ? UNIT_UART0 : 0) | (on(PI_UART1) ? UNIT_UART1 : 0) | (on(PI_MDU) ? UNIT_MDU : 0));
     const auto sfr = [](uint8_t address) { return &CpuState.Sfr[address & 0x7F]; };
     config.Acc = sfr(SfrAddrACC);
     config.Psw = sfr(SfrAddrPSW);
     config.Sp = sfr(SfrAddrSP);
     config.Ie = sfr(SfrAddrIE);
+    config.Pcon = sfr(SfrAddrPCON);
+    config.Tcon = sfr(SfrAddrTCON);
+    config.Tmod = sfr(SfrAddrTMOD);
+    config.Tl0 = sfr(SfrAddrTL0);
+    config.Tl1 = sfr(SfrAddrTL1);
+    config.Th0 = sfr(SfrAddrTH0);
+    config.Th1 = sfr(SfrAddrTH1);
+    config.Ckcon = sfr(SfrAddrCKCON);
+    config.P1 = sfr(SfrAddrP1);
+    config.Eif = sfr(SfrAddrEIF);
+    config.Scon = sfr(SfrAddrSCON);
+    config.Sbuf = sfr(SfrAddrSBUF);
+    const uint8_t md[6] = {SfrAddrMD0, SfrAddrMD1, SfrAddrMD2, SfrAddrMD3, SfrAddrMD4, SfrAddrMD5};
+    for (int i = 0; i < 6; ++i)
+        config.Md[i] = sfr(md[i]);
+    config.Arcon = sfr(SfrAddrARCON);
     return config;
 }
 
@@ -92,8 +108,8 @@ void UpdateSimConfig() {
         const SimInterruptSource compact = Compact(source);
         config.Sources.push_back(compact);
         const CpuSfrType *enable = &CpuState.Sfr[compact.EnableSfr & 0x7F];
-        if (compact.EnableMask != 0 && std::find(config.EnableSfrs.begin(), config.EnableSfrs.end(), enable) ==
-                                           config.EnableSfrs.end())
+        if (compact.EnableMask != 0 &&
+            std::find(config.EnableSfrs.begin(), config.EnableSfrs.end(), enable) == config.EnableSfrs.end())
             config.EnableSfrs.push_back(enable);
     }
     config.Generation = SimConfig.Generation + 1;

@@ -1,10 +1,11 @@
 #pragma once
 // What the simulator step needs of the project and core settings, prepared once instead of being
 // looked up in every step: the clock table of the architecture, the program counter width, the
-// enabled peripheral units and the interrupt sources as bit masks.
+// enabled peripheral units, the interrupt sources as bit masks and the movable SFRs as pointers.
 //
 // Whoever changes ProjectSettings.Architecture, CpuState.Features, CpuState.Peripherals,
-// CpuState.Interrupts or the SFR address variables calls UpdateSimConfig() before the next step.
+// CpuState.Interrupts or the SFR address variables calls UpdateSimConfig() before the next step
+// or run of a peripheral unit.
 // The core and project readers and SimReset do so; builds with assertions check it in every step.
 
 #include <cstdint>
@@ -48,18 +49,35 @@ inline constexpr OpcodeTable kEveryOpcode = [] {
 struct SimStepSettings {
     const OpcodeTable *Clocks = nullptr; // nullptr: an unknown architecture, 0 clock periods
     bool Pc16 = true;
-    bool ConditionalClocks = false;   // Garret and Hollin: taken JC/JNC, MOV to low RAM take one more
-    bool ProgramWaitStates = false;   // feature PRGWTST
-    bool XdataWaitStates = false;     // feature XDMWTST
+    bool ConditionalClocks = false; // Garret and Hollin: taken JC/JNC, MOV to low RAM take one more
+    bool ProgramWaitStates = false; // feature PRGWTST
+    bool XdataWaitStates = false;   // feature XDMWTST
     // Per opcode: 1 where the count is more than the table's (wait states, conditional extras)
     // or there is no table.
     const OpcodeTable *ComputedClocks = &kEveryOpcode;
-    uint8_t Units = 0;                // SimUnit bits of the peripherals that tick
+    uint8_t Units = 0; // SimUnit bits of the peripherals that tick
     // The SFRs the interpreter uses in every step, wherever the core places them.
     CpuSfrType *Acc = &CpuState.Sfr[0xE0 - 0x80];
     CpuSfrType *Psw = &CpuState.Sfr[0xD0 - 0x80];
     CpuSfrType *Sp = &CpuState.Sfr[0x81 - 0x80];
     CpuSfrType *Ie = &CpuState.Sfr[0xA8 - 0x80];
+    // The SFRs of the peripheral units that a core may move. The units run in every step; through
+    // a pointer an access is one load instead of the address variable's load, mask and index.
+    CpuSfrType *Pcon = &CpuState.Sfr[0x87 - 0x80];
+    CpuSfrType *Tcon = &CpuState.Sfr[0x88 - 0x80];
+    CpuSfrType *Tmod = &CpuState.Sfr[0x89 - 0x80];
+    CpuSfrType *Tl0 = &CpuState.Sfr[0x8A - 0x80];
+    CpuSfrType *Tl1 = &CpuState.Sfr[0x8B - 0x80];
+    CpuSfrType *Th0 = &CpuState.Sfr[0x8C - 0x80];
+    CpuSfrType *Th1 = &CpuState.Sfr[0x8D - 0x80];
+    CpuSfrType *Ckcon = &CpuState.Sfr[0x8E - 0x80];
+    CpuSfrType *P1 = &CpuState.Sfr[0x90 - 0x80];
+    CpuSfrType *Eif = &CpuState.Sfr[0x91 - 0x80];
+    CpuSfrType *Scon = &CpuState.Sfr[0x98 - 0x80];
+    CpuSfrType *Sbuf = &CpuState.Sfr[0x99 - 0x80];
+    CpuSfrType *Md[6] = {&CpuState.Sfr[0xF9 - 0x80], &CpuState.Sfr[0xFA - 0x80], &CpuState.Sfr[0xFB - 0x80],
+                         &CpuState.Sfr[0xFC - 0x80], &CpuState.Sfr[0xFD - 0x80], &CpuState.Sfr[0xFE - 0x80]};
+    CpuSfrType *Arcon = &CpuState.Sfr[0xFF - 0x80];
 
     bool operator==(const SimStepSettings &) const = default;
 };

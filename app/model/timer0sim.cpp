@@ -2,6 +2,7 @@
 
 #include "app/model/constants.h"
 #include "app/model/periphsim.h"
+#include "app/model/simconfig.h"
 
 Timer0SimType Timer0Sim;
 
@@ -12,13 +13,14 @@ constexpr uint8_t kTR0 = 0x10, kTF0 = 0x20, kTR1 = 0x40, kTF1 = 0x80;
 void Timer0Run(unsigned clocks) {
     if (clocks == 0) return;
     Timer0SimType &s = Timer0Sim;
-    const uint8_t tmod = SimSfrValue(SfrAddrTMOD);
-    uint8_t &tcon = SimSfrValue(SfrAddrTCON);
+    const uint8_t tmod = SimConfig.Tmod->Value;
+    uint8_t &tcon = SimConfig.Tcon->Value;
 
     bool lastCounts = false;
     // Constant steps let the compiler turn the divisions into shifts and multiplications.
-    const unsigned prescaled = (SimSfrValue(SfrAddrCKCON) & 0x08) ? AdvancePrescaler(s.Timer0Prescale, 12, 4, clocks, lastCounts)
-                                                                : AdvancePrescaler(s.Timer0Prescale, 12, 12, clocks, lastCounts);
+    const unsigned prescaled = (SimConfig.Ckcon->Value & 0x08)
+                                   ? AdvancePrescaler(s.Timer0Prescale, 12, 4, clocks, lastCounts)
+                                   : AdvancePrescaler(s.Timer0Prescale, 12, 12, clocks, lastCounts);
 
     unsigned counts = 0;
     if (tcon & kTR0) {
@@ -39,16 +41,17 @@ void Timer0Run(unsigned clocks) {
     if (mode != 3) {
         if (counts == 0) return; // most steps: the prescaler only
         bool lastOverflowed = false;
-        if (TimerCount(mode, SimSfrValue(SfrAddrTL0), SimSfrValue(SfrAddrTH0), counts, lastOverflowed) != 0) tcon |= kTF0;
+        if (TimerCount(mode, SimConfig.Tl0->Value, SimConfig.Th0->Value, counts, lastOverflowed) != 0)
+            tcon |= kTF0;
         return;
     }
     // Mode 3: TL0 is an 8-bit timer; TH0 a second one, run by TR1 at timer 0's prescaled rate.
-    uint8_t &tl = SimSfrValue(SfrAddrTL0);
+    uint8_t &tl = SimConfig.Tl0->Value;
     const unsigned tlEnd = tl + counts;
     tl = static_cast<uint8_t>(tlEnd);
     if (tlEnd > 0xFF) tcon |= kTF0;
     if (tcon & kTR1) {
-        uint8_t &th = SimSfrValue(SfrAddrTH0);
+        uint8_t &th = SimConfig.Th0->Value;
         const unsigned thEnd = th + prescaled;
         th = static_cast<uint8_t>(thEnd);
         if (thEnd > 0xFF) tcon |= kTF1;

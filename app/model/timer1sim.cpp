@@ -2,6 +2,7 @@
 
 #include "app/model/constants.h"
 #include "app/model/periphsim.h"
+#include "app/model/simconfig.h"
 #include "app/model/timer0sim.h"
 
 Timer1SimType Timer1Sim;
@@ -9,13 +10,14 @@ Timer1SimType Timer1Sim;
 unsigned Timer1Run(unsigned clocks) {
     if (clocks == 0) return 0;
     Timer1SimType &s = Timer1Sim;
-    const uint8_t tmod = SimSfrValue(SfrAddrTMOD);
-    const uint8_t tcon = SimSfrValue(SfrAddrTCON);
+    const uint8_t tmod = SimConfig.Tmod->Value;
+    const uint8_t tcon = SimConfig.Tcon->Value;
 
     bool lastCounts = false;
     // Constant steps let the compiler turn the divisions into shifts and multiplications.
-    const unsigned prescaled = (SimSfrValue(SfrAddrCKCON) & 0x10) ? AdvancePrescaler(s.Timer1Prescale, 12, 4, clocks, lastCounts)
-                                                                : AdvancePrescaler(s.Timer1Prescale, 12, 12, clocks, lastCounts);
+    const unsigned prescaled = (SimConfig.Ckcon->Value & 0x10)
+                                   ? AdvancePrescaler(s.Timer1Prescale, 12, 4, clocks, lastCounts)
+                                   : AdvancePrescaler(s.Timer1Prescale, 12, 12, clocks, lastCounts);
 
     unsigned counts = 0;
     bool countsInLastPeriod = lastCounts;
@@ -38,8 +40,9 @@ unsigned Timer1Run(unsigned clocks) {
         return 0;
     }
     bool lastOverflowed = false;
-    const unsigned overflows = TimerCount(mode, SimSfrValue(SfrAddrTL1), SimSfrValue(SfrAddrTH1), counts, lastOverflowed);
-    if (overflows != 0) SimSfrValue(SfrAddrTCON) |= 0x80; // TF1
+    const unsigned overflows =
+        TimerCount(mode, SimConfig.Tl1->Value, SimConfig.Th1->Value, counts, lastOverflowed);
+    if (overflows != 0) SimConfig.Tcon->Value |= 0x80; // TF1
     CpuState.T1OverflowPulse = (lastOverflowed && countsInLastPeriod) ? 1 : 0;
     return overflows;
 }

@@ -4,6 +4,7 @@
 
 #include "app/model/constants.h"
 #include "app/model/periphsim.h"
+#include "app/model/simconfig.h"
 
 Timer2CCSimType Timer2CCSim;
 
@@ -25,7 +26,7 @@ void Timer2CCTick() {
     uint8_t &th = SimSfrValue(SfrAddrTH2);
     const uint8_t t2con = SimSfrValue(SfrAddrT2CON);
     uint8_t &flags = SimSfrValue(SfrAddrT2MOD);
-    uint8_t &eif = SimSfrValue(SfrAddrEIF);
+    uint8_t &eif = SimConfig.Eif->Value;
     const uint8_t *pins = CpuState.PinLevels;
 
     ++s.CcuPrescale;
@@ -85,7 +86,7 @@ void Timer2CCTick() {
                 if (CpuState.CcReloadPulse) out = 0;
                 if (match) out = 1;
             } else if (match) {
-                out = (SimSfrValue(SfrAddrP1) >> channel) & 1;
+                out = (SimConfig.P1->Value >> channel) & 1;
             }
             const bool wasMatch = s.CcuLastMatch[channel] != 0;
             const bool flag = channel == 0 && !(t2con & kI3FR) ? (wasMatch && !match) : (!wasMatch && match);

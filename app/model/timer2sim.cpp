@@ -2,6 +2,7 @@
 
 #include "app/model/constants.h"
 #include "app/model/periphsim.h"
+#include "app/model/simconfig.h"
 
 Timer2SimType Timer2Sim;
 
@@ -41,7 +42,7 @@ unsigned Timer2Run(unsigned clocks) {
     Timer2SimType &s = Timer2Sim;
     Counter counter;
     const uint8_t t2con = counter.t2con;
-    const bool t2m = (SimSfrValue(SfrAddrCKCON) & 0x20) != 0; // counts every 4 clock periods, not 12
+    const bool t2m = (SimConfig.Ckcon->Value & 0x20) != 0; // counts every 4 clock periods, not 12
 
     // The first clock period sees the pin edges, the later ones the same levels again. Constant
     // steps let the compiler turn the divisions into shifts and multiplications.

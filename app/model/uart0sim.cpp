@@ -2,12 +2,13 @@
 
 #include "app/model/constants.h"
 #include "app/model/periphsim.h"
+#include "app/model/simconfig.h"
 
 UartSimType Uart0Sim;
 
 namespace {
-constexpr UartPortType kPort{Uart0Sim,        SfrAddrSCON,   SfrAddrSBUF,        CpuState.Uart0TxByte,
-                             Uart0TermBuffer, Uart0TermOpen, Uart0TerminalHooks, Uart0RxQueue};
+constexpr UartPortType kPort{Uart0Sim,        SimConfig.Scon, SimConfig.Sbuf,     CpuState.Uart0TxByte,
+                             Uart0TermBuffer, Uart0TermOpen,  Uart0TerminalHooks, Uart0RxQueue};
 }
 
 void Uart0Run(unsigned clocks, unsigned t1Overflows, unsigned t2Overflows, bool timer2Clocks) {
@@ -16,7 +17,7 @@ void Uart0Run(unsigned clocks, unsigned t1Overflows, unsigned t2Overflows, bool 
     bool unused = false;
     const unsigned groups12 = AdvancePrescaler(s.Prescale12, 12, 12, clocks, unused);
     const unsigned groups32 = AdvancePrescaler(s.Prescale32, 32, 32, clocks, unused);
-    const auto smod = [] { return (SimSfrValue(SfrAddrPCON) & 0x80) != 0; };
+    const auto smod = [] { return (SimConfig.Pcon->Value & 0x80) != 0; };
 
     // Timer 1 clock: every overflow with SMOD = 1, every second one with SMOD = 0. Most steps
     // have no overflow and leave the divider as it is.
@@ -36,7 +37,7 @@ void Uart0Run(unsigned clocks, unsigned t1Overflows, unsigned t2Overflows, bool 
         if (t2con & 0x20) baud.Rx = t2Overflows; // RCLK
     }
 
-    switch (SimSfrValue(SfrAddrSCON) >> 6) {
+    switch (SimConfig.Scon->Value >> 6) {
     case 0:
         UartTransfer(kPort, {groups12, 0}, 10, 0); // shift register: sends only
         break;

@@ -2,13 +2,16 @@
 
 #include "app/model/constants.h"
 #include "app/model/periphsim.h"
+#include "app/model/simconfig.h"
 
 UartSimType Uart1Sim;
 
 namespace {
-constexpr UartPortType kPort{Uart1Sim,        SfrAddrSCON1,  SfrAddrSBUF1,       CpuState.Uart1TxByte,
+constexpr CpuSfrType *kScon1 = &CpuState.Sfr[SfrAddrSCON1 - 0x80];
+constexpr CpuSfrType *kSbuf1 = &CpuState.Sfr[SfrAddrSBUF1 - 0x80];
+constexpr UartPortType kPort{Uart1Sim,        kScon1,        kSbuf1,             CpuState.Uart1TxByte,
                              Uart1TermBuffer, Uart1TermOpen, Uart1TerminalHooks, Uart1RxQueue};
-}
+} // namespace
 
 void Uart1Run(unsigned clocks, unsigned t1Overflows) {
     if (clocks == 0) return;
@@ -18,11 +21,11 @@ void Uart1Run(unsigned clocks, unsigned t1Overflows) {
     const unsigned groups32 = AdvancePrescaler(s.Prescale32, 32, 32, clocks, unused);
     // Every count goes by 2 with SMOD = 1, by 1 with SMOD = 0; modes 1 and 3 count timer 1
     // overflows, mode 2 groups of 32 clock periods.
-    const unsigned by = (SimSfrValue(SfrAddrPCON) & 0x80) ? 2 : 1;
+    const unsigned by = (SimConfig.Pcon->Value & 0x80) ? 2 : 1;
     const unsigned overflowCounts = t1Overflows * by;
     const unsigned mode2Counts = groups32 * by;
 
-    switch (SimSfrValue(SfrAddrSCON1) >> 6) {
+    switch (kScon1->Value >> 6) {
     case 0:
         UartTransfer(kPort, {groups12, 0}, 10, 0);
         break;

@@ -19,7 +19,7 @@ constexpr uint8_t kRI = 0x01, kTI = 0x02;
 } // namespace
 
 void UartEndBytes(const UartPortType &port, bool sent, bool received) {
-    uint8_t &scon = SimSfrValue(port.SconAddress);
+    uint8_t &scon = port.Scon->Value;
     if (sent) {
         port.TermBuffer.Append(static_cast<char>(port.TxByte));
         if (port.TermOpen.load(std::memory_order_relaxed)) {
@@ -30,7 +30,7 @@ void UartEndBytes(const UartPortType &port, bool sent, bool received) {
     }
     uint8_t byte = 0;
     if (received && port.RxQueue.Pop(byte)) {
-        SimSfrValue(port.SbufAddress) = byte;
+        port.Sbuf->Value = byte;
         scon |= kRI;
     }
 }

@@ -13,12 +13,12 @@
 #include "app/model/periphsim.h"
 
 struct UartSimType {
-    uint16_t TxTimer = 0;     // progress of the byte being sent
-    uint16_t RxTimer = 0;     // progress of the byte being received
-    uint8_t TxPending = 0;    // 1 from the SBUF write until TI is set
-    uint8_t Prescale12 = 0;   // clock periods in the current group of 12 (mode 0)
-    uint8_t Prescale32 = 0;   // clock periods in the current group of 32 (mode 2)
-    uint8_t BaudDivider = 0;  // UART 0 only: halves the timer 1 overflow rate when SMOD is 0
+    uint16_t TxTimer = 0;    // progress of the byte being sent
+    uint16_t RxTimer = 0;    // progress of the byte being received
+    uint8_t TxPending = 0;   // 1 from the SBUF write until TI is set
+    uint8_t Prescale12 = 0;  // clock periods in the current group of 12 (mode 0)
+    uint8_t Prescale32 = 0;  // clock periods in the current group of 32 (mode 2)
+    uint8_t BaudDivider = 0; // UART 0 only: halves the timer 1 overflow rate when SMOD is 0
 
     bool operator==(const UartSimType &) const = default;
 };
@@ -42,8 +42,10 @@ bool Uart1TypeChar(uint8_t byte);
 // where UartTransfer is inlined.
 struct UartPortType {
     UartSimType &Sim;
-    const uint8_t &SconAddress;
-    const uint8_t &SbufAddress;
+    // SCON and SBUF: UART 0 reads them through SimConfig's pointers (a core may move them),
+    // UART 1 through constant pointers.
+    CpuSfrType *const &Scon;
+    CpuSfrType *const &Sbuf;
     const uint8_t &TxByte;
     TextStream &TermBuffer;
     const std::atomic<bool> &TermOpen;
@@ -81,14 +83,14 @@ inline void UartTransfer(const UartPortType &port, UartCounts counts, unsigned t
     UartSimType &s = port.Sim;
 
     // The port consumes the written mark of SBUF (the step driver shows it again afterwards).
-    CpuSfrType &sbuf = SimSfr(port.SbufAddress);
+    CpuSfrType &sbuf = *port.Sbuf;
     if (sbuf.Written) {
         s.TxPending = 1;
         sbuf.Written = 0;
     }
 
     const bool sent = s.TxPending == 1 && UartAdvance(s.TxTimer, counts.Tx, txLength);
-    const bool received = rxLength != 0 && (SimSfrValue(port.SconAddress) & (kREN | kRI)) == kREN &&
+    const bool received = rxLength != 0 && (port.Scon->Value & (kREN | kRI)) == kREN &&
                           port.RxQueue.Count() > 0 && UartAdvance(s.RxTimer, counts.Rx, rxLength);
     if (sent || received) UartEndBytes(port, sent, received);
 }

@@ -87,6 +87,28 @@ TEST_F(MduTest, OperationsGiveTheirResultsAfterTheirDuration) {
     }
 }
 
+// A core may place MD0..MD5 and ARCON elsewhere: once the settings are updated the unit takes the
+// operands and gives the result there.
+TEST_F(MduTest, UnitUsesTheRegistersWhereTheCorePlacesThem) {
+    uint8_t address = 0xE9;
+    for (uint8_t *sfr :
+         {&SfrAddrMD0, &SfrAddrMD1, &SfrAddrMD2, &SfrAddrMD3, &SfrAddrMD4, &SfrAddrMD5, &SfrAddrARCON})
+        *sfr = address++;
+    UpdateSimConfig();
+    MduReset();
+    for (const auto &[md, value] :
+         std::vector<std::pair<int, uint8_t>>{{0, 0x39}, {1, 0x30}, {4, 0x10}, {5, 0x00}})
+        Write(md, value); // 16/16 division
+    Repeat(8, MduTick);
+    EXPECT_EQ(MduSim.MduDone, 1);
+    EXPECT_EQ(Md32(), 0x00000303u);
+    EXPECT_EQ(Md54(), 0x0009);
+    ReadResult(5);
+    EXPECT_EQ(MduSim.MduSequence, 0);
+    for (uint8_t standard = 0xF9; standard != 0; ++standard)
+        EXPECT_EQ(Sfr(standard), 0) << std::hex << int(standard);
+}
+
 TEST_F(MduTest, WritingDuringADivisionAbandonsItWithOneClockOfError) {
     for (int md : {1, 2, 3, 4, 5}) {
         SetUp();

@@ -141,6 +141,36 @@ TEST_F(TimerTest, Timer1Mode3HoldsAndGivesNoPulse) {
     EXPECT_FALSE(Sfr(SfrAddrTCON) & TF1);
 }
 
+// A core may place the timer registers elsewhere: once the settings are updated the timers count
+// there and leave the standard addresses alone.
+TEST_F(TimerTest, TimersUseTheRegistersWhereTheCorePlacesThem) {
+    SfrAddrTMOD = 0xA1;
+    SfrAddrTCON = 0xA2;
+    SfrAddrCKCON = 0xA3;
+    SfrAddrTL0 = 0xA4;
+    SfrAddrTH0 = 0xA5;
+    SfrAddrTL1 = 0xA6;
+    SfrAddrTH1 = 0xA7;
+    UpdateSimConfig();
+    Sfr(SfrAddrTMOD) = 0x11; // both in mode 1
+    Sfr(SfrAddrTCON) = TR0 | TR1;
+    Sfr(SfrAddrCKCON) = 0x08; // timer 0 every 4 clock periods
+    Sfr(SfrAddrTL0) = Sfr(SfrAddrTH0) = 0xFF;
+    Sfr(SfrAddrTL1) = 0xFF;
+    Sfr(SfrAddrTH1) = 0x12;
+    Repeat(12, [] {
+        Timer0Tick();
+        Timer1Tick();
+    });
+    EXPECT_EQ(Sfr(SfrAddrTL0), 2);
+    EXPECT_EQ(Sfr(SfrAddrTH0), 0);
+    EXPECT_EQ(Sfr(SfrAddrTL1), 0);
+    EXPECT_EQ(Sfr(SfrAddrTH1), 0x13);
+    EXPECT_EQ(Sfr(SfrAddrTCON), TR0 | TR1 | TF0);
+    for (uint8_t standard = 0x88; standard <= 0x8E; ++standard)
+        EXPECT_EQ(Sfr(standard), 0) << std::hex << int(standard);
+}
+
 // A program whose timer interrupt counts into R6:R7 while the main loop spins: over a run the
 // count equals the overflows that the prescaler and the mode give for the clock periods elapsed.
 TEST_F(TimerTest, TimerInterruptsOverARunMatchTheOverflowCount) {

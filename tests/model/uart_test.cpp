@@ -139,6 +139,31 @@ TEST_F(UartTest, SentByteGoesToTheStreamAndToAnOpenTerminalOnly) {
     EXPECT_EQ(shown, "O");
 }
 
+// A core may place SCON, SBUF and PCON elsewhere: once the settings are updated UART 0 takes the
+// write mark, sets TI and receives there.
+TEST_F(UartTest, Uart0UsesTheRegistersWhereTheCorePlacesThem) {
+    SfrAddrSCON = 0xA1;
+    SfrAddrSBUF = 0xA2;
+    SfrAddrPCON = 0xA3;
+    UpdateSimConfig();
+    Timer1Baud();
+    Sfr(SfrAddrPCON) = 0x80; // SMOD: 144 overflows a byte
+    Scon(0) = 0x50;          // mode 1, REN
+    ASSERT_TRUE(Uart0TypeChar('r'));
+    WriteSbuf(0, 's');
+    int overflows = 0;
+    while (!(Scon(0) & TI) && overflows < 1000) {
+        Clock();
+        overflows += CpuState.T1OverflowPulse;
+    }
+    EXPECT_EQ(overflows, 144);
+    EXPECT_EQ(Uart0TermBuffer.Text(), "s");
+    EXPECT_EQ(Scon(0), 0x50 | TI | RI);
+    EXPECT_EQ(Sfr(SfrAddrSBUF), 'r');
+    EXPECT_EQ(Sfr(0x98), 0);
+    EXPECT_EQ(Sfr(0x99), 0);
+}
+
 TEST_F(UartTest, SecondWriteBeforeTiSendsTheLastByteOnce) {
     Scon(0) = 0x00;
     WriteSbuf(0, 'a');
