@@ -10,7 +10,7 @@ namespace {
 constexpr uint8_t kTR0 = 0x10, kTF0 = 0x20, kTR1 = 0x40, kTF1 = 0x80;
 }
 
-void Timer0Run(unsigned clocks) {
+void Timer0RunFull(unsigned clocks) {
     if (clocks == 0) return;
     Timer0SimType &s = Timer0Sim;
     const uint8_t tmod = SimConfig.Tmod->Value;

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "app/model/simconfig.h"
+
 struct Timer0SimType {
     uint8_t Timer0Prescale = 0; // clock periods of the current group of 12
     uint8_t Timer0LastT0 = 1;   // level of pin T0 seen by the last counter-function call
@@ -15,7 +17,9 @@ extern Timer0SimType Timer0Sim;
 // One clock period of timer 0.
 void Timer0Tick();
 // `clocks` clock periods of timer 0 at once (same result as that many ticks).
-void Timer0Run(unsigned clocks);
+inline void Timer0Run(unsigned clocks);
+// The same, every case; Timer0Run takes the most common one itself.
+void Timer0RunFull(unsigned clocks);
 
 // `counts` counts of timer 0 or 1 in mode 0, 1 or 2 on the register pair at once, with the result
 // of counting one by one. Returns the number of overflows; `lastOverflowed` tells whether the last
@@ -61,3 +65,21 @@ inline unsigned TimerCount(uint8_t mode, uint8_t &tl, uint8_t &th, unsigned coun
 }
 
 void ResetTimer0Unit();
+
+// True when `clocks` more clock periods take a prescaler at `prescale` (below 12) past no count:
+// counts fall on multiples of 4 (fast bit set in CKCON) or of 12.
+inline bool PrescalerWithoutCount(unsigned prescale, unsigned clocks, bool fast) {
+    const unsigned next = prescale + clocks;
+    return fast ? (next >> 2) == (prescale >> 2) : next < 12;
+}
+
+// Most steps end before the prescaler reaches a count; the timer function (a counter samples its
+// pin in every run) then only moves the prescaler on, here, without the call.
+inline void Timer0Run(unsigned clocks) {
+    uint8_t &prescale = Timer0Sim.Timer0Prescale;
+    if (!(SimConfig.Tmod->Value & 0x04) && PrescalerWithoutCount(prescale, clocks, SimConfig.Ckcon->Value & 0x08)) {
+        prescale = static_cast<uint8_t>(prescale + clocks);
+        return;
+    }
+    Timer0RunFull(clocks);
+}

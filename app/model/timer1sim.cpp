@@ -7,7 +7,7 @@
 
 Timer1SimType Timer1Sim;
 
-unsigned Timer1Run(unsigned clocks) {
+unsigned Timer1RunFull(unsigned clocks) {
     if (clocks == 0) return 0;
     Timer1SimType &s = Timer1Sim;
     const uint8_t tmod = SimConfig.Tmod->Value;

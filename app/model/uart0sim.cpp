@@ -11,7 +11,7 @@ constexpr UartPortType kPort{Uart0Sim,        SimConfig.Scon, SimConfig.Sbuf,   
                              Uart0TermBuffer, Uart0TermOpen,  Uart0TerminalHooks, Uart0RxQueue};
 }
 
-void Uart0Run(unsigned clocks, unsigned t1Overflows, unsigned t2Overflows, bool timer2Clocks) {
+void Uart0RunFull(unsigned clocks, unsigned t1Overflows, unsigned t2Overflows, bool timer2Clocks) {
     if (clocks == 0) return;
     UartSimType &s = Uart0Sim;
     bool unused = false;
@@ -37,20 +37,19 @@ void Uart0Run(unsigned clocks, unsigned t1Overflows, unsigned t2Overflows, bool 
         if (t2con & 0x20) baud.Rx = t2Overflows; // RCLK
     }
 
-    switch (SimConfig.Scon->Value >> 6) {
+    const unsigned mode = SimConfig.Scon->Value >> 6;
+    const UartLengths length = kUart0Lengths[mode];
+    switch (mode) {
     case 0:
-        UartTransfer(kPort, {groups12, 0}, 10, 0); // shift register: sends only
-        break;
-    case 1:
-        UartTransfer(kPort, baud, 144, 144);
+        UartTransfer(kPort, {groups12, 0}, length); // shift register: sends only
         break;
     case 2: {
         const unsigned counts = (groups32 != 0 && smod()) ? 2 * groups32 : groups32;
-        UartTransfer(kPort, {counts, counts}, 288, 20);
+        UartTransfer(kPort, {counts, counts}, length);
         break;
     }
-    default:
-        UartTransfer(kPort, baud, 160, 160);
+    default: // 1 and 3
+        UartTransfer(kPort, baud, length);
         break;
     }
 }

@@ -25,18 +25,18 @@ void Uart1Run(unsigned clocks, unsigned t1Overflows) {
     const unsigned overflowCounts = t1Overflows * by;
     const unsigned mode2Counts = groups32 * by;
 
-    switch (kScon1->Value >> 6) {
+    // Baud counts of a byte in each mode (SCON1 bits 7..6); mode 0 receives nothing.
+    constexpr UartLengths kLengths[4] = {{10, 0}, {288, 288}, {288, 20}, {320, 320}};
+    const unsigned mode = kScon1->Value >> 6;
+    switch (mode) {
     case 0:
-        UartTransfer(kPort, {groups12, 0}, 10, 0);
-        break;
-    case 1:
-        UartTransfer(kPort, {overflowCounts, overflowCounts}, 288, 288);
+        UartTransfer(kPort, {groups12, 0}, kLengths[mode]);
         break;
     case 2:
-        UartTransfer(kPort, {mode2Counts, mode2Counts}, 288, 20);
+        UartTransfer(kPort, {mode2Counts, mode2Counts}, kLengths[mode]);
         break;
-    default:
-        UartTransfer(kPort, {overflowCounts, overflowCounts}, 320, 320);
+    default: // 1 and 3
+        UartTransfer(kPort, {overflowCounts, overflowCounts}, kLengths[mode]);
         break;
     }
 }

@@ -59,6 +59,12 @@ struct UartCounts {
     unsigned Rx = 0;
 };
 
+// Baud counts of one byte in a mode, per direction; Rx 0 when the mode does not receive.
+struct UartLengths {
+    unsigned Tx = 0;
+    unsigned Rx = 0;
+};
+
 // The end of a byte, out of line: the sent one goes to the output stream and the terminal and
 // sets TI; the received one is taken from the queue into SBUF and sets RI.
 void UartEndBytes(const UartPortType &port, bool sent, bool received);
@@ -76,9 +82,9 @@ inline bool UartAdvance(uint16_t &timer, unsigned by, unsigned length) {
 }
 
 // One run of clock periods of a port after the baud counts are known: takes the SBUF write,
-// moves the transfers on and finishes a byte when its count reaches `txLength` / `rxLength`
-// (0 = the mode does not receive). Inline: it runs in every step.
-inline void UartTransfer(const UartPortType &port, UartCounts counts, unsigned txLength, unsigned rxLength) {
+// moves the transfers on and finishes a byte when its count reaches the mode's length. Inline: it
+// runs in every step.
+inline void UartTransfer(const UartPortType &port, UartCounts counts, UartLengths length) {
     constexpr uint8_t kRI = 0x01, kREN = 0x10;
     UartSimType &s = port.Sim;
 
@@ -89,8 +95,14 @@ inline void UartTransfer(const UartPortType &port, UartCounts counts, unsigned t
         sbuf.Written = 0;
     }
 
-    const bool sent = s.TxPending == 1 && UartAdvance(s.TxTimer, counts.Tx, txLength);
-    const bool received = rxLength != 0 && (port.Scon->Value & (kREN | kRI)) == kREN &&
-                          port.RxQueue.Count() > 0 && UartAdvance(s.RxTimer, counts.Rx, rxLength);
+    const bool sent = s.TxPending == 1 && UartAdvance(s.TxTimer, counts.Tx, length.Tx);
+    const bool received = length.Rx != 0 && (port.Scon->Value & (kREN | kRI)) == kREN &&
+                          port.RxQueue.Count() > 0 && UartAdvance(s.RxTimer, counts.Rx, length.Rx);
     if (sent || received) UartEndBytes(port, sent, received);
+}
+
+// True when a run without baud counts and without an SBUF write leaves the port's transfers as they
+// are: no byte has reached its length already (it can, after the mode changed in the middle).
+inline bool UartWaitsForCounts(const UartSimType &s, UartLengths length) {
+    return (s.TxPending != 1 || s.TxTimer < length.Tx) && (length.Rx == 0 || s.RxTimer < length.Rx);
 }
