@@ -16,15 +16,15 @@ RamBreakpointType IdmHardBreakpoint;
 RamBreakpointType SfrHardBreakpoint;
 XramBreakpointType XdmHardBreakpoint;
 BreakpointLinkType BreakpointLink;
+// Lets a run skip the tables' lock and the scan while there are no entries.
+std::atomic<std::size_t> DataBreakpointEntries{0};
 
 namespace {
 
 std::mutex tablesLock;
-// Entries in the three data tables; lets a run skip the lock and the scan while there are none.
-std::atomic<std::size_t> dataEntries{0};
 
 void CountEntries() {
-    dataEntries.store(RamBreakpoints.size() + SfrBreakpoints.size() + XramBreakpoints.size(),
+    DataBreakpointEntries.store(RamBreakpoints.size() + SfrBreakpoints.size() + XramBreakpoints.size(),
                       std::memory_order_release);
 }
 
@@ -212,26 +212,11 @@ void ClearRunToAddress() {
     RunToArmed = false;
 }
 
-namespace {
-
-// The data tables and the hardware PC record; out of line, so that the common test (software
-// table and run-to address only) stays a handful of instructions.
-[[gnu::noinline]] bool DataOrHardwareHit(uint32_t pc) {
+bool DataOrHardwareBreakpointHit(uint32_t pc) {
     const bool hardware = ProjectSettings.TargetType == 1;
     bool hit = false;
-    if (dataEntries.load(std::memory_order_acquire) != 0) hit = hardware ? HardwareDataHit() : SimulatorDataHit();
+    if (DataBreakpointEntries.load(std::memory_order_acquire) != 0) hit = hardware ? HardwareDataHit() : SimulatorDataHit();
     if (hardware && PcBreakpoint.Enabled == 1 && pc == PcBreakpoint.Address) hit = true;
-    return hit;
-}
-
-} // namespace
-
-bool CheckBreakpointHit() {
-    const uint32_t pc = CpuState.Pc;
-    bool hit = pc < SoftwareBreakpoints.size() && LoadFlag(SoftwareBreakpoints[pc]) == 1;
-    if (RunToArmed && pc == RunToBreakpoint) hit = true;
-    if (ProjectSettings.TargetType == 1 || dataEntries.load(std::memory_order_acquire) != 0)
-        hit |= DataOrHardwareHit(pc);
     return hit;
 }
 

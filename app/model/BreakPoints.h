@@ -11,10 +11,12 @@
 // flags that change during a run go through SetCodeBreakpointFlag. The flag tables are sized
 // only when a program loads, never during a run.
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
 #include "app/model/VexoTypes.h"
+#include "app/model/vars.h"
 
 // A data table holds at most this many entries (its count is kept in 8 bits).
 constexpr std::size_t MaxDataBreakpoints = 255;
@@ -71,7 +73,7 @@ void ClearRunToAddress();
 // In a simulator project the step's access marks tell the accesses; in a hardware project each
 // entry's cell is read back from the target and a changed value counts as a write (reads are
 // not seen there).
-bool CheckBreakpointHit();
+inline bool CheckBreakpointHit();
 
 // The target link's reads for the hardware test, filled in by the link. Each reads one cell of
 // the target into the mirror (CpuState for internal RAM and SFRs, XdataMemory for external
@@ -85,3 +87,20 @@ extern BreakpointLinkType BreakpointLink;
 
 // Empty tables, disarmed run-to, zero hardware records (program start).
 void ResetBreakpointUnit();
+
+// Entries in the three data tables, kept by the Set and Clear operations.
+extern std::atomic<std::size_t> DataBreakpointEntries;
+// The part of the test for the data tables and the hardware code breakpoint.
+bool DataOrHardwareBreakpointHit(uint32_t pc);
+
+// Inline, with the rest out of line: it runs after every step of a run, and without data entries
+// in a simulator project it is only the software flag and the run-to address.
+inline bool CheckBreakpointHit() {
+    const uint32_t pc = CpuState.Pc;
+    bool hit = pc < SoftwareBreakpoints.size() &&
+               std::atomic_ref<uint8_t>(SoftwareBreakpoints[pc]).load(std::memory_order_relaxed) == 1;
+    if (RunToArmed && pc == RunToBreakpoint) hit = true;
+    if (ProjectSettings.TargetType == 1 || DataBreakpointEntries.load(std::memory_order_acquire) != 0)
+        hit |= DataOrHardwareBreakpointHit(pc);
+    return hit;
+}

@@ -11,6 +11,7 @@
 #include "app/model/banking.h"
 #include "app/model/constants.h"
 #include "app/model/mdusim.h"
+#include "app/model/periphsim.h"
 #include "app/model/sim.h"
 #include "app/model/simconfig.h"
 #include "app/model/timer0sim.h"
@@ -23,6 +24,7 @@
 #include "app/model/vars.h"
 
 uint8_t InterruptPending = 0;
+bool PeripheralTookMark = false;
 uint8_t InterruptVector = 0;
 
 namespace {
@@ -977,13 +979,15 @@ void SimStep() {
     if (ProjectSettings.Banking == 1) CheckBankSwitch();
 
     if (clocks != 0 && SimConfig.Units != 0) {
-        // The units consume the marks of the registers they take accesses from (SBUF, MD0..MD5,
-        // ARCON, the capture registers); the step still shows the instruction's accesses, so that
-        // data breakpoints on them fire: every mark of this step's log is set again.
         TickPeripherals(clocks, SimConfig.Units);
-        const unsigned count = markCount; // local: the stores may alias markCount for the compiler
-        for (unsigned i = 0; i < count; ++i)
-            *markLog[i] = 1;
+        // A unit that took an access cleared its mark; the step still shows the instruction's
+        // accesses, so that data breakpoints on them fire: every mark of this step's log is set again.
+        if (PeripheralTookMark) {
+            PeripheralTookMark = false;
+            const unsigned count = markCount; // local: the stores may alias markCount for the compiler
+            for (unsigned i = 0; i < count; ++i)
+                *markLog[i] = 1;
+        }
     }
 }
 
@@ -1004,6 +1008,7 @@ void ResetCpuSimUnit() {
     InterruptVector = 0;
     acceptedSource = -1;
     enabledSources = EnabledSourceList{};
+    PeripheralTookMark = false;
     markCount = 0;
     clearAllMarks = true;
 }

@@ -33,12 +33,12 @@ uint8_t &Arcon() {
 // True when the register carries a written mark; the mark is consumed.
 bool TakeWrite(CpuSfrType &sfr) {
     if (!sfr.Written) return false;
-    sfr.Written = 0;
+    TakeMark(sfr.Written);
     return true;
 }
 bool TakeRead(CpuSfrType &sfr) {
     if (!sfr.Read) return false;
-    sfr.Read = 0;
+    TakeMark(sfr.Read);
     return true;
 }
 

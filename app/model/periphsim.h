@@ -13,6 +13,14 @@
 #include "app/model/vars.h"
 
 // SFRs at fixed addresses; those a core may move are reached through SimConfig's pointers.
+// Set when a unit took an access by clearing its mark (an SBUF write, an MDU register access, a
+// capture-register write); the step then shows the instruction's marks again.
+extern bool PeripheralTookMark;
+inline void TakeMark(uint8_t &mark) {
+    mark = 0;
+    PeripheralTookMark = true;
+}
+
 inline CpuSfrType &SimSfr(uint8_t address) {
     return CpuState.Sfr[address & 0x7F];
 }

@@ -98,7 +98,7 @@ void Timer2CCTick() {
             if (low.Written) {
                 low.Value = tl;
                 high = th;
-                low.Written = 0;
+                TakeMark(low.Written);
             }
             break;
         default:

@@ -92,7 +92,7 @@ inline void UartTransfer(const UartPortType &port, UartCounts counts, UartLength
     CpuSfrType &sbuf = *port.Sbuf;
     if (sbuf.Written) {
         s.TxPending = 1;
-        sbuf.Written = 0;
+        TakeMark(sbuf.Written);
     }
 
     const bool sent = s.TxPending == 1 && UartAdvance(s.TxTimer, counts.Tx, length.Tx);
