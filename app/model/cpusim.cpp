@@ -972,7 +972,8 @@ void SimStep() {
     const uint8_t op = fetched.Bytes[0];
     Advance(Clk80C51Periods, Clocks80C51[op]); // outside code memory a NOP: 12
     Advance(InstructionCycles, 1);
-    const uint8_t clocks = (*SimConfig.ComputedClocks)[op] ? InstructionClocks(op) : (*SimConfig.Clocks)[op];
+    const uint8_t stepClocks = SimConfig.StepClocks[op];
+    const uint8_t clocks = stepClocks != kComputedClocks ? stepClocks : InstructionClocks(op);
     Advance(CoreClkPeriods, clocks);
 
     ExecuteInstruction(fetched);

@@ -24,15 +24,6 @@ const OpcodeTable *ClockTable(uint8_t architecture) {
     }
 }
 
-constexpr OpcodeTable kNoOpcode{};
-// JC, JNC and MOV direct,direct / direct,@Ri.
-constexpr OpcodeTable kConditionalOpcodes = [] {
-    OpcodeTable ops{};
-    for (uint8_t op : {0x40, 0x50, 0x85, 0x86, 0x87})
-        ops[op] = 1;
-    return ops;
-}();
-
 // Mask of a bit, 0 when its SFR or bit number did not resolve (never read at address 0).
 uint8_t BitMask(uint8_t sfr, uint8_t bit) {
     return sfr >= 0x80 && bit < 8 ? static_cast<uint8_t>(1u << bit) : 0;
@@ -60,12 +51,12 @@ SimStepSettings BuildSettings() {
     config.ConditionalClocks = architecture == ARCH_GARRET || architecture == ARCH_HOLLIN;
     config.ProgramWaitStates = CpuState.Features[FI_PRGWTST].Enabled == 1;
     config.XdataWaitStates = CpuState.Features[FI_XDMWTST].Enabled == 1;
-    if (config.Clocks == nullptr || config.ProgramWaitStates || config.XdataWaitStates)
-        config.ComputedClocks = &kEveryOpcode;
-    else if (config.ConditionalClocks)
-        config.ComputedClocks = &kConditionalOpcodes;
-    else
-        config.ComputedClocks = &kNoOpcode;
+    if (config.Clocks != nullptr && !config.ProgramWaitStates && !config.XdataWaitStates) {
+        config.StepClocks = *config.Clocks;
+        if (config.ConditionalClocks) // JC, JNC and MOV direct,direct / direct,@Ri
+            for (uint8_t op : {0x40, 0x50, 0x85, 0x86, 0x87})
+                config.StepClocks[op] = kComputedClocks;
+    }
 
     const auto on = [](PeripheralIndex index) { return CpuState.Peripherals[index].Enabled == 1; };
     // Timer 2 and the compare/capture unit share TL2/TH2; a core has one of them. Should a

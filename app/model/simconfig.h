@@ -39,9 +39,11 @@ enum SimUnit : uint8_t {
     UNIT_MDU = 0x40,
 };
 
-inline constexpr OpcodeTable kEveryOpcode = [] {
+// An entry of SimStepSettings::StepClocks whose count InstructionClocks works out.
+inline constexpr uint8_t kComputedClocks = 0xFF;
+inline constexpr OpcodeTable kEveryOpcodeComputed = [] {
     OpcodeTable all{};
-    all.fill(1);
+    all.fill(kComputedClocks);
     return all;
 }();
 
@@ -52,9 +54,9 @@ struct SimStepSettings {
     bool ConditionalClocks = false; // Garret and Hollin: taken JC/JNC, MOV to low RAM take one more
     bool ProgramWaitStates = false; // feature PRGWTST
     bool XdataWaitStates = false;   // feature XDMWTST
-    // Per opcode: 1 where the count is more than the table's (wait states, conditional extras)
-    // or there is no table.
-    const OpcodeTable *ComputedClocks = &kEveryOpcode;
+    // Per opcode the clock periods, or kComputedClocks where the count depends on more than the
+    // opcode (wait states, conditional extras) or there is no table.
+    OpcodeTable StepClocks = kEveryOpcodeComputed;
     uint8_t Units = 0; // SimUnit bits of the peripherals that tick
     // The SFRs the interpreter uses in every step, wherever the core places them.
     CpuSfrType *Acc = &CpuState.Sfr[0xE0 - 0x80];
