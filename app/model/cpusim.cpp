@@ -34,7 +34,10 @@ namespace {
 // byte), so the next step clears only those instead of sweeping all 384 cells; a full sweep happens
 // only after a reset or an overflow.
 
-uint8_t *markLog[64];
+// Entries past markCount still name a mark byte (one of an earlier step, or the sink): clearing it
+// again is harmless, because every mark that is set is in the log or a full sweep is due.
+uint8_t unusedMark;
+uint8_t *markLog[64] = {&unusedMark, &unusedMark, &unusedMark, &unusedMark};
 unsigned markCount = 0;
 bool clearAllMarks = true;
 
@@ -61,9 +64,13 @@ void ClearAccessMarks() {
             sfr.Written = sfr.Read = 0;
         clearAllMarks = false;
     } else {
-        // A local count: the stores below may alias markCount for the compiler.
+        // An instruction rarely sets more than four marks: those four are cleared without a loop.
+        // Locals, because each store may alias the log and the count for the compiler.
+        uint8_t *const first[4] = {markLog[0], markLog[1], markLog[2], markLog[3]};
         const unsigned count = markCount;
-        for (unsigned i = 0; i < count; ++i)
+        for (uint8_t *mark : first)
+            *mark = 0;
+        for (unsigned i = 4; i < count; ++i)
             *markLog[i] = 0;
     }
     markCount = 0;
