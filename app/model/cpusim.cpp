@@ -897,10 +897,11 @@ struct FetchedInstruction {
 
 inline FetchedInstruction FetchInstruction() {
     const uint32_t pc = CpuState.Pc;
-    const std::size_t size = CodeMemory.size();
-    const uint8_t *code = CodeMemory.data();
+    const std::vector<uint8_t> &codeMemory = CodeMemory.vec();
+    const std::size_t size = codeMemory.size();
+    const uint8_t *code = codeMemory.data();
     FetchedInstruction fetched;
-    if (size >= 4 && pc <= size - 4) {
+    if (std::size_t{pc} + 4 <= size) {
         std::memcpy(fetched.Bytes, code + pc, 4);
     } else {
         for (uint32_t i = 0; i < 4; ++i)
