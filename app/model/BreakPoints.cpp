@@ -25,7 +25,7 @@ std::mutex tablesLock;
 
 void CountEntries() {
     DataBreakpointEntries.store(RamBreakpoints.size() + SfrBreakpoints.size() + XramBreakpoints.size(),
-                      std::memory_order_release);
+                                std::memory_order_release);
 }
 
 template <class Record> bool SetEntry(std::vector<Record> &table, const Record &record) {
@@ -215,7 +215,8 @@ void ClearRunToAddress() {
 bool DataOrHardwareBreakpointHit(uint32_t pc) {
     const bool hardware = ProjectSettings.TargetType == 1;
     bool hit = false;
-    if (DataBreakpointEntries.load(std::memory_order_acquire) != 0) hit = hardware ? HardwareDataHit() : SimulatorDataHit();
+    if (DataBreakpointEntries.load(std::memory_order_acquire) != 0)
+        hit = hardware ? HardwareDataHit() : SimulatorDataHit();
     if (hardware && PcBreakpoint.Enabled == 1 && pc == PcBreakpoint.Address) hit = true;
     return hit;
 }

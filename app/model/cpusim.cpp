@@ -396,9 +396,9 @@ struct EnabledSourceList {
     static constexpr std::size_t kWatched = 8; // enable SFRs compared in place; cores have one to three
     uint64_t generation = ~uint64_t{0};        // SimConfig.Generation it was built for
     std::size_t watchedCount = 0;
-    const uint8_t *watched[kWatched] = {};     // the Value of each SFR in SimConfig.EnableSfrs
-    uint8_t seen[kWatched] = {};               // and what it held at the rebuild
-    std::vector<EnabledSource> sources;        // in arbitration order
+    const uint8_t *watched[kWatched] = {}; // the Value of each SFR in SimConfig.EnableSfrs
+    uint8_t seen[kWatched] = {};           // and what it held at the rebuild
+    std::vector<EnabledSource> sources;    // in arbitration order
 };
 EnabledSourceList enabledSources;
 
@@ -466,8 +466,10 @@ template <bool pc16> [[gnu::always_inline]] inline void Execute(const uint8_t (&
     uint8_t &acc = Acc();
 
     switch (op) {
+    // clang-format off
     case 0x01: case 0x21: case 0x41: case 0x61: case 0x81: case 0xA1: case 0xC1: case 0xE1: // AJMP
     case 0x11: case 0x31: case 0x51: case 0x71: case 0x91: case 0xB1: case 0xD1: case 0xF1: // ACALL
+    // clang-format on
     {
         const uint32_t page = op >> 5;
         const uint32_t target = pc16 ? (next & PageMask16) + page * 0x100 + b1
@@ -482,8 +484,7 @@ template <bool pc16> [[gnu::always_inline]] inline void Execute(const uint8_t (&
     case 0x02: // LJMP
     case 0x12: // LCALL
     {
-        const uint32_t target =
-            pc16 ? (b1 << 8) | bytes[2] : (b1 << 16) | (bytes[2] << 8) | bytes[3];
+        const uint32_t target = pc16 ? (b1 << 8) | bytes[2] : (b1 << 16) | (bytes[2] << 8) | bytes[3];
         if (op == 0x12) PushPc<pc16>(next);
         next = target;
         break;

@@ -77,7 +77,8 @@ inline bool PrescalerWithoutCount(unsigned prescale, unsigned clocks, bool fast)
 // pin in every run) then only moves the prescaler on, here, without the call.
 inline void Timer0Run(unsigned clocks) {
     uint8_t &prescale = Timer0Sim.Timer0Prescale;
-    if (!(SimConfig.Tmod->Value & 0x04) && PrescalerWithoutCount(prescale, clocks, SimConfig.Ckcon->Value & 0x08)) {
+    if (!(SimConfig.Tmod->Value & 0x04) &&
+        PrescalerWithoutCount(prescale, clocks, SimConfig.Ckcon->Value & 0x08)) {
         prescale = static_cast<uint8_t>(prescale + clocks);
         return;
     }

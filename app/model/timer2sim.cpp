@@ -50,7 +50,8 @@ unsigned Timer2Run(unsigned clocks) {
     bool lastCounts = false;
     const unsigned prescaled = t2m ? AdvancePrescaler(s.Timer2Prescale, 12, 4, clocks, lastCounts)
                                    : AdvancePrescaler(s.Timer2Prescale, 12, 12, clocks, lastCounts);
-    const unsigned firstPrescaled = (t2m ? (start + 1) % 4 == 0 : start + 1 == 12) ? 1 : 0; // start is below 12
+    const unsigned firstPrescaled =
+        (t2m ? (start + 1) % 4 == 0 : start + 1 == 12) ? 1 : 0; // start is below 12
     const unsigned laterPrescaled = prescaled - firstPrescaled;
 
     const uint8_t pinT2 = CpuState.PinLevels[PIN_T2];

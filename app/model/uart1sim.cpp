@@ -9,8 +9,9 @@ UartSimType Uart1Sim;
 namespace {
 constexpr CpuSfrType *kScon1 = &CpuState.Sfr[SfrAddrSCON1 - 0x80];
 constexpr CpuSfrType *kSbuf1 = &CpuState.Sfr[SfrAddrSBUF1 - 0x80];
-constexpr UartPortType kPort{Uart1Sim,        kScon1,        kSbuf1,             CpuState.Uart1TxByte,
-                             Uart1TermBuffer, Uart1TermOpen, Uart1TerminalHooks, Uart1RxQueue};
+constexpr UartPortType kPort{
+    Uart1Sim,           kScon1,      kSbuf1, CpuState.Uart1TxByte, Uart1TermBuffer, Uart1TermOpen,
+    Uart1TerminalHooks, Uart1RxQueue};
 } // namespace
 
 void Uart1Run(unsigned clocks, unsigned t1Overflows) {

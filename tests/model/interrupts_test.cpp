@@ -51,7 +51,7 @@ TEST_F(Interrupts, EnableChangesTakeEffectOnTheNextStep) {
     Sfr(TCON) = TF0;
     SimStep();
     EXPECT_EQ(CpuState.Pc, 0x0Bu);
-    SimStep(); // RETI
+    SimStep();    // RETI
     Sfr(IE) = EA; // disabled from outside
     Sfr(TCON) = TF0;
     SimStep();

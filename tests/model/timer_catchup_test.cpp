@@ -7,13 +7,21 @@
 
 #include "app/model/mdusim.h"
 #include "app/model/timer0sim.h"
-#include "app/model/timer2ccsim.h"
 #include "app/model/timer1sim.h"
+#include "app/model/timer2ccsim.h"
 #include "app/model/timer2sim.h"
 #include "app/model/uart0sim.h"
 #include "app/model/uart1sim.h"
 
 namespace {
+
+// Random bytes and numbers below a bound, repeatable from a seed.
+struct RandomSource {
+    explicit RandomSource(unsigned seed) : engine(seed) {}
+    uint8_t Byte() { return static_cast<uint8_t>(engine()); }
+    unsigned Below(unsigned n) { return static_cast<unsigned>(engine() % n); }
+    std::mt19937 engine;
+};
 
 struct Outcome {
     uint8_t sfr[128];
@@ -88,49 +96,53 @@ using CatchUpTest = PeriphFixture;
 
 TEST_F(CatchUpTest, OneRunEqualsThatManyTicks) {
     CpuState.Peripherals[PI_TIMER2].Enabled = 1;
-    std::mt19937 random(1234);
-    const auto byte = [&] { return static_cast<uint8_t>(random()); };
-    const auto below = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
+    RandomSource random(1234);
 
     for (int round = 0; round < 5000; ++round) {
         Start start{};
         for (uint8_t &value : start.sfr)
             value = 0;
-        start.sfr[SfrAddrTMOD - 0x80] = byte();
-        start.sfr[SfrAddrTCON - 0x80] = byte() | 0x50; // mostly running
-        start.sfr[SfrAddrCKCON - 0x80] = byte() & 0x38;
+        start.sfr[SfrAddrTMOD - 0x80] = random.Byte();
+        start.sfr[SfrAddrTCON - 0x80] = random.Byte() | 0x50; // mostly running
+        start.sfr[SfrAddrCKCON - 0x80] = random.Byte() & 0x38;
         // Counters near their overflow so that runs cross it.
-        start.sfr[SfrAddrTL0 - 0x80] = static_cast<uint8_t>(0xF0 | byte());
-        start.sfr[SfrAddrTH0 - 0x80] = static_cast<uint8_t>(below(2) ? 0xFF : byte());
-        start.sfr[SfrAddrTL1 - 0x80] = static_cast<uint8_t>(0xF8 | byte());
-        start.sfr[SfrAddrTH1 - 0x80] = static_cast<uint8_t>(below(3) == 0 ? byte() : below(2) ? 0xFF : 0xFD);
-        start.sfr[SfrAddrT2CON - 0x80] = byte();
-        start.sfr[SfrAddrTL2 - 0x80] = static_cast<uint8_t>(0xF0 | byte());
+        start.sfr[SfrAddrTL0 - 0x80] = static_cast<uint8_t>(0xF0 | random.Byte());
+        start.sfr[SfrAddrTH0 - 0x80] = static_cast<uint8_t>(random.Below(2) ? 0xFF : random.Byte());
+        start.sfr[SfrAddrTL1 - 0x80] = static_cast<uint8_t>(0xF8 | random.Byte());
+        start.sfr[SfrAddrTH1 - 0x80] = static_cast<uint8_t>(random.Below(3) == 0 ? random.Byte()
+                                                            : random.Below(2)    ? 0xFF
+                                                                                 : 0xFD);
+        start.sfr[SfrAddrT2CON - 0x80] = random.Byte();
+        start.sfr[SfrAddrTL2 - 0x80] = static_cast<uint8_t>(0xF0 | random.Byte());
         start.sfr[SfrAddrTH2 - 0x80] = 0xFF;
-        start.sfr[SfrAddrRCAP2L - 0x80] = static_cast<uint8_t>(0xF0 | byte());
+        start.sfr[SfrAddrRCAP2L - 0x80] = static_cast<uint8_t>(0xF0 | random.Byte());
         start.sfr[SfrAddrRCAP2H - 0x80] = 0xFF;
-        start.sfr[SfrAddrPCON - 0x80] = byte() & 0x80;
-        start.sfr[SfrAddrSCON - 0x80] = static_cast<uint8_t>((byte() & 0xD0) | (below(4) == 0 ? 1 : 0));
-        start.sfr[SfrAddrSCON1 - 0x80] = static_cast<uint8_t>((byte() & 0xD0) | (below(4) == 0 ? 1 : 0));
+        start.sfr[SfrAddrPCON - 0x80] = random.Byte() & 0x80;
+        start.sfr[SfrAddrSCON - 0x80] =
+            static_cast<uint8_t>((random.Byte() & 0xD0) | (random.Below(4) == 0 ? 1 : 0));
+        start.sfr[SfrAddrSCON1 - 0x80] =
+            static_cast<uint8_t>((random.Byte() & 0xD0) | (random.Below(4) == 0 ? 1 : 0));
         for (uint8_t &pin : start.pins)
-            pin = static_cast<uint8_t>(below(2));
-        start.timer0 = {static_cast<uint8_t>(below(12)), static_cast<uint8_t>(below(2))};
-        start.timer1 = {static_cast<uint8_t>(below(12)), static_cast<uint8_t>(below(2))};
-        start.timer2 = {static_cast<uint8_t>(below(12)), static_cast<uint8_t>(below(2)), static_cast<uint8_t>(below(2))};
+            pin = static_cast<uint8_t>(random.Below(2));
+        start.timer0 = {static_cast<uint8_t>(random.Below(12)), static_cast<uint8_t>(random.Below(2))};
+        start.timer1 = {static_cast<uint8_t>(random.Below(12)), static_cast<uint8_t>(random.Below(2))};
+        start.timer2 = {static_cast<uint8_t>(random.Below(12)), static_cast<uint8_t>(random.Below(2)),
+                        static_cast<uint8_t>(random.Below(2))};
         for (UartSimType *uart : {&start.uart0, &start.uart1}) {
-            uart->TxTimer = static_cast<uint16_t>(below(2) ? 140 + below(4) : below(300));
-            uart->RxTimer = static_cast<uint16_t>(below(2) ? 17 + below(4) : below(300));
-            uart->TxPending = static_cast<uint8_t>(below(2));
-            uart->Prescale12 = static_cast<uint8_t>(below(12));
-            uart->Prescale32 = static_cast<uint8_t>(below(32));
-            uart->BaudDivider = static_cast<uint8_t>(below(2));
+            uart->TxTimer =
+                static_cast<uint16_t>(random.Below(2) ? 140 + random.Below(4) : random.Below(300));
+            uart->RxTimer = static_cast<uint16_t>(random.Below(2) ? 17 + random.Below(4) : random.Below(300));
+            uart->TxPending = static_cast<uint8_t>(random.Below(2));
+            uart->Prescale12 = static_cast<uint8_t>(random.Below(12));
+            uart->Prescale32 = static_cast<uint8_t>(random.Below(32));
+            uart->BaudDivider = static_cast<uint8_t>(random.Below(2));
         }
-        start.sbufWritten[0] = below(3) == 0;
-        start.sbufWritten[1] = below(3) == 0;
-        start.queued[0] = static_cast<int>(below(3));
-        start.queued[1] = static_cast<int>(below(3));
+        start.sbufWritten[0] = random.Below(3) == 0;
+        start.sbufWritten[1] = random.Below(3) == 0;
+        start.queued[0] = static_cast<int>(random.Below(3));
+        start.queued[1] = static_cast<int>(random.Below(3));
         // Mostly the lengths of instructions, sometimes long runs that cross several overflows.
-        const unsigned clocks = below(8) == 0 ? 1 + below(255) : 1 + below(40);
+        const unsigned clocks = random.Below(8) == 0 ? 1 + random.Below(255) : 1 + random.Below(40);
 
         Apply(start);
         for (unsigned i = 0; i < clocks; ++i) {
@@ -184,43 +196,41 @@ CcOutcome CaptureCc() {
 }
 
 TEST_F(CatchUpTest, CompareCaptureRunEqualsThatManyTicks) {
-    std::mt19937 random(4321);
-    const auto byte = [&] { return static_cast<uint8_t>(random()); };
-    const auto below = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
+    RandomSource random(4321);
 
     for (int round = 0; round < 3000; ++round) {
         uint8_t sfr[128] = {};
-        sfr[SfrAddrT2CON - 0x80] = byte();
-        sfr[SfrAddrT2MOD - 0x80] = byte() & 0x04;
-        sfr[SfrAddrCCEN - 0x80] = byte();
-        sfr[SfrAddrP1 - 0x80] = byte();
+        sfr[SfrAddrT2CON - 0x80] = random.Byte();
+        sfr[SfrAddrT2MOD - 0x80] = random.Byte() & 0x04;
+        sfr[SfrAddrCCEN - 0x80] = random.Byte();
+        sfr[SfrAddrP1 - 0x80] = random.Byte();
         // The timer near its overflow and the channels near the timer, so that runs cross both.
-        const uint8_t th = below(2) ? 0xFF : byte();
-        sfr[SfrAddrTL2 - 0x80] = static_cast<uint8_t>(below(2) ? 0xFF : 0xF0 | byte());
+        const uint8_t th = random.Below(2) ? 0xFF : random.Byte();
+        sfr[SfrAddrTL2 - 0x80] = static_cast<uint8_t>(random.Below(2) ? 0xFF : 0xF0 | random.Byte());
         sfr[SfrAddrTH2 - 0x80] = th;
         for (uint8_t low : kCcLow) {
-            sfr[low - 0x80] = static_cast<uint8_t>(0xF0 | byte());
-            sfr[low + 1 - 0x80] = below(2) ? th : 0x00;
+            sfr[low - 0x80] = static_cast<uint8_t>(0xF0 | random.Byte());
+            sfr[low + 1 - 0x80] = random.Below(2) ? th : 0x00;
         }
         uint8_t pins[PIN_LEVEL_COUNT];
         for (uint8_t &pin : pins)
-            pin = static_cast<uint8_t>(below(2));
+            pin = static_cast<uint8_t>(random.Below(2));
         Timer2CCSimType unit;
-        unit.CcuPrescale = static_cast<uint8_t>(below(24));
-        unit.CcuLastT2 = static_cast<uint8_t>(below(2));
-        unit.CcuLastT2EX = static_cast<uint8_t>(below(2));
+        unit.CcuPrescale = static_cast<uint8_t>(random.Below(24));
+        unit.CcuLastT2 = static_cast<uint8_t>(random.Below(2));
+        unit.CcuLastT2EX = static_cast<uint8_t>(random.Below(2));
         for (int i = 0; i < 4; ++i) {
-            unit.CcuLastMatch[i] = static_cast<uint8_t>(below(2));
-            unit.CcuLastCc[i] = static_cast<uint8_t>(below(2));
+            unit.CcuLastMatch[i] = static_cast<uint8_t>(random.Below(2));
+            unit.CcuLastCc[i] = static_cast<uint8_t>(random.Below(2));
         }
         uint8_t lowWritten[4];
         for (uint8_t &written : lowWritten)
-            written = below(3) == 0;
+            written = random.Below(3) == 0;
         uint8_t outputs[8];
         for (uint8_t &out : outputs)
-            out = static_cast<uint8_t>(below(2));
-        const uint8_t reloadPulse = static_cast<uint8_t>(below(2));
-        const unsigned clocks = below(8) == 0 ? 1 + below(255) : 1 + below(40);
+            out = static_cast<uint8_t>(random.Below(2));
+        const uint8_t reloadPulse = static_cast<uint8_t>(random.Below(2));
+        const unsigned clocks = random.Below(8) == 0 ? 1 + random.Below(255) : 1 + random.Below(40);
 
         const auto apply = [&] {
             for (int i = 0; i < 128; ++i) {
@@ -242,8 +252,9 @@ TEST_F(CatchUpTest, CompareCaptureRunEqualsThatManyTicks) {
         Timer2CCRun(clocks);
         const CcOutcome caughtUp = CaptureCc();
 
-        ASSERT_TRUE(ticked == caughtUp) << "round " << round << ", " << clocks << " clock periods, T2CON "
-                                        << int(sfr[SfrAddrT2CON - 0x80]) << " CCEN " << int(sfr[SfrAddrCCEN - 0x80]);
+        ASSERT_TRUE(ticked == caughtUp)
+            << "round " << round << ", " << clocks << " clock periods, T2CON "
+            << int(sfr[SfrAddrT2CON - 0x80]) << " CCEN " << int(sfr[SfrAddrCCEN - 0x80]);
     }
 }
 
@@ -273,30 +284,28 @@ MduOutcome CaptureMdu() {
 }
 
 TEST_F(CatchUpTest, MduRunEqualsThatManyTicks) {
-    std::mt19937 random(999);
-    const auto byte = [&] { return static_cast<uint8_t>(random()); };
-    const auto below = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
+    RandomSource random(999);
 
     for (int round = 0; round < 4000; ++round) {
         MduOutcome start{};
         for (int i = 0; i < 7; ++i) {
-            start.value[i] = byte();
+            start.value[i] = random.Byte();
             // Mostly no marks, so that runs reach the unit's rest.
-            start.written[i] = below(12) == 0;
-            start.read[i] = below(12) == 0;
+            start.written[i] = random.Below(12) == 0;
+            start.read[i] = random.Below(12) == 0;
         }
-        if (below(2)) start.value[6] &= 0x3F; // MDEF and MDOV clear
-        start.state = static_cast<uint8_t>(below(13));
+        if (random.Below(2)) start.value[6] &= 0x3F; // MDEF and MDOV clear
+        start.state = static_cast<uint8_t>(random.Below(13));
         MduSimType &unit = start.unit;
-        unit.MduSequence = static_cast<uint8_t>(below(16));
-        unit.MduCycle = static_cast<uint16_t>(below(2) ? below(21) : 0);
-        unit.MduDone = static_cast<uint8_t>(below(2));
-        unit.MduError = static_cast<uint8_t>(below(3) == 0);
-        unit.MduOverflow = static_cast<uint8_t>(below(3) == 0);
-        unit.MduShiftCount = static_cast<uint16_t>(below(33));
-        unit.MduResult = static_cast<uint32_t>(random());
-        unit.MduNoShift = static_cast<uint8_t>(below(2));
-        const unsigned clocks = below(8) == 0 ? 1 + below(255) : 1 + below(40);
+        unit.MduSequence = static_cast<uint8_t>(random.Below(16));
+        unit.MduCycle = static_cast<uint16_t>(random.Below(2) ? random.Below(21) : 0);
+        unit.MduDone = static_cast<uint8_t>(random.Below(2));
+        unit.MduError = static_cast<uint8_t>(random.Below(3) == 0);
+        unit.MduOverflow = static_cast<uint8_t>(random.Below(3) == 0);
+        unit.MduShiftCount = static_cast<uint16_t>(random.Below(33));
+        unit.MduResult = static_cast<uint32_t>(random.engine());
+        unit.MduNoShift = static_cast<uint8_t>(random.Below(2));
+        const unsigned clocks = random.Below(8) == 0 ? 1 + random.Below(255) : 1 + random.Below(40);
 
         const auto apply = [&] {
             for (int i = 0; i < 7; ++i) {
@@ -316,8 +325,9 @@ TEST_F(CatchUpTest, MduRunEqualsThatManyTicks) {
         MduRun(clocks);
         const MduOutcome caughtUp = CaptureMdu();
 
-        ASSERT_TRUE(ticked == caughtUp) << "round " << round << ", " << clocks << " clock periods, sequence state "
-                                        << int(unit.MduSequence) << " cycle " << unit.MduCycle;
+        ASSERT_TRUE(ticked == caughtUp)
+            << "round " << round << ", " << clocks << " clock periods, sequence state "
+            << int(unit.MduSequence) << " cycle " << unit.MduCycle;
     }
 }
 

@@ -319,8 +319,9 @@ TEST_F(UartTest, CompiledProgramSendsWhatTheReferenceSimulatorSends) {
     ASSERT_GE(fd, 0);
     close(fd);
     const std::string command = std::string(binary ? binary : "build/test") +
-                                "/tests/support/simrun/simrun --enable TIMER0,TIMER1,UART0 --uart0-out " + out +
-                                " --until " + std::to_string(done) + " '" + FixturePath("uart.ihx") + "' >/dev/null";
+                                "/tests/support/simrun/simrun --enable TIMER0,TIMER1,UART0 --uart0-out " +
+                                out + " --until " + std::to_string(done) + " '" + FixturePath("uart.ihx") +
+                                "' >/dev/null";
     EXPECT_EQ(std::system(command.c_str()), 0);
     std::ifstream file(out, std::ios::binary);
     const std::string sent((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
