@@ -62,6 +62,7 @@ void ClearAccessMarks() {
             cell.Written = cell.Read = 0;
         for (auto &sfr : CpuState.Sfr)
             sfr.Written = sfr.Read = 0;
+        XdataMemory.Written = XdataMemory.Read = 0;
         clearAllMarks = false;
     } else {
         // An instruction rarely sets more than four marks: those four are cleared without a loop.
@@ -74,8 +75,6 @@ void ClearAccessMarks() {
             *markLog[i] = 0;
     }
     markCount = 0;
-    XdataMemory.Written = 0;
-    XdataMemory.Read = 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -430,9 +429,9 @@ void RebuildEnabledSources() {
 
 // Arbitration before the fetch: nothing while EA is clear or a high-priority routine runs (nothing
 // preempts it). One pass over the enabled sources: the first requesting high-priority source wins;
-// otherwise the first requesting source when no routine is in service.
-[[gnu::always_inline]] inline void CheckInterrupts() {
-    if (!(SimConfig.Ie->Value & 0x80) || CpuState.InServiceHigh != 0) return;
+// otherwise the first requesting source when no routine is in service. True when one was accepted.
+[[gnu::always_inline]] inline bool CheckInterrupts() {
+    if (!(SimConfig.Ie->Value & 0x80) || CpuState.InServiceHigh != 0) return false;
     if (!EnabledSourcesCurrent()) RebuildEnabledSources();
     int firstRequesting = -1;
     for (const EnabledSource &source : enabledSources.sources) {
@@ -440,14 +439,14 @@ void RebuildEnabledSources() {
         if (*source.priority & source.priorityMask) {
             Accept(source.index);
             CpuState.InServiceHigh = 1;
-            return;
+            return true;
         }
         if (firstRequesting < 0) firstRequesting = source.index;
     }
-    if (firstRequesting >= 0 && CpuState.InServiceLow == 0) {
-        Accept(firstRequesting);
-        CpuState.InServiceLow = 1;
-    }
+    if (firstRequesting < 0 || CpuState.InServiceLow != 0) return false;
+    Accept(firstRequesting);
+    CpuState.InServiceLow = 1;
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -868,20 +867,24 @@ template <bool pc16> [[gnu::always_inline]] inline void Execute(const uint8_t (&
     case 0xE0: // MOVX A,@DPTR
         acc = XramCell(PointerValue(SelectedPointer(), true));
         XdataMemory.Read = 1;
+        LogMark(XdataMemory.Read);
         SwitchDataPointer();
         break;
     case 0xE2 ... 0xE3: // MOVX A,@Ri
         acc = XramCell(MovxRiAddress(op & 1));
         XdataMemory.Read = 1;
+        LogMark(XdataMemory.Read);
         break;
     case 0xF0: // MOVX @DPTR,A
         XramCell(PointerValue(SelectedPointer(), true)) = acc;
         XdataMemory.Written = 1;
+        LogMark(XdataMemory.Written);
         SwitchDataPointer();
         break;
     case 0xF2 ... 0xF3: // MOVX @Ri,A
         XramCell(MovxRiAddress(op & 1)) = acc;
         XdataMemory.Written = 1;
+        LogMark(XdataMemory.Written);
         break;
 
     default: // every opcode is handled above
@@ -917,9 +920,9 @@ inline FetchedInstruction FetchInstruction() {
 [[gnu::always_inline]] inline void ExecuteInstruction(const FetchedInstruction &fetched) {
     ClearAccessMarks();
 
-    CheckInterrupts();
+    const bool accepted = CheckInterrupts();
     const bool pc16 = SimConfig.Pc16;
-    if (InterruptPending) {
+    if (accepted) {
         if (pc16)
             EnterInterrupt<true>();
         else
