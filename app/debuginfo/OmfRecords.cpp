@@ -1,5 +1,7 @@
 #include "app/debuginfo/OmfRecords.h"
 
+#include "app/model/VexoTypes.h"
+
 bool OmfRecordWalker::next(OmfRecord& record) {
   if (truncated_ || file_.atEnd()) return false;
   record.Start = file_.pos();
@@ -22,4 +24,14 @@ std::string TranslatorPath(std::span<const std::uint8_t> content) {
   std::string path;
   for (std::size_t i = k + 7; i < content.size() && content[i] != '"'; ++i) path += char(content[i]);
   return path;
+}
+
+std::uint8_t Omf51PointerSpace(std::uint8_t kind) {
+  switch (kind) {
+  case 1: return MS_IDATA;
+  case 2: return MS_XDATA;
+  case 3: return MS_PDATA;
+  case 4: return MS_DATA;
+  default: return MS_CODE;
+  }
 }

@@ -16,7 +16,17 @@ struct OmfRecord {
   // The content byte at an offset counted from the record's type byte (content starts at offset 3);
   // 0 outside the content.
   std::uint8_t at(std::size_t offset) const { return offset < 3 ? 0 : Content.peek(offset - 3); }
+
+  // A cursor over the content from an offset counted from the record's type byte (at least 3).
+  ByteCursor from(std::size_t offset) const {
+    ByteCursor c = Content;
+    c.seek(offset - 3);
+    return c;
+  }
 };
+
+// Memory space of an OMF-51 pointer kind byte.
+std::uint8_t Omf51PointerSpace(std::uint8_t kind);
 
 // The source path of a translator record's content (the C51 or A51 source it was made from), or "".
 std::string TranslatorPath(std::span<const std::uint8_t> content);

@@ -22,16 +22,6 @@ std::uint8_t LegacyOmf51Space(std::uint8_t info) {
   }
 }
 
-std::uint8_t LegacyPointerSpace(std::uint8_t kind) {
-  switch (kind) {
-  case 1: return MS_IDATA;
-  case 2: return MS_XDATA;
-  case 3: return MS_PDATA;
-  case 4: return MS_DATA;
-  default: return MS_CODE;
-  }
-}
-
 enum class Mode { Whole, BankFirst, Bank };
 
 // Reader state; a bank project's files are read one after the other with the state of the first.
@@ -74,13 +64,6 @@ public:
   }
 
 private:
-  // A cursor over the record's content from an offset counted from the record's type byte.
-  static ByteCursor from(const OmfRecord& r, std::size_t offset) {
-    ByteCursor c = r.Content;
-    c.seek(offset - 3);
-    return c;
-  }
-
   bool haveModule() const { return !ModuleTable.empty(); }
   DebugModuleType& lastModule() { return ModuleTable.back(); }
 
@@ -100,7 +83,7 @@ private:
 
   void content(const OmfRecord& r) {
     s_.ContentMark = true;
-    ByteCursor c = from(r, 4);
+    ByteCursor c = r.from(4);
     std::uint32_t offset = c.le16();
     std::size_t i = 0;
     while (!c.atEnd()) {
@@ -119,7 +102,7 @@ private:
 
   void scope(const OmfRecord& r) {
     std::uint8_t blockType = r.at(3);
-    ByteCursor c = from(r, 4);
+    ByteCursor c = r.from(4);
     std::string name = c.name();
     switch (blockType) {
     case 0:
@@ -159,7 +142,7 @@ private:
 
   void publics(const OmfRecord& r) {
     if (r.at(3) != 1 || !haveModule()) return;
-    ByteCursor c = from(r, 4);
+    ByteCursor c = r.from(4);
     while (c.pos() + 3 < r.Length && !c.atEnd()) {
       c.skip(2); // segment, symbol information
       std::uint32_t address = c.le16();
@@ -177,7 +160,7 @@ private:
       return;
     }
     if (defType > 1 || !haveModule()) return;
-    ByteCursor c = from(r, 4);
+    ByteCursor c = r.from(4);
     // An item is read while its symbol-information byte lies below offset L of the record.
     while (c.pos() + 4 < r.Length && !c.atEnd()) {
       c.u8(); // segment
@@ -201,7 +184,7 @@ private:
   void lineItems(const OmfRecord& r, std::uint16_t module) {
     // Lines of a module the common file did not declare belong nowhere.
     if (module >= ModuleTable.size()) return;
-    ByteCursor c = from(r, 4);
+    ByteCursor c = r.from(4);
     while (c.remaining() >= 5) {
       c.u8(); // segment
       std::uint32_t address = c.le16();
@@ -214,7 +197,7 @@ private:
     s_.LegacyTypes.clear();
     if (!haveModule()) return;
     DebugModuleType& m = lastModule();
-    ByteCursor c = from(r, 3);
+    ByteCursor c = r.from(3);
     while (c.pos() + 3 < r.Length && !c.atEnd()) {
       std::uint8_t tag = c.u8();
       LegacyTypeRef entry{0, 0};
@@ -274,7 +257,7 @@ private:
         LegacyTypeRef t = mapType(c.u8());
         if (c.truncated()) return;
         entry = {T_POINTERS, std::uint32_t(m.Pointers.size())};
-        m.Pointers.push_back({size, t.Code, generic == 1 ? std::uint8_t(MS_GENERIC) : LegacyPointerSpace(kind), t.Index});
+        m.Pointers.push_back({size, t.Code, generic == 1 ? std::uint8_t(MS_GENERIC) : Omf51PointerSpace(kind), t.Index});
         break;
       }
       default:

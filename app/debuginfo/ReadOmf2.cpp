@@ -99,23 +99,17 @@ public:
   }
 
 private:
-  static ByteCursor from(const OmfRecord& r, std::size_t offset) {
-    ByteCursor c = r.Content;
-    c.seek(offset - 3);
-    return c;
-  }
-
   bool haveModule() const { return !ModuleTable.empty(); }
 
   void module(const OmfRecord& r) {
     moduleMark = true;
-    ByteCursor c = from(r, 3);
+    ByteCursor c = r.from(3);
     std::string name = c.name();
     if (!c.truncated()) AddLegacyModule(name);
   }
 
   void sourceFile(const OmfRecord& r) {
-    ByteCursor c = from(r, 5);
+    ByteCursor c = r.from(5);
     std::uint8_t flag = c.u8();
     std::string file = c.name();
     std::string folder = c.name();
@@ -125,7 +119,7 @@ private:
   }
 
   void scopeBegin(const OmfRecord& r) {
-    ByteCursor c = from(r, 14);
+    ByteCursor c = r.from(14);
     std::string name = c.name();
     if (c.truncated() || !haveModule()) return;
     if (!name.empty()) {
@@ -141,7 +135,7 @@ private:
     if (!haveModule()) return;
     std::uint16_t module = std::uint16_t(ModuleTable.size() - 1);
     for (std::size_t item = 5; item < r.Length; item += 7) {
-      ByteCursor c = from(r, item + 2);
+      ByteCursor c = r.from(item + 2);
       std::uint32_t line = c.le16();
       c.u8();
       std::uint32_t address = c.le24();
@@ -152,7 +146,7 @@ private:
 
   void content(const OmfRecord& r) {
     contentMark = true;
-    ByteCursor c = from(r, 9);
+    ByteCursor c = r.from(9);
     std::size_t address = c.le24();
     c.u8();
     for (; !c.atEnd() && address < CodeSpaceSize; ++address) {
@@ -167,7 +161,7 @@ private:
 
   void publics(const OmfRecord& r) {
     if (r.at(3) != 1 || !haveModule()) return;
-    ByteCursor c = from(r, 4);
+    ByteCursor c = r.from(4);
     while (c.pos() + 3 < r.Length && !c.atEnd()) {
       c.skip(2);
       std::uint32_t address = c.le16();
@@ -182,7 +176,7 @@ private:
     if (!haveModule()) return;
     DebugModuleType& m = ModuleTable.back();
     if (local && m.Blocks.empty()) return;
-    ByteCursor c = from(r, 3);
+    ByteCursor c = r.from(3);
     while (c.pos() + 3 < r.Length && !c.atEnd()) {
       c.skip(3);
       std::uint32_t address = c.le24();
@@ -203,9 +197,9 @@ private:
     LegacyTypeRef entry{LT_UNKNOWN, 0};
     switch (sub) {
     case 0x20: {
-      std::uint32_t offset = from(r, 5).le16();
-      std::uint32_t type = from(r, 11).le16();
-      ByteCursor c = from(r, 15);
+      std::uint32_t offset = r.from(5).le16();
+      std::uint32_t type = r.from(11).le16();
+      ByteCursor c = r.from(15);
       std::string name = c.name();
       if (c.truncated()) break;
       entry = {LT_MEMBER, std::uint32_t(members_.size())};
@@ -213,7 +207,7 @@ private:
       break;
     }
     case 0x21: {
-      ByteCursor c = from(r, 4);
+      ByteCursor c = r.from(4);
       std::uint32_t count = c.le16();
       std::vector<std::uint32_t> list;
       for (std::uint32_t k = 0; k < count && c.remaining() >= 2; ++k) list.push_back(c.le16());
@@ -223,7 +217,7 @@ private:
       break;
     }
     case 0x22: {
-      ByteCursor c = from(r, 4);
+      ByteCursor c = r.from(4);
       std::uint8_t width = c.u8();
       c.skip(3);
       std::uint8_t space = c.u8();
@@ -235,7 +229,7 @@ private:
       break;
     }
     case 0x23: {
-      ByteCursor c = from(r, 4);
+      ByteCursor c = r.from(4);
       std::uint8_t dims = c.u8();
       c.u8();
       std::uint32_t element = c.le16();
@@ -253,7 +247,7 @@ private:
     }
     case 0x24: entry = {LT_FUNCTION, 0}; break;
     case 0x25: {
-      ByteCursor c = from(r, 5);
+      ByteCursor c = r.from(5);
       std::uint32_t size = c.le32();
       std::uint32_t list = c.le16();
       std::string name = c.name();

@@ -42,16 +42,6 @@ std::uint8_t SymbolSpace(std::uint8_t info) {
   }
 }
 
-std::uint8_t PointerSpace(std::uint8_t kind) {
-  switch (kind) {
-  case 1: return MS_IDATA;
-  case 2: return MS_XDATA;
-  case 3: return MS_PDATA;
-  case 4: return MS_DATA;
-  default: return MS_CODE;
-  }
-}
-
 class Omf51Reader {
 public:
   explicit Omf51Reader(const std::string& path) : programFolder_(FolderOf(path)) {
@@ -251,7 +241,7 @@ private:
     std::uint8_t target = c.u8();
     if (c.truncated()) return;
     std::uint32_t index = std::uint32_t(DebugPointerTypes.size());
-    DebugPointerType p{size, 0, 0, generic == 1 ? std::uint8_t(MS_GENERIC) : PointerSpace(kind)};
+    DebugPointerType p{size, 0, 0, generic == 1 ? std::uint8_t(MS_GENERIC) : Omf51PointerSpace(kind)};
     TypeRef t = types_.resolve(target, {0, PK_POINTER_TARGET, index});
     p.TargetCode = t.Code;
     p.TargetIndex = t.Index;

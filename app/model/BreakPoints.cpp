@@ -63,10 +63,6 @@ template <class Record> void ClearTable(std::vector<Record> &table) {
     CountEntries();
 }
 
-inline uint8_t LoadFlag(const uint8_t &flag) {
-    return std::atomic_ref<uint8_t>(const_cast<uint8_t &>(flag)).load(std::memory_order_relaxed);
-}
-
 // The one rule of the data conditions: an access hits when its condition is set and either the
 // value condition is off or the cell holds Data.
 template <class Record> bool Hits(const Record &entry, bool written, bool read, uint8_t value) {
@@ -195,7 +191,7 @@ void ClearHardwareBreakpoints() {
 
 bool AnyBreakpointSet() {
     for (uint32_t i = 0; i < SoftwareBreakpoints.size(); ++i)
-        if (LoadFlag(SoftwareBreakpoints[i]) == 1) return true;
+        if (LoadCodeBreakpointFlag(SoftwareBreakpoints[i]) == 1) return true;
     std::lock_guard<std::mutex> lock(tablesLock);
     const auto writes = [](const auto &entry) { return entry.Write == 1 || entry.DataWrite == 1; };
     return std::any_of(RamBreakpoints.begin(), RamBreakpoints.end(), writes) ||

@@ -58,6 +58,10 @@ void ClearHardwareBreakpoints();
 // Sets or clears one flag of a code table (software or opcode breakpoints), safely while a run
 // tests the table. Addresses beyond the table are ignored.
 void SetCodeBreakpointFlag(BooleanTableType &table, uint32_t address, bool on);
+// Reads a code breakpoint flag that SetCodeBreakpointFlag may change during a run.
+inline uint8_t LoadCodeBreakpointFlag(const uint8_t &flag) {
+    return std::atomic_ref<uint8_t>(const_cast<uint8_t &>(flag)).load(std::memory_order_relaxed);
+}
 
 // True when a software flag is set or a data entry has Write or DataWrite: what can stop a
 // hardware run apart from the code and run-to breakpoints.
@@ -97,8 +101,7 @@ bool DataOrHardwareBreakpointHit(uint32_t pc);
 // in a simulator project it is only the software flag and the run-to address.
 inline bool CheckBreakpointHit() {
     const uint32_t pc = CpuState.Pc;
-    bool hit = pc < SoftwareBreakpoints.size() &&
-               std::atomic_ref<uint8_t>(SoftwareBreakpoints[pc]).load(std::memory_order_relaxed) == 1;
+    bool hit = pc < SoftwareBreakpoints.size() && LoadCodeBreakpointFlag(SoftwareBreakpoints[pc]) == 1;
     if (RunToArmed && pc == RunToBreakpoint) hit = true;
     if (ProjectSettings.TargetType == 1 || DataBreakpointEntries.load(std::memory_order_acquire) != 0)
         hit |= DataOrHardwareBreakpointHit(pc);

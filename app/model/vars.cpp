@@ -1,5 +1,6 @@
 #include "app/model/vars.h"
 
+#include "app/debuginfo/DebugInfo.h"
 #include "app/model/BreakPoints.h"
 #include "app/model/constants.h"
 #include "app/model/cpusim.h"
@@ -74,16 +75,7 @@ void ResetGlobalState() {
 
     ModuleTable.clear();
     PublicSymbols.clear();
-    DebugModules.clear();
-    DebugSymbols.clear();
-    DebugGlobalSymbols.clear();
-    DebugPointerTypes.clear();
-    DebugArrayTypes.clear();
-    DebugStructTypes.clear();
-    DebugMemberLists.clear();
-    DebugStructMembers.clear();
-    DebugStructNames.clear();
-    ReentrantStackInfo = ReentrantStackType{};
+    ClearDebugInfo();
 
     FlashDevices.clear();
     CurrentFlashDevice = -1;
