@@ -14,14 +14,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void SetError(std::string* error, const std::string& what, int code)
-{
+void SetError(std::string *error, const std::string &what, int code) {
     if (error) *error = what + ": " + std::strerror(code);
 }
 
 // The file a chain of symbolic links ends at (which may not exist yet).
-fs::path FollowLinks(fs::path path)
-{
+fs::path FollowLinks(fs::path path) {
     for (int hops = 0; hops < 40; ++hops) {
         std::error_code ec;
         if (!fs::is_symlink(fs::symlink_status(path, ec))) return path;
@@ -32,8 +30,7 @@ fs::path FollowLinks(fs::path path)
     return path;
 }
 
-bool WriteAll(int fd, std::string_view contents)
-{
+bool WriteAll(int fd, std::string_view contents) {
     while (!contents.empty()) {
         const ssize_t n = ::write(fd, contents.data(), contents.size());
         if (n < 0) {
@@ -45,8 +42,7 @@ bool WriteAll(int fd, std::string_view contents)
     return true;
 }
 
-bool RewriteInPlace(const fs::path& target, std::string_view contents, std::string* error)
-{
+bool RewriteInPlace(const fs::path &target, std::string_view contents, std::string *error) {
     const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0) {
         SetError(error, "cannot open " + target.string(), errno);
@@ -59,11 +55,10 @@ bool RewriteInPlace(const fs::path& target, std::string_view contents, std::stri
     return ok;
 }
 
-}  // namespace
+} // namespace
 
-bool ReplaceFileContents(const fs::path& path, std::string_view contents, const ReplaceOptions& options,
-                         std::string* error)
-{
+bool ReplaceFileContents(const fs::path &path, std::string_view contents, const ReplaceOptions &options,
+                         std::string *error) {
     const fs::path target = options.followSymlinks ? FollowLinks(path) : path;
 
     struct stat st {};
@@ -115,8 +110,7 @@ bool ReplaceFileContents(const fs::path& path, std::string_view contents, const 
     return ok;
 }
 
-bool ReadFileContents(const fs::path& path, std::string& contents, std::size_t maxBytes, std::string* error)
-{
+bool ReadFileContents(const fs::path &path, std::string &contents, std::size_t maxBytes, std::string *error) {
     contents.clear();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -157,4 +151,4 @@ bool ReadFileContents(const fs::path& path, std::string& contents, std::size_t m
     return true;
 }
 
-}  // namespace platform
+} // namespace platform

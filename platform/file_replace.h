@@ -20,12 +20,12 @@ struct ReplaceOptions {
 // writable is refused, as the system's own profile writes refuse it. When the folder does not allow a new
 // file but the file itself is writable, the file is rewritten in place instead.
 // Returns false and fills `error` (when given) on failure; the target is then unchanged.
-bool ReplaceFileContents(const std::filesystem::path& path, std::string_view contents,
-                         const ReplaceOptions& options = {}, std::string* error = nullptr);
+bool ReplaceFileContents(const std::filesystem::path &path, std::string_view contents,
+                         const ReplaceOptions &options = {}, std::string *error = nullptr);
 
 // Reads a whole file of at most `maxBytes` bytes. Returns false (with `error`) when the file cannot be
 // opened, is not a regular file, or is larger.
-bool ReadFileContents(const std::filesystem::path& path, std::string& contents, std::size_t maxBytes,
-                      std::string* error = nullptr);
+bool ReadFileContents(const std::filesystem::path &path, std::string &contents, std::size_t maxBytes,
+                      std::string *error = nullptr);
 
-}  // namespace platform
+} // namespace platform

@@ -32,7 +32,7 @@
 namespace platform {
 
 class IniFile {
-public:
+  public:
     // Larger files are refused: they are no INI file of this suite.
     static constexpr std::size_t kMaxFileSize = 16 * 1024 * 1024;
 
@@ -40,8 +40,8 @@ public:
     // Loads the file (see Load).
     explicit IniFile(std::filesystem::path path);
     ~IniFile();
-    IniFile(IniFile&&);
-    IniFile& operator=(IniFile&&) noexcept;
+    IniFile(IniFile &&);
+    IniFile &operator=(IniFile &&) noexcept;
 
     // Loads `path`. A missing file gives an empty INI and true: the first UpdateFile creates it. A file
     // that cannot be read (a folder, no permission, larger than kMaxFileSize) gives an empty INI, false,
@@ -50,9 +50,9 @@ public:
     // An INI made from text, with no file behind it (UpdateFile needs SetFileName first).
     static IniFile FromText(std::string_view text);
 
-    const std::filesystem::path& FileName() const;
+    const std::filesystem::path &FileName() const;
     void SetFileName(std::filesystem::path path);
-    const std::string& LoadError() const;
+    const std::string &LoadError() const;
 
     // The file's text as UpdateFile would write it.
     std::string Text() const;
@@ -61,19 +61,21 @@ public:
     // Writes the text when modified (temporary file + rename, permissions kept, symbolic links followed).
     // Returns false when the file could not be written; the error is in WriteError().
     [[nodiscard]] bool UpdateFile();
-    const std::string& WriteError() const;
+    const std::string &WriteError() const;
 
     // --- reading ---
     bool SectionExists(std::string_view section) const;
     bool ValueExists(std::string_view section, std::string_view key) const;
     // The value, or `defaultValue` when the key is missing (a present empty key reads as "").
-    std::string ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const;
+    std::string ReadString(std::string_view section, std::string_view key,
+                           std::string_view defaultValue) const;
     // The value as a number (see ParseInteger); `defaultValue` when the key is missing, empty or not a
     // number (the behaviour of TIniFile.ReadInteger).
     std::int32_t ReadInteger(std::string_view section, std::string_view key, std::int32_t defaultValue) const;
     // The value, or `defaultText` when missing, which must be a number: throws InvalidIntegerError
     // ("'<text>' is not a valid integer value") otherwise.
-    std::int32_t ReadNumber(std::string_view section, std::string_view key, std::string_view defaultText) const;
+    std::int32_t ReadNumber(std::string_view section, std::string_view key,
+                            std::string_view defaultText) const;
     // ReadInteger(section, key, defaultValue ? 1 : 0) != 0: the "1"/"0" booleans of WriteBool.
     bool ReadBool(std::string_view section, std::string_view key, bool defaultValue) const;
     // The key names of a section in file order, each name once (first spelling); empty when missing.
@@ -98,9 +100,9 @@ public:
     // Removes the first matching section: its header and every line up to the next section.
     void EraseSection(std::string_view section);
 
-private:
+  private:
     struct Data;
     std::unique_ptr<Data> d_;
 };
 
-}  // namespace platform
+} // namespace platform

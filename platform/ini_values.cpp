@@ -4,20 +4,20 @@ namespace platform {
 
 namespace {
 
-int HexDigit(char c)
-{
+int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
-}  // namespace
+} // namespace
 
-std::optional<std::int32_t> ParseInteger(std::string_view text)
-{
+std::optional<std::int32_t> ParseInteger(std::string_view text) {
     bool negative = false;
     if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
         negative = text[0] == '-';
@@ -47,46 +47,46 @@ std::optional<std::int32_t> ParseInteger(std::string_view text)
     return static_cast<std::int32_t>(bits);
 }
 
-std::string NotValidIntegerMessage(std::string_view text)
-{
+std::string NotValidIntegerMessage(std::string_view text) {
     return "'" + std::string(text) + "' is not a valid integer value";
 }
 
 InvalidIntegerError::InvalidIntegerError(std::string_view text)
-    : std::runtime_error(NotValidIntegerMessage(text)), text_(text)
-{
-}
+    : std::runtime_error(NotValidIntegerMessage(text)), text_(text) {}
 
-std::int32_t StrToInt(std::string_view text)
-{
+std::int32_t StrToInt(std::string_view text) {
     if (auto value = ParseInteger(text)) return *value;
     throw InvalidIntegerError(text);
 }
 
-std::int32_t StrToIntDef(std::string_view text, std::int32_t defaultValue)
-{
+std::int32_t StrToIntDef(std::string_view text, std::int32_t defaultValue) {
     return ParseInteger(text).value_or(defaultValue);
 }
 
-bool IsTrueText(std::string_view text) { return text == "TRUE"; }
+bool IsTrueText(std::string_view text) {
+    return text == "TRUE";
+}
 
-const char* TrueFalseText(bool value) { return value ? "TRUE" : "FALSE"; }
+const char *TrueFalseText(bool value) {
+    return value ? "TRUE" : "FALSE";
+}
 
-const char* IniBoolText(bool value) { return value ? "1" : "0"; }
+const char *IniBoolText(bool value) {
+    return value ? "1" : "0";
+}
 
-std::string FoldCase(std::string_view text)
-{
+std::string FoldCase(std::string_view text) {
     std::string folded(text);
-    for (char& c : folded) c = Lower(c);
+    for (char &c : folded)
+        c = Lower(c);
     return folded;
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b)
-{
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
         if (Lower(a[i]) != Lower(b[i])) return false;
     return true;
 }
 
-}  // namespace platform
+} // namespace platform

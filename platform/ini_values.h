@@ -24,11 +24,11 @@ std::string NotValidIntegerMessage(std::string_view text);
 
 // Thrown by StrToInt and IniFile::ReadNumber; what() is NotValidIntegerMessage(text()).
 class InvalidIntegerError : public std::runtime_error {
-public:
+  public:
     explicit InvalidIntegerError(std::string_view text);
-    const std::string& text() const { return text_; }
+    const std::string &text() const { return text_; }
 
-private:
+  private:
     std::string text_;
 };
 
@@ -41,13 +41,13 @@ std::int32_t StrToIntDef(std::string_view text, std::int32_t defaultValue);
 // The project-file boolean: true only for the exact text "TRUE".
 bool IsTrueText(std::string_view text);
 // "TRUE" or "FALSE".
-const char* TrueFalseText(bool value);
+const char *TrueFalseText(bool value);
 
 // Booleans of IniFile::WriteBool: "1" or "0".
-const char* IniBoolText(bool value);
+const char *IniBoolText(bool value);
 
 // ASCII case folding, as the INI and path lookups compare names.
 std::string FoldCase(std::string_view text);
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
-}  // namespace platform
+} // namespace platform

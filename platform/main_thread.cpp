@@ -6,43 +6,39 @@
 namespace platform {
 
 namespace {
-std::atomic<MainThreadDispatcher*> installedDispatcher{nullptr};
-}  // namespace
+std::atomic<MainThreadDispatcher *> installedDispatcher{nullptr};
+} // namespace
 
-MainThreadDispatcher* SetMainThreadDispatcher(MainThreadDispatcher* dispatcher)
-{
+MainThreadDispatcher *SetMainThreadDispatcher(MainThreadDispatcher *dispatcher) {
     return installedDispatcher.exchange(dispatcher);
 }
 
-void RunOnMainThread(const std::function<void()>& fn)
-{
-    if (MainThreadDispatcher* dispatcher = installedDispatcher.load())
+void RunOnMainThread(const std::function<void()> &fn) {
+    if (MainThreadDispatcher *dispatcher = installedDispatcher.load())
         dispatcher->Run(fn);
     else
         fn();
 }
 
-void ServeMainThreadRequests()
-{
-    if (MainThreadDispatcher* dispatcher = installedDispatcher.load()) dispatcher->ServePending();
+void ServeMainThreadRequests() {
+    if (MainThreadDispatcher *dispatcher = installedDispatcher.load()) dispatcher->ServePending();
 }
 
 struct MainThreadPump::Task {
-    const std::function<void()>* fn = nullptr;
+    const std::function<void()> *fn = nullptr;
     bool done = false;
     std::exception_ptr error;
 };
 
-MainThreadPump::MainThreadPump() : mainThread_(std::this_thread::get_id()), previous_(SetMainThreadDispatcher(this)) {}
+MainThreadPump::MainThreadPump()
+    : mainThread_(std::this_thread::get_id()), previous_(SetMainThreadDispatcher(this)) {}
 
-MainThreadPump::~MainThreadPump()
-{
+MainThreadPump::~MainThreadPump() {
     SetMainThreadDispatcher(previous_);
     RunPending();
 }
 
-void MainThreadPump::Run(const std::function<void()>& fn)
-{
+void MainThreadPump::Run(const std::function<void()> &fn) {
     if (std::this_thread::get_id() == mainThread_) {
         fn();
         return;
@@ -56,8 +52,7 @@ void MainThreadPump::Run(const std::function<void()>& fn)
     if (task->error) std::rethrow_exception(task->error);
 }
 
-void MainThreadPump::Execute(Task& task)
-{
+void MainThreadPump::Execute(Task &task) {
     try {
         (*task.fn)();
     } catch (...) {
@@ -68,19 +63,18 @@ void MainThreadPump::Execute(Task& task)
     changed_.notify_all();
 }
 
-std::size_t MainThreadPump::RunPending()
-{
+std::size_t MainThreadPump::RunPending() {
     std::deque<std::shared_ptr<Task>> batch;
     {
         std::lock_guard lock(mutex_);
         batch.swap(queue_);
     }
-    for (auto& task : batch) Execute(*task);
+    for (auto &task : batch)
+        Execute(*task);
     return batch.size();
 }
 
-void MainThreadPump::RunOne()
-{
+void MainThreadPump::RunOne() {
     std::shared_ptr<Task> task;
     {
         std::unique_lock lock(mutex_);
@@ -91,10 +85,9 @@ void MainThreadPump::RunOne()
     Execute(*task);
 }
 
-std::size_t MainThreadPump::Waiting() const
-{
+std::size_t MainThreadPump::Waiting() const {
     std::lock_guard lock(mutex_);
     return queue_.size();
 }
 
-}  // namespace platform
+} // namespace platform

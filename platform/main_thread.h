@@ -20,28 +20,28 @@
 namespace platform {
 
 class MainThreadDispatcher {
-public:
+  public:
     virtual ~MainThreadDispatcher() = default;
-    virtual void Run(const std::function<void()>& fn) = 0;
+    virtual void Run(const std::function<void()> &fn) = 0;
     // Runs the hand-overs that wait now; called on the main thread.
     virtual void ServePending() {}
 };
 
 // Installs `dispatcher` (nullptr: none) and returns the one it replaces.
-MainThreadDispatcher* SetMainThreadDispatcher(MainThreadDispatcher* dispatcher);
+MainThreadDispatcher *SetMainThreadDispatcher(MainThreadDispatcher *dispatcher);
 
-void RunOnMainThread(const std::function<void()>& fn);
+void RunOnMainThread(const std::function<void()> &fn);
 void ServeMainThreadRequests();
 
 // The dispatcher of tests: installs itself for its lifetime; the thread that creates it is the main
 // thread. Hand-overs from other threads wait until the test runs them. Whatever still waits when the
 // pump ends is run then, so no thread is left blocked.
 class MainThreadPump : public MainThreadDispatcher {
-public:
+  public:
     MainThreadPump();
     ~MainThreadPump() override;
-    MainThreadPump(const MainThreadPump&) = delete;
-    MainThreadPump& operator=(const MainThreadPump&) = delete;
+    MainThreadPump(const MainThreadPump &) = delete;
+    MainThreadPump &operator=(const MainThreadPump &) = delete;
 
     // Runs every hand-over that waits now; returns how many ran.
     std::size_t RunPending();
@@ -50,18 +50,18 @@ public:
     // How many hand-overs wait.
     std::size_t Waiting() const;
 
-    void Run(const std::function<void()>& fn) override;
+    void Run(const std::function<void()> &fn) override;
     void ServePending() override { RunPending(); }
 
-private:
+  private:
     struct Task;
-    void Execute(Task& task);
+    void Execute(Task &task);
 
     const std::thread::id mainThread_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::shared_ptr<Task>> queue_;
-    MainThreadDispatcher* previous_;
+    MainThreadDispatcher *previous_;
 };
 
-}  // namespace platform
+} // namespace platform

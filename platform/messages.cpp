@@ -7,84 +7,89 @@ namespace platform {
 
 namespace {
 
-std::atomic<MessageHandler*> installedHandler{nullptr};
+std::atomic<MessageHandler *> installedHandler{nullptr};
 
-const char* KindPrefix(MessageKind kind)
-{
+const char *KindPrefix(MessageKind kind) {
     switch (kind) {
-    case MessageKind::Information: return "information";
-    case MessageKind::Warning: return "warning";
-    case MessageKind::Error: return "error";
-    case MessageKind::Question: return "question";
-    case MessageKind::Plain: break;
+    case MessageKind::Information:
+        return "information";
+    case MessageKind::Warning:
+        return "warning";
+    case MessageKind::Error:
+        return "error";
+    case MessageKind::Question:
+        return "question";
+    case MessageKind::Plain:
+        break;
     }
     return "message";
 }
 
-}  // namespace
+} // namespace
 
-MessageAnswer DefaultAnswer(MessageButtons buttons)
-{
+MessageAnswer DefaultAnswer(MessageButtons buttons) {
     switch (buttons) {
     case MessageButtons::YesNo:
-    case MessageButtons::YesNoCancel: return MessageAnswer::Yes;
-    case MessageButtons::RetryCancel: return MessageAnswer::Retry;
+    case MessageButtons::YesNoCancel:
+        return MessageAnswer::Yes;
+    case MessageButtons::RetryCancel:
+        return MessageAnswer::Retry;
     case MessageButtons::Ok:
-    case MessageButtons::OkCancel: break;
+    case MessageButtons::OkCancel:
+        break;
     }
     return MessageAnswer::Ok;
 }
 
-MessageHandler* SetMessageHandler(MessageHandler* handler) { return installedHandler.exchange(handler); }
+MessageHandler *SetMessageHandler(MessageHandler *handler) {
+    return installedHandler.exchange(handler);
+}
 
-MessageAnswer ShowMessage(std::string_view caption, std::string_view text, MessageKind kind, MessageButtons buttons)
-{
-    if (MessageHandler* handler = installedHandler.load()) return handler->Show(caption, text, kind, buttons);
+MessageAnswer ShowMessage(std::string_view caption, std::string_view text, MessageKind kind,
+                          MessageButtons buttons) {
+    if (MessageHandler *handler = installedHandler.load()) return handler->Show(caption, text, kind, buttons);
     return ShowMessageOnStandardError(caption, text, kind, buttons);
 }
 
 MessageAnswer ShowMessageOnStandardError(std::string_view caption, std::string_view text, MessageKind kind,
-                                         MessageButtons buttons)
-{
-    std::fprintf(stderr, "%s: %.*s: %.*s\n", KindPrefix(kind), static_cast<int>(caption.size()), caption.data(),
-                 static_cast<int>(text.size()), text.data());
+                                         MessageButtons buttons) {
+    std::fprintf(stderr, "%s: %.*s: %.*s\n", KindPrefix(kind), static_cast<int>(caption.size()),
+                 caption.data(), static_cast<int>(text.size()), text.data());
     return DefaultAnswer(buttons);
 }
 
 MessageRecorder::MessageRecorder() : previous_(SetMessageHandler(this)) {}
 
-MessageRecorder::~MessageRecorder() { SetMessageHandler(previous_); }
+MessageRecorder::~MessageRecorder() {
+    SetMessageHandler(previous_);
+}
 
-void MessageRecorder::Answer(MessageAnswer answer)
-{
+void MessageRecorder::Answer(MessageAnswer answer) {
     std::lock_guard lock(mutex_);
     answers_.push_back(answer);
 }
 
-std::vector<MessageRecorder::Message> MessageRecorder::Messages() const
-{
+std::vector<MessageRecorder::Message> MessageRecorder::Messages() const {
     std::lock_guard lock(mutex_);
     return messages_;
 }
 
-std::vector<std::string> MessageRecorder::Texts() const
-{
+std::vector<std::string> MessageRecorder::Texts() const {
     std::lock_guard lock(mutex_);
     std::vector<std::string> texts;
-    for (const Message& message : messages_) texts.push_back(message.text);
+    for (const Message &message : messages_)
+        texts.push_back(message.text);
     return texts;
 }
 
-void MessageRecorder::Clear()
-{
+void MessageRecorder::Clear() {
     std::lock_guard lock(mutex_);
     messages_.clear();
     answers_.clear();
 }
 
 MessageAnswer MessageRecorder::Show(std::string_view caption, std::string_view text, MessageKind kind,
-                                    MessageButtons buttons)
-{
+                                    MessageButtons buttons) {
     std::lock_guard lock(mutex_);
     messages_.push_back({std::string(caption), std::string(text), kind, buttons});
     if (answers_.empty()) return DefaultAnswer(buttons);
@@ -93,4 +98,4 @@ MessageAnswer MessageRecorder::Show(std::string_view caption, std::string_view t
     return answer;
 }
 
-}  // namespace platform
+} // namespace platform

@@ -21,17 +21,17 @@ enum class MessageAnswer { Ok, Cancel, Yes, No, Retry };
 MessageAnswer DefaultAnswer(MessageButtons buttons);
 
 class MessageHandler {
-public:
+  public:
     virtual ~MessageHandler() = default;
     virtual MessageAnswer Show(std::string_view caption, std::string_view text, MessageKind kind,
                                MessageButtons buttons) = 0;
 };
 
 // Installs `handler` (nullptr: back to standard error) and returns the one it replaces.
-MessageHandler* SetMessageHandler(MessageHandler* handler);
+MessageHandler *SetMessageHandler(MessageHandler *handler);
 
-MessageAnswer ShowMessage(std::string_view caption, std::string_view text, MessageKind kind = MessageKind::Plain,
-                          MessageButtons buttons = MessageButtons::Ok);
+MessageAnswer ShowMessage(std::string_view caption, std::string_view text,
+                          MessageKind kind = MessageKind::Plain, MessageButtons buttons = MessageButtons::Ok);
 
 // What ShowMessage does without a handler: one line on standard error, the default answer.
 MessageAnswer ShowMessageOnStandardError(std::string_view caption, std::string_view text, MessageKind kind,
@@ -40,7 +40,7 @@ MessageAnswer ShowMessageOnStandardError(std::string_view caption, std::string_v
 // The handler of tests: installs itself for its lifetime, keeps every message, and answers from a script
 // (first in, first out), with the default answer once the script is used up. Thread-safe.
 class MessageRecorder : public MessageHandler {
-public:
+  public:
     struct Message {
         std::string caption;
         std::string text;
@@ -50,8 +50,8 @@ public:
 
     MessageRecorder();
     ~MessageRecorder() override;
-    MessageRecorder(const MessageRecorder&) = delete;
-    MessageRecorder& operator=(const MessageRecorder&) = delete;
+    MessageRecorder(const MessageRecorder &) = delete;
+    MessageRecorder &operator=(const MessageRecorder &) = delete;
 
     void Answer(MessageAnswer answer);
     std::vector<Message> Messages() const;
@@ -61,11 +61,11 @@ public:
     MessageAnswer Show(std::string_view caption, std::string_view text, MessageKind kind,
                        MessageButtons buttons) override;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<Message> messages_;
     std::deque<MessageAnswer> answers_;
-    MessageHandler* previous_;
+    MessageHandler *previous_;
 };
 
-}  // namespace platform
+} // namespace platform

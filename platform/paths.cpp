@@ -8,8 +8,7 @@ namespace platform {
 
 namespace fs = std::filesystem;
 
-std::string ToNativeSeparators(std::string_view path)
-{
+std::string ToNativeSeparators(std::string_view path) {
     std::string native(path);
     std::replace(native.begin(), native.end(), '\\', '/');
     return native;
@@ -18,8 +17,7 @@ std::string ToNativeSeparators(std::string_view path)
 namespace {
 
 // The entry of `folder` named `name` without regard to case, first in name order; empty when none.
-std::string FindEntry(const fs::path& folder, const std::string& name)
-{
+std::string FindEntry(const fs::path &folder, const std::string &name) {
     std::error_code ec;
     std::string best;
     for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end;
@@ -30,15 +28,14 @@ std::string FindEntry(const fs::path& folder, const std::string& name)
     return best;
 }
 
-}  // namespace
+} // namespace
 
-fs::path FindIgnoringCase(const fs::path& path)
-{
+fs::path FindIgnoringCase(const fs::path &path) {
     std::error_code ec;
     if (path.empty() || fs::exists(fs::symlink_status(path, ec))) return path;
 
     fs::path found = path.root_path();
-    for (const fs::path& part : path.relative_path()) {
+    for (const fs::path &part : path.relative_path()) {
         const fs::path next = found / part;
         const std::string name = part.string();
         if (name == "." || name == ".." || fs::exists(fs::symlink_status(next, ec))) {
@@ -52,18 +49,17 @@ fs::path FindIgnoringCase(const fs::path& path)
     return found;
 }
 
-fs::path ResolveStoredPath(const fs::path& projectFolder, std::string_view stored)
-{
+fs::path ResolveStoredPath(const fs::path &projectFolder, std::string_view stored) {
     std::string native = ToNativeSeparators(stored);
     if (native.empty()) return {};
-    while (native.size() > 2 && native.compare(0, 2, "./") == 0) native.erase(0, 2);
+    while (native.size() > 2 && native.compare(0, 2, "./") == 0)
+        native.erase(0, 2);
     fs::path path(native);
     if (path.is_relative()) path = projectFolder / path;
     return FindIgnoringCase(path.lexically_normal());
 }
 
-std::string MakeStoredPath(const fs::path& projectFolder, const fs::path& file)
-{
+std::string MakeStoredPath(const fs::path &projectFolder, const fs::path &file) {
     std::error_code ec;
     const fs::path folder = fs::absolute(projectFolder, ec).lexically_normal();
     const fs::path absolute = fs::absolute(file, ec).lexically_normal();
@@ -72,8 +68,7 @@ std::string MakeStoredPath(const fs::path& projectFolder, const fs::path& file)
     return "./" + relative.generic_string();
 }
 
-std::vector<fs::path> ListFilesWithExtension(const fs::path& folder, std::string_view extension)
-{
+std::vector<fs::path> ListFilesWithExtension(const fs::path &folder, std::string_view extension) {
     std::vector<fs::path> files;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -88,4 +83,4 @@ std::vector<fs::path> ListFilesWithExtension(const fs::path& folder, std::string
     return files;
 }
 
-}  // namespace platform
+} // namespace platform

@@ -18,18 +18,18 @@ std::string ToNativeSeparators(std::string_view path);
 // The path as written when it exists; otherwise each component that does not exist as written is
 // looked up in its folder without regard to case (the first match in name order wins). When some
 // component matches nothing, the path is returned as written.
-std::filesystem::path FindIgnoringCase(const std::filesystem::path& path);
+std::filesystem::path FindIgnoringCase(const std::filesystem::path &path);
 
 // A stored path made usable: separators converted, a relative path (with or without a leading ".\" or
 // "./") taken from `projectFolder`, then found without regard to case. An empty path stays empty.
-std::filesystem::path ResolveStoredPath(const std::filesystem::path& projectFolder, std::string_view stored);
+std::filesystem::path ResolveStoredPath(const std::filesystem::path &projectFolder, std::string_view stored);
 
 // The path to store for `file`: relative to `projectFolder`, "/" as separator, "./" in front.
-std::string MakeStoredPath(const std::filesystem::path& projectFolder, const std::filesystem::path& file);
+std::string MakeStoredPath(const std::filesystem::path &projectFolder, const std::filesystem::path &file);
 
 // The regular files of `folder` whose extension equals `extension` (".ini") without regard to case,
 // sorted by name; hidden files (a leading ".") are left out. Empty when the folder cannot be read.
-std::vector<std::filesystem::path> ListFilesWithExtension(const std::filesystem::path& folder,
+std::vector<std::filesystem::path> ListFilesWithExtension(const std::filesystem::path &folder,
                                                           std::string_view extension);
 
-}  // namespace platform
+} // namespace platform

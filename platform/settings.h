@@ -17,14 +17,14 @@ inline constexpr std::string_view kVexoProjectsKey = "Software\\TVN\\VEXO\\Proje
 inline constexpr std::string_view kDriverSettingsKey = "Software\\TVN\\KeilVexo\\Settings";
 
 class Settings {
-public:
+  public:
     // $XDG_CONFIG_HOME/vexo/settings.ini, with ~/.config when XDG_CONFIG_HOME is unset or empty.
     static std::filesystem::path DefaultFile();
 
     // The store in `file`; DefaultFile() when empty. The file and its folder are created on first write.
     explicit Settings(std::filesystem::path file = {});
 
-    const std::filesystem::path& FileName() const { return file_; }
+    const std::filesystem::path &FileName() const { return file_; }
 
     bool KeyExists(std::string_view key) const;
     // Creates the key (an empty section) when it is missing.
@@ -39,20 +39,21 @@ public:
     bool WriteInteger(std::string_view key, std::string_view name, std::int32_t value);
     bool DeleteValue(std::string_view key, std::string_view name);
 
-private:
+  private:
     std::filesystem::path file_;
 };
 
 // The installation folder: the stored "Path" value when it is set; otherwise the folder share/vexo beside
 // the folder of the executable (<prefix>/bin/vexo -> <prefix>/share/vexo) when it exists; otherwise the
 // source tree's data/ folder (runs from the build tree).
-std::filesystem::path ResolveInstallFolder(std::string_view storedPath, const std::filesystem::path& executableFolder,
-                                           const std::filesystem::path& sourceDataFolder);
+std::filesystem::path ResolveInstallFolder(std::string_view storedPath,
+                                           const std::filesystem::path &executableFolder,
+                                           const std::filesystem::path &sourceDataFolder);
 // ResolveInstallFolder with the "Path" value of `key` in `settings`, this process's executable and the
 // source tree this build was made from.
-std::filesystem::path InstallFolder(const Settings& settings, std::string_view key = kVexoSettingsKey);
+std::filesystem::path InstallFolder(const Settings &settings, std::string_view key = kVexoSettingsKey);
 
 // The folder of this process's executable; empty when it cannot be found.
 std::filesystem::path ExecutableFolder();
 
-}  // namespace platform
+} // namespace platform

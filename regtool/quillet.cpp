@@ -22,27 +22,28 @@ constexpr int kKeysPerRow = 100;
 // The IDE's own reads see at most this much of a value.
 constexpr std::size_t kValueLimit = 255;
 
-constexpr const char* kAttributesMessage = "Invalid change attributes TOOLS.INI file\n";
-constexpr const char* kCopyMessage = "Invalid copy TOOLS.INI file\n";
+constexpr const char *kAttributesMessage = "Invalid change attributes TOOLS.INI file\n";
+constexpr const char *kCopyMessage = "Invalid copy TOOLS.INI file\n";
 
-std::string KeyName(const ToolsIniRow& row, int number) { return std::string(row.keyPrefix) + std::to_string(number); }
+std::string KeyName(const ToolsIniRow &row, int number) {
+    return std::string(row.keyPrefix) + std::to_string(number);
+}
 
 // A key is free when it is missing or its value begins with "0" (a read with the default "0").
-std::string ReadKey(const platform::IniFile& ini, const ToolsIniRow& row, int number)
-{
+std::string ReadKey(const platform::IniFile &ini, const ToolsIniRow &row, int number) {
     return ini.ReadString(row.section, KeyName(row, number), "0").substr(0, kValueLimit);
 }
 
-bool IsFree(const std::string& value) { return !value.empty() && value.front() == '0'; }
+bool IsFree(const std::string &value) {
+    return !value.empty() && value.front() == '0';
+}
 
-bool IsOurs(const std::string& value, const ToolsIniRow& row)
-{
+bool IsOurs(const std::string &value, const ToolsIniRow &row) {
     return !IsFree(value) && value.find(row.matchText) != std::string::npos;
 }
 
 // Clears read-only the way setting the archive attribute does: the owner may write again.
-bool MakeWritable(const fs::path& file, mode_t* mode)
-{
+bool MakeWritable(const fs::path &file, mode_t *mode) {
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0) return false;
     if (::chmod(file.c_str(), (st.st_mode | S_IWUSR) & 07777) != 0) return false;
@@ -50,22 +51,20 @@ bool MakeWritable(const fs::path& file, mode_t* mode)
     return true;
 }
 
-bool CopyToBackup(const fs::path& iniFile, const fs::path& backup, mode_t mode)
-{
-    MakeWritable(backup, nullptr);  // may well not exist yet
+bool CopyToBackup(const fs::path &iniFile, const fs::path &backup, mode_t mode) {
+    MakeWritable(backup, nullptr); // may well not exist yet
     std::string contents;
     if (!platform::ReadFileContents(iniFile, contents, platform::IniFile::kMaxFileSize)) return false;
     platform::ReplaceOptions options;
-    options.followSymlinks = false;  // a link in place of the backup is replaced, never written through
+    options.followSymlinks = false; // a link in place of the backup is replaced, never written through
     options.newFileMode = static_cast<int>(mode);
     return platform::ReplaceFileContents(backup, contents, options);
 }
 
 // Returns false when some row found no key of its own.
-bool Install(platform::IniFile& ini, std::ostream& err)
-{
+bool Install(platform::IniFile &ini, std::ostream &err) {
     bool allWritten = true;
-    for (const ToolsIniRow& row : kToolsIniRows) {
+    for (const ToolsIniRow &row : kToolsIniRows) {
         bool written = false;
         for (int number = 0; number < kKeysPerRow; ++number) {
             const std::string value = ReadKey(ini, row, number);
@@ -81,25 +80,23 @@ bool Install(platform::IniFile& ini, std::ostream& err)
             }
         }
         if (!written) {
-            err << "Quillet: no free key " << row.keyPrefix << "0 to " << row.keyPrefix << kKeysPerRow - 1 << " in ["
-                << row.section << "] for " << row.entry << "\n";
+            err << "Quillet: no free key " << row.keyPrefix << "0 to " << row.keyPrefix << kKeysPerRow - 1
+                << " in [" << row.section << "] for " << row.entry << "\n";
             allWritten = false;
         }
     }
     return allWritten;
 }
 
-void Remove(platform::IniFile& ini)
-{
-    for (const ToolsIniRow& row : kToolsIniRows)
+void Remove(platform::IniFile &ini) {
+    for (const ToolsIniRow &row : kToolsIniRows)
         for (int number = 0; number < kKeysPerRow; ++number)
             if (IsOurs(ReadKey(ini, row, number), row)) ini.DeleteKey(row.section, KeyName(row, number));
 }
 
-}  // namespace
+} // namespace
 
-int RunQuillet(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
-{
+int RunQuillet(const std::vector<std::string> &args, std::ostream &out, std::ostream &err) {
     if (args.size() < 2 || args[0].empty()) return 0;
     const char mode = args[0][0];
     if (mode != 'i' && mode != 'd') return 0;
@@ -133,4 +130,4 @@ int RunQuillet(const std::vector<std::string>& args, std::ostream& out, std::ost
     return ok ? 0 : 1;
 }
 
-}  // namespace regtool
+} // namespace regtool

@@ -29,6 +29,6 @@ extern const ToolsIniRow kToolsIniRows[3];
 
 // `args` without the program name. The two failure messages of the tool go to `out` (standard output),
 // everything else we report goes to `err`.
-int RunQuillet(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int RunQuillet(const std::vector<std::string> &args, std::ostream &out, std::ostream &err);
 
-}  // namespace regtool
+} // namespace regtool

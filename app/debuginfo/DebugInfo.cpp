@@ -7,62 +7,65 @@
 #include "app/model/vars.h"
 
 void ClearDebugInfo() {
-  DebugSymbols.clear();
-  DebugGlobalSymbols.clear();
-  DebugPointerTypes.clear();
-  DebugArrayTypes.clear();
-  DebugStructTypes.clear();
-  DebugMemberLists.clear();
-  DebugStructMembers.clear();
-  DebugStructNames.clear();
-  DebugModules.clear();
-  ReentrantStackInfo = {};
+    DebugSymbols.clear();
+    DebugGlobalSymbols.clear();
+    DebugPointerTypes.clear();
+    DebugArrayTypes.clear();
+    DebugStructTypes.clear();
+    DebugMemberLists.clear();
+    DebugStructMembers.clear();
+    DebugStructNames.clear();
+    DebugModules.clear();
+    ReentrantStackInfo = {};
 }
 
-bool FindMainAddress(std::uint32_t& address) {
-  bool found = false;
-  if (LegacySymbolMode) {
-    for (const PublicSymbolType& p : PublicSymbols) {
-      if (LowerCase(p.Name) != "main" || p.Module >= ModuleTable.size()) continue;
-      const auto& symbols = ModuleTable[p.Module].Symbols;
-      if (p.SymbolIndex >= symbols.size()) continue;
-      address = symbols[p.SymbolIndex].Address;
-      found = true;
+bool FindMainAddress(std::uint32_t &address) {
+    bool found = false;
+    if (LegacySymbolMode) {
+        for (const PublicSymbolType &p : PublicSymbols) {
+            if (LowerCase(p.Name) != "main" || p.Module >= ModuleTable.size()) continue;
+            const auto &symbols = ModuleTable[p.Module].Symbols;
+            if (p.SymbolIndex >= symbols.size()) continue;
+            address = symbols[p.SymbolIndex].Address;
+            found = true;
+        }
+    } else {
+        for (const DebugSymbolType &s : DebugSymbols) {
+            if (LowerCase(s.Name) != "main") continue;
+            address = s.Address;
+            found = true;
+        }
     }
-  } else {
-    for (const DebugSymbolType& s : DebugSymbols) {
-      if (LowerCase(s.Name) != "main") continue;
-      address = s.Address;
-      found = true;
-    }
-  }
-  return found;
+    return found;
 }
 
-void SortLineRecords(CommentsTableType& records) {
-  // A stable sort on (address descending, line descending) gives exactly the order of the two
-  // bubble passes: the second pass reorders only records of one address and never moves a record
-  // past one of another address. Addresses compare as signed 32-bit values.
-  std::stable_sort(records.begin(), records.end(), [](const CommentsEntryType& a, const CommentsEntryType& b) {
-    auto addrA = std::int32_t(a.Address), addrB = std::int32_t(b.Address);
-    if (addrA != addrB) return addrA > addrB;
-    return a.Line > b.Line;
-  });
+void SortLineRecords(CommentsTableType &records) {
+    // A stable sort on (address descending, line descending) gives exactly the order of the two
+    // bubble passes: the second pass reorders only records of one address and never moves a record
+    // past one of another address. Addresses compare as signed 32-bit values.
+    std::stable_sort(records.begin(), records.end(),
+                     [](const CommentsEntryType &a, const CommentsEntryType &b) {
+                         auto addrA = std::int32_t(a.Address), addrB = std::int32_t(b.Address);
+                         if (addrA != addrB) return addrA > addrB;
+                         return a.Line > b.Line;
+                     });
 }
 
 void BuildPublicSymbols() {
-  PublicSymbols.clear();
-  std::unordered_set<std::string> seen;
-  for (std::size_t m = 0; m < ModuleTable.size(); ++m) {
-    const auto& symbols = ModuleTable[m].Symbols;
-    for (std::size_t k = 0; k < symbols.size(); ++k) {
-      if (!seen.insert(symbols[k].Name).second) continue;
-      PublicSymbols.push_back({symbols[k].Name, symbols[k].TypeCode, std::uint16_t(m), std::uint32_t(k)});
+    PublicSymbols.clear();
+    std::unordered_set<std::string> seen;
+    for (std::size_t m = 0; m < ModuleTable.size(); ++m) {
+        const auto &symbols = ModuleTable[m].Symbols;
+        for (std::size_t k = 0; k < symbols.size(); ++k) {
+            if (!seen.insert(symbols[k].Name).second) continue;
+            PublicSymbols.push_back(
+                {symbols[k].Name, symbols[k].TypeCode, std::uint16_t(m), std::uint32_t(k)});
+        }
     }
-  }
-  // The two bubble sorts (name, then type code) amount to a stable sort by (type code, name).
-  std::stable_sort(PublicSymbols.begin(), PublicSymbols.end(), [](const PublicSymbolType& a, const PublicSymbolType& b) {
-    if (a.TypeCode != b.TypeCode) return a.TypeCode < b.TypeCode;
-    return LowerCase(a.Name) < LowerCase(b.Name);
-  });
+    // The two bubble sorts (name, then type code) amount to a stable sort by (type code, name).
+    std::stable_sort(PublicSymbols.begin(), PublicSymbols.end(),
+                     [](const PublicSymbolType &a, const PublicSymbolType &b) {
+                         if (a.TypeCode != b.TypeCode) return a.TypeCode < b.TypeCode;
+                         return LowerCase(a.Name) < LowerCase(b.Name);
+                     });
 }

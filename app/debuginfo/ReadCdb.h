@@ -5,4 +5,4 @@
 // An SDCC ".cdb" file into the legacy symbol model, LineMap and LineRecords. Called after the
 // program's Intel HEX image has been loaded into CodeMemory. Module sources are looked up in the
 // project's folder, then beside the .cdb file.
-bool ReadCdbFile(const std::string& path);
+bool ReadCdbFile(const std::string &path);

@@ -13,308 +13,338 @@
 namespace {
 
 std::uint8_t LegacyOmf51Space(std::uint8_t info) {
-  switch (info) {
-  case 1: return MS_XDATA;
-  case 2: return MS_DATA;
-  case 3: return MS_IDATA;
-  case 4: return MS_BIT;
-  default: return MS_CODE;
-  }
+    switch (info) {
+    case 1:
+        return MS_XDATA;
+    case 2:
+        return MS_DATA;
+    case 3:
+        return MS_IDATA;
+    case 4:
+        return MS_BIT;
+    default:
+        return MS_CODE;
+    }
 }
 
 enum class Mode { Whole, BankFirst, Bank };
 
 // Reader state; a bank project's files are read one after the other with the state of the first.
 struct LegacyOmfState {
-  std::string ProgramFolder;
-  std::vector<std::string> SourcePaths;
-  std::uint16_t BlockNumber = 0;
-  bool InBankedFunction = false;
-  std::vector<LegacyTypeRef> LegacyTypes; // type number N at N - 32
-  std::vector<std::uint8_t> BankedMarks;
-  bool TranslatorMark = false, HeaderMark = false, EndMark = false, ContentMark = false;
-  std::uint8_t BankModule = 255;
-  bool allMarks() const { return TranslatorMark && HeaderMark && EndMark && ContentMark; }
+    std::string ProgramFolder;
+    std::vector<std::string> SourcePaths;
+    std::uint16_t BlockNumber = 0;
+    bool InBankedFunction = false;
+    std::vector<LegacyTypeRef> LegacyTypes; // type number N at N - 32
+    std::vector<std::uint8_t> BankedMarks;
+    bool TranslatorMark = false, HeaderMark = false, EndMark = false, ContentMark = false;
+    std::uint8_t BankModule = 255;
+    bool allMarks() const { return TranslatorMark && HeaderMark && EndMark && ContentMark; }
 };
 
 LegacyOmfState State;
 
 class LegacyOmfReader {
-public:
-  explicit LegacyOmfReader(Mode mode) : mode_(mode), s_(State) {}
+  public:
+    explicit LegacyOmfReader(Mode mode) : mode_(mode), s_(State) {}
 
-  void handle(const OmfRecord& r) {
-    if (mode_ == Mode::Bank) {
-      if (r.Type == 0x06) content(r);
-      else if (r.Type == 0x10 && r.at(3) == 0) ++s_.BankModule; // wraps 255 -> 0
-      else if (r.Type == 0x22 && r.at(3) == 3) lineItems(r, s_.BankModule);
-      return;
-    }
-    switch (r.Type) {
-    case 0x02: s_.HeaderMark = true; break;
-    case 0x04: s_.EndMark = true; break;
-    case 0x06: content(r); break;
-    case 0x10: scope(r); break;
-    case 0x12: publics(r); break;
-    case 0x20: typeDefinitions(r); break;
-    case 0x22: debugItems(r); break;
-    case 0x70: translator(r); break;
-    default: break;
-    }
-  }
-
-private:
-  bool haveModule() const { return !ModuleTable.empty(); }
-  DebugModuleType& lastModule() { return ModuleTable.back(); }
-
-  LegacyTypeRef mapType(std::uint32_t t) const {
-    if (t >= 32 && t <= 255) {
-      if (t - 32 < s_.LegacyTypes.size()) return s_.LegacyTypes[t - 32];
-      return {};
-    }
-    return {LegacyBaseCode(t), 0};
-  }
-
-  void translator(const OmfRecord& r) {
-    s_.TranslatorMark = true;
-    std::string path = TranslatorPath(r.Content.bytes());
-    if (!path.empty()) s_.SourcePaths.push_back(path);
-  }
-
-  void content(const OmfRecord& r) {
-    s_.ContentMark = true;
-    ByteCursor c = r.from(4);
-    std::uint32_t offset = c.le16();
-    std::size_t i = 0;
-    while (!c.atEnd()) {
-      std::uint8_t byte = c.u8();
-      std::size_t address = offset + i++;
-      if (address >= CodeMemory.size()) {
-        std::size_t size = address / 256 * 256 + 256;
-        GrowTo(CodeMemory, size);
-        GrowTo(s_.BankedMarks, size);
-        GrowTo(LineMap, size);
-      }
-      CodeMemory[address] = byte;
-      if (s_.InBankedFunction && address < s_.BankedMarks.size()) s_.BankedMarks[address] = 1;
-    }
-  }
-
-  void scope(const OmfRecord& r) {
-    std::uint8_t blockType = r.at(3);
-    ByteCursor c = r.from(4);
-    std::string name = c.name();
-    switch (blockType) {
-    case 0:
-      if (!AddLegacyModule(name)) return;
-      if (ModuleTable.size() <= s_.SourcePaths.size()) {
-        const std::string& path = s_.SourcePaths[ModuleTable.size() - 1];
-        std::string found = FindSourceFile(path, s_.ProgramFolder, ProjectFolder());
-        lastModule().SourceFile = found.empty() ? path : found;
-      }
-      break;
-    case 1:
-      ++s_.BlockNumber;
-      if (haveModule()) lastModule().Blocks.push_back({"", s_.BlockNumber, {}});
-      break;
-    case 2:
-      if (haveModule()) lastModule().Blocks.push_back({name, 0, {}});
-      s_.BlockNumber = 0;
-      break;
-    case 3:
-      s_.BlockNumber = 0;
-      s_.InBankedFunction = false;
-      break;
-    case 4:
-      if (s_.BlockNumber > 0) --s_.BlockNumber;
-      break;
-    case 5:
-      s_.InBankedFunction = false;
-      break;
-    default:
-      if (blockType < 16) break;
-      if (haveModule()) lastModule().Blocks.push_back({name, 0, {}});
-      s_.BlockNumber = 0;
-      s_.InBankedFunction = true;
-      break;
-    }
-  }
-
-  void publics(const OmfRecord& r) {
-    if (r.at(3) != 1 || !haveModule()) return;
-    ByteCursor c = r.from(4);
-    while (c.pos() + 3 < r.Length && !c.atEnd()) {
-      c.skip(2); // segment, symbol information
-      std::uint32_t address = c.le16();
-      c.u8();
-      std::string name = c.name();
-      if (c.truncated()) break;
-      lastModule().LibraryFunctions.push_back({address, name});
-    }
-  }
-
-  void debugItems(const OmfRecord& r) {
-    std::uint8_t defType = r.at(3);
-    if (defType == 3) {
-      if (mode_ == Mode::Whole && haveModule()) lineItems(r, std::uint16_t(ModuleTable.size() - 1));
-      return;
-    }
-    if (defType > 1 || !haveModule()) return;
-    ByteCursor c = r.from(4);
-    // An item is read while its symbol-information byte lies below offset L of the record.
-    while (c.pos() + 4 < r.Length && !c.atEnd()) {
-      c.u8(); // segment
-      std::uint8_t space = LegacyOmf51Space(c.u8());
-      std::uint32_t address = c.le16();
-      std::uint8_t type = c.u8();
-      std::string name = c.name();
-      if (c.truncated()) break;
-      LegacyTypeRef t = mapType(type);
-      bool known = (type >= 1 && type <= 7) || type == 12 || type >= 32;
-      if (mode_ == Mode::Whole && space == MS_CODE && !known) t = {LT_CODE_LABEL, 0};
-      LegacySymbolType symbol{name, address, space, t.Code, t.Index, 0};
-      if (defType == 1) {
-        lastModule().Symbols.push_back(symbol);
-      } else if (!lastModule().Blocks.empty()) {
-        lastModule().Blocks.back().Symbols.push_back(symbol);
-      }
-    }
-  }
-
-  void lineItems(const OmfRecord& r, std::uint16_t module) {
-    // Lines of a module the common file did not declare belong nowhere.
-    if (module >= ModuleTable.size()) return;
-    ByteCursor c = r.from(4);
-    while (c.remaining() >= 5) {
-      c.u8(); // segment
-      std::uint32_t address = c.le16();
-      std::uint32_t line = c.le16();
-      StoreLine(LineMap, LineRecords, address, module, line, false);
-    }
-  }
-
-  void typeDefinitions(const OmfRecord& r) {
-    s_.LegacyTypes.clear();
-    if (!haveModule()) return;
-    DebugModuleType& m = lastModule();
-    ByteCursor c = r.from(3);
-    while (c.pos() + 3 < r.Length && !c.atEnd()) {
-      std::uint8_t tag = c.u8();
-      LegacyTypeRef entry{0, 0};
-      switch (tag) {
-      case 0x20: {
-        std::uint32_t count = c.le16();
-        StructureSymbolType s;
-        for (std::uint32_t k = 0; k < count && !c.truncated(); ++k) {
-          std::uint32_t offset = c.le16();
-          LegacyTypeRef t = mapType(c.u8());
-          std::string name = c.name();
-          if (!c.truncated()) s.Elements.push_back({name, t.Code, offset, t.Index});
+    void handle(const OmfRecord &r) {
+        if (mode_ == Mode::Bank) {
+            if (r.Type == 0x06)
+                content(r);
+            else if (r.Type == 0x10 && r.at(3) == 0)
+                ++s_.BankModule; // wraps 255 -> 0
+            else if (r.Type == 0x22 && r.at(3) == 3)
+                lineItems(r, s_.BankModule);
+            return;
         }
-        m.Structures.push_back(std::move(s));
-        break;
-      }
-      case 0x22: {
-        std::uint8_t dims = c.u8();
-        ArraySymbolType a;
-        for (unsigned k = 0; k < dims; ++k) a.Dimensions.push_back(c.le16());
-        LegacyTypeRef t = mapType(c.u8());
-        if (c.truncated()) return;
-        a.ElementCode = t.Code;
-        a.ElementIndex = t.Index;
-        entry = {T_ARRAYS, std::uint32_t(m.Arrays.size())};
-        m.Arrays.push_back(std::move(a));
-        break;
-      }
-      case 0x23:
-        c.skip(2);
-        entry = {LT_FUNCTION, 0};
-        break;
-      case 0x24: {
-        c.u8();
+        switch (r.Type) {
+        case 0x02:
+            s_.HeaderMark = true;
+            break;
+        case 0x04:
+            s_.EndMark = true;
+            break;
+        case 0x06:
+            content(r);
+            break;
+        case 0x10:
+            scope(r);
+            break;
+        case 0x12:
+            publics(r);
+            break;
+        case 0x20:
+            typeDefinitions(r);
+            break;
+        case 0x22:
+            debugItems(r);
+            break;
+        case 0x70:
+            translator(r);
+            break;
+        default:
+            break;
+        }
+    }
+
+  private:
+    bool haveModule() const { return !ModuleTable.empty(); }
+    DebugModuleType &lastModule() { return ModuleTable.back(); }
+
+    LegacyTypeRef mapType(std::uint32_t t) const {
+        if (t >= 32 && t <= 255) {
+            if (t - 32 < s_.LegacyTypes.size()) return s_.LegacyTypes[t - 32];
+            return {};
+        }
+        return {LegacyBaseCode(t), 0};
+    }
+
+    void translator(const OmfRecord &r) {
+        s_.TranslatorMark = true;
+        std::string path = TranslatorPath(r.Content.bytes());
+        if (!path.empty()) s_.SourcePaths.push_back(path);
+    }
+
+    void content(const OmfRecord &r) {
+        s_.ContentMark = true;
+        ByteCursor c = r.from(4);
+        std::uint32_t offset = c.le16();
+        std::size_t i = 0;
+        while (!c.atEnd()) {
+            std::uint8_t byte = c.u8();
+            std::size_t address = offset + i++;
+            if (address >= CodeMemory.size()) {
+                std::size_t size = address / 256 * 256 + 256;
+                GrowTo(CodeMemory, size);
+                GrowTo(s_.BankedMarks, size);
+                GrowTo(LineMap, size);
+            }
+            CodeMemory[address] = byte;
+            if (s_.InBankedFunction && address < s_.BankedMarks.size()) s_.BankedMarks[address] = 1;
+        }
+    }
+
+    void scope(const OmfRecord &r) {
+        std::uint8_t blockType = r.at(3);
+        ByteCursor c = r.from(4);
         std::string name = c.name();
-        if (c.truncated()) return;
-        if (!m.Structures.empty()) m.Structures.back().TagName = name;
-        break;
-      }
-      case 0x25: {
-        std::uint32_t size = c.le16();
-        c.skip(2);
-        if (c.truncated()) return;
-        if (m.Structures.empty()) {
-          entry = {LT_UNKNOWN, 0};
-        } else {
-          m.Structures.back().Size = size;
-          entry = {T_STRUCTURE, std::uint32_t(m.Structures.size() - 1)};
+        switch (blockType) {
+        case 0:
+            if (!AddLegacyModule(name)) return;
+            if (ModuleTable.size() <= s_.SourcePaths.size()) {
+                const std::string &path = s_.SourcePaths[ModuleTable.size() - 1];
+                std::string found = FindSourceFile(path, s_.ProgramFolder, ProjectFolder());
+                lastModule().SourceFile = found.empty() ? path : found;
+            }
+            break;
+        case 1:
+            ++s_.BlockNumber;
+            if (haveModule()) lastModule().Blocks.push_back({"", s_.BlockNumber, {}});
+            break;
+        case 2:
+            if (haveModule()) lastModule().Blocks.push_back({name, 0, {}});
+            s_.BlockNumber = 0;
+            break;
+        case 3:
+            s_.BlockNumber = 0;
+            s_.InBankedFunction = false;
+            break;
+        case 4:
+            if (s_.BlockNumber > 0) --s_.BlockNumber;
+            break;
+        case 5:
+            s_.InBankedFunction = false;
+            break;
+        default:
+            if (blockType < 16) break;
+            if (haveModule()) lastModule().Blocks.push_back({name, 0, {}});
+            s_.BlockNumber = 0;
+            s_.InBankedFunction = true;
+            break;
         }
-        break;
-      }
-      case 0x28: {
-        std::uint8_t generic = c.u8();
-        std::uint8_t size = c.u8();
-        std::uint8_t kind = c.u8();
-        c.skip(4);
-        LegacyTypeRef t = mapType(c.u8());
-        if (c.truncated()) return;
-        entry = {T_POINTERS, std::uint32_t(m.Pointers.size())};
-        m.Pointers.push_back({size, t.Code, generic == 1 ? std::uint8_t(MS_GENERIC) : Omf51PointerSpace(kind), t.Index});
-        break;
-      }
-      default:
-        // An entry of an unknown tag has an unknown length: the rest of the record cannot be read.
-        return;
-      }
-      if (c.truncated()) return;
-      s_.LegacyTypes.push_back(entry);
     }
-  }
 
-  Mode mode_;
-  LegacyOmfState& s_;
+    void publics(const OmfRecord &r) {
+        if (r.at(3) != 1 || !haveModule()) return;
+        ByteCursor c = r.from(4);
+        while (c.pos() + 3 < r.Length && !c.atEnd()) {
+            c.skip(2); // segment, symbol information
+            std::uint32_t address = c.le16();
+            c.u8();
+            std::string name = c.name();
+            if (c.truncated()) break;
+            lastModule().LibraryFunctions.push_back({address, name});
+        }
+    }
+
+    void debugItems(const OmfRecord &r) {
+        std::uint8_t defType = r.at(3);
+        if (defType == 3) {
+            if (mode_ == Mode::Whole && haveModule()) lineItems(r, std::uint16_t(ModuleTable.size() - 1));
+            return;
+        }
+        if (defType > 1 || !haveModule()) return;
+        ByteCursor c = r.from(4);
+        // An item is read while its symbol-information byte lies below offset L of the record.
+        while (c.pos() + 4 < r.Length && !c.atEnd()) {
+            c.u8(); // segment
+            std::uint8_t space = LegacyOmf51Space(c.u8());
+            std::uint32_t address = c.le16();
+            std::uint8_t type = c.u8();
+            std::string name = c.name();
+            if (c.truncated()) break;
+            LegacyTypeRef t = mapType(type);
+            bool known = (type >= 1 && type <= 7) || type == 12 || type >= 32;
+            if (mode_ == Mode::Whole && space == MS_CODE && !known) t = {LT_CODE_LABEL, 0};
+            LegacySymbolType symbol{name, address, space, t.Code, t.Index, 0};
+            if (defType == 1) {
+                lastModule().Symbols.push_back(symbol);
+            } else if (!lastModule().Blocks.empty()) {
+                lastModule().Blocks.back().Symbols.push_back(symbol);
+            }
+        }
+    }
+
+    void lineItems(const OmfRecord &r, std::uint16_t module) {
+        // Lines of a module the common file did not declare belong nowhere.
+        if (module >= ModuleTable.size()) return;
+        ByteCursor c = r.from(4);
+        while (c.remaining() >= 5) {
+            c.u8(); // segment
+            std::uint32_t address = c.le16();
+            std::uint32_t line = c.le16();
+            StoreLine(LineMap, LineRecords, address, module, line, false);
+        }
+    }
+
+    void typeDefinitions(const OmfRecord &r) {
+        s_.LegacyTypes.clear();
+        if (!haveModule()) return;
+        DebugModuleType &m = lastModule();
+        ByteCursor c = r.from(3);
+        while (c.pos() + 3 < r.Length && !c.atEnd()) {
+            std::uint8_t tag = c.u8();
+            LegacyTypeRef entry{0, 0};
+            switch (tag) {
+            case 0x20: {
+                std::uint32_t count = c.le16();
+                StructureSymbolType s;
+                for (std::uint32_t k = 0; k < count && !c.truncated(); ++k) {
+                    std::uint32_t offset = c.le16();
+                    LegacyTypeRef t = mapType(c.u8());
+                    std::string name = c.name();
+                    if (!c.truncated()) s.Elements.push_back({name, t.Code, offset, t.Index});
+                }
+                m.Structures.push_back(std::move(s));
+                break;
+            }
+            case 0x22: {
+                std::uint8_t dims = c.u8();
+                ArraySymbolType a;
+                for (unsigned k = 0; k < dims; ++k)
+                    a.Dimensions.push_back(c.le16());
+                LegacyTypeRef t = mapType(c.u8());
+                if (c.truncated()) return;
+                a.ElementCode = t.Code;
+                a.ElementIndex = t.Index;
+                entry = {T_ARRAYS, std::uint32_t(m.Arrays.size())};
+                m.Arrays.push_back(std::move(a));
+                break;
+            }
+            case 0x23:
+                c.skip(2);
+                entry = {LT_FUNCTION, 0};
+                break;
+            case 0x24: {
+                c.u8();
+                std::string name = c.name();
+                if (c.truncated()) return;
+                if (!m.Structures.empty()) m.Structures.back().TagName = name;
+                break;
+            }
+            case 0x25: {
+                std::uint32_t size = c.le16();
+                c.skip(2);
+                if (c.truncated()) return;
+                if (m.Structures.empty()) {
+                    entry = {LT_UNKNOWN, 0};
+                } else {
+                    m.Structures.back().Size = size;
+                    entry = {T_STRUCTURE, std::uint32_t(m.Structures.size() - 1)};
+                }
+                break;
+            }
+            case 0x28: {
+                std::uint8_t generic = c.u8();
+                std::uint8_t size = c.u8();
+                std::uint8_t kind = c.u8();
+                c.skip(4);
+                LegacyTypeRef t = mapType(c.u8());
+                if (c.truncated()) return;
+                entry = {T_POINTERS, std::uint32_t(m.Pointers.size())};
+                m.Pointers.push_back({size, t.Code,
+                                      generic == 1 ? std::uint8_t(MS_GENERIC) : Omf51PointerSpace(kind),
+                                      t.Index});
+                break;
+            }
+            default:
+                // An entry of an unknown tag has an unknown length: the rest of the record cannot be read.
+                return;
+            }
+            if (c.truncated()) return;
+            s_.LegacyTypes.push_back(entry);
+        }
+    }
+
+    Mode mode_;
+    LegacyOmfState &s_;
 };
 
-bool WalkFile(const std::string& path, Mode mode, bool needTranslatorFirst) {
-  std::vector<std::uint8_t> file;
-  bool readable = ReadWholeFile(path, file);
-  OmfRecordWalker walker(file);
-  if (readable && (!needTranslatorFirst || (!file.empty() && file[0] == 0x70))) {
-    LegacyOmfReader reader(mode);
-    OmfRecord record;
-    while (walker.next(record)) reader.handle(record);
-  }
-  return readable && !walker.truncated();
+bool WalkFile(const std::string &path, Mode mode, bool needTranslatorFirst) {
+    std::vector<std::uint8_t> file;
+    bool readable = ReadWholeFile(path, file);
+    OmfRecordWalker walker(file);
+    if (readable && (!needTranslatorFirst || (!file.empty() && file[0] == 0x70))) {
+        LegacyOmfReader reader(mode);
+        OmfRecord record;
+        while (walker.next(record))
+            reader.handle(record);
+    }
+    return readable && !walker.truncated();
 }
 
 bool Finish(bool complete) {
-  BuildPublicSymbols();
-  SortLineRecords(LineRecords);
-  State.LegacyTypes.clear();
-  if (complete && State.allMarks()) return true;
-  ShowOmfFileError();
-  return false;
+    BuildPublicSymbols();
+    SortLineRecords(LineRecords);
+    State.LegacyTypes.clear();
+    if (complete && State.allMarks()) return true;
+    ShowOmfFileError();
+    return false;
 }
 
 } // namespace
 
-bool ReadOmfFile(const std::string& path) {
-  State = {};
-  State.ProgramFolder = FolderOf(path);
-  bool complete = WalkFile(path, Mode::Whole, true);
-  return Finish(complete);
-}
-
-bool ReadOmfBankFile(const std::string& path, bool first) {
-  if (first) {
+bool ReadOmfFile(const std::string &path) {
     State = {};
     State.ProgramFolder = FolderOf(path);
-  }
-  State.BankModule = 255;
-  bool complete = WalkFile(path, first ? Mode::BankFirst : Mode::Bank, false);
-  bool ok = Finish(complete);
-  if (first) {
-    BankTable.AllBanksFlags.resize(State.BankedMarks.size());
-    for (std::size_t i = 0; i < State.BankedMarks.size(); ++i) BankTable.AllBanksFlags[i] = State.BankedMarks[i] ? 0 : 1;
-    State.BankedMarks.clear();
-  }
-  return ok;
+    bool complete = WalkFile(path, Mode::Whole, true);
+    return Finish(complete);
+}
+
+bool ReadOmfBankFile(const std::string &path, bool first) {
+    if (first) {
+        State = {};
+        State.ProgramFolder = FolderOf(path);
+    }
+    State.BankModule = 255;
+    bool complete = WalkFile(path, first ? Mode::BankFirst : Mode::Bank, false);
+    bool ok = Finish(complete);
+    if (first) {
+        BankTable.AllBanksFlags.resize(State.BankedMarks.size());
+        for (std::size_t i = 0; i < State.BankedMarks.size(); ++i)
+            BankTable.AllBanksFlags[i] = State.BankedMarks[i] ? 0 : 1;
+        State.BankedMarks.clear();
+    }
+    return ok;
 }

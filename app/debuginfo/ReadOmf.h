@@ -10,11 +10,11 @@
 
 // 0: not an object file (first byte not 0x70, or empty); 2: a leading translator record names OMF2;
 // 1: OMF-51. Reads the file only and never shows a message.
-std::uint8_t DetectOmfKind(const std::string& path);
+std::uint8_t DetectOmfKind(const std::string &path);
 
 // An OMF-51 file into the legacy symbol model, CodeMemory, LineMap and LineRecords.
-bool ReadOmfFile(const std::string& path);
+bool ReadOmfFile(const std::string &path);
 
 // One file of a banked OMF-51 project: with `first` the common file (symbols, code and the common
 // flags), otherwise a bank file (code, scopes and line numbers only).
-bool ReadOmfBankFile(const std::string& path, bool first);
+bool ReadOmfBankFile(const std::string &path, bool first);

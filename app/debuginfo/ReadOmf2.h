@@ -3,4 +3,4 @@
 #include <string>
 
 // An OMF2 file into the legacy symbol model, CodeMemory, LineMap and LineRecords.
-bool ReadOmf2File(const std::string& path);
+bool ReadOmf2File(const std::string &path);

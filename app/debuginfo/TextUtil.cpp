@@ -9,39 +9,43 @@
 namespace fs = std::filesystem;
 
 std::string LowerCase(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return s;
+    for (char &c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
 }
 
 std::string UpperCase(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return s;
+    for (char &c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return s;
 }
 
-std::string FileNamePart(const std::string& path) {
-  std::size_t cut = path.find_last_of("\\/:");
-  return cut == std::string::npos ? path : path.substr(cut + 1);
+std::string FileNamePart(const std::string &path) {
+    std::size_t cut = path.find_last_of("\\/:");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-std::string FolderOf(const std::string& path) {
-  std::size_t cut = path.find_last_of("\\/");
-  return cut == std::string::npos ? std::string(".") : path.substr(0, cut);
+std::string FolderOf(const std::string &path) {
+    std::size_t cut = path.find_last_of("\\/");
+    return cut == std::string::npos ? std::string(".") : path.substr(0, cut);
 }
 
-std::string FindSourceFile(const std::string& pathInFile, const std::string& folder1, const std::string& folder2) {
-  std::error_code ec;
-  if (!pathInFile.empty() && pathInFile.find('\\') == std::string::npos && fs::is_regular_file(pathInFile, ec))
-    return pathInFile;
-  std::string name = FileNamePart(pathInFile);
-  if (name.empty()) return {};
-  for (const std::string* folder : {&folder1, &folder2}) {
-    if (folder->empty()) continue;
-    fs::path found = platform::FindIgnoringCase(fs::path(*folder) / name);
-    if (fs::is_regular_file(found, ec)) return found.string();
-  }
-  return {};
+std::string FindSourceFile(const std::string &pathInFile, const std::string &folder1,
+                           const std::string &folder2) {
+    std::error_code ec;
+    if (!pathInFile.empty() && pathInFile.find('\\') == std::string::npos &&
+        fs::is_regular_file(pathInFile, ec))
+        return pathInFile;
+    std::string name = FileNamePart(pathInFile);
+    if (name.empty()) return {};
+    for (const std::string *folder : {&folder1, &folder2}) {
+        if (folder->empty()) continue;
+        fs::path found = platform::FindIgnoringCase(fs::path(*folder) / name);
+        if (fs::is_regular_file(found, ec)) return found.string();
+    }
+    return {};
 }
 
-std::string ProjectFolder() { return ProjectSettings.ProjectFile.empty() ? std::string() : FolderOf(ProjectSettings.ProjectFile); }
+std::string ProjectFolder() {
+    return ProjectSettings.ProjectFile.empty() ? std::string() : FolderOf(ProjectSettings.ProjectFile);
+}

@@ -7,15 +7,16 @@ std::string LowerCase(std::string s);
 std::string UpperCase(std::string s);
 
 // The file-name part of a path written on Windows or Linux (after the last "\", "/" or ":").
-std::string FileNamePart(const std::string& path);
+std::string FileNamePart(const std::string &path);
 
 // The folder of a path, without the trailing separator ("." for a bare name).
-std::string FolderOf(const std::string& path);
+std::string FolderOf(const std::string &path);
 
 // The source file a debug file names, as a path that exists on this machine: the path as written
 // when it exists; otherwise the file of the same name (compared without regard to case) in one of
 // the folders, in their order (an empty folder is passed over). "" when none is found.
-std::string FindSourceFile(const std::string& pathInFile, const std::string& folder1, const std::string& folder2);
+std::string FindSourceFile(const std::string &pathInFile, const std::string &folder1,
+                           const std::string &folder2);
 
 // The folder of the open project's file, "" when no project file is set.
 std::string ProjectFolder();

@@ -17,288 +17,350 @@ namespace {
 constexpr std::size_t CodeSpaceSize = 0x1000000;
 
 TypeRef Omf2BaseType(std::uint32_t n) {
-  switch (n) {
-  case 0: return {T_VOID, 0};
-  case 1: return {T_BIT, 0};
-  case 2: return {T_SCHAR, 0};
-  case 3: return {T_UCHAR, 0};
-  case 4: return {T_SINT, 0};
-  case 5: case 14: return {T_UINT, 0};
-  case 6: return {T_SLONG, 0};
-  case 7: return {T_ULONG, 0};
-  case 10: return {T_FUNCTIONS, 0};
-  case 12: return {T_FLOAT, 0};
-  default: return {T_UNKNOWN, 0};
-  }
+    switch (n) {
+    case 0:
+        return {T_VOID, 0};
+    case 1:
+        return {T_BIT, 0};
+    case 2:
+        return {T_SCHAR, 0};
+    case 3:
+        return {T_UCHAR, 0};
+    case 4:
+        return {T_SINT, 0};
+    case 5:
+    case 14:
+        return {T_UINT, 0};
+    case 6:
+        return {T_SLONG, 0};
+    case 7:
+        return {T_ULONG, 0};
+    case 10:
+        return {T_FUNCTIONS, 0};
+    case 12:
+        return {T_FLOAT, 0};
+    default:
+        return {T_UNKNOWN, 0};
+    }
 }
 
 std::uint8_t Omf2Space(std::uint8_t b) {
-  switch (b) {
-  case 1: return MS_XDATA;
-  case 2: return MS_DATA;
-  case 3: return MS_IDATA;
-  case 4: return MS_BIT;
-  case 8: return MS_HDATA;
-  case 9: return MS_PDATA;
-  case 0x40: return MS_XDATA_STACK;
-  case 0x41: return MS_PDATA_STACK;
-  case 0x42: return MS_IDATA_STACK;
-  default: return MS_CODE;
-  }
+    switch (b) {
+    case 1:
+        return MS_XDATA;
+    case 2:
+        return MS_DATA;
+    case 3:
+        return MS_IDATA;
+    case 4:
+        return MS_BIT;
+    case 8:
+        return MS_HDATA;
+    case 9:
+        return MS_PDATA;
+    case 0x40:
+        return MS_XDATA_STACK;
+    case 0x41:
+        return MS_PDATA_STACK;
+    case 0x42:
+        return MS_IDATA_STACK;
+    default:
+        return MS_CODE;
+    }
 }
 
 struct Omf2Item {
-  std::uint32_t Address;
-  std::uint8_t Space;
-  std::uint32_t Type;
-  std::string Name;
+    std::uint32_t Address;
+    std::uint8_t Space;
+    std::uint32_t Type;
+    std::string Name;
 };
 
 // The symbol items of a 0x88, 0x8C or 0xD0 record, as far as they fit.
-std::vector<Omf2Item> ReadOmf2Items(ByteCursor& c) {
-  std::vector<Omf2Item> items;
-  while (!c.atEnd()) {
-    Omf2Item item;
-    c.skip(3);
-    item.Address = c.le24();
-    c.u8();
-    item.Space = Omf2Space(c.u8());
-    c.u8();
-    item.Type = c.le16();
-    item.Name = c.name();
-    if (c.truncated()) break;
-    items.push_back(std::move(item));
-  }
-  return items;
+std::vector<Omf2Item> ReadOmf2Items(ByteCursor &c) {
+    std::vector<Omf2Item> items;
+    while (!c.atEnd()) {
+        Omf2Item item;
+        c.skip(3);
+        item.Address = c.le24();
+        c.u8();
+        item.Space = Omf2Space(c.u8());
+        c.u8();
+        item.Type = c.le16();
+        item.Name = c.name();
+        if (c.truncated()) break;
+        items.push_back(std::move(item));
+    }
+    return items;
 }
 
 class Omf251Reader {
-public:
-  explicit Omf251Reader(const std::string& path) : programFolder_(FolderOf(path)) {
-    for (const DebugSymbolType& s : DebugGlobalSymbols) globalNames_.insert(s.Name);
-  }
-
-  void handle(OmfRecord& r) {
-    ByteCursor& c = r.Content;
-    switch (r.Type) {
-    case 0x88: symbols(c, false); break;
-    case 0x8C: symbols(c, true); break;
-    case 0x8E: scopeBegin(c); break;
-    case 0x90: scopeEnd(); break;
-    case 0x92: lines(c); break;
-    case 0x94: content(c); break;
-    case 0x98: typeDefinition(c); break;
-    case 0x9A: sourceFile(c); break;
-    case 0xC0: module(c); break;
-    case 0xCA: types_.reset(); break;
-    case 0xD0: globalSymbols(c); break;
-    default: break; // 0x70 and unknown records: skipped by their length
+  public:
+    explicit Omf251Reader(const std::string &path) : programFolder_(FolderOf(path)) {
+        for (const DebugSymbolType &s : DebugGlobalSymbols)
+            globalNames_.insert(s.Name);
     }
-  }
 
-  void finish() {
-    SortLineRecords(LineRecords);
-    types_.reset();
-    LocateReentrantStacks(true);
-  }
-
-private:
-  bool haveModule() const { return !ModuleTable.empty() && !DebugModules.empty(); }
-
-  void module(ByteCursor& c) {
-    std::string name = c.name();
-    if (c.truncated() || ModuleTable.size() >= MaxModules) return;
-    ModuleTable.push_back({});
-    ModuleTable.back().Name = name;
-    scopeCounter_ = 0;
-    scopeDepth_ = 0;
-    DebugModules.push_back({name, {}});
-  }
-
-  void sourceFile(ByteCursor& c) {
-    c.skip(2);
-    std::uint8_t flag = c.u8();
-    std::string file = c.name();
-    std::string folder = c.name();
-    if (c.truncated() || !haveModule() || flag != 0 || !ModuleTable.back().SourceFile.empty()) return;
-    std::string path = folder + file;
-    std::string found = FindSourceFile(path, programFolder_, ProjectFolder());
-    ModuleTable.back().SourceFile = found.empty() ? path : found;
-  }
-
-  void scopeBegin(ByteCursor& c) {
-    c.skip(11);
-    std::string name = c.name();
-    if (c.truncated() || !haveModule()) return;
-    ++scopeCounter_;
-    DebugModules.back().Scopes.push_back({name, std::uint8_t(name.empty() ? 1 : 0)});
-    ++scopeDepth_;
-  }
-
-  void scopeEnd() {
-    if (!haveModule()) return;
-    ++scopeCounter_;
-    if (scopeDepth_ > 0) --scopeDepth_;
-    DebugModules.back().Scopes.push_back({"", 2});
-  }
-
-  void lines(ByteCursor& c) {
-    c.skip(4);
-    if (!haveModule()) return;
-    std::uint16_t module = std::uint16_t(ModuleTable.size() - 1);
-    while (c.remaining() >= 7) {
-      std::uint32_t line = c.le16();
-      c.u8();
-      std::uint32_t address = c.le24();
-      c.u8();
-      StoreLine(LineMap, LineRecords, address, module, line, true);
+    void handle(OmfRecord &r) {
+        ByteCursor &c = r.Content;
+        switch (r.Type) {
+        case 0x88:
+            symbols(c, false);
+            break;
+        case 0x8C:
+            symbols(c, true);
+            break;
+        case 0x8E:
+            scopeBegin(c);
+            break;
+        case 0x90:
+            scopeEnd();
+            break;
+        case 0x92:
+            lines(c);
+            break;
+        case 0x94:
+            content(c);
+            break;
+        case 0x98:
+            typeDefinition(c);
+            break;
+        case 0x9A:
+            sourceFile(c);
+            break;
+        case 0xC0:
+            module(c);
+            break;
+        case 0xCA:
+            types_.reset();
+            break;
+        case 0xD0:
+            globalSymbols(c);
+            break;
+        default:
+            break; // 0x70 and unknown records: skipped by their length
+        }
     }
-  }
 
-  void content(ByteCursor& c) {
-    c.skip(6);
-    std::uint32_t address = c.le24();
-    c.u8();
-    std::size_t count = c.remaining();
-    if (c.truncated() || count == 0) return;
-    if (address + count > CodeSpaceSize) count = address < CodeSpaceSize ? CodeSpaceSize - address : 0;
-    if (count == 0) return;
-    // Sized to the last data byte, rounded up to a whole 256-byte page.
-    std::size_t size = ((address + count - 1) / 256 + 1) * 256;
-    GrowTo(CodeMemory, size);
-    GrowTo(LineMap, size);
-    for (std::size_t i = 0; i < count; ++i) CodeMemory[address + i] = c.u8();
-  }
-
-  void symbols(ByteCursor& c, bool local) {
-    for (const Omf2Item& item : ReadOmf2Items(c)) {
-      if (!haveModule()) return;
-      std::uint32_t index = std::uint32_t(DebugSymbols.size());
-      TypeRef t = types_.resolve(item.Type, {0, PK_SYMBOL_TYPE, index});
-      DebugSymbols.push_back({item.Name, item.Address, t.Code, t.Index, item.Space,
-                              std::uint32_t(ModuleTable.size() - 1), local ? scopeCounter_ : 0,
-                              std::uint8_t(local ? scopeDepth_ : 0)});
+    void finish() {
+        SortLineRecords(LineRecords);
+        types_.reset();
+        LocateReentrantStacks(true);
     }
-  }
 
-  void globalSymbols(ByteCursor& c) {
-    for (const Omf2Item& item : ReadOmf2Items(c)) {
-      if (!haveModule()) return;
-      if (!globalNames_.insert(item.Name).second) continue;
-      std::uint32_t index = std::uint32_t(DebugGlobalSymbols.size());
-      TypeRef t = types_.resolve(item.Type, {0, PK_SYMBOL_TYPE, index, 0, true});
-      std::uint32_t address = t.Code == T_BIT ? Omf2GlobalBitAddress(item.Address) : item.Address;
-      DebugGlobalSymbols.push_back({item.Name, address, t.Code, t.Index, item.Space, 0, 0, 0});
+  private:
+    bool haveModule() const { return !ModuleTable.empty() && !DebugModules.empty(); }
+
+    void module(ByteCursor &c) {
+        std::string name = c.name();
+        if (c.truncated() || ModuleTable.size() >= MaxModules) return;
+        ModuleTable.push_back({});
+        ModuleTable.back().Name = name;
+        scopeCounter_ = 0;
+        scopeDepth_ = 0;
+        DebugModules.push_back({name, {}});
     }
-  }
 
-  void typeDefinition(ByteCursor& c) {
-    std::uint8_t sub = c.u8();
-    switch (sub) {
-    case 0x20: member(c); break;
-    case 0x21: memberList(c); break;
-    case 0x22: pointer(c); break;
-    case 0x23: array(c); break;
-    case 0x24:
-      types_.define({T_FUNCTIONS, 0});
-      break;
-    case 0x25: structure(c); break;
-    default: break;
+    void sourceFile(ByteCursor &c) {
+        c.skip(2);
+        std::uint8_t flag = c.u8();
+        std::string file = c.name();
+        std::string folder = c.name();
+        if (c.truncated() || !haveModule() || flag != 0 || !ModuleTable.back().SourceFile.empty()) return;
+        std::string path = folder + file;
+        std::string found = FindSourceFile(path, programFolder_, ProjectFolder());
+        ModuleTable.back().SourceFile = found.empty() ? path : found;
     }
-    types_.advance();
-  }
 
-  void member(ByteCursor& c) {
-    c.u8();
-    std::uint32_t offset = c.le24();
-    c.skip(3);
-    std::uint32_t type = c.le16();
-    c.skip(2);
-    std::string name = c.name();
-    if (c.truncated()) return;
-    std::uint32_t index = std::uint32_t(DebugStructMembers.size());
-    TypeRef t = types_.resolve(type, {0, PK_MEMBER_TYPE, index});
-    DebugStructMembers.push_back({name, offset, t.Code, t.Index});
-    types_.define({T_STRUCTSCOPES, index});
-  }
-
-  void memberList(ByteCursor& c) {
-    std::uint32_t count = c.le16();
-    std::uint32_t index = std::uint32_t(DebugMemberLists.size());
-    DebugMemberLists.push_back({});
-    // Only the members the record really holds are kept, whatever its count says.
-    for (std::uint32_t k = 0; k < count && c.remaining() >= 2; ++k) {
-      std::uint32_t type = c.le16();
-      StructCountType& list = DebugMemberLists[index];
-      std::uint32_t sub = std::uint32_t(list.Indexes.size());
-      list.Indexes.push_back(types_.resolve(type, {0, PK_LIST_MEMBER, index, sub}).Index);
+    void scopeBegin(ByteCursor &c) {
+        c.skip(11);
+        std::string name = c.name();
+        if (c.truncated() || !haveModule()) return;
+        ++scopeCounter_;
+        DebugModules.back().Scopes.push_back({name, std::uint8_t(name.empty() ? 1 : 0)});
+        ++scopeDepth_;
     }
-    DebugMemberLists[index].Count = std::uint32_t(DebugMemberLists[index].Indexes.size());
-    types_.define({T_STRUCTCOUNTS, index});
-  }
 
-  void pointer(ByteCursor& c) {
-    std::uint8_t width = c.u8();
-    c.skip(3);
-    std::uint8_t space = c.u8();
-    c.skip(3);
-    std::uint32_t target = c.le16();
-    if (c.truncated()) return;
-    std::uint32_t index = std::uint32_t(DebugPointerTypes.size());
-    DebugPointerType p{std::uint8_t(width / 8), 0, 0, width == 24 ? std::uint8_t(MS_GENERIC) : Omf2Space(space)};
-    TypeRef t = types_.resolve(target, {0, PK_POINTER_TARGET, index});
-    p.TargetCode = t.Code;
-    p.TargetIndex = t.Index;
-    DebugPointerTypes.push_back(p);
-    types_.define({T_POINTERS, index});
-  }
-
-  void array(ByteCursor& c) {
-    std::uint8_t dims = c.u8();
-    c.u8();
-    std::uint32_t element = c.le16();
-    std::vector<std::uint32_t> counts;
-    for (unsigned k = 0; k < dims; ++k) {
-      counts.push_back(c.le16());
-      c.skip(2);
+    void scopeEnd() {
+        if (!haveModule()) return;
+        ++scopeCounter_;
+        if (scopeDepth_ > 0) --scopeDepth_;
+        DebugModules.back().Scopes.push_back({"", 2});
     }
-    if (c.truncated()) return;
-    types_.defineArray(std::move(counts), element);
-  }
 
-  void structure(ByteCursor& c) {
-    c.u8();
-    std::uint32_t size = c.le32();
-    std::uint32_t members = c.le16();
-    std::string name = c.name();
-    if (c.truncated()) return;
-    std::uint32_t index = std::uint32_t(DebugStructTypes.size());
-    DebugStructType s{size, name, 0};
-    s.MembersIndex = types_.resolve(members, {0, PK_STRUCT_MEMBERS, index}).Index;
-    DebugStructTypes.push_back(s);
-    types_.define({T_STRUCTURE, index});
-  }
+    void lines(ByteCursor &c) {
+        c.skip(4);
+        if (!haveModule()) return;
+        std::uint16_t module = std::uint16_t(ModuleTable.size() - 1);
+        while (c.remaining() >= 7) {
+            std::uint32_t line = c.le16();
+            c.u8();
+            std::uint32_t address = c.le24();
+            c.u8();
+            StoreLine(LineMap, LineRecords, address, module, line, true);
+        }
+    }
 
-  std::string programFolder_;
-  DefaultTypeTable types_{128, Omf2BaseType};
-  std::uint32_t scopeCounter_ = 0;
-  std::uint8_t scopeDepth_ = 0;
-  std::unordered_set<std::string> globalNames_;
+    void content(ByteCursor &c) {
+        c.skip(6);
+        std::uint32_t address = c.le24();
+        c.u8();
+        std::size_t count = c.remaining();
+        if (c.truncated() || count == 0) return;
+        if (address + count > CodeSpaceSize) count = address < CodeSpaceSize ? CodeSpaceSize - address : 0;
+        if (count == 0) return;
+        // Sized to the last data byte, rounded up to a whole 256-byte page.
+        std::size_t size = ((address + count - 1) / 256 + 1) * 256;
+        GrowTo(CodeMemory, size);
+        GrowTo(LineMap, size);
+        for (std::size_t i = 0; i < count; ++i)
+            CodeMemory[address + i] = c.u8();
+    }
+
+    void symbols(ByteCursor &c, bool local) {
+        for (const Omf2Item &item : ReadOmf2Items(c)) {
+            if (!haveModule()) return;
+            std::uint32_t index = std::uint32_t(DebugSymbols.size());
+            TypeRef t = types_.resolve(item.Type, {0, PK_SYMBOL_TYPE, index});
+            DebugSymbols.push_back({item.Name, item.Address, t.Code, t.Index, item.Space,
+                                    std::uint32_t(ModuleTable.size() - 1), local ? scopeCounter_ : 0,
+                                    std::uint8_t(local ? scopeDepth_ : 0)});
+        }
+    }
+
+    void globalSymbols(ByteCursor &c) {
+        for (const Omf2Item &item : ReadOmf2Items(c)) {
+            if (!haveModule()) return;
+            if (!globalNames_.insert(item.Name).second) continue;
+            std::uint32_t index = std::uint32_t(DebugGlobalSymbols.size());
+            TypeRef t = types_.resolve(item.Type, {0, PK_SYMBOL_TYPE, index, 0, true});
+            std::uint32_t address = t.Code == T_BIT ? Omf2GlobalBitAddress(item.Address) : item.Address;
+            DebugGlobalSymbols.push_back({item.Name, address, t.Code, t.Index, item.Space, 0, 0, 0});
+        }
+    }
+
+    void typeDefinition(ByteCursor &c) {
+        std::uint8_t sub = c.u8();
+        switch (sub) {
+        case 0x20:
+            member(c);
+            break;
+        case 0x21:
+            memberList(c);
+            break;
+        case 0x22:
+            pointer(c);
+            break;
+        case 0x23:
+            array(c);
+            break;
+        case 0x24:
+            types_.define({T_FUNCTIONS, 0});
+            break;
+        case 0x25:
+            structure(c);
+            break;
+        default:
+            break;
+        }
+        types_.advance();
+    }
+
+    void member(ByteCursor &c) {
+        c.u8();
+        std::uint32_t offset = c.le24();
+        c.skip(3);
+        std::uint32_t type = c.le16();
+        c.skip(2);
+        std::string name = c.name();
+        if (c.truncated()) return;
+        std::uint32_t index = std::uint32_t(DebugStructMembers.size());
+        TypeRef t = types_.resolve(type, {0, PK_MEMBER_TYPE, index});
+        DebugStructMembers.push_back({name, offset, t.Code, t.Index});
+        types_.define({T_STRUCTSCOPES, index});
+    }
+
+    void memberList(ByteCursor &c) {
+        std::uint32_t count = c.le16();
+        std::uint32_t index = std::uint32_t(DebugMemberLists.size());
+        DebugMemberLists.push_back({});
+        // Only the members the record really holds are kept, whatever its count says.
+        for (std::uint32_t k = 0; k < count && c.remaining() >= 2; ++k) {
+            std::uint32_t type = c.le16();
+            StructCountType &list = DebugMemberLists[index];
+            std::uint32_t sub = std::uint32_t(list.Indexes.size());
+            list.Indexes.push_back(types_.resolve(type, {0, PK_LIST_MEMBER, index, sub}).Index);
+        }
+        DebugMemberLists[index].Count = std::uint32_t(DebugMemberLists[index].Indexes.size());
+        types_.define({T_STRUCTCOUNTS, index});
+    }
+
+    void pointer(ByteCursor &c) {
+        std::uint8_t width = c.u8();
+        c.skip(3);
+        std::uint8_t space = c.u8();
+        c.skip(3);
+        std::uint32_t target = c.le16();
+        if (c.truncated()) return;
+        std::uint32_t index = std::uint32_t(DebugPointerTypes.size());
+        DebugPointerType p{std::uint8_t(width / 8), 0, 0,
+                           width == 24 ? std::uint8_t(MS_GENERIC) : Omf2Space(space)};
+        TypeRef t = types_.resolve(target, {0, PK_POINTER_TARGET, index});
+        p.TargetCode = t.Code;
+        p.TargetIndex = t.Index;
+        DebugPointerTypes.push_back(p);
+        types_.define({T_POINTERS, index});
+    }
+
+    void array(ByteCursor &c) {
+        std::uint8_t dims = c.u8();
+        c.u8();
+        std::uint32_t element = c.le16();
+        std::vector<std::uint32_t> counts;
+        for (unsigned k = 0; k < dims; ++k) {
+            counts.push_back(c.le16());
+            c.skip(2);
+        }
+        if (c.truncated()) return;
+        types_.defineArray(std::move(counts), element);
+    }
+
+    void structure(ByteCursor &c) {
+        c.u8();
+        std::uint32_t size = c.le32();
+        std::uint32_t members = c.le16();
+        std::string name = c.name();
+        if (c.truncated()) return;
+        std::uint32_t index = std::uint32_t(DebugStructTypes.size());
+        DebugStructType s{size, name, 0};
+        s.MembersIndex = types_.resolve(members, {0, PK_STRUCT_MEMBERS, index}).Index;
+        DebugStructTypes.push_back(s);
+        types_.define({T_STRUCTURE, index});
+    }
+
+    std::string programFolder_;
+    DefaultTypeTable types_{128, Omf2BaseType};
+    std::uint32_t scopeCounter_ = 0;
+    std::uint8_t scopeDepth_ = 0;
+    std::unordered_set<std::string> globalNames_;
 };
 
 } // namespace
 
-std::uint32_t Omf2GlobalBitAddress(std::uint32_t a) { return ((((a & 0xF80) >> 4) << 1) | (a & 7)) & 0xFF; }
+std::uint32_t Omf2GlobalBitAddress(std::uint32_t a) {
+    return ((((a & 0xF80) >> 4) << 1) | (a & 7)) & 0xFF;
+}
 
-bool LoadOmf251File(const std::string& path) {
-  std::vector<std::uint8_t> file;
-  bool readable = ReadWholeFile(path, file);
-  Omf251Reader reader(path);
-  OmfRecordWalker walker(file);
-  OmfRecord record;
-  while (walker.next(record)) reader.handle(record);
-  reader.finish();
-  if (readable && !walker.truncated()) return true;
-  ShowOmf2FileError();
-  return false;
+bool LoadOmf251File(const std::string &path) {
+    std::vector<std::uint8_t> file;
+    bool readable = ReadWholeFile(path, file);
+    Omf251Reader reader(path);
+    OmfRecordWalker walker(file);
+    OmfRecord record;
+    while (walker.next(record))
+        reader.handle(record);
+    reader.finish();
+    if (readable && !walker.truncated()) return true;
+    ShowOmf2FileError();
+    return false;
 }

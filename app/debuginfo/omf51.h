@@ -4,4 +4,4 @@
 
 // Code into CodeMemory (or into the bank images when the file describes banks), LineMap,
 // LineRecords, ModuleTable and the default symbol model.
-bool LoadOmf51File(const std::string& path);
+bool LoadOmf51File(const std::string &path);

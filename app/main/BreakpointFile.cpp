@@ -18,7 +18,9 @@ namespace fs = std::filesystem;
 constexpr int32_t MaxSectionEntries = 4096;
 constexpr int64_t XdataSpace = 0x1000000;
 
-std::string Indexed(const char *key, int32_t i) { return std::string(key) + "[" + std::to_string(i) + "]"; }
+std::string Indexed(const char *key, int32_t i) {
+    return std::string(key) + "[" + std::to_string(i) + "]";
+}
 
 // A value that is no integer counts as missing.
 std::optional<int32_t> Number(const platform::IniFile &ini, const char *section, const std::string &key) {
@@ -33,7 +35,8 @@ struct DataEntry {
 };
 
 // Reads the six keys with index suffix `suffix`; a missing key keeps the value in `entry`.
-void ReadEntry(const platform::IniFile &ini, const char *section, const std::string &suffix, DataEntry &entry) {
+void ReadEntry(const platform::IniFile &ini, const char *section, const std::string &suffix,
+               DataEntry &entry) {
     auto key = [&](const char *name) { return std::string(name) + suffix; };
     if (auto v = Number(ini, section, key("Address"))) entry.Address = *v;
     if (auto v = Number(ini, section, key("Data"))) entry.Data = *v;
@@ -54,7 +57,9 @@ template <class Record> Record ToRecord(const DataEntry &e) {
     return r;
 }
 
-bool InSpace(const DataEntry &e, int64_t low, int64_t end) { return e.Address >= low && e.Address < end; }
+bool InSpace(const DataEntry &e, int64_t low, int64_t end) {
+    return e.Address >= low && e.Address < end;
+}
 
 template <class Set>
 void LoadDataSection(const platform::IniFile &ini, const char *section, int64_t low, int64_t end, Set set) {
@@ -71,8 +76,8 @@ void LoadDataSection(const platform::IniFile &ini, const char *section, int64_t 
     }
 }
 
-template <class Record> void WriteRecord(platform::IniFile &ini, const char *section, const std::string &suffix,
-                                         const Record &r) {
+template <class Record>
+void WriteRecord(platform::IniFile &ini, const char *section, const std::string &suffix, const Record &r) {
     ini.WriteInteger(section, "Address" + suffix, static_cast<int32_t>(r.Address));
     ini.WriteInteger(section, "Data" + suffix, r.Data);
     ini.WriteBool(section, "Read" + suffix, r.Read != 0);
@@ -81,14 +86,17 @@ template <class Record> void WriteRecord(platform::IniFile &ini, const char *sec
     ini.WriteBool(section, "DataWrite" + suffix, r.DataWrite != 0);
 }
 
-template <class Table> void WriteDataSection(platform::IniFile &ini, const char *section, const Table &table) {
+template <class Table>
+void WriteDataSection(platform::IniFile &ini, const char *section, const Table &table) {
     if (table.empty()) return;
-    for (std::size_t i = 0; i < table.size(); ++i) WriteRecord(ini, section, "[" + std::to_string(i) + "]", table[i]);
+    for (std::size_t i = 0; i < table.size(); ++i)
+        WriteRecord(ini, section, "[" + std::to_string(i) + "]", table[i]);
     ini.WriteInteger(section, "TableSize", static_cast<int32_t>(table.size() - 1));
 }
 
-template <class Record> void LoadHardRecord(const platform::IniFile &ini, const char *section, int64_t low,
-                                            int64_t end, Record &record) {
+template <class Record>
+void LoadHardRecord(const platform::IniFile &ini, const char *section, int64_t low, int64_t end,
+                    Record &record) {
     if (!ini.SectionExists(section)) return;
     DataEntry entry;
     ReadEntry(ini, section, "", entry);
@@ -113,7 +121,8 @@ void SaveBreakpoints() {
     platform::IniFile ini = platform::IniFile::FromText("");
     int32_t n = 0;
     for (std::size_t a = 0; a < SoftwareBreakpoints.size(); ++a) {
-        if (SoftwareBreakpoints[a] != 0) ini.WriteInteger("CodeSoftBreak", Indexed("TablePosition", n++), int32_t(a));
+        if (SoftwareBreakpoints[a] != 0)
+            ini.WriteInteger("CodeSoftBreak", Indexed("TablePosition", n++), int32_t(a));
     }
     ini.WriteInteger("CodeSoftBreak", "TableSize", n);
     WriteDataSection(ini, "SfrSoftBreak", SfrBreakpoints);
@@ -121,9 +130,12 @@ void SaveBreakpoints() {
     WriteDataSection(ini, "XdmSoftBreak", XramBreakpoints);
     if (ProjectSettings.TargetType == 1) {
         if (PcBreakpoint.Enabled) ini.WriteInteger("CodeHardBreak", "Address", int32_t(PcBreakpoint.Address));
-        if (IdmHardBreakpoint.Read || IdmHardBreakpoint.Write) WriteRecord(ini, "IdmHardBreak", "", IdmHardBreakpoint);
-        if (XdmHardBreakpoint.Read || XdmHardBreakpoint.Write) WriteRecord(ini, "XdmHardBreak", "", XdmHardBreakpoint);
-        if (SfrHardBreakpoint.Read || SfrHardBreakpoint.Write) WriteRecord(ini, "SfrHardBreak", "", SfrHardBreakpoint);
+        if (IdmHardBreakpoint.Read || IdmHardBreakpoint.Write)
+            WriteRecord(ini, "IdmHardBreak", "", IdmHardBreakpoint);
+        if (XdmHardBreakpoint.Read || XdmHardBreakpoint.Write)
+            WriteRecord(ini, "XdmHardBreak", "", XdmHardBreakpoint);
+        if (SfrHardBreakpoint.Read || SfrHardBreakpoint.Write)
+            WriteRecord(ini, "SfrHardBreak", "", SfrHardBreakpoint);
     }
     ini.SetFileName(BreakpointFileName());
     (void)ini.UpdateFile();

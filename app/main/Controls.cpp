@@ -2,37 +2,64 @@
 
 namespace {
 
-bool Slot(const ControlInputs &in, PeripheralIndex index) { return in.Peripherals[index].Enabled == 1; }
+bool Slot(const ControlInputs &in, PeripheralIndex index) {
+    return in.Peripherals[index].Enabled == 1;
+}
 
 } // namespace
 
 ControlId OpenerControl(WindowKind kind) {
     switch (kind) {
-    case WK_SFR: return CTL_SFR;
-    case WK_RAM: return CTL_RAM;
-    case WK_XRAM: return CTL_XRAM;
-    case WK_PROGRAM: return CTL_PROGRAM;
-    case WK_PORT0: return CTL_PORT0;
-    case WK_PORT1: return CTL_PORT1;
-    case WK_PORT2: return CTL_PORT2;
-    case WK_PORT3: return CTL_PORT3;
-    case WK_TIMER0: return CTL_TIMER0;
-    case WK_TIMER1: return CTL_TIMER1;
-    case WK_TIMER2: return CTL_TIMER2;
-    case WK_CCU: return CTL_CCU;
-    case WK_UART0: return CTL_UART0;
-    case WK_UART0_TERM: return CTL_UART0_TERM;
-    case WK_UART1: return CTL_UART1;
-    case WK_UART1_TERM: return CTL_UART1_TERM;
-    case WK_MDU: return CTL_MDU;
-    case WK_INT: return CTL_INT;
-    case WK_TRACE: return CTL_TRACE;
-    case WK_SOURCE: return CTL_SOURCE;
-    case WK_SYMBOL: return CTL_SYMBOL;
-    case WK_WATCH: return CTL_WATCH;
-    case WK_BREAK: return CTL_HARDWARE_BKT;
-    case WK_SETTINGS: return CTL_SETTINGS;
-    default: return CTL_COUNT;
+    case WK_SFR:
+        return CTL_SFR;
+    case WK_RAM:
+        return CTL_RAM;
+    case WK_XRAM:
+        return CTL_XRAM;
+    case WK_PROGRAM:
+        return CTL_PROGRAM;
+    case WK_PORT0:
+        return CTL_PORT0;
+    case WK_PORT1:
+        return CTL_PORT1;
+    case WK_PORT2:
+        return CTL_PORT2;
+    case WK_PORT3:
+        return CTL_PORT3;
+    case WK_TIMER0:
+        return CTL_TIMER0;
+    case WK_TIMER1:
+        return CTL_TIMER1;
+    case WK_TIMER2:
+        return CTL_TIMER2;
+    case WK_CCU:
+        return CTL_CCU;
+    case WK_UART0:
+        return CTL_UART0;
+    case WK_UART0_TERM:
+        return CTL_UART0_TERM;
+    case WK_UART1:
+        return CTL_UART1;
+    case WK_UART1_TERM:
+        return CTL_UART1_TERM;
+    case WK_MDU:
+        return CTL_MDU;
+    case WK_INT:
+        return CTL_INT;
+    case WK_TRACE:
+        return CTL_TRACE;
+    case WK_SOURCE:
+        return CTL_SOURCE;
+    case WK_SYMBOL:
+        return CTL_SYMBOL;
+    case WK_WATCH:
+        return CTL_WATCH;
+    case WK_BREAK:
+        return CTL_HARDWARE_BKT;
+    case WK_SETTINGS:
+        return CTL_SETTINGS;
+    default:
+        return CTL_COUNT;
     }
 }
 

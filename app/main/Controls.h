@@ -9,13 +9,13 @@
 #include "app/model/VexoTypes.h"
 
 enum ControlId : uint8_t {
-    CTL_NEW_PROJECT, // NewProjectItem, NewProjectButton
-    CTL_OPEN_PROJECT, // OpenProjectItem, OpenProjectButton
+    CTL_NEW_PROJECT,    // NewProjectItem, NewProjectButton
+    CTL_OPEN_PROJECT,   // OpenProjectItem, OpenProjectButton
     CTL_REOPEN_PROJECT, // ReopenProjectItem
-    CTL_CLOSE_PROJECT, // CloseProjectItem
-    CTL_SETTINGS, // SettingsItem
-    CTL_SOURCE, // SourceItem, SourceButton
-    CTL_PROGRAM, // ProgramCodeItem, ProgramButton
+    CTL_CLOSE_PROJECT,  // CloseProjectItem
+    CTL_SETTINGS,       // SettingsItem
+    CTL_SOURCE,         // SourceItem, SourceButton
+    CTL_PROGRAM,        // ProgramCodeItem, ProgramButton
     CTL_RAM,
     CTL_XRAM,
     CTL_SFR,
@@ -50,19 +50,41 @@ enum ControlId : uint8_t {
 
 // The debug windows that the main window opens (one per opener).
 enum WindowKind : uint8_t {
-    WK_SFR, WK_RAM, WK_XRAM, WK_PROGRAM, WK_PORT0, WK_PORT1, WK_PORT2, WK_PORT3, WK_TIMER0, WK_TIMER1,
-    WK_TIMER2, WK_CCU, WK_UART0, WK_UART0_TERM, WK_UART1, WK_UART1_TERM, WK_MDU, WK_INT, WK_TRACE,
-    WK_SOURCE, WK_SYMBOL, WK_WATCH, WK_BREAK, WK_SETTINGS, WK_COUNT,
+    WK_SFR,
+    WK_RAM,
+    WK_XRAM,
+    WK_PROGRAM,
+    WK_PORT0,
+    WK_PORT1,
+    WK_PORT2,
+    WK_PORT3,
+    WK_TIMER0,
+    WK_TIMER1,
+    WK_TIMER2,
+    WK_CCU,
+    WK_UART0,
+    WK_UART0_TERM,
+    WK_UART1,
+    WK_UART1_TERM,
+    WK_MDU,
+    WK_INT,
+    WK_TRACE,
+    WK_SOURCE,
+    WK_SYMBOL,
+    WK_WATCH,
+    WK_BREAK,
+    WK_SETTINGS,
+    WK_COUNT,
 };
 
 // Everything the enabled states depend on.
 struct ControlInputs {
-    bool ProjectOpen = false;    // the opening completed its restore steps
-    bool Hardware = false;       // TargetType 1
-    bool SessionAlive = false;   // hardware: the link is connected
-    bool Running = false;        // a command runs (or the target reports running)
+    bool ProjectOpen = false;  // the opening completed its restore steps
+    bool Hardware = false;     // TargetType 1
+    bool SessionAlive = false; // hardware: the link is connected
+    bool Running = false;      // a command runs (or the target reports running)
     bool HasRecentProjects = false;
-    bool HasModules = false;     // ModuleTable (debug information) is not empty
+    bool HasModules = false; // ModuleTable (debug information) is not empty
     CpuPeripheralsType Peripherals[PERIPHERAL_COUNT];
     std::array<bool, WK_COUNT> WindowOpen{};
     std::array<bool, WK_COUNT> WindowBuilt{}; // the program has this window

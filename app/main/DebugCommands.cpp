@@ -41,14 +41,18 @@ PcBreakpointType PcBreakpointBeforeMain;
 // The session a command thread belongs to; a closed project makes it stale.
 thread_local uint64_t ThreadSession = 0;
 
-bool Hardware() { return ProjectSettings.TargetType == 1; }
+bool Hardware() {
+    return ProjectSettings.TargetType == 1;
+}
 
 uint32_t InstructionLength(uint32_t pc) {
     const uint8_t opcode = pc < CodeMemory.size() ? CodeMemory[pc] : 0;
     return IsPc16Bit() ? InstrLength16[opcode] : InstrLength24[opcode];
 }
 
-uint8_t OpcodeAt(uint32_t pc) { return pc < CodeMemory.size() ? CodeMemory[pc] : 0; }
+uint8_t OpcodeAt(uint32_t pc) {
+    return pc < CodeMemory.size() ? CodeMemory[pc] : 0;
+}
 
 void ReapFinishedThreads() {
     for (auto it = Threads.begin(); it != Threads.end();) {
@@ -86,18 +90,29 @@ void RunRoutine(uint8_t code) {
     // Stepping by source line builds on the same routines: until the line walks exist, a line
     // command does what its instruction-level sister does.
     case DC_SKIP_LINE:
-    case DC_SKIP: SkipInstruction(); break;
+    case DC_SKIP:
+        SkipInstruction();
+        break;
     case DC_STEP_INTO_LINE:
-    case DC_STEP_INTO: StepInstruction(); break;
+    case DC_STEP_INTO:
+        StepInstruction();
+        break;
     case DC_STEP_OVER_LINE:
-    case DC_STEP_OVER: StepOverInstruction(); break;
+    case DC_STEP_OVER:
+        StepOverInstruction();
+        break;
     case DC_STEP_OUT_LINE:
-    case DC_STEP_OUT: StepOutInstruction(); break;
+    case DC_STEP_OUT:
+        StepOutInstruction();
+        break;
     case DC_STOP:
         if (Hardware()) target::Halt();
         break;
-    case DC_RUN: RunTarget(); break;
-    default: break;
+    case DC_RUN:
+        RunTarget();
+        break;
+    default:
+        break;
     }
 }
 
@@ -108,7 +123,8 @@ void ThreadBody(CommandThread *self, std::shared_ptr<CommandThread> runningComma
     // A stop hands over only after the command it stopped has finished its last instruction, so the
     // refresh never reads the model while it is being written.
     if (runningCommand != nullptr) {
-        while (!runningCommand->Finished) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!runningCommand->Finished)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     platform::RunOnMainThread([&] { AfterCommand(session, saved); });
     self->Finished = true;
@@ -143,7 +159,8 @@ StepLevelInputs CurrentStepLevelInputs() {
     StepLevelInputs in;
     in.LineMapEmpty = LineMap.empty();
     in.ProgramWindowOpen = PrgWinOpen;
-    in.ProgramWindowCurrent = PrgWinOpen && MainHooks.ProgramWindowIsCurrent && MainHooks.ProgramWindowIsCurrent();
+    in.ProgramWindowCurrent =
+        PrgWinOpen && MainHooks.ProgramWindowIsCurrent && MainHooks.ProgramWindowIsCurrent();
     in.SourceWindowOpen = SourceWinOpen;
     return in;
 }
@@ -152,7 +169,9 @@ void StartStep(uint8_t sourceCode, uint8_t instructionCode) {
     StartDebugCommand(ChooseStepCode(sourceCode, instructionCode, CurrentStepLevelInputs()));
 }
 
-bool ReachedBreakpointOrEnd() { return CommandMustEnd() || CheckBreakpointHit(); }
+bool ReachedBreakpointOrEnd() {
+    return CommandMustEnd() || CheckBreakpointHit();
+}
 
 // Single steps on the target until a breakpoint or the end, refreshing at most twice a second.
 void HardwareStepLoop() {
@@ -187,7 +206,8 @@ void SetSoftwareBreakpoint(uint32_t address, bool on) {
     // An address common to all banks carries its breakpoint in every bank.
     if (ProjectSettings.Banking == 1 && address < BankTable.AllBanksFlags.size() &&
         BankTable.AllBanksFlags[address] == 1) {
-        for (auto &table : BankTable.BankSoftwareBreakpoints) SetCodeBreakpointFlag(table, address, on);
+        for (auto &table : BankTable.BankSoftwareBreakpoints)
+            SetCodeBreakpointFlag(table, address, on);
     }
 }
 
@@ -205,8 +225,12 @@ bool CommandMustEnd() {
     return Hardware() && !target::Connected();
 }
 
-bool CommandRunning() { return RunningCommands > 0; }
-bool TargetReportsRunning() { return TargetRunning; }
+bool CommandRunning() {
+    return RunningCommands > 0;
+}
+bool TargetReportsRunning() {
+    return TargetRunning;
+}
 
 bool StartDebugCommand(uint8_t code) {
     ReapFinishedThreads();
@@ -220,11 +244,21 @@ bool StartDebugCommand(uint8_t code) {
     return true;
 }
 
-void RunCommand() { StartDebugCommand(DC_RUN); }
-void SkipCommand() { StartStep(DC_SKIP_LINE, DC_SKIP); }
-void StepIntoCommand() { StartStep(DC_STEP_INTO_LINE, DC_STEP_INTO); }
-void StepOverCommand() { StartStep(DC_STEP_OVER_LINE, DC_STEP_OVER); }
-void StepOutCommand() { StartStep(DC_STEP_OUT_LINE, DC_STEP_OUT); }
+void RunCommand() {
+    StartDebugCommand(DC_RUN);
+}
+void SkipCommand() {
+    StartStep(DC_SKIP_LINE, DC_SKIP);
+}
+void StepIntoCommand() {
+    StartStep(DC_STEP_INTO_LINE, DC_STEP_INTO);
+}
+void StepOverCommand() {
+    StartStep(DC_STEP_OVER_LINE, DC_STEP_OVER);
+}
+void StepOutCommand() {
+    StartStep(DC_STEP_OUT_LINE, DC_STEP_OUT);
+}
 
 void StopCommand() {
     ReapFinishedThreads();

@@ -9,18 +9,18 @@
 #include "app/main/Controls.h"
 
 struct MainHooksType {
-    std::function<void()> ControlsChanged;     // the enabled states may have changed
-    std::function<void()> RefreshAllWindows;   // status bar, registers panel, every open window
-    std::function<void()> ResetAllWindows;     // the views after a reset
-    std::function<void()> ClearLocationMarks;  // highlighted cells of the memory windows
+    std::function<void()> ControlsChanged;    // the enabled states may have changed
+    std::function<void()> RefreshAllWindows;  // status bar, registers panel, every open window
+    std::function<void()> ResetAllWindows;    // the views after a reset
+    std::function<void()> ClearLocationMarks; // highlighted cells of the memory windows
     std::function<void(WindowKind)> OpenWindow;
-    std::function<void()> CloseAllWindows;     // in the closing order, clearing the open flags
+    std::function<void()> CloseAllWindows; // in the closing order, clearing the open flags
     std::function<void(const std::string &)> SetCaption;
-    std::function<void()> ProjectOpened;       // the status bar, the registers panel, the menus
+    std::function<void()> ProjectOpened; // the status bar, the registers panel, the menus
     std::function<void()> ProjectClosed;
     std::function<void()> RecentProjectsChanged;
     std::function<bool()> ProgramWindowIsCurrent;
-    std::array<bool, WK_COUNT> WindowBuilt{};  // the windows this program has
+    std::array<bool, WK_COUNT> WindowBuilt{}; // the windows this program has
 };
 
 extern MainHooksType MainHooks;

@@ -30,7 +30,9 @@ namespace fs = std::filesystem;
 
 std::atomic<bool> Ready{false};
 
-bool Has(const CpuPeripheralsType *peripherals, PeripheralIndex index) { return peripherals[index].Enabled == 1; }
+bool Has(const CpuPeripheralsType *peripherals, PeripheralIndex index) {
+    return peripherals[index].Enabled == 1;
+}
 
 bool FileExists(const std::string &path) {
     std::error_code ec;
@@ -41,7 +43,8 @@ bool FileExists(const std::string &path) {
 bool FlashDeviceFound() {
     const fs::path folder = platform::InstallFolder(MainSettings()) / "FLASH";
     std::error_code ec;
-    return fs::is_regular_file(platform::FindIgnoringCase(folder / (ProjectSettings.FlashDevice + ".INI")), ec);
+    return fs::is_regular_file(platform::FindIgnoringCase(folder / (ProjectSettings.FlashDevice + ".INI")),
+                               ec);
 }
 
 void FinishOpening() {
@@ -54,7 +57,9 @@ void FinishOpening() {
 
 } // namespace
 
-bool ProjectReady() { return Ready && ProjectSettings.ProjectOpen == 1; }
+bool ProjectReady() {
+    return Ready && ProjectSettings.ProjectOpen == 1;
+}
 
 void OpenProject() {
     if (!FileExists(ProjectSettings.ProjectFile)) {
@@ -79,7 +84,8 @@ void OpenProject() {
             FinishOpening();
         }
     } else if (TargetOps.Connect == nullptr) {
-        platform::ShowMessage(TargetNotAvailableCaption, TargetNotAvailableText, platform::MessageKind::Error);
+        platform::ShowMessage(TargetNotAvailableCaption, TargetNotAvailableText,
+                              platform::MessageKind::Error);
         CloseProject();
     } else if (!TargetOps.Connect()) {
         CloseProject();
@@ -161,15 +167,32 @@ struct WindowKey {
 
 // The keys in the order of writing; the three edit dialogs are listed but never reopened.
 const WindowKey OpenWindowKeys[] = {
-    {"SfrWin", WK_SFR},        {"RamWin", WK_RAM},           {"XramWin", WK_XRAM},
-    {"PrgWin", WK_PROGRAM},    {"Port0Win", WK_PORT0},       {"Port1Win", WK_PORT1},
-    {"Port2Win", WK_PORT2},    {"Port3Win", WK_PORT3},       {"Timer0Win", WK_TIMER0},
-    {"Timer1Win", WK_TIMER1},  {"Timer2Win", WK_TIMER2},     {"Timer2CCWin", WK_TIMER2},
-    {"CcuWin", WK_CCU},        {"Uart0Win", WK_UART0},       {"Uart0TermWin", WK_UART0_TERM},
-    {"Uart1Win", WK_UART1},    {"Uart1TermWin", WK_UART1_TERM}, {"MduWin", WK_MDU},
-    {"IdmEditWin", WK_COUNT},  {"XdmEditWin", WK_COUNT},     {"SfrEditWin", WK_COUNT},
-    {"IntWin", WK_INT},        {"TraceWin", WK_TRACE},       {"SLDWin", WK_SOURCE},
-    {"SymbolWin", WK_SYMBOL},  {"WatchWin", WK_WATCH},
+    {"SfrWin", WK_SFR},
+    {"RamWin", WK_RAM},
+    {"XramWin", WK_XRAM},
+    {"PrgWin", WK_PROGRAM},
+    {"Port0Win", WK_PORT0},
+    {"Port1Win", WK_PORT1},
+    {"Port2Win", WK_PORT2},
+    {"Port3Win", WK_PORT3},
+    {"Timer0Win", WK_TIMER0},
+    {"Timer1Win", WK_TIMER1},
+    {"Timer2Win", WK_TIMER2},
+    {"Timer2CCWin", WK_TIMER2},
+    {"CcuWin", WK_CCU},
+    {"Uart0Win", WK_UART0},
+    {"Uart0TermWin", WK_UART0_TERM},
+    {"Uart1Win", WK_UART1},
+    {"Uart1TermWin", WK_UART1_TERM},
+    {"MduWin", WK_MDU},
+    {"IdmEditWin", WK_COUNT},
+    {"XdmEditWin", WK_COUNT},
+    {"SfrEditWin", WK_COUNT},
+    {"IntWin", WK_INT},
+    {"TraceWin", WK_TRACE},
+    {"SLDWin", WK_SOURCE},
+    {"SymbolWin", WK_SYMBOL},
+    {"WatchWin", WK_WATCH},
 };
 
 bool KeyFlag(const std::string &key) {
@@ -196,8 +219,8 @@ void SaveOpenWindows() {
     (void)ini.UpdateFile();
 }
 
-std::vector<WindowKind> WindowsToRestore(const platform::IniFile &project, const CpuPeripheralsType *peripherals,
-                                         bool hasModules) {
+std::vector<WindowKind> WindowsToRestore(const platform::IniFile &project,
+                                         const CpuPeripheralsType *peripherals, bool hasModules) {
     std::vector<WindowKind> kinds;
     if (!project.SectionExists("OpenWindows")) return kinds;
     for (const WindowKey &entry : OpenWindowKeys) {

@@ -36,8 +36,8 @@ void RestoreAfterConnect();
 // Writes the OpenWindows section of the project file from the open flags.
 void SaveOpenWindows();
 // The windows the section asks for, in opening order, for the given core and debug information.
-std::vector<WindowKind> WindowsToRestore(const platform::IniFile &project, const CpuPeripheralsType *peripherals,
-                                         bool hasModules);
+std::vector<WindowKind> WindowsToRestore(const platform::IniFile &project,
+                                         const CpuPeripheralsType *peripherals, bool hasModules);
 // Opens the windows of the project file's OpenWindows section.
 void RestoreOpenWindows();
 

@@ -10,7 +10,9 @@ std::unique_ptr<platform::Settings> Store;
 // Entries of the last list read or written; -1 before the first read.
 int KnownCount = -1;
 
-std::string ValueName(int k) { return k < 10 ? "0" + std::to_string(k) : std::to_string(k); }
+std::string ValueName(int k) {
+    return k < 10 ? "0" + std::to_string(k) : std::to_string(k);
+}
 
 constexpr int MaxRecent = 5;
 

@@ -9,19 +9,30 @@
 
 namespace {
 
-uint8_t &Sfr(uint8_t address) { return CpuState.Sfr[address & 0x7F].Value; }
+uint8_t &Sfr(uint8_t address) {
+    return CpuState.Sfr[address & 0x7F].Value;
+}
 
-bool Hardware() { return ProjectSettings.TargetType == 1; }
+bool Hardware() {
+    return ProjectSettings.TargetType == 1;
+}
 
 uint8_t ByteSfr(RegField field) {
     switch (field) {
-    case RF_SP: return SfrAddrSP;
-    case RF_DPX0: return SfrAddrDPX;
-    case RF_DPX1: return SfrAddrDPX1;
-    case RF_MXAX: return SfrAddrMXAX;
-    case RF_PSW: return SfrAddrPSW;
-    case RF_ACC: return SfrAddrACC;
-    default: return SfrAddrB;
+    case RF_SP:
+        return SfrAddrSP;
+    case RF_DPX0:
+        return SfrAddrDPX;
+    case RF_DPX1:
+        return SfrAddrDPX1;
+    case RF_MXAX:
+        return SfrAddrMXAX;
+    case RF_PSW:
+        return SfrAddrPSW;
+    case RF_ACC:
+        return SfrAddrACC;
+    default:
+        return SfrAddrB;
     }
 }
 
@@ -49,22 +60,31 @@ std::string FieldName(RegField field) {
 uint32_t FieldValue(RegField field) {
     if (field < RF_PC) return CpuState.Iram[field].Value;
     switch (field) {
-    case RF_PC: return CpuState.Pc;
-    case RF_DPTR0: return uint32_t(Sfr(SfrAddrDPH)) << 8 | Sfr(SfrAddrDPL);
-    case RF_DPTR1: return uint32_t(Sfr(SfrAddrDPH1)) << 8 | Sfr(SfrAddrDPL1);
-    default: return Sfr(ByteSfr(field));
+    case RF_PC:
+        return CpuState.Pc;
+    case RF_DPTR0:
+        return uint32_t(Sfr(SfrAddrDPH)) << 8 | Sfr(SfrAddrDPL);
+    case RF_DPTR1:
+        return uint32_t(Sfr(SfrAddrDPH1)) << 8 | Sfr(SfrAddrDPL1);
+    default:
+        return Sfr(ByteSfr(field));
     }
 }
 
 std::string FormatField(RegField field, uint32_t value) {
     switch (FieldWidth(field)) {
-    case RW_PC: return Hex(value, IsPc16Bit() ? 4 : 6);
-    case RW_WORD: return Hex(value, 4);
-    default: return Hex(value, 2);
+    case RW_PC:
+        return Hex(value, IsPc16Bit() ? 4 : 6);
+    case RW_WORD:
+        return Hex(value, 4);
+    default:
+        return Hex(value, 2);
     }
 }
 
-std::string CurrentFieldText(RegField field) { return FormatField(field, FieldValue(field)); }
+std::string CurrentFieldText(RegField field) {
+    return FormatField(field, FieldValue(field));
+}
 
 bool FieldShowsCurrent(RegField field, std::string_view shown) {
     const std::optional<int64_t> value = ParseTypedNumber(shown);
@@ -73,7 +93,8 @@ bool FieldShowsCurrent(RegField field, std::string_view shown) {
 
 std::optional<int64_t> ParseTypedNumber(std::string_view text) {
     std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     int base = 10;
@@ -89,9 +110,12 @@ std::optional<int64_t> ParseTypedNumber(std::string_view text) {
     for (; i < text.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         int digit;
-        if (std::isdigit(c)) digit = c - '0';
-        else if (base == 16 && std::isxdigit(c)) digit = std::toupper(c) - 'A' + 10;
-        else return std::nullopt;
+        if (std::isdigit(c))
+            digit = c - '0';
+        else if (base == 16 && std::isxdigit(c))
+            digit = std::toupper(c) - 'A' + 10;
+        else
+            return std::nullopt;
         value = value * base + digit;
         if (value > 0xFFFFFFFFLL) return std::nullopt; // far beyond every field's range
     }
@@ -147,17 +171,29 @@ void CommitPswBit(int bit, bool set) {
 RegField NextField(RegField field, bool dpx1Enabled) {
     if (field < RF_PC) return RegField((field + 1) % 32);
     switch (field) {
-    case RF_PC: return RF_SP;
-    case RF_SP: return RF_DPX0;
-    case RF_DPX0: return RF_DPTR0;
-    case RF_DPTR0: return dpx1Enabled ? RF_DPX1 : RF_MXAX;
-    case RF_DPX1: return RF_DPTR1;
-    case RF_DPTR1: return RF_ACC;
-    case RF_MXAX: return RF_PSW;
-    case RF_PSW: return RF_ACC;
-    case RF_ACC: return RF_B;
-    default: return RF_ACC;
+    case RF_PC:
+        return RF_SP;
+    case RF_SP:
+        return RF_DPX0;
+    case RF_DPX0:
+        return RF_DPTR0;
+    case RF_DPTR0:
+        return dpx1Enabled ? RF_DPX1 : RF_MXAX;
+    case RF_DPX1:
+        return RF_DPTR1;
+    case RF_DPTR1:
+        return RF_ACC;
+    case RF_MXAX:
+        return RF_PSW;
+    case RF_PSW:
+        return RF_ACC;
+    case RF_ACC:
+        return RF_B;
+    default:
+        return RF_ACC;
     }
 }
 
-int SelectedBank() { return (Sfr(SfrAddrPSW) >> 3) & 3; }
+int SelectedBank() {
+    return (Sfr(SfrAddrPSW) >> 3) & 3;
+}

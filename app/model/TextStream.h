@@ -3,8 +3,8 @@
 // characters from the command thread while the terminals read them on the main thread, and the
 // terminals queue typed characters that the simulated receiver takes.
 
-#include <cstddef>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>

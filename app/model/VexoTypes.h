@@ -411,17 +411,17 @@ struct AutoRefreshType {
 // ---------------------------------------------------------------------------------------------
 // Flash devices: one record layout, shared with the target driver through board/.
 
+using board::ControlSequenceType;
+using board::EraseRegionType;
 using board::FlashCommandId;
+using board::FlashCommandType;
+using board::FlashControlType;
+using board::FlashDeviceType;
 using board::FlashStepKind;
 using board::FlashStepType;
-using board::SequenceTableType;
-using board::FlashCommandType;
-using board::StatusType;
-using board::EraseRegionType;
-using board::FlashControlType;
-using board::ControlSequenceType;
 using board::InSystemType;
-using board::FlashDeviceType;
+using board::SequenceTableType;
+using board::StatusType;
 
 // ---------------------------------------------------------------------------------------------
 // Debug information: the legacy symbol model

@@ -468,15 +468,15 @@ template <bool pc16> [[gnu::always_inline]] inline void Execute(const uint8_t (&
     // clang-format off
     case 0x01: case 0x21: case 0x41: case 0x61: case 0x81: case 0xA1: case 0xC1: case 0xE1: // AJMP
     case 0x11: case 0x31: case 0x51: case 0x71: case 0x91: case 0xB1: case 0xD1: case 0xF1: // ACALL
-    // clang-format on
-    {
-        const uint32_t page = op >> 5;
-        const uint32_t target = pc16 ? (next & PageMask16) + page * 0x100 + b1
-                                     : (next & PageMask24) + page * 0x10000 + b1 * 0x100 + bytes[2];
-        if (op & 0x10) PushPc<pc16>(next);
-        next = target;
-        break;
-    }
+        // clang-format on
+        {
+            const uint32_t page = op >> 5;
+            const uint32_t target = pc16 ? (next & PageMask16) + page * 0x100 + b1
+                                         : (next & PageMask24) + page * 0x10000 + b1 * 0x100 + bytes[2];
+            if (op & 0x10) PushPc<pc16>(next);
+            next = target;
+            break;
+        }
     case 0x00: // NOP
     case 0xA5: // undefined: NOP
         break;

@@ -96,8 +96,10 @@ unsigned ShiftDoneAt(unsigned n) {
 void MduDiv32() {
     MduSimType &s = MduSim;
     if (s.MduCycle == 0) CpuState.MduState = 1;
-    if (s.MduCycle < 17) ++s.MduCycle;
-    else return;
+    if (s.MduCycle < 17)
+        ++s.MduCycle;
+    else
+        return;
     if (s.MduCycle != 16) return;
     CpuState.MduState = 4;
     s.MduDone = 1;
@@ -115,8 +117,10 @@ void MduDiv32() {
 void MduDiv16() {
     MduSimType &s = MduSim;
     if (s.MduCycle == 0) CpuState.MduState = 2;
-    if (s.MduCycle < 9) ++s.MduCycle;
-    else return;
+    if (s.MduCycle < 9)
+        ++s.MduCycle;
+    else
+        return;
     if (s.MduCycle != 8) return;
     CpuState.MduState = 5;
     s.MduDone = 1;
@@ -134,8 +138,10 @@ void MduDiv16() {
 void MduMul16() {
     MduSimType &s = MduSim;
     if (s.MduCycle == 0) CpuState.MduState = 3;
-    if (s.MduCycle < 10) ++s.MduCycle;
-    else return;
+    if (s.MduCycle < 10)
+        ++s.MduCycle;
+    else
+        return;
     if (s.MduCycle != 9) return;
     CpuState.MduState = 6;
     s.MduDone = 1;

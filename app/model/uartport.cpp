@@ -23,7 +23,8 @@ void UartEndBytes(const UartPortType &port, bool sent, bool received) {
     if (sent) {
         port.TermBuffer.Append(static_cast<char>(port.TxByte));
         if (port.TermOpen.load(std::memory_order_relaxed)) {
-            if (UartSendCharHook send = port.Hooks.SendChar.load(std::memory_order_acquire)) send(port.TxByte);
+            if (UartSendCharHook send = port.Hooks.SendChar.load(std::memory_order_acquire))
+                send(port.TxByte);
         }
         scon |= kTI;
         port.Sim.TxPending = 0;

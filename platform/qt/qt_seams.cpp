@@ -20,12 +20,13 @@ namespace {
 // Receives the hand-overs, so that a waiting GUI thread can serve exactly these and no other event.
 QPointer<QObject> receiver;
 
-bool OnGuiThread() { return QThread::currentThread() == QCoreApplication::instance()->thread(); }
+bool OnGuiThread() {
+    return QThread::currentThread() == QCoreApplication::instance()->thread();
+}
 
 class QtDispatcher : public MainThreadDispatcher {
-public:
-    void Run(const std::function<void()>& fn) override
-    {
+  public:
+    void Run(const std::function<void()> &fn) override {
         if (!QCoreApplication::instance() || !receiver || OnGuiThread()) {
             fn();
             return;
@@ -44,76 +45,92 @@ public:
         if (error) std::rethrow_exception(error);
     }
 
-    void ServePending() override
-    {
+    void ServePending() override {
         if (receiver && OnGuiThread()) QCoreApplication::sendPostedEvents(receiver, QEvent::MetaCall);
     }
 };
 
-QMessageBox::Icon IconOf(MessageKind kind)
-{
+QMessageBox::Icon IconOf(MessageKind kind) {
     switch (kind) {
-    case MessageKind::Information: return QMessageBox::Information;
-    case MessageKind::Warning: return QMessageBox::Warning;
-    case MessageKind::Error: return QMessageBox::Critical;
-    case MessageKind::Question: return QMessageBox::Question;
-    case MessageKind::Plain: break;
+    case MessageKind::Information:
+        return QMessageBox::Information;
+    case MessageKind::Warning:
+        return QMessageBox::Warning;
+    case MessageKind::Error:
+        return QMessageBox::Critical;
+    case MessageKind::Question:
+        return QMessageBox::Question;
+    case MessageKind::Plain:
+        break;
     }
     return QMessageBox::NoIcon;
 }
 
-QMessageBox::StandardButtons ButtonsOf(MessageButtons buttons)
-{
+QMessageBox::StandardButtons ButtonsOf(MessageButtons buttons) {
     switch (buttons) {
-    case MessageButtons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
-    case MessageButtons::YesNo: return QMessageBox::Yes | QMessageBox::No;
-    case MessageButtons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-    case MessageButtons::RetryCancel: return QMessageBox::Retry | QMessageBox::Cancel;
-    case MessageButtons::Ok: break;
+    case MessageButtons::OkCancel:
+        return QMessageBox::Ok | QMessageBox::Cancel;
+    case MessageButtons::YesNo:
+        return QMessageBox::Yes | QMessageBox::No;
+    case MessageButtons::YesNoCancel:
+        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case MessageButtons::RetryCancel:
+        return QMessageBox::Retry | QMessageBox::Cancel;
+    case MessageButtons::Ok:
+        break;
     }
     return QMessageBox::Ok;
 }
 
-QMessageBox::StandardButton ButtonOf(MessageAnswer answer)
-{
+QMessageBox::StandardButton ButtonOf(MessageAnswer answer) {
     switch (answer) {
-    case MessageAnswer::Yes: return QMessageBox::Yes;
-    case MessageAnswer::No: return QMessageBox::No;
-    case MessageAnswer::Retry: return QMessageBox::Retry;
-    case MessageAnswer::Cancel: return QMessageBox::Cancel;
-    case MessageAnswer::Ok: break;
+    case MessageAnswer::Yes:
+        return QMessageBox::Yes;
+    case MessageAnswer::No:
+        return QMessageBox::No;
+    case MessageAnswer::Retry:
+        return QMessageBox::Retry;
+    case MessageAnswer::Cancel:
+        return QMessageBox::Cancel;
+    case MessageAnswer::Ok:
+        break;
     }
     return QMessageBox::Ok;
 }
 
-MessageAnswer AnswerOf(int button, MessageButtons buttons)
-{
+MessageAnswer AnswerOf(int button, MessageButtons buttons) {
     switch (button) {
-    case QMessageBox::Ok: return MessageAnswer::Ok;
-    case QMessageBox::Yes: return MessageAnswer::Yes;
-    case QMessageBox::No: return MessageAnswer::No;
-    case QMessageBox::Retry: return MessageAnswer::Retry;
-    case QMessageBox::Cancel: return MessageAnswer::Cancel;
-    default: break;
+    case QMessageBox::Ok:
+        return MessageAnswer::Ok;
+    case QMessageBox::Yes:
+        return MessageAnswer::Yes;
+    case QMessageBox::No:
+        return MessageAnswer::No;
+    case QMessageBox::Retry:
+        return MessageAnswer::Retry;
+    case QMessageBox::Cancel:
+        return MessageAnswer::Cancel;
+    default:
+        break;
     }
     // Closed by Escape or the window's close button.
-    return buttons == MessageButtons::Ok ? MessageAnswer::Ok
+    return buttons == MessageButtons::Ok      ? MessageAnswer::Ok
            : buttons == MessageButtons::YesNo ? MessageAnswer::No
                                               : MessageAnswer::Cancel;
 }
 
 class QtMessages : public MessageHandler {
-public:
+  public:
     MessageAnswer Show(std::string_view caption, std::string_view text, MessageKind kind,
-                       MessageButtons buttons) override
-    {
-        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+                       MessageButtons buttons) override {
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
             return ShowMessageOnStandardError(caption, text, kind, buttons);
         MessageAnswer answer = DefaultAnswer(buttons);
         RunOnMainThread([&] {
-            QMessageBox box(IconOf(kind), QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())),
-                            QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), ButtonsOf(buttons),
-                            QApplication::activeWindow());
+            QMessageBox box(IconOf(kind),
+                            QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())),
+                            QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
+                            ButtonsOf(buttons), QApplication::activeWindow());
             box.setDefaultButton(ButtonOf(DefaultAnswer(buttons)));
             answer = AnswerOf(box.exec(), buttons);
         });
@@ -121,10 +138,9 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
-void InstallQtSeams()
-{
+void InstallQtSeams() {
     static QtDispatcher dispatcher;
     static QtMessages messages;
     if (!receiver) receiver = new QObject(QCoreApplication::instance());
@@ -132,4 +148,4 @@ void InstallQtSeams()
     SetMessageHandler(&messages);
 }
 
-}  // namespace platform::qt
+} // namespace platform::qt

@@ -7,4 +7,4 @@ namespace platform::qt {
 // GUI thread, after the QApplication exists; the seams fall back to their headless forms when it is gone.
 void InstallQtSeams();
 
-}  // namespace platform::qt
+} // namespace platform::qt

@@ -14,306 +14,323 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+std::string ReadText(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
 class ReadCdb : public DebugInfoTest {
-protected:
-  // Loads an SDCC program as the program loader does: the HEX image, then the symbol file.
-  void LoadSdcc(const std::string& cdb) {
-    std::vector<std::uint8_t> image = ReadIhxImage(cdb.substr(0, cdb.size() - 4) + ".ihx");
-    CodeMemory.resize(image.size());
-    std::copy(image.begin(), image.end(), CodeMemory.begin());
-    LegacySymbolMode = true;
-    EXPECT_TRUE(ReadCdbFile(cdb));
-  }
-
-  // The line records the file's "L:C" records describe for one module, in file order.
-  static std::vector<CommentsEntryType> CdbLines(const std::string& cdb, const std::string& file, std::uint16_t module) {
-    std::vector<CommentsEntryType> lines;
-    std::regex re("^L:C\\$" + file + "\\$(\\d+)\\$[^:]*:([0-9A-Fa-f]+)\\r?$");
-    std::istringstream in(ReadText(cdb));
-    for (std::string line; std::getline(in, line);) {
-      std::smatch m;
-      if (std::regex_match(line, m, re))
-        lines.push_back({std::uint32_t(std::stoul(m[2], nullptr, 16)), module, std::uint32_t(std::stoul(m[1]))});
+  protected:
+    // Loads an SDCC program as the program loader does: the HEX image, then the symbol file.
+    void LoadSdcc(const std::string &cdb) {
+        std::vector<std::uint8_t> image = ReadIhxImage(cdb.substr(0, cdb.size() - 4) + ".ihx");
+        CodeMemory.resize(image.size());
+        std::copy(image.begin(), image.end(), CodeMemory.begin());
+        LegacySymbolMode = true;
+        EXPECT_TRUE(ReadCdbFile(cdb));
     }
-    return lines;
-  }
 
-  static const LegacySymbolType* Symbol(const std::vector<LegacySymbolType>& symbols, const std::string& name) {
-    for (const auto& s : symbols)
-      if (s.Name == name) return &s;
-    return nullptr;
-  }
-
-  // name -> (block name or level, address) of every local of a module.
-  static std::map<std::string, std::pair<std::string, std::uint32_t>> Locals(const DebugModuleType& m) {
-    std::map<std::string, std::pair<std::string, std::uint32_t>> out;
-    std::string function;
-    for (const auto& b : m.Blocks) {
-      if (!b.Name.empty()) function = b.Name;
-      for (const auto& s : b.Symbols) out[s.Name] = {function + "/" + std::to_string(b.Number), s.Address};
+    // The line records the file's "L:C" records describe for one module, in file order.
+    static std::vector<CommentsEntryType> CdbLines(const std::string &cdb, const std::string &file,
+                                                   std::uint16_t module) {
+        std::vector<CommentsEntryType> lines;
+        std::regex re("^L:C\\$" + file + "\\$(\\d+)\\$[^:]*:([0-9A-Fa-f]+)\\r?$");
+        std::istringstream in(ReadText(cdb));
+        for (std::string line; std::getline(in, line);) {
+            std::smatch m;
+            if (std::regex_match(line, m, re))
+                lines.push_back(
+                    {std::uint32_t(std::stoul(m[2], nullptr, 16)), module, std::uint32_t(std::stoul(m[1]))});
+        }
+        return lines;
     }
-    return out;
-  }
+
+    static const LegacySymbolType *Symbol(const std::vector<LegacySymbolType> &symbols,
+                                          const std::string &name) {
+        for (const auto &s : symbols)
+            if (s.Name == name) return &s;
+        return nullptr;
+    }
+
+    // name -> (block name or level, address) of every local of a module.
+    static std::map<std::string, std::pair<std::string, std::uint32_t>> Locals(const DebugModuleType &m) {
+        std::map<std::string, std::pair<std::string, std::uint32_t>> out;
+        std::string function;
+        for (const auto &b : m.Blocks) {
+            if (!b.Name.empty()) function = b.Name;
+            for (const auto &s : b.Symbols)
+                out[s.Name] = {function + "/" + std::to_string(b.Number), s.Address};
+        }
+        return out;
+    }
 };
 
-void ExpectLines(const std::vector<CommentsEntryType>& fileOrder) {
-  // The line map holds the last record of each address; the records hold all of them, sorted.
-  std::map<std::uint32_t, CommentsEntryType> last;
-  for (const auto& l : fileOrder) last[l.Address] = l;
-  for (const auto& [address, l] : last) {
-    ASSERT_LT(address, LineMap.size());
-    EXPECT_EQ(LineMap[address].Line, l.Line) << std::hex << address;
-    EXPECT_EQ(LineMap[address].Module, l.Module) << std::hex << address;
-    EXPECT_EQ(LineMap[address].LineStart, 1);
-  }
-  CommentsTableType sorted;
-  for (const auto& l : fileOrder) sorted.push_back(l);
-  SortLineRecords(sorted);
-  ASSERT_EQ(LineRecords.size(), sorted.size());
-  for (std::size_t i = 0; i < sorted.size(); ++i) {
-    EXPECT_EQ(LineRecords[i].Address, sorted[i].Address);
-    EXPECT_EQ(LineRecords[i].Line, sorted[i].Line);
-    EXPECT_EQ(LineRecords[i].Module, sorted[i].Module);
-  }
+void ExpectLines(const std::vector<CommentsEntryType> &fileOrder) {
+    // The line map holds the last record of each address; the records hold all of them, sorted.
+    std::map<std::uint32_t, CommentsEntryType> last;
+    for (const auto &l : fileOrder)
+        last[l.Address] = l;
+    for (const auto &[address, l] : last) {
+        ASSERT_LT(address, LineMap.size());
+        EXPECT_EQ(LineMap[address].Line, l.Line) << std::hex << address;
+        EXPECT_EQ(LineMap[address].Module, l.Module) << std::hex << address;
+        EXPECT_EQ(LineMap[address].LineStart, 1);
+    }
+    CommentsTableType sorted;
+    for (const auto &l : fileOrder)
+        sorted.push_back(l);
+    SortLineRecords(sorted);
+    ASSERT_EQ(LineRecords.size(), sorted.size());
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        EXPECT_EQ(LineRecords[i].Address, sorted[i].Address);
+        EXPECT_EQ(LineRecords[i].Line, sorted[i].Line);
+        EXPECT_EQ(LineRecords[i].Module, sorted[i].Module);
+    }
 }
 
 TEST_F(ReadCdb, SdccProgramLoadsItsLinesLocalsAndGlobals) {
-  std::string cdb = FixturePath("single/single.cdb");
-  LoadSdcc(cdb);
-  ASSERT_EQ(ModuleTable.size(), 1u);
-  const DebugModuleType& m = ModuleTable[0];
-  EXPECT_EQ(m.SourceFile, FixturePath("single/single.c"));
-  EXPECT_EQ(m.LineCount, 58u);
-  EXPECT_EQ(LineMap.size(), CodeMemory.size());
-  ExpectLines(CdbLines(cdb, "single\\.c", 0));
-  EXPECT_GT(LineRecords.size(), 25u);
+    std::string cdb = FixturePath("single/single.cdb");
+    LoadSdcc(cdb);
+    ASSERT_EQ(ModuleTable.size(), 1u);
+    const DebugModuleType &m = ModuleTable[0];
+    EXPECT_EQ(m.SourceFile, FixturePath("single/single.c"));
+    EXPECT_EQ(m.LineCount, 58u);
+    EXPECT_EQ(LineMap.size(), CodeMemory.size());
+    ExpectLines(CdbLines(cdb, "single\\.c", 0));
+    EXPECT_GT(LineRecords.size(), 25u);
 
-  std::vector<std::pair<std::string, int>> blocks;
-  for (const auto& b : m.Blocks) blocks.emplace_back(b.Name, b.Number);
-  EXPECT_EQ(blocks, (std::vector<std::pair<std::string, int>>{
-                        {"helper", 0}, {"rec", 0}, {"", 1}, {"", 1}, {"main", 0}, {"", 1}, {"", 3}, {"", 4}}));
-  auto locals = Locals(m);
-  std::map<std::string, std::pair<std::string, std::uint32_t>> expectedLocals = {
-      {"n", {"rec/1", 0}},     {"r", {"rec/1", 0}},     {"i", {"main/1", 0}},
-      {"sum", {"main/1", 0x14}}, {"t", {"main/3", 0}}, {"inner", {"main/4", 0x16}}};
-  EXPECT_EQ(locals, expectedLocals);
+    std::vector<std::pair<std::string, int>> blocks;
+    for (const auto &b : m.Blocks)
+        blocks.emplace_back(b.Name, b.Number);
+    EXPECT_EQ(blocks,
+              (std::vector<std::pair<std::string, int>>{
+                  {"helper", 0}, {"rec", 0}, {"", 1}, {"", 1}, {"main", 0}, {"", 1}, {"", 3}, {"", 4}}));
+    auto locals = Locals(m);
+    std::map<std::string, std::pair<std::string, std::uint32_t>> expectedLocals = {
+        {"n", {"rec/1", 0}},       {"r", {"rec/1", 0}},  {"i", {"main/1", 0}},
+        {"sum", {"main/1", 0x14}}, {"t", {"main/3", 0}}, {"inner", {"main/4", 0x16}}};
+    EXPECT_EQ(locals, expectedLocals);
 
-  struct Global {
-    std::string name;
-    std::uint32_t address;
-    int code, space;
-  } globals[] = {{"table", 0x08, T_ARRAYS, MS_DATA},     {"counter", 0x0C, T_SINT, MS_DATA},
-                 {"text_ptr", 0x0E, T_POINTERS, MS_DATA}, {"xptr", 0x11, T_POINTERS, MS_DATA},
-                 {"file_static", 0x13, T_UCHAR, MS_DATA}, {"flag", 0, T_BIT, MS_BDATA},
-                 {"pbyte", 0x01, T_UCHAR, MS_PDATA},      {"arr2", 0x03, T_ARRAYS, MS_XDATA},
-                 {"pt", 0x1B, T_STRUCTURE, MS_XDATA},     {"pts", 0x21, T_ARRAYS, MS_XDATA},
-                 {"helper", 0x62, 11, MS_CODE},           {"main", 0xA3, 11, MS_CODE},
-                 {"P1", 0x90, T_UCHAR, MS_DATA},          {"TR0", 0x8C, T_BIT, MS_BIT}};
-  for (const auto& g : globals) {
-    SCOPED_TRACE(g.name);
-    const LegacySymbolType* s = Symbol(m.Symbols, g.name);
-    ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->Address, g.address);
-    EXPECT_EQ(s->TypeCode, g.code);
-    EXPECT_EQ(s->Space, g.space);
-  }
-  const auto& arr2 = m.Arrays.at(Symbol(m.Symbols, "arr2")->TypeIndex);
-  EXPECT_EQ(arr2.Dimensions, (std::vector<std::uint32_t>{3, 4}));
-  EXPECT_EQ(arr2.ElementCode, T_SINT);
-  const auto& point = m.Structures.at(Symbol(m.Symbols, "pt")->TypeIndex);
-  EXPECT_EQ(point.TagName, "point");
-  EXPECT_EQ(point.Size, 6u);
-  ASSERT_EQ(point.Elements.size(), 3u);
-  EXPECT_EQ(point.Elements[1].Name, "y");
-  EXPECT_EQ(point.Elements[1].Offset, 2u);
-  EXPECT_EQ(point.Elements[2].TypeCode, T_POINTERS);
-  const auto& pts = m.Arrays.at(Symbol(m.Symbols, "pts")->TypeIndex);
-  EXPECT_EQ(pts.ElementCode, T_STRUCTURE);
-  EXPECT_EQ(pts.ElementIndex, Symbol(m.Symbols, "pt")->TypeIndex);
-  const auto& xptr = m.Pointers.at(Symbol(m.Symbols, "xptr")->TypeIndex);
-  EXPECT_EQ(xptr.Size, 2);
-  EXPECT_EQ(xptr.Space, MS_XDATA);
-  EXPECT_EQ(xptr.TargetCode, T_SINT);
+    struct Global {
+        std::string name;
+        std::uint32_t address;
+        int code, space;
+    } globals[] = {{"table", 0x08, T_ARRAYS, MS_DATA},      {"counter", 0x0C, T_SINT, MS_DATA},
+                   {"text_ptr", 0x0E, T_POINTERS, MS_DATA}, {"xptr", 0x11, T_POINTERS, MS_DATA},
+                   {"file_static", 0x13, T_UCHAR, MS_DATA}, {"flag", 0, T_BIT, MS_BDATA},
+                   {"pbyte", 0x01, T_UCHAR, MS_PDATA},      {"arr2", 0x03, T_ARRAYS, MS_XDATA},
+                   {"pt", 0x1B, T_STRUCTURE, MS_XDATA},     {"pts", 0x21, T_ARRAYS, MS_XDATA},
+                   {"helper", 0x62, 11, MS_CODE},           {"main", 0xA3, 11, MS_CODE},
+                   {"P1", 0x90, T_UCHAR, MS_DATA},          {"TR0", 0x8C, T_BIT, MS_BIT}};
+    for (const auto &g : globals) {
+        SCOPED_TRACE(g.name);
+        const LegacySymbolType *s = Symbol(m.Symbols, g.name);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->Address, g.address);
+        EXPECT_EQ(s->TypeCode, g.code);
+        EXPECT_EQ(s->Space, g.space);
+    }
+    const auto &arr2 = m.Arrays.at(Symbol(m.Symbols, "arr2")->TypeIndex);
+    EXPECT_EQ(arr2.Dimensions, (std::vector<std::uint32_t>{3, 4}));
+    EXPECT_EQ(arr2.ElementCode, T_SINT);
+    const auto &point = m.Structures.at(Symbol(m.Symbols, "pt")->TypeIndex);
+    EXPECT_EQ(point.TagName, "point");
+    EXPECT_EQ(point.Size, 6u);
+    ASSERT_EQ(point.Elements.size(), 3u);
+    EXPECT_EQ(point.Elements[1].Name, "y");
+    EXPECT_EQ(point.Elements[1].Offset, 2u);
+    EXPECT_EQ(point.Elements[2].TypeCode, T_POINTERS);
+    const auto &pts = m.Arrays.at(Symbol(m.Symbols, "pts")->TypeIndex);
+    EXPECT_EQ(pts.ElementCode, T_STRUCTURE);
+    EXPECT_EQ(pts.ElementIndex, Symbol(m.Symbols, "pt")->TypeIndex);
+    const auto &xptr = m.Pointers.at(Symbol(m.Symbols, "xptr")->TypeIndex);
+    EXPECT_EQ(xptr.Size, 2);
+    EXPECT_EQ(xptr.Space, MS_XDATA);
+    EXPECT_EQ(xptr.TargetCode, T_SINT);
 
-  std::uint32_t main = 0;
-  EXPECT_TRUE(FindMainAddress(main));
-  EXPECT_EQ(main, 0xA3u);
-  EXPECT_TRUE(messages_.Messages().empty());
+    std::uint32_t main = 0;
+    EXPECT_TRUE(FindMainAddress(main));
+    EXPECT_EQ(main, 0xA3u);
+    EXPECT_TRUE(messages_.Messages().empty());
 }
 
 TEST_F(ReadCdb, TwoModuleProgramFindsItsMixedCaseSourceAnywhereCaseDiffers) {
-  struct Variant {
-    std::string name;
-    std::string utilFile; // the other module's source as found on disk
-    bool crlf;
-  } variants[] = {{"as compiled", "Util.c", false}, {"upper case on disk", "UTIL.C", false}, {"CRLF", "Util.c", true}};
-  for (const auto& v : variants) {
-    SCOPED_TRACE(v.name);
-    ResetGlobalState();
-    fs::path folder = dir_ / "prog";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    for (const char* f : {"main.c", "main.ihx"}) fs::copy_file(FixturePath(std::string("multi/") + f), folder / f);
-    fs::copy_file(FixturePath("multi/Util.c"), folder / v.utilFile);
-    std::string text = ReadText(FixturePath("multi/main.cdb"));
-    if (v.crlf) text = std::regex_replace(text, std::regex("\n"), "\r\n");
-    std::ofstream((folder / "main.cdb").string(), std::ios::binary) << text;
+    struct Variant {
+        std::string name;
+        std::string utilFile; // the other module's source as found on disk
+        bool crlf;
+    } variants[] = {
+        {"as compiled", "Util.c", false}, {"upper case on disk", "UTIL.C", false}, {"CRLF", "Util.c", true}};
+    for (const auto &v : variants) {
+        SCOPED_TRACE(v.name);
+        ResetGlobalState();
+        fs::path folder = dir_ / "prog";
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        for (const char *f : {"main.c", "main.ihx"})
+            fs::copy_file(FixturePath(std::string("multi/") + f), folder / f);
+        fs::copy_file(FixturePath("multi/Util.c"), folder / v.utilFile);
+        std::string text = ReadText(FixturePath("multi/main.cdb"));
+        if (v.crlf) text = std::regex_replace(text, std::regex("\n"), "\r\n");
+        std::ofstream((folder / "main.cdb").string(), std::ios::binary) << text;
 
-    LoadSdcc((folder / "main.cdb").string());
-    ASSERT_EQ(ModuleTable.size(), 2u);
-    EXPECT_EQ(ModuleTable[1].Name, "Util");
-    EXPECT_EQ(ModuleTable[1].SourceFile, (folder / v.utilFile).string());
-    std::vector<CommentsEntryType> lines = CdbLines(FixturePath("multi/main.cdb"), "main\\.c", 0);
-    for (const auto& l : CdbLines(FixturePath("multi/main.cdb"), "Util\\.c", 1)) lines.push_back(l);
-    ExpectLines(lines);
-    EXPECT_EQ(Locals(ModuleTable[0]), (std::map<std::string, std::pair<std::string, std::uint32_t>>{{"k", {"main/1", 0}}}));
-    // "buf" has an address record but no symbol record: nothing to attach it to.
-    EXPECT_EQ(Locals(ModuleTable[1]),
-              (std::map<std::string, std::pair<std::string, std::uint32_t>>{{"calls", {"util_add/1", 0x0A}}}));
-  }
+        LoadSdcc((folder / "main.cdb").string());
+        ASSERT_EQ(ModuleTable.size(), 2u);
+        EXPECT_EQ(ModuleTable[1].Name, "Util");
+        EXPECT_EQ(ModuleTable[1].SourceFile, (folder / v.utilFile).string());
+        std::vector<CommentsEntryType> lines = CdbLines(FixturePath("multi/main.cdb"), "main\\.c", 0);
+        for (const auto &l : CdbLines(FixturePath("multi/main.cdb"), "Util\\.c", 1))
+            lines.push_back(l);
+        ExpectLines(lines);
+        EXPECT_EQ(Locals(ModuleTable[0]),
+                  (std::map<std::string, std::pair<std::string, std::uint32_t>>{{"k", {"main/1", 0}}}));
+        // "buf" has an address record but no symbol record: nothing to attach it to.
+        EXPECT_EQ(Locals(ModuleTable[1]), (std::map<std::string, std::pair<std::string, std::uint32_t>>{
+                                              {"calls", {"util_add/1", 0x0A}}}));
+    }
 }
 
 TEST_F(ReadCdb, ModuleWithoutItsSourceLendsItsRecordsToThePreviousOne) {
-  fs::path folder = dir_ / "prog";
-  fs::create_directories(folder);
-  for (const char* f : {"main.c", "main.cdb", "main.ihx"}) fs::copy_file(FixturePath(std::string("multi/") + f), folder / f);
-  LoadSdcc((folder / "main.cdb").string());
-  ASSERT_EQ(ModuleTable.size(), 1u);
-  ExpectLines(CdbLines(FixturePath("multi/main.cdb"), "main\\.c", 0));
-  EXPECT_NE(Symbol(ModuleTable[0].Symbols, "util_add"), nullptr);
+    fs::path folder = dir_ / "prog";
+    fs::create_directories(folder);
+    for (const char *f : {"main.c", "main.cdb", "main.ihx"})
+        fs::copy_file(FixturePath(std::string("multi/") + f), folder / f);
+    LoadSdcc((folder / "main.cdb").string());
+    ASSERT_EQ(ModuleTable.size(), 1u);
+    ExpectLines(CdbLines(FixturePath("multi/main.cdb"), "main\\.c", 0));
+    EXPECT_NE(Symbol(ModuleTable[0].Symbols, "util_add"), nullptr);
 }
 
 TEST_F(ReadCdb, SourcesAreLookedUpInTheProjectFolderFirst) {
-  fs::create_directories(dir_ / "project");
-  fs::create_directories(dir_ / "out");
-  std::ofstream((dir_ / "project" / "m.c").string()) << "1\n2\n3\n";
-  std::ofstream((dir_ / "out" / "m.c").string()) << "1\n";
-  std::ofstream((dir_ / "out" / "m.cdb").string()) << "M:m\nL:C$m.c$3$1_0$1:0\n";
-  ProjectSettings.ProjectFile = (dir_ / "project" / "m.vxp").string();
-  CodeMemory.resize(0x100);
-  EXPECT_TRUE(ReadCdbFile((dir_ / "out" / "m.cdb").string()));
-  ASSERT_EQ(ModuleTable.size(), 1u);
-  EXPECT_EQ(ModuleTable[0].SourceFile, (dir_ / "project" / "m.c").string());
-  EXPECT_EQ(LineRecords.size(), 1u);
+    fs::create_directories(dir_ / "project");
+    fs::create_directories(dir_ / "out");
+    std::ofstream((dir_ / "project" / "m.c").string()) << "1\n2\n3\n";
+    std::ofstream((dir_ / "out" / "m.c").string()) << "1\n";
+    std::ofstream((dir_ / "out" / "m.cdb").string()) << "M:m\nL:C$m.c$3$1_0$1:0\n";
+    ProjectSettings.ProjectFile = (dir_ / "project" / "m.vxp").string();
+    CodeMemory.resize(0x100);
+    EXPECT_TRUE(ReadCdbFile((dir_ / "out" / "m.cdb").string()));
+    ASSERT_EQ(ModuleTable.size(), 1u);
+    EXPECT_EQ(ModuleTable[0].SourceFile, (dir_ / "project" / "m.c").string());
+    EXPECT_EQ(LineRecords.size(), 1u);
 }
 
 // One record after a module "m" whose source has 100 lines.
 class CdbRecord : public ReadCdb {
-protected:
-  void Read(const std::string& records) {
-    std::string source;
-    for (int i = 0; i < 100; ++i) source += "x\n";
-    WriteText("m.c", source);
-    CodeMemory.resize(0x200);
-    EXPECT_TRUE(ReadCdbFile(WriteText("m.cdb", "M:m\n" + records)));
-    ASSERT_EQ(ModuleTable.size(), 1u);
-  }
-  const DebugModuleType& M() { return ModuleTable[0]; }
+  protected:
+    void Read(const std::string &records) {
+        std::string source;
+        for (int i = 0; i < 100; ++i)
+            source += "x\n";
+        WriteText("m.c", source);
+        CodeMemory.resize(0x200);
+        EXPECT_TRUE(ReadCdbFile(WriteText("m.cdb", "M:m\n" + records)));
+        ASSERT_EQ(ModuleTable.size(), 1u);
+    }
+    const DebugModuleType &M() { return ModuleTable[0]; }
 };
 
 TEST_F(CdbRecord, BaseTypesAndSpacesTable) {
-  struct Case {
-    std::string record;
-    int code, space;
-  } cases[] = {
-      {"S:G$P0$0$0({1}SC:U),I,0,0", T_UCHAR, MS_DATA},   {"S:G$v$0_0$0({1}SC:S),E,0,0", T_SCHAR, MS_DATA},
-      {"S:G$v$0_0$0({2}SI:U),F,0,0", T_UINT, MS_XDATA},  {"S:G$v$0_0$0({4}SL:S),G,0,0", T_SLONG, MS_IDATA},
-      {"S:G$v$0_0$0({4}SL:U),D,0,0", T_ULONG, MS_CODE},  {"S:G$v$0_0$0({4}SF:S),C,0,0", T_FLOAT, MS_CODE},
-      {"S:G$v$0_0$0({1}SX:U),J,0,0", T_BIT, MS_BIT},     {"S:G$v$0_0$0({1}SB0$1:U),H,0,0", T_BIT, MS_BDATA},
-      {"S:G$v$0_0$0({1}SC:U),P,0,0", T_UCHAR, MS_PDATA}, {"S:G$v$0_0$0({2}DF,SV:S),C,0,0", 11, MS_CODE},
-      {"S:G$v$0_0$0({1}QQ:U),Z,0,0", 14, MS_CODE},       {"S:Fm$v$0_0$0({1}SC:U),E,0,0", T_UCHAR, MS_DATA},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.record);
-    ResetGlobalState();
-    Read(c.record + "\n");
-    ASSERT_EQ(M().Symbols.size(), 1u);
-    EXPECT_EQ(M().Symbols[0].TypeCode, c.code);
-    EXPECT_EQ(M().Symbols[0].Space, c.space);
-  }
+    struct Case {
+        std::string record;
+        int code, space;
+    } cases[] = {
+        {"S:G$P0$0$0({1}SC:U),I,0,0", T_UCHAR, MS_DATA},   {"S:G$v$0_0$0({1}SC:S),E,0,0", T_SCHAR, MS_DATA},
+        {"S:G$v$0_0$0({2}SI:U),F,0,0", T_UINT, MS_XDATA},  {"S:G$v$0_0$0({4}SL:S),G,0,0", T_SLONG, MS_IDATA},
+        {"S:G$v$0_0$0({4}SL:U),D,0,0", T_ULONG, MS_CODE},  {"S:G$v$0_0$0({4}SF:S),C,0,0", T_FLOAT, MS_CODE},
+        {"S:G$v$0_0$0({1}SX:U),J,0,0", T_BIT, MS_BIT},     {"S:G$v$0_0$0({1}SB0$1:U),H,0,0", T_BIT, MS_BDATA},
+        {"S:G$v$0_0$0({1}SC:U),P,0,0", T_UCHAR, MS_PDATA}, {"S:G$v$0_0$0({2}DF,SV:S),C,0,0", 11, MS_CODE},
+        {"S:G$v$0_0$0({1}QQ:U),Z,0,0", 14, MS_CODE},       {"S:Fm$v$0_0$0({1}SC:U),E,0,0", T_UCHAR, MS_DATA},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.record);
+        ResetGlobalState();
+        Read(c.record + "\n");
+        ASSERT_EQ(M().Symbols.size(), 1u);
+        EXPECT_EQ(M().Symbols[0].TypeCode, c.code);
+        EXPECT_EQ(M().Symbols[0].Space, c.space);
+    }
 }
 
 TEST_F(CdbRecord, PointerTypesTable) {
-  struct Case {
-    std::string text;
-    int size, space, target;
-  } cases[] = {{"{3}DG,SC:U", 3, MS_GENERIC, T_UCHAR}, {"{2}DX,SI:S", 2, MS_XDATA, T_SINT},
-               {"{0}DX,SI:S", 2, MS_XDATA, T_SINT},    {"{0}DD,SC:U", 1, MS_DATA, T_UCHAR},
-               {"{0}DG,SC:U", 3, MS_GENERIC, T_UCHAR}, {"{1}DI,SC:U", 1, MS_IDATA, T_UCHAR},
-               {"{1}DP,SC:U", 1, MS_PDATA, T_UCHAR},   {"{2}DC,SC:U", 2, MS_CODE, T_UCHAR},
-               {"{3}DG,DG,SC:U", 3, MS_GENERIC, T_POINTERS}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    ResetGlobalState();
-    Read("S:G$p$0_0$0(" + c.text + "),E,0,0\n");
-    ASSERT_EQ(M().Symbols.at(0).TypeCode, T_POINTERS);
-    const auto& p = M().Pointers.at(M().Symbols[0].TypeIndex);
-    EXPECT_EQ(p.Size, c.size);
-    EXPECT_EQ(p.Space, c.space);
-    EXPECT_EQ(p.TargetCode, c.target);
-  }
+    struct Case {
+        std::string text;
+        int size, space, target;
+    } cases[] = {{"{3}DG,SC:U", 3, MS_GENERIC, T_UCHAR},      {"{2}DX,SI:S", 2, MS_XDATA, T_SINT},
+                 {"{0}DX,SI:S", 2, MS_XDATA, T_SINT},         {"{0}DD,SC:U", 1, MS_DATA, T_UCHAR},
+                 {"{0}DG,SC:U", 3, MS_GENERIC, T_UCHAR},      {"{1}DI,SC:U", 1, MS_IDATA, T_UCHAR},
+                 {"{1}DP,SC:U", 1, MS_PDATA, T_UCHAR},        {"{2}DC,SC:U", 2, MS_CODE, T_UCHAR},
+                 {"{3}DG,DG,SC:U", 3, MS_GENERIC, T_POINTERS}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        ResetGlobalState();
+        Read("S:G$p$0_0$0(" + c.text + "),E,0,0\n");
+        ASSERT_EQ(M().Symbols.at(0).TypeCode, T_POINTERS);
+        const auto &p = M().Pointers.at(M().Symbols[0].TypeIndex);
+        EXPECT_EQ(p.Size, c.size);
+        EXPECT_EQ(p.Space, c.space);
+        EXPECT_EQ(p.TargetCode, c.target);
+    }
 }
 
 TEST_F(CdbRecord, ArrayTypesTable) {
-  struct Case {
-    std::string text;
-    std::vector<std::uint32_t> dims;
-    int element;
-  } cases[] = {{"{20}DA10,SI:S", {10}, T_SINT}, {"{24}DA3d,DA4d,SI:S", {3, 4}, T_SINT}, {"{6}DA2d,DG,SC:U", {2}, T_POINTERS}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    ResetGlobalState();
-    Read("S:G$a$0_0$0(" + c.text + "),F,0,0\n");
-    const auto& a = M().Arrays.at(M().Symbols.at(0).TypeIndex);
-    EXPECT_EQ(a.Dimensions, c.dims);
-    EXPECT_EQ(a.ElementCode, c.element);
-  }
+    struct Case {
+        std::string text;
+        std::vector<std::uint32_t> dims;
+        int element;
+    } cases[] = {{"{20}DA10,SI:S", {10}, T_SINT},
+                 {"{24}DA3d,DA4d,SI:S", {3, 4}, T_SINT},
+                 {"{6}DA2d,DG,SC:U", {2}, T_POINTERS}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        ResetGlobalState();
+        Read("S:G$a$0_0$0(" + c.text + "),F,0,0\n");
+        const auto &a = M().Arrays.at(M().Symbols.at(0).TypeIndex);
+        EXPECT_EQ(a.Dimensions, c.dims);
+        EXPECT_EQ(a.ElementCode, c.element);
+    }
 }
 
 TEST_F(CdbRecord, AddressesAndLinesTable) {
-  Read("F:G$f$0_0$0({2}DF,SV:S),C,0,0,0,0,0\n"
-       "S:G$counter$0$0({2}SI:S),E,0,0\n"
-       "S:Lf$x$1$1({1}SC:U),E,0,0\n"
-       "S:Lm.f$y$2_0$7({1}SC:U),E,0,0\n"
-       "L:G$counter$0$0:1A\n"
-       "L:Lf$x$1$1:2B\n"
-       "L:Lm.f$y$2_0$7:2C\n"
-       "L:C$m.c$120$1$1:10\n"
-       "L:C$M.C$100$1$1:11\n"
-       "L:C$m.c$5$1$1:300\n"
-       "L:C$other.c$5$1$1:12\n");
-  EXPECT_EQ(M().Symbols.at(0).Address, 0x1Au);
-  std::vector<std::pair<int, std::size_t>> blocks;
-  for (const auto& b : M().Blocks) blocks.emplace_back(b.Number, b.Symbols.size());
-  EXPECT_EQ(blocks, (std::vector<std::pair<int, std::size_t>>{{0, 0}, {1, 1}, {2, 1}}));
-  EXPECT_EQ(M().Blocks[1].Symbols[0].Address, 0x2Bu);
-  EXPECT_EQ(M().Blocks[2].Symbols[0].Address, 0x2Cu);
-  ASSERT_EQ(LineRecords.size(), 2u); // line 120 of 100 and the unknown file are dropped
-  EXPECT_EQ(LineRecords[0].Address, 0x300u); // beyond the line map: a record only
-  EXPECT_EQ(LineRecords[1].Line, 100u);
-  EXPECT_EQ(LineMap[0x11].Line, 100u);
-  EXPECT_EQ(LineMap.size(), 0x200u);
+    Read("F:G$f$0_0$0({2}DF,SV:S),C,0,0,0,0,0\n"
+         "S:G$counter$0$0({2}SI:S),E,0,0\n"
+         "S:Lf$x$1$1({1}SC:U),E,0,0\n"
+         "S:Lm.f$y$2_0$7({1}SC:U),E,0,0\n"
+         "L:G$counter$0$0:1A\n"
+         "L:Lf$x$1$1:2B\n"
+         "L:Lm.f$y$2_0$7:2C\n"
+         "L:C$m.c$120$1$1:10\n"
+         "L:C$M.C$100$1$1:11\n"
+         "L:C$m.c$5$1$1:300\n"
+         "L:C$other.c$5$1$1:12\n");
+    EXPECT_EQ(M().Symbols.at(0).Address, 0x1Au);
+    std::vector<std::pair<int, std::size_t>> blocks;
+    for (const auto &b : M().Blocks)
+        blocks.emplace_back(b.Number, b.Symbols.size());
+    EXPECT_EQ(blocks, (std::vector<std::pair<int, std::size_t>>{{0, 0}, {1, 1}, {2, 1}}));
+    EXPECT_EQ(M().Blocks[1].Symbols[0].Address, 0x2Bu);
+    EXPECT_EQ(M().Blocks[2].Symbols[0].Address, 0x2Cu);
+    ASSERT_EQ(LineRecords.size(), 2u);         // line 120 of 100 and the unknown file are dropped
+    EXPECT_EQ(LineRecords[0].Address, 0x300u); // beyond the line map: a record only
+    EXPECT_EQ(LineRecords[1].Line, 100u);
+    EXPECT_EQ(LineMap[0x11].Line, 100u);
+    EXPECT_EQ(LineMap.size(), 0x200u);
 }
 
 TEST_F(CdbRecord, UnreadableFieldsDropTheirRecordOnly) {
-  Read("L:C$m.c$x$1$1:10\n"
-       "L:C$m.c$3$1$1:1G\n"
-       "S:Lf$x$1$1({1}SC:U),E,0,0\n" // no function f: dropped
-       "T:Fm$s[({0}S:S$a$0_0$0({2}SI:S),Z,0,0)]\n"
-       "S:G$s$0_0$0({2}STs:S),E,0,0\n"
-       "L:C$m.c$4$1$1:20\n");
-  ASSERT_EQ(LineRecords.size(), 1u);
-  EXPECT_EQ(LineRecords[0].Line, 4u);
-  ASSERT_EQ(M().Structures.size(), 1u);
-  EXPECT_EQ(M().Structures[0].Size, 2u);
-  EXPECT_EQ(M().Symbols.at(0).TypeIndex, 0u);
+    Read("L:C$m.c$x$1$1:10\n"
+         "L:C$m.c$3$1$1:1G\n"
+         "S:Lf$x$1$1({1}SC:U),E,0,0\n" // no function f: dropped
+         "T:Fm$s[({0}S:S$a$0_0$0({2}SI:S),Z,0,0)]\n"
+         "S:G$s$0_0$0({2}STs:S),E,0,0\n"
+         "L:C$m.c$4$1$1:20\n");
+    ASSERT_EQ(LineRecords.size(), 1u);
+    EXPECT_EQ(LineRecords[0].Line, 4u);
+    ASSERT_EQ(M().Structures.size(), 1u);
+    EXPECT_EQ(M().Structures[0].Size, 2u);
+    EXPECT_EQ(M().Symbols.at(0).TypeIndex, 0u);
 }
 
 } // namespace

@@ -7,73 +7,84 @@
 #include "app/debuginfo/DebugInfo.h"
 #include "app/model/vars.h"
 
-std::string FixturePath(const std::string& relative) { return std::string(DEBUGINFO_FIXTURES) + "/" + relative; }
-
-static unsigned HexByte(const std::string& line, std::size_t at) { return std::stoul(line.substr(at, 2), nullptr, 16); }
-
-std::vector<std::uint8_t> ReadIhxImage(const std::string& path) {
-  std::ifstream in(path);
-  std::vector<std::uint8_t> image;
-  std::string line;
-  unsigned upper = 0;
-  while (std::getline(in, line)) {
-    if (line.size() < 11 || line[0] != ':') continue;
-    unsigned count = HexByte(line, 1), address = HexByte(line, 3) << 8 | HexByte(line, 5), type = HexByte(line, 7);
-    if (type == 4) upper = HexByte(line, 9) << 8 | HexByte(line, 11);
-    if (type != 0) continue;
-    for (unsigned i = 0; i < count; ++i) {
-      std::size_t a = (std::size_t(upper) << 16) + address + i;
-      if (a >= image.size()) image.resize(a / 256 * 256 + 256);
-      image[a] = std::uint8_t(HexByte(line, 9 + 2 * i));
-    }
-  }
-  return image;
+std::string FixturePath(const std::string &relative) {
+    return std::string(DEBUGINFO_FIXTURES) + "/" + relative;
 }
 
-std::vector<std::uint8_t> CodeBytes() { return CodeMemory.vec(); }
+static unsigned HexByte(const std::string &line, std::size_t at) {
+    return std::stoul(line.substr(at, 2), nullptr, 16);
+}
+
+std::vector<std::uint8_t> ReadIhxImage(const std::string &path) {
+    std::ifstream in(path);
+    std::vector<std::uint8_t> image;
+    std::string line;
+    unsigned upper = 0;
+    while (std::getline(in, line)) {
+        if (line.size() < 11 || line[0] != ':') continue;
+        unsigned count = HexByte(line, 1), address = HexByte(line, 3) << 8 | HexByte(line, 5),
+                 type = HexByte(line, 7);
+        if (type == 4) upper = HexByte(line, 9) << 8 | HexByte(line, 11);
+        if (type != 0) continue;
+        for (unsigned i = 0; i < count; ++i) {
+            std::size_t a = (std::size_t(upper) << 16) + address + i;
+            if (a >= image.size()) image.resize(a / 256 * 256 + 256);
+            image[a] = std::uint8_t(HexByte(line, 9 + 2 * i));
+        }
+    }
+    return image;
+}
+
+std::vector<std::uint8_t> CodeBytes() {
+    return CodeMemory.vec();
+}
 
 void ClearReaderTables() {
-  ClearDebugInfo();
-  BankTable = BankMemoryType{};
-  CodeMemory = PrgMemType{};
-  LineMap = SourceIndexTableType{};
-  LineRecords = CommentsTableType{};
-  ModuleTable.clear();
-  PublicSymbols.clear();
+    ClearDebugInfo();
+    BankTable = BankMemoryType{};
+    CodeMemory = PrgMemType{};
+    LineMap = SourceIndexTableType{};
+    LineRecords = CommentsTableType{};
+    ModuleTable.clear();
+    PublicSymbols.clear();
 }
 
 void DebugInfoTest::SetUp() {
-  ResetGlobalState();
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "_" + info->name() + "_" + std::to_string(::getpid());
-  for (char& c : name)
-    if (c == '/') c = '_';
-  dir_ = std::filesystem::temp_directory_path() / ("vexo_debuginfo_" + name);
-  std::filesystem::remove_all(dir_);
-  std::filesystem::create_directories(dir_);
+    ResetGlobalState();
+    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name =
+        std::string(info->test_suite_name()) + "_" + info->name() + "_" + std::to_string(::getpid());
+    for (char &c : name)
+        if (c == '/') c = '_';
+    dir_ = std::filesystem::temp_directory_path() / ("vexo_debuginfo_" + name);
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
 }
 
 void DebugInfoTest::TearDown() {
-  std::filesystem::remove_all(dir_);
-  ResetGlobalState();
+    std::filesystem::remove_all(dir_);
+    ResetGlobalState();
 }
 
-std::string DebugInfoTest::Scratch(const std::string& name) const { return (dir_ / name).string(); }
-
-std::string DebugInfoTest::WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
-  std::ofstream out(Scratch(name), std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  return Scratch(name);
+std::string DebugInfoTest::Scratch(const std::string &name) const {
+    return (dir_ / name).string();
 }
 
-std::string DebugInfoTest::WriteText(const std::string& name, const std::string& text) const {
-  std::ofstream out(Scratch(name), std::ios::binary);
-  out << text;
-  return Scratch(name);
+std::string DebugInfoTest::WriteFile(const std::string &name, const std::vector<std::uint8_t> &bytes) const {
+    std::ofstream out(Scratch(name), std::ios::binary);
+    out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+    return Scratch(name);
+}
+
+std::string DebugInfoTest::WriteText(const std::string &name, const std::string &text) const {
+    std::ofstream out(Scratch(name), std::ios::binary);
+    out << text;
+    return Scratch(name);
 }
 
 std::vector<std::string> DebugInfoTest::Captions() const {
-  std::vector<std::string> captions;
-  for (const auto& m : messages_.Messages()) captions.push_back(m.caption);
-  return captions;
+    std::vector<std::string> captions;
+    for (const auto &m : messages_.Messages())
+        captions.push_back(m.caption);
+    return captions;
 }

@@ -10,10 +10,10 @@
 
 #include "platform/messages.h"
 
-std::string FixturePath(const std::string& relative);
+std::string FixturePath(const std::string &relative);
 
 // The image an Intel HEX file describes, grown like code memory: to the last byte's 256-byte page.
-std::vector<std::uint8_t> ReadIhxImage(const std::string& path);
+std::vector<std::uint8_t> ReadIhxImage(const std::string &path);
 
 std::vector<std::uint8_t> CodeBytes();
 
@@ -21,15 +21,15 @@ std::vector<std::uint8_t> CodeBytes();
 void ClearReaderTables();
 
 class DebugInfoTest : public ::testing::Test {
-protected:
-  void SetUp() override;
-  void TearDown() override;
-  // A path in this test's scratch folder.
-  std::string Scratch(const std::string& name) const;
-  std::string WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes) const;
-  std::string WriteText(const std::string& name, const std::string& text) const;
-  std::vector<std::string> Captions() const;
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+    // A path in this test's scratch folder.
+    std::string Scratch(const std::string &name) const;
+    std::string WriteFile(const std::string &name, const std::vector<std::uint8_t> &bytes) const;
+    std::string WriteText(const std::string &name, const std::string &text) const;
+    std::vector<std::string> Captions() const;
 
-  std::filesystem::path dir_;
-  platform::MessageRecorder messages_;
+    std::filesystem::path dir_;
+    platform::MessageRecorder messages_;
 };

@@ -13,8 +13,7 @@ namespace vexo::difftest {
 
 namespace {
 
-std::string Hex(uint32_t value)
-{
+std::string Hex(uint32_t value) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%X", value);
     return text;
@@ -30,15 +29,12 @@ struct DumpSection {
     bool Complete() const { return bytes.size() == last - first + 1; }
 };
 
-bool ParseDumpLine(const std::string &line, DumpSection &section)
-{
+bool ParseDumpLine(const std::string &line, DumpSection &section) {
     static const std::regex head(R"(^0x([0-9a-fA-F]+)((?: [0-9a-fA-F]{2})+))");
     std::smatch m;
-    if (!std::regex_search(line, m, head))
-        return false;
+    if (!std::regex_search(line, m, head)) return false;
     uint32_t address = static_cast<uint32_t>(std::stoul(m[1].str(), nullptr, 16));
-    if (address < section.first || address > section.last || section.bytes.count(address))
-        return false;
+    if (address < section.first || address > section.last || section.bytes.count(address)) return false;
     std::istringstream values(m[2].str());
     std::string value;
     for (uint32_t a = address; a <= section.last && a < address + 8 && values >> value; ++a)
@@ -46,20 +42,16 @@ bool ParseDumpLine(const std::string &line, DumpSection &section)
     return true;
 }
 
-std::string TailOf(const std::string &text)
-{
+std::string TailOf(const std::string &text) {
     const size_t keep = 3000;
     return text.size() <= keep ? text : "..." + text.substr(text.size() - keep);
 }
 
-bool ParseHexDigits(const std::string &digits, size_t count, uint8_t *out)
-{
-    if (digits.size() != 2 * count)
-        return false;
+bool ParseHexDigits(const std::string &digits, size_t count, uint8_t *out) {
+    if (digits.size() != 2 * count) return false;
     for (size_t i = 0; i < count; ++i) {
         const std::string pair = digits.substr(2 * i, 2);
-        if (pair.find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos)
-            return false;
+        if (pair.find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos) return false;
         out[i] = static_cast<uint8_t>(std::stoul(pair, nullptr, 16));
     }
     return true;
@@ -67,44 +59,38 @@ bool ParseHexDigits(const std::string &digits, size_t count, uint8_t *out)
 
 } // namespace
 
-std::string ShellQuote(const std::string &text)
-{
+std::string ShellQuote(const std::string &text) {
     std::string quoted = "'";
     for (char c : text)
         quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
 }
 
-CommandOutput RunCommand(const std::string &commandLine)
-{
+CommandOutput RunCommand(const std::string &commandLine) {
     CommandOutput result;
     FILE *pipe = popen(commandLine.c_str(), "r");
-    if (!pipe)
-        return result;
+    if (!pipe) return result;
     char buffer[4096];
     size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
         result.text.append(buffer, n);
     int status = pclose(pipe);
-    if (status != -1 && WIFEXITED(status))
-        result.exitStatus = WEXITSTATUS(status);
+    if (status != -1 && WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
     return result;
 }
 
-RunResult RunS51(const std::string &ihxPath, uint32_t stopAddress, XramRange xram)
-{
+RunResult RunS51(const std::string &ihxPath, uint32_t stopAddress, XramRange xram) {
     RunResult result;
     std::ostringstream commands;
     commands << "break " << Hex(stopAddress) << "\nrun\nstate\ndi 0x0 0xff\nds 0x80 0xff\n";
-    if (xram.end > xram.begin)
-        commands << "dx " << Hex(xram.begin) << " " << Hex(xram.end - 1) << "\n";
+    if (xram.end > xram.begin) commands << "dx " << Hex(xram.begin) << " " << Hex(xram.end - 1) << "\n";
     commands << "quit\n";
 
-    const auto commandFile = std::filesystem::temp_directory_path()
-                             / ("vexo-s51-" + std::to_string(getpid()) + "-" + Hex(stopAddress) + ".cmd");
+    const auto commandFile = std::filesystem::temp_directory_path() /
+                             ("vexo-s51-" + std::to_string(getpid()) + "-" + Hex(stopAddress) + ".cmd");
     std::ofstream(commandFile) << commands.str();
-    CommandOutput out = RunCommand("timeout 120 s51 -t 8052 " + ShellQuote(ihxPath) + " < "
-                                   + ShellQuote(commandFile.string()) + " 2>&1");
+    CommandOutput out = RunCommand("timeout 120 s51 -t 8052 " + ShellQuote(ihxPath) + " < " +
+                                   ShellQuote(commandFile.string()) + " 2>&1");
     std::filesystem::remove(commandFile);
     if (out.exitStatus != 0) {
         result.error = "s51 exited with status " + std::to_string(out.exitStatus) + ":\n" + TailOf(out.text);
@@ -114,8 +100,7 @@ RunResult RunS51(const std::string &ihxPath, uint32_t stopAddress, XramRange xra
     MachineState state;
     bool stopped = false, ticks = false, count = false;
     std::vector<DumpSection> sections = {{0x00, 0xFF, {}}, {0x80, 0xFF, {}}};
-    if (xram.end > xram.begin)
-        sections.push_back({xram.begin, xram.end - 1, {}});
+    if (xram.end > xram.begin) sections.push_back({xram.begin, xram.end - 1, {}});
     size_t current = 0;
 
     static const std::regex stop(R"(Stop at 0x([0-9a-fA-F]+): \(\d+\) Breakpoint)");
@@ -139,12 +124,12 @@ RunResult RunS51(const std::string &ihxPath, uint32_t stopAddress, XramRange xra
             state.instructions = std::stoull(m[1].str());
             count = true;
         } else if (current < sections.size() && ParseDumpLine(line, sections[current])) {
-            if (sections[current].Complete())
-                ++current;
+            if (sections[current].Complete()) ++current;
         }
     }
     if (!stopped || !ticks || !count || current != sections.size()) {
-        result.error = "s51 did not stop at " + Hex(stopAddress) + " or its report is incomplete:\n" + TailOf(out.text);
+        result.error =
+            "s51 did not stop at " + Hex(stopAddress) + " or its report is incomplete:\n" + TailOf(out.text);
         return result;
     }
     for (auto [address, value] : sections[0].bytes)
@@ -160,15 +145,14 @@ RunResult RunS51(const std::string &ihxPath, uint32_t stopAddress, XramRange xra
 }
 
 RunResult RunSimrun(const std::string &simrunPath, const std::string &arch, const std::string &imagePath,
-                    uint32_t stopAddress, XramRange xram)
-{
+                    uint32_t stopAddress, XramRange xram) {
     RunResult result;
     std::string commandLine = ShellQuote(simrunPath) + " --arch " + arch + " --until " + Hex(stopAddress);
-    if (xram.end > xram.begin)
-        commandLine += " --xram " + Hex(xram.begin) + ":" + Hex(xram.end);
+    if (xram.end > xram.begin) commandLine += " --xram " + Hex(xram.begin) + ":" + Hex(xram.end);
     CommandOutput out = RunCommand("timeout 120 " + commandLine + " " + ShellQuote(imagePath));
     if (out.exitStatus != 0) {
-        result.error = "simrun exited with status " + std::to_string(out.exitStatus) + ":\n" + TailOf(out.text);
+        result.error =
+            "simrun exited with status " + std::to_string(out.exitStatus) + ":\n" + TailOf(out.text);
         return result;
     }
 
@@ -177,21 +161,19 @@ RunResult RunSimrun(const std::string &simrunPath, const std::string &arch, cons
     std::string line;
     while (std::getline(lines, line)) {
         size_t eq = line.find('=');
-        if (eq != std::string::npos)
-            values[line.substr(0, eq)] = line.substr(eq + 1);
+        if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
     }
     MachineState state;
     state.xramBegin = xram.begin;
     state.xram.resize(xram.end > xram.begin ? xram.end - xram.begin : 0);
     try {
-        if (values.at("stop") != "until")
-            throw std::runtime_error("stop=" + values.at("stop"));
+        if (values.at("stop") != "until") throw std::runtime_error("stop=" + values.at("stop"));
         state.pc = static_cast<uint32_t>(std::stoul(values.at("PC"), nullptr, 16));
         state.instructions = std::stoull(values.at("InstructionCycles"));
         state.clk80c51Periods = std::stoull(values.at("Clk80C51Periods"));
-        if (!ParseHexDigits(values.at("IRAM"), state.iram.size(), state.iram.data())
-            || !ParseHexDigits(values.at("SFR"), state.sfr.size(), state.sfr.data())
-            || (!state.xram.empty() && !ParseHexDigits(values.at("XRAM"), state.xram.size(), state.xram.data())))
+        if (!ParseHexDigits(values.at("IRAM"), state.iram.size(), state.iram.data()) ||
+            !ParseHexDigits(values.at("SFR"), state.sfr.size(), state.sfr.data()) ||
+            (!state.xram.empty() && !ParseHexDigits(values.at("XRAM"), state.xram.size(), state.xram.data())))
             throw std::runtime_error("malformed dump");
     } catch (const std::exception &e) {
         result.error = std::string("simrun report unusable (") + e.what() + "):\n" + TailOf(out.text);

@@ -17,8 +17,8 @@ struct XramRange {
 
 struct MachineState {
     uint32_t pc = 0;
-    uint64_t instructions = 0;      // s51: "Inst=", simrun: InstructionCycles
-    uint64_t clk80c51Periods = 0;   // s51: "Simulated N ticks", simrun: Clk80C51Periods
+    uint64_t instructions = 0;    // s51: "Inst=", simrun: InstructionCycles
+    uint64_t clk80c51Periods = 0; // s51: "Simulated N ticks", simrun: Clk80C51Periods
     std::array<uint8_t, 256> iram{};
     std::array<uint8_t, 128> sfr{}; // 0x80..0xFF
     std::vector<uint8_t> xram;      // the requested range

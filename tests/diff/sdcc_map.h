@@ -10,7 +10,7 @@ namespace vexo::difftest {
 
 // Symbols of the map's area/global lines ("C:   00000062  _done"), by name.
 class SdccMap {
-public:
+  public:
     // Empty when the file cannot be read.
     static std::optional<SdccMap> Read(const std::string &path);
 
@@ -19,7 +19,7 @@ public:
     uint32_t AreaStart(const std::string &area) const;
     uint32_t AreaLength(const std::string &area) const;
 
-private:
+  private:
     std::map<std::string, uint32_t> symbols_;
 };
 

@@ -15,8 +15,7 @@ namespace {
 
 const std::string kProgram = std::string(VEXO_FIXTURE_DIR) + "/sieve_long";
 
-void RunLoopToDone(benchmark::State &state)
-{
+void RunLoopToDone(benchmark::State &state) {
     auto map = vexo::difftest::SdccMap::Read(kProgram + ".map");
     auto done = map ? map->Symbol("_done") : std::nullopt;
     if (!done) {
@@ -36,8 +35,7 @@ void RunLoopToDone(benchmark::State &state)
     for (auto _ : state) {
         SimReset();
         while (CpuState.Pc != *done) {
-            if (CpuState.Pc < ExecutedMarks.size())
-                ExecutedMarks[CpuState.Pc] = 1;
+            if (CpuState.Pc < ExecutedMarks.size()) ExecutedMarks[CpuState.Pc] = 1;
             SimStep();
         }
         instructions += InstructionCycles;

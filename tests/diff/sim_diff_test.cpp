@@ -26,17 +26,18 @@ const std::vector<NamedSfr> kCpuSfrs = {
 };
 
 struct DiffCase {
-    const char *program;              // <program>.ihx and .map, from the source tree's root
+    const char *program;               // <program>.ihx and .map, from the source tree's root
     std::vector<NamedSfr> writtenSfrs; // SFRs the program itself writes besides the CPU registers
     std::vector<XramRange> xram;       // external RAM the program writes outside its XSEG/XISEG
 };
 
-std::string ProgramName(const DiffCase &c)
-{
+std::string ProgramName(const DiffCase &c) {
     return std::filesystem::path(c.program).filename().string();
 }
 
-void PrintTo(const DiffCase &c, std::ostream *os) { *os << c.program; }
+void PrintTo(const DiffCase &c, std::ostream *os) {
+    *os << c.program;
+}
 
 const DiffCase kCases[] = {
     {"tests/fixtures/sdcc/arith", {}, {}},
@@ -53,50 +54,42 @@ const DiffCase kCases[] = {
     {"data/demo/demo", {}, {}},
 };
 
-std::string Hex2(unsigned value)
-{
+std::string Hex2(unsigned value) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%02X", value);
     return text;
 }
 
-std::string SourceDir()
-{
+std::string SourceDir() {
     const char *dir = std::getenv("VEXO_SOURCE_DIR");
     return dir ? dir : ".";
 }
 
-std::string SimrunPath()
-{
+std::string SimrunPath() {
     const char *dir = std::getenv("VEXO_BINARY_DIR");
     return std::string(dir ? dir : ".") + "/tests/support/simrun/simrun";
 }
 
 // Collects differences so that one failure lists all of them (up to a limit).
 class Differences {
-public:
-    void Compare(const std::string &what, unsigned s51, unsigned ours)
-    {
-        if (s51 == ours)
-            return;
-        if (++count_ <= 40)
-            text_ += "  " + what + ": s51 " + Hex2(s51) + ", ours " + Hex2(ours) + "\n";
+  public:
+    void Compare(const std::string &what, unsigned s51, unsigned ours) {
+        if (s51 == ours) return;
+        if (++count_ <= 40) text_ += "  " + what + ": s51 " + Hex2(s51) + ", ours " + Hex2(ours) + "\n";
     }
     bool Empty() const { return count_ == 0; }
-    std::string Report() const
-    {
+    std::string Report() const {
         return text_ + (count_ > 40 ? "  ... " + std::to_string(count_ - 40) + " more\n" : "");
     }
 
-private:
+  private:
     int count_ = 0;
     std::string text_;
 };
 
 class SimMatchesS51 : public ::testing::TestWithParam<DiffCase> {};
 
-TEST_P(SimMatchesS51, FinalStateAtDone)
-{
+TEST_P(SimMatchesS51, FinalStateAtDone) {
 #ifndef VEXO_HAVE_SIMRUN
     GTEST_SKIP() << "simrun is not part of this build yet";
 #endif
@@ -160,7 +153,9 @@ TEST_P(SimMatchesS51, FinalStateAtDone)
 }
 
 INSTANTIATE_TEST_SUITE_P(SdccPrograms, SimMatchesS51, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<DiffCase> &info) { return ProgramName(info.param); });
+                         [](const ::testing::TestParamInfo<DiffCase> &info) {
+                             return ProgramName(info.param);
+                         });
 
 } // namespace
 } // namespace vexo::difftest

@@ -96,7 +96,7 @@ TEST_F(BreakpointFileTest, ReplacesTheOldFileWhole) {
 
 TEST_F(BreakpointFileTest, DataSectionsInheritMissingKeysAndMergeRepeats) {
     Load("[IdmSoftBreak]\nAddress[0]=0x20\nData[0]=300\nRead[0]=0\nWrite[0]=1\n"
-         "Address[1]=0x21\n"                       // inherits Write=1 and Data
+         "Address[1]=0x21\n"                        // inherits Write=1 and Data
          "Address[2]=0x20\nWrite[2]=1\nRead[2]=1\n" // repeats 0x20 with later values
          "Address[3]=0x22\nWrite[3]=0\nRead[3]=0\n" // neither read nor write: dropped
          "TableSize=3\n");

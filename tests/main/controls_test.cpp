@@ -1,6 +1,6 @@
 // The enabled states of the main window's commands, the step level and the status bar.
-#include <algorithm>
 #include "app/model/vars.h"
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "app/main/Controls.h"
@@ -25,16 +25,17 @@ TEST(Controls, NoProjectLeavesOnlyTheProjectCommands) {
     EXPECT_TRUE(c[CTL_NEW_PROJECT]);
     EXPECT_TRUE(c[CTL_OPEN_PROJECT]);
     EXPECT_FALSE(c[CTL_REOPEN_PROJECT]); // no recent project
-    for (ControlId id : {CTL_CLOSE_PROJECT, CTL_RUN, CTL_STEP_INTO, CTL_STOP, CTL_RESET, CTL_SETTINGS, CTL_TRACE,
-                         CTL_PROGRAM, CTL_INT, CTL_HARDWARE_BKT}) {
+    for (ControlId id : {CTL_CLOSE_PROJECT, CTL_RUN, CTL_STEP_INTO, CTL_STOP, CTL_RESET, CTL_SETTINGS,
+                         CTL_TRACE, CTL_PROGRAM, CTL_INT, CTL_HARDWARE_BKT}) {
         EXPECT_FALSE(c[id]) << int(id);
     }
 }
 
 TEST(Controls, RunningAndStoppedAreOpposite) {
     ControlInputs in = OpenSimulatorProject();
-    const ControlId switched[] = {CTL_NEW_PROJECT, CTL_OPEN_PROJECT, CTL_CLOSE_PROJECT, CTL_RESET, CTL_STEP_OUT,
-                                  CTL_SKIP, CTL_STEP_INTO, CTL_STEP_OVER, CTL_RUN, CTL_TRACE_ENABLE, CTL_SETTINGS};
+    const ControlId switched[] = {CTL_NEW_PROJECT, CTL_OPEN_PROJECT, CTL_CLOSE_PROJECT, CTL_RESET,
+                                  CTL_STEP_OUT,    CTL_SKIP,         CTL_STEP_INTO,     CTL_STEP_OVER,
+                                  CTL_RUN,         CTL_TRACE_ENABLE, CTL_SETTINGS};
     ControlStates stopped = ComputeControls(in);
     in.Running = true;
     ControlStates running = ComputeControls(in);
@@ -85,12 +86,13 @@ TEST(Controls, PeripheralWindowsFollowTheCoreSlots) {
         {"WATCHDOG", {PI_WATCHDOG}, {CTL_INT}},
         {"ports and MDU", {PI_PORT1, PI_PORT3, PI_MDU}, {CTL_PORT1, CTL_PORT3, CTL_MDU, CTL_INT}},
     };
-    const ControlId peripheral[] = {CTL_INT,    CTL_PORT0,  CTL_PORT1,  CTL_PORT2, CTL_PORT3, CTL_TIMER0,
-                                    CTL_TIMER1, CTL_TIMER2, CTL_CCU,    CTL_UART0, CTL_UART1, CTL_MDU,
-                                    CTL_UART0_TERM, CTL_UART1_TERM};
+    const ControlId peripheral[] = {CTL_INT,    CTL_PORT0,  CTL_PORT1,      CTL_PORT2,     CTL_PORT3,
+                                    CTL_TIMER0, CTL_TIMER1, CTL_TIMER2,     CTL_CCU,       CTL_UART0,
+                                    CTL_UART1,  CTL_MDU,    CTL_UART0_TERM, CTL_UART1_TERM};
     for (const Case &c : cases) {
         ControlInputs in = OpenSimulatorProject();
-        for (PeripheralIndex slot : c.slots) in.Peripherals[slot].Enabled = 1;
+        for (PeripheralIndex slot : c.slots)
+            in.Peripherals[slot].Enabled = 1;
         const ControlStates states = ComputeControls(in);
         for (ControlId id : peripheral) {
             const bool expected = std::find(c.enabled.begin(), c.enabled.end(), id) != c.enabled.end();
@@ -120,8 +122,7 @@ TEST(StepLevel, SourceLevelUnlessTheProgramWindowDecides) {
         uint8_t expected;
     };
     const Case cases[] = {
-        {true, false, false, false, DC_STEP_INTO},
-        {false, false, false, false, DC_STEP_INTO_LINE},
+        {true, false, false, false, DC_STEP_INTO},      {false, false, false, false, DC_STEP_INTO_LINE},
         {false, true, true, true, DC_STEP_INTO},       // program window has the focus
         {false, true, false, true, DC_STEP_INTO_LINE}, // program window open, not current, source open
         {false, true, false, false, DC_STEP_INTO},     // program window open without the source window
@@ -153,8 +154,12 @@ TEST(CommandLine, OnlyTheExactSwitchesCount) {
         bool legacy, flash;
     };
     const Case cases[] = {
-        {{"-oldomf"}, true, false},   {{"-OLDOMF"}, false, false}, {{"-oldomf2"}, false, false},
-        {{"-flash"}, false, true},    {{"x", "-flash", "-oldomf"}, true, true}, {{}, false, false},
+        {{"-oldomf"}, true, false},
+        {{"-OLDOMF"}, false, false},
+        {{"-oldomf2"}, false, false},
+        {{"-flash"}, false, true},
+        {{"x", "-flash", "-oldomf"}, true, true},
+        {{}, false, false},
     };
     for (const Case &c : cases) {
         LegacySymbolMode = true;

@@ -70,7 +70,8 @@ class HardwareTest : public ::testing::Test {
         TargetOps = TargetOpsType();
     }
     void Finish() {
-        while (CommandRunning()) pump_.RunOne();
+        while (CommandRunning())
+            pump_.RunOne();
     }
     static bool Enabled(ControlId id) { return ComputeControls(CurrentControlInputs())[id]; }
 

@@ -29,7 +29,8 @@ class LifeCycleTest : public ::testing::Test {
             WindowOpenFlag(kind) = true;
         };
         MainHooks.CloseAllWindows = [] {
-            for (int k = 0; k < WK_COUNT; ++k) WindowOpenFlag(WindowKind(k)) = false;
+            for (int k = 0; k < WK_COUNT; ++k)
+                WindowOpenFlag(WindowKind(k)) = false;
         };
         MainHooks.WindowBuilt.fill(true);
     }
@@ -45,7 +46,8 @@ class LifeCycleTest : public ::testing::Test {
     }
     // Runs hand-overs until no command runs.
     void Finish() {
-        while (CommandRunning()) pump_.RunOne();
+        while (CommandRunning())
+            pump_.RunOne();
     }
 
     platform::MessageRecorder messages_;
@@ -257,13 +259,18 @@ TEST(WindowList, KeysFollowTheCore) {
         {"[OpenWindows]\nSLDWin=1\nSourceFile=0\n", {}, false, {}},
         {"[OpenWindows]\nSLDWin=1\n", {}, true, {WK_SOURCE}},
         {"[OpenWindows]\nIdmEditWin=1\nXdmEditWin=1\nSfrEditWin=1\nIntWin=1\n", {}, false, {WK_INT}},
-        {"[OpenWindows]\nSfrWin=1\nPrgWin=1\nWatchWin=1\nRamWin=0\n", {}, false, {WK_SFR, WK_PROGRAM, WK_WATCH}},
+        {"[OpenWindows]\nSfrWin=1\nPrgWin=1\nWatchWin=1\nRamWin=0\n",
+         {},
+         false,
+         {WK_SFR, WK_PROGRAM, WK_WATCH}},
         {"[OTHER]\nSfrWin=1\n", {}, false, {}},
     };
     for (const Case &c : cases) {
         CpuPeripheralsType peripherals[PERIPHERAL_COUNT];
-        for (PeripheralIndex slot : c.slots) peripherals[slot].Enabled = 1;
-        EXPECT_EQ(WindowsToRestore(platform::IniFile::FromText(c.text), peripherals, c.modules), c.kinds) << c.text;
+        for (PeripheralIndex slot : c.slots)
+            peripherals[slot].Enabled = 1;
+        EXPECT_EQ(WindowsToRestore(platform::IniFile::FromText(c.text), peripherals, c.modules), c.kinds)
+            << c.text;
     }
 }
 

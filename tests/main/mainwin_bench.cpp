@@ -23,7 +23,8 @@ struct Session {
         form.resize(1280, 800);
         form.show();
         OpenProjectFile(scratch.project());
-        while (CommandRunning()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+        while (CommandRunning())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
         form.Action(CTL_TRACE)->trigger();
         form.Action(CTL_TRACE_ENABLE)->trigger();
         QApplication::processEvents();
@@ -37,7 +38,8 @@ void BM_StepWithRegistersAndTrace(benchmark::State &state) {
     Session session;
     for (auto _ : state) {
         session.form.Action(CTL_STEP_INTO)->trigger();
-        while (CommandRunning()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+        while (CommandRunning())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
         QApplication::processEvents(); // the repaints the step asked for
     }
 }
@@ -45,22 +47,26 @@ void BM_StepWithRegistersAndTrace(benchmark::State &state) {
 // The same with the trace ring full (1024 entries listed after every step).
 void BM_StepWithFullTrace(benchmark::State &state) {
     Session session;
-    for (int i = 0; i < TraceBufferSize; ++i) AddTraceEntry(CpuState.Pc);
+    for (int i = 0; i < TraceBufferSize; ++i)
+        AddTraceEntry(CpuState.Pc);
     for (auto _ : state) {
         session.form.Action(CTL_STEP_INTO)->trigger();
-        while (CommandRunning()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+        while (CommandRunning())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
         QApplication::processEvents();
     }
 }
 
 void BM_RegistersRunUpdate(benchmark::State &state) {
     Session session;
-    for (auto _ : state) session.form.Regs()->RunUpdate();
+    for (auto _ : state)
+        session.form.Regs()->RunUpdate();
 }
 
 void BM_WindowRepaint(benchmark::State &state) {
     Session session;
-    for (auto _ : state) session.form.repaint();
+    for (auto _ : state)
+        session.form.repaint();
 }
 
 } // namespace

@@ -9,7 +9,8 @@ namespace {
 using main_test::ScratchProject;
 
 void Store(const std::vector<std::pair<std::string, std::string>> &values) {
-    for (const auto &[name, value] : values) MainSettings().WriteString(platform::kVexoProjectsKey, name, value);
+    for (const auto &[name, value] : values)
+        MainSettings().WriteString(platform::kVexoProjectsKey, name, value);
 }
 
 TEST(RecentProjects, AddingPutsTheNewestFirstAndDropsTheFifth) {

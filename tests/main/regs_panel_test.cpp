@@ -20,12 +20,24 @@ TEST_F(RegsPanelTest, TypedNumbers) {
         std::optional<int64_t> value;
     };
     const Case cases[] = {
-        {"255", 255},  {"0xff", 255},       {"$FF", 255},  {"xA5", 0xA5},    {"X10", 16},
-        {" +255", 255}, {"-1", -1},         {"256", 256},  {"0X100", 256},   {"word", std::nullopt},
-        {"", std::nullopt}, {"0x", std::nullopt}, {"12a", std::nullopt}, {"$", std::nullopt},
+        {"255", 255},
+        {"0xff", 255},
+        {"$FF", 255},
+        {"xA5", 0xA5},
+        {"X10", 16},
+        {" +255", 255},
+        {"-1", -1},
+        {"256", 256},
+        {"0X100", 256},
+        {"word", std::nullopt},
+        {"", std::nullopt},
+        {"0x", std::nullopt},
+        {"12a", std::nullopt},
+        {"$", std::nullopt},
         {"99999999999999999999", std::nullopt},
     };
-    for (const Case &c : cases) EXPECT_EQ(ParseTypedNumber(c.text), c.value) << c.text;
+    for (const Case &c : cases)
+        EXPECT_EQ(ParseTypedNumber(c.text), c.value) << c.text;
 }
 
 TEST_F(RegsPanelTest, ByteFieldCommitsOrRestoresTheSavedValue) {
@@ -36,9 +48,9 @@ TEST_F(RegsPanelTest, ByteFieldCommitsOrRestoresTheSavedValue) {
     };
     // The edit began while the field showed 0x42.
     const Case cases[] = {
-        {"255", "0xFF", 0xFF}, {"0xff", "0xFF", 0xFF}, {"$FF", "0xFF", 0xFF}, {" +255", "0xFF", 0xFF},
-        {"256", "0x42", 0x42}, {"-1", "0x42", 0x42},   {"0x100", "0x42", 0x42}, {"word", "0x42", 0x42},
-        {"7", "0x07", 0x07},
+        {"255", "0xFF", 0xFF},   {"0xff", "0xFF", 0xFF}, {"$FF", "0xFF", 0xFF},
+        {" +255", "0xFF", 0xFF}, {"256", "0x42", 0x42},  {"-1", "0x42", 0x42},
+        {"0x100", "0x42", 0x42}, {"word", "0x42", 0x42}, {"7", "0x07", 0x07},
     };
     for (const Case &c : cases) {
         CpuState.Sfr[SfrAddrB - 0x80].Value = 0x42;
@@ -118,15 +130,23 @@ TEST_F(RegsPanelTest, EnterChain) {
         RegField to;
     };
     const Case cases[] = {
-        {RegField(0), true, RegField(1)},   {RegField(7), true, RegField(8)},
-        {RegField(31), true, RegField(0)},  {RF_PC, true, RF_SP},
-        {RF_SP, true, RF_DPX0},             {RF_DPX0, true, RF_DPTR0},
-        {RF_DPTR0, true, RF_DPX1},          {RF_DPTR0, false, RF_MXAX},
-        {RF_DPX1, true, RF_DPTR1},          {RF_DPTR1, true, RF_ACC},
-        {RF_MXAX, true, RF_PSW},            {RF_PSW, true, RF_ACC},
-        {RF_ACC, true, RF_B},               {RF_B, true, RF_ACC},
+        {RegField(0), true, RegField(1)},
+        {RegField(7), true, RegField(8)},
+        {RegField(31), true, RegField(0)},
+        {RF_PC, true, RF_SP},
+        {RF_SP, true, RF_DPX0},
+        {RF_DPX0, true, RF_DPTR0},
+        {RF_DPTR0, true, RF_DPX1},
+        {RF_DPTR0, false, RF_MXAX},
+        {RF_DPX1, true, RF_DPTR1},
+        {RF_DPTR1, true, RF_ACC},
+        {RF_MXAX, true, RF_PSW},
+        {RF_PSW, true, RF_ACC},
+        {RF_ACC, true, RF_B},
+        {RF_B, true, RF_ACC},
     };
-    for (const Case &c : cases) EXPECT_EQ(NextField(c.from, c.dpx1), c.to) << FieldName(c.from);
+    for (const Case &c : cases)
+        EXPECT_EQ(NextField(c.from, c.dpx1), c.to) << FieldName(c.from);
 }
 
 } // namespace

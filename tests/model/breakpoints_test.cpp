@@ -13,12 +13,12 @@ namespace {
 
 using BreakpointTest = PeriphFixture;
 
-RamBreakpointType RamEntry(uint8_t address, bool read, bool write, bool dataRead = false, bool dataWrite = false,
-                      uint8_t data = 0) {
+RamBreakpointType RamEntry(uint8_t address, bool read, bool write, bool dataRead = false,
+                           bool dataWrite = false, uint8_t data = 0) {
     return {address, data, read, write, dataRead, dataWrite};
 }
-XramBreakpointType Wide(uint32_t address, bool read, bool write, bool dataRead = false, bool dataWrite = false,
-                        uint8_t data = 0) {
+XramBreakpointType Wide(uint32_t address, bool read, bool write, bool dataRead = false,
+                        bool dataWrite = false, uint8_t data = 0) {
     return {address, data, read, write, dataRead, dataWrite};
 }
 std::vector<uint32_t> Addresses(const auto &table) {
@@ -89,16 +89,16 @@ TEST_F(BreakpointTest, SimulatorDataConditions) {
         bool valueIsData;
         bool hit;
     } cases[] = {
-        {false, true, false, false, false, true, false, true},  // any write
-        {false, true, false, false, true, false, true, false},  // a read is no write
-        {false, true, false, true, false, true, false, false},  // write of another value
-        {false, true, false, true, false, true, true, true},    // write of Data
-        {true, false, false, false, true, false, false, true},  // any read
-        {true, false, true, false, true, false, false, false},  // read of another value
-        {true, false, true, false, true, false, true, true},    // read of Data
-        {true, false, true, false, false, true, true, false},   // a write is no read
-        {true, true, false, true, true, false, false, true},    // read, whatever the write mask
-        {true, true, true, true, false, false, true, false},    // no access
+        {false, true, false, false, false, true, false, true}, // any write
+        {false, true, false, false, true, false, true, false}, // a read is no write
+        {false, true, false, true, false, true, false, false}, // write of another value
+        {false, true, false, true, false, true, true, true},   // write of Data
+        {true, false, false, false, true, false, false, true}, // any read
+        {true, false, true, false, true, false, false, false}, // read of another value
+        {true, false, true, false, true, false, true, true},   // read of Data
+        {true, false, true, false, false, true, true, false},  // a write is no read
+        {true, true, false, true, true, false, false, true},   // read, whatever the write mask
+        {true, true, true, true, false, false, true, false},   // no access
     };
     for (int table = 0; table < 3; ++table) {
         for (const Case &c : cases) {
@@ -123,7 +123,8 @@ TEST_F(BreakpointTest, SimulatorDataConditions) {
             }
             EXPECT_EQ(CheckBreakpointHit(), c.hit)
                 << "table " << table << " R" << c.read << " W" << c.write << " DR" << c.dataRead << " DW"
-                << c.dataWrite << " marks r" << c.readMark << " w" << c.writtenMark << " value=Data " << c.valueIsData;
+                << c.dataWrite << " marks r" << c.readMark << " w" << c.writtenMark << " value=Data "
+                << c.valueIsData;
         }
     }
 }
@@ -168,12 +169,12 @@ TEST_F(BreakpointTest, DataBreakpointsOnConsumedRegistersFire) {
         PeripheralIndex peripheral;
         SfrBreakpointType entry;
     } cases[] = {
-        {"write SBUF", {0xF5, 0x99}, PI_UART0, Wide(0x99, false, true)},       // MOV SBUF,A
-        {"write SBUF1", {0xF5, 0xC1}, PI_UART1, Wide(0xC1, false, true)},      // MOV SBUF1,A
-        {"write MD0", {0xF5, 0xF9}, PI_MDU, Wide(0xF9, false, true)},          // MOV MD0,A
-        {"write ARCON", {0xF5, 0xFF}, PI_MDU, Wide(0xFF, false, true)},        // MOV ARCON,A
-        {"read ARCON", {0xE5, 0xFF}, PI_MDU, Wide(0xFF, true, false)},         // MOV A,ARCON
-        {"write CCL1", {0xF5, 0xC2}, PI_TIMER2CC, Wide(0xC2, false, true)},    // MOV CCL1,A
+        {"write SBUF", {0xF5, 0x99}, PI_UART0, Wide(0x99, false, true)},    // MOV SBUF,A
+        {"write SBUF1", {0xF5, 0xC1}, PI_UART1, Wide(0xC1, false, true)},   // MOV SBUF1,A
+        {"write MD0", {0xF5, 0xF9}, PI_MDU, Wide(0xF9, false, true)},       // MOV MD0,A
+        {"write ARCON", {0xF5, 0xFF}, PI_MDU, Wide(0xFF, false, true)},     // MOV ARCON,A
+        {"read ARCON", {0xE5, 0xFF}, PI_MDU, Wide(0xFF, true, false)},      // MOV A,ARCON
+        {"write CCL1", {0xF5, 0xC2}, PI_TIMER2CC, Wide(0xC2, false, true)}, // MOV CCL1,A
     };
     for (const Case &c : cases) {
         SetUp();

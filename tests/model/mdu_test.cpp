@@ -27,12 +27,13 @@ class MduTest : public PeriphFixture {
     }
     // md 0..5, or 6 for ARCON.
     static uint8_t Address(int md) {
-        const uint8_t addresses[7] = {SfrAddrMD0, SfrAddrMD1, SfrAddrMD2, SfrAddrMD3,
+        const uint8_t addresses[7] = {SfrAddrMD0, SfrAddrMD1, SfrAddrMD2,  SfrAddrMD3,
                                       SfrAddrMD4, SfrAddrMD5, SfrAddrARCON};
         return addresses[md];
     }
     static uint32_t Md32() {
-        return Sfr(SfrAddrMD0) | Sfr(SfrAddrMD1) << 8 | Sfr(SfrAddrMD2) << 16 | uint32_t(Sfr(SfrAddrMD3)) << 24;
+        return Sfr(SfrAddrMD0) | Sfr(SfrAddrMD1) << 8 | Sfr(SfrAddrMD2) << 16 |
+               uint32_t(Sfr(SfrAddrMD3)) << 24;
     }
     static uint16_t Md54() { return static_cast<uint16_t>(Sfr(SfrAddrMD4) | Sfr(SfrAddrMD5) << 8); }
 };
@@ -52,18 +53,67 @@ struct OperationCase {
 
 TEST_F(MduTest, OperationsGiveTheirResultsAfterTheirDuration) {
     const std::vector<OperationCase> cases = {
-        {"32/16 division", {{0, 0x78}, {1, 0x56}, {2, 0x34}, {3, 0x12}, {4, 0x10}, {5, 0x00}}, 16, 0x01234567, 0x0008, 0x00, 4, 5},
-        {"32/16 division by 0", {{0, 0x78}, {1, 0x56}, {2, 0x34}, {3, 0x12}, {4, 0x00}, {5, 0x00}}, 16, 0x12345678, 0x0000, MDOV, 4, 5},
+        {"32/16 division",
+         {{0, 0x78}, {1, 0x56}, {2, 0x34}, {3, 0x12}, {4, 0x10}, {5, 0x00}},
+         16,
+         0x01234567,
+         0x0008,
+         0x00,
+         4,
+         5},
+        {"32/16 division by 0",
+         {{0, 0x78}, {1, 0x56}, {2, 0x34}, {3, 0x12}, {4, 0x00}, {5, 0x00}},
+         16,
+         0x12345678,
+         0x0000,
+         MDOV,
+         4,
+         5},
         {"16/16 division", {{0, 0x39}, {1, 0x30}, {4, 0x10}, {5, 0x00}}, 8, 0x00000303, 0x0009, 0x00, 5, 5},
-        {"16/16 division by 0", {{0, 0x39}, {1, 0x30}, {4, 0x00}, {5, 0x00}}, 8, 0x00003039, 0x0000, MDOV, 5, 5},
+        {"16/16 division by 0",
+         {{0, 0x39}, {1, 0x30}, {4, 0x00}, {5, 0x00}},
+         8,
+         0x00003039,
+         0x0000,
+         MDOV,
+         5,
+         5},
         {"multiplication", {{0, 0x34}, {4, 0x00}, {1, 0x12}, {5, 0x01}}, 9, 0x00123400, 0x0100, MDOV, 6, 3},
-        {"small multiplication", {{0, 0x10}, {4, 0x10}, {1, 0x00}, {5, 0x00}}, 9, 0x00000100, 0x0010, 0x00, 6, 3},
-        {"shift right by 4", {{0, 0}, {1, 0}, {2, 0}, {3, 0x80}, {ARCON, 0x24}}, 5, 0x08000000, 0, 0x20, 10, 3},
+        {"small multiplication",
+         {{0, 0x10}, {4, 0x10}, {1, 0x00}, {5, 0x00}},
+         9,
+         0x00000100,
+         0x0010,
+         0x00,
+         6,
+         3},
+        {"shift right by 4",
+         {{0, 0}, {1, 0}, {2, 0}, {3, 0x80}, {ARCON, 0x24}},
+         5,
+         0x08000000,
+         0,
+         0x20,
+         10,
+         3},
         {"shift left by 3", {{0, 0x01}, {1, 0}, {2, 0}, {3, 0}, {ARCON, 0x03}}, 5, 0x00000008, 0, 0x00, 9, 3},
         {"normalization", {{0, 0}, {1, 0}, {2, 0x01}, {3, 0}, {ARCON, 0x00}}, 11, 0x80000000, 0, 15, 12, 3},
-        {"normalization without shift", {{0, 0}, {1, 0}, {2, 0}, {3, 0x80}, {ARCON, 0x00}}, 3, 0x80000000, 0, MDOV, 12, 3},
+        {"normalization without shift",
+         {{0, 0}, {1, 0}, {2, 0}, {3, 0x80}, {ARCON, 0x00}},
+         3,
+         0x80000000,
+         0,
+         MDOV,
+         12,
+         3},
         // 32 shifts of a zero operand land in SLR.
-        {"normalization of 0", {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {ARCON, 0x00}}, 19, 0x00000000, 0, 0x20, 12, 3},
+        {"normalization of 0",
+         {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {ARCON, 0x00}},
+         19,
+         0x00000000,
+         0,
+         0x20,
+         12,
+         3},
     };
     for (const OperationCase &c : cases) {
         SetUp();

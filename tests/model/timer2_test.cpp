@@ -12,7 +12,8 @@ using Timer2Test = PeriphFixture;
 constexpr uint8_t TF2 = 0x80, EXF2 = 0x40;
 
 uint16_t Counter() {
-    return static_cast<uint16_t>(CpuState.Sfr[SfrAddrTL2 - 0x80].Value | CpuState.Sfr[SfrAddrTH2 - 0x80].Value << 8);
+    return static_cast<uint16_t>(CpuState.Sfr[SfrAddrTL2 - 0x80].Value | CpuState.Sfr[SfrAddrTH2 - 0x80].Value
+                                                                             << 8);
 }
 void SetCounter(uint16_t value) {
     CpuState.Sfr[SfrAddrTL2 - 0x80].Value = static_cast<uint8_t>(value);
@@ -27,12 +28,11 @@ TEST_F(Timer2Test, ModesByT2con) {
         bool tf2;
         int pulses;
     } cases[] = {
-        {0x04, 0xFFFF, true, 1},  // auto-reload: FFFE, FFFF, reload FFFE, FFFF
-        {0x05, 0x0001, true, 1},  // capture: free run wraps to 0000
-        {0x34, 0xFFFF, false, 1}, // baud generator: reload without TF2
-        {0x14, 0xFFFF, false, 1},
-        {0x35, 0xFFFE, false, 0}, // RCLK/TCLK with CP/RL2: stands still
-        {0x00, 0xFFFE, false, 0}, // TR2 clear
+        {0x04, 0xFFFF, true, 1},                            // auto-reload: FFFE, FFFF, reload FFFE, FFFF
+        {0x05, 0x0001, true, 1},                            // capture: free run wraps to 0000
+        {0x34, 0xFFFF, false, 1},                           // baud generator: reload without TF2
+        {0x14, 0xFFFF, false, 1}, {0x35, 0xFFFE, false, 0}, // RCLK/TCLK with CP/RL2: stands still
+        {0x00, 0xFFFE, false, 0},                           // TR2 clear
     };
     for (const Case &c : cases) {
         SetUp();
@@ -160,7 +160,7 @@ TEST_F(Timer2Test, T2exFallReloadsFromCrcInEveryReloadMode) {
 }
 
 TEST_F(Timer2Test, CaptureOnPinEdges) {
-    Sfr(SfrAddrCCEN) = 0x41; // channel 0 and channel 3 capture on pin events
+    Sfr(SfrAddrCCEN) = 0x41;  // channel 0 and channel 3 capture on pin events
     Sfr(SfrAddrT2CON) = 0x00; // I3FR clear: channel 0 on a falling edge
     SetCounter(0x2222);
     CpuState.PinLevels[PIN_CC0] = 0;

@@ -162,10 +162,10 @@ TEST_F(CatchUpTest, OneRunEqualsThatManyTicks) {
         Uart1Run(clocks, t1);
         const Outcome caughtUp = Capture();
 
-        ASSERT_TRUE(ticked == caughtUp) << "round " << round << ", " << clocks << " clock periods, TMOD "
-                                        << int(start.sfr[SfrAddrTMOD - 0x80]) << " T2CON "
-                                        << int(start.sfr[SfrAddrT2CON - 0x80]) << " SCON "
-                                        << int(start.sfr[SfrAddrSCON - 0x80]);
+        ASSERT_TRUE(ticked == caughtUp)
+            << "round " << round << ", " << clocks << " clock periods, TMOD "
+            << int(start.sfr[SfrAddrTMOD - 0x80]) << " T2CON " << int(start.sfr[SfrAddrT2CON - 0x80])
+            << " SCON " << int(start.sfr[SfrAddrSCON - 0x80]);
     }
 }
 

@@ -47,8 +47,7 @@ TEST_F(TimerTest, CountStepOfEachMode) {
         {0x01, 0xFF, 0x12, 0x00, 0x13, false}, // carry into TH
         {0x00, 0xFF, 0x00, 0xE0, 0x01, false}, // 13 bits: upper TL bits kept on the carry
         {0x00, 0x1F, 0xFF, 0x00, 0x00, true},  // 13 bits overflow clears all of TL
-        {0x00, 0xFF, 0xFF, 0x00, 0x00, true},
-        {0x02, 0xFF, 0x9C, 0x9C, 0x9C, true},  // reload from TH
+        {0x00, 0xFF, 0xFF, 0x00, 0x00, true},  {0x02, 0xFF, 0x9C, 0x9C, 0x9C, true}, // reload from TH
         {0x02, 0x10, 0x9C, 0x11, 0x9C, false},
     };
     for (const Case &c : cases) {
@@ -58,7 +57,8 @@ TEST_F(TimerTest, CountStepOfEachMode) {
         Sfr(SfrAddrTL0) = c.tl;
         Sfr(SfrAddrTH0) = c.th;
         Repeat(12, Timer0Tick);
-        EXPECT_EQ(Sfr(SfrAddrTL0), c.tlAfter) << "TMOD " << int(c.tmod) << " from " << int(c.th) << ":" << int(c.tl);
+        EXPECT_EQ(Sfr(SfrAddrTL0), c.tlAfter)
+            << "TMOD " << int(c.tmod) << " from " << int(c.th) << ":" << int(c.tl);
         EXPECT_EQ(Sfr(SfrAddrTH0), c.thAfter);
         EXPECT_EQ((Sfr(SfrAddrTCON) & TF0) != 0, c.overflow);
     }
@@ -181,14 +181,14 @@ TEST_F(TimerTest, TimerInterruptsOverARunMatchTheOverflowCount) {
     } cases[] = {{ARCH_GARRET, 0x00, 0x00}, {ARCH_ARVEL, 0x08, 0x00}, {ARCH_ARVEL, 0x00, 0xF0}};
     for (const Case &c : cases) {
         SetUp();
-        Load({0x02, 0x00, 0x30}, c.architecture, 0, 0x100); // LJMP 0x30
+        Load({0x02, 0x00, 0x30}, c.architecture, 0, 0x100);         // LJMP 0x30
         const uint8_t isr[] = {0x0F, 0xBF, 0x00, 0x01, 0x0E, 0x32}; // INC R7; CJNE R7,#0,+1; INC R6; RETI
-        const uint8_t main[] = {0x75, 0x89, 0x02,   // MOV TMOD,#2
-                                0x75, 0x8E, c.ckcon, // MOV CKCON,#..
-                                0x75, 0x8C, c.th0,  // MOV TH0,#..
-                                0x75, 0xA8, 0x82,   // MOV IE,#0x82
-                                0xD2, 0x8C,         // SETB TR0
-                                0x80, 0xFE};        // SJMP $
+        const uint8_t main[] = {0x75, 0x89, 0x02,                   // MOV TMOD,#2
+                                0x75, 0x8E, c.ckcon,                // MOV CKCON,#..
+                                0x75, 0x8C, c.th0,                  // MOV TH0,#..
+                                0x75, 0xA8, 0x82,                   // MOV IE,#0x82
+                                0xD2, 0x8C,                         // SETB TR0
+                                0x80, 0xFE};                        // SJMP $
         std::copy(std::begin(isr), std::end(isr), &CodeMemory[0x0B]);
         std::copy(std::begin(main), std::end(main), &CodeMemory[0x30]);
         ApplyBuiltinCore();
@@ -209,8 +209,8 @@ TEST_F(TimerTest, TimerInterruptsOverARunMatchTheOverflowCount) {
         const uint64_t overflows = counts < 256 ? 0 : 1 + (counts - 256) / period;
         const uint64_t taken = Ram(0x06) * 256u + Ram(0x07);
         const uint64_t pending = (Sfr(SfrAddrTCON) & TF0) ? 1 : 0;
-        EXPECT_EQ(taken + pending, overflows) << "architecture " << int(c.architecture) << " CKCON "
-                                              << int(c.ckcon) << " TH0 " << int(c.th0);
+        EXPECT_EQ(taken + pending, overflows)
+            << "architecture " << int(c.architecture) << " CKCON " << int(c.ckcon) << " TH0 " << int(c.th0);
         EXPECT_GT(taken, 100u);
     }
 }

@@ -70,7 +70,8 @@ TEST_F(UartTest, ByteTakesItsModesCountOfTimer1Overflows) {
             Clock();
             overflows += CpuState.T1OverflowPulse;
         }
-        EXPECT_EQ(overflows, c.overflows) << "UART " << c.port << " mode " << int(c.mode) << " SMOD " << c.smod;
+        EXPECT_EQ(overflows, c.overflows)
+            << "UART " << c.port << " mode " << int(c.mode) << " SMOD " << c.smod;
         EXPECT_EQ((c.port == 0 ? Uart0TermBuffer : Uart1TermBuffer).Text(), "x");
     }
 }
@@ -82,7 +83,7 @@ TEST_F(UartTest, PrescaledModesTakeTheirClockPeriods) {
         uint8_t pcon;
         int clocks; // from a prescaler phase of 0
     } cases[] = {
-        {0, 0x00, 0x00, 120},      // mode 0: 10 groups of 12
+        {0, 0x00, 0x00, 120}, // mode 0: 10 groups of 12
         {1, 0x00, 0x00, 120},
         {0, 0x80, 0x00, 288 * 32}, // mode 2 sends for 288 counts of 32 clock periods
         {0, 0x80, 0x80, 144 * 32}, // by 2 with SMOD
@@ -98,7 +99,8 @@ TEST_F(UartTest, PrescaledModesTakeTheirClockPeriods) {
             Clock();
             ++clocks;
         }
-        EXPECT_EQ(clocks, c.clocks) << "UART " << c.port << " SCON " << int(c.scon) << " PCON " << int(c.pcon);
+        EXPECT_EQ(clocks, c.clocks) << "UART " << c.port << " SCON " << int(c.scon) << " PCON "
+                                    << int(c.pcon);
     }
 }
 

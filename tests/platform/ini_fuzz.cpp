@@ -9,14 +9,13 @@
 #include <cstdlib>
 #include <string_view>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char *>(data), size);
     platform::IniFile ini = platform::IniFile::FromText(text);
     if (ini.Text() != text) std::abort();
 
-    for (const std::string& section : ini.ReadSections()) {
-        for (const auto& [key, value] : ini.ReadSectionValues(section)) {
+    for (const std::string &section : ini.ReadSections()) {
+        for (const auto &[key, value] : ini.ReadSectionValues(section)) {
             if (ini.ReadString(section, key, "\x01") != value) std::abort();
             (void)ini.ReadInteger(section, key, 0);
         }

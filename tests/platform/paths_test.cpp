@@ -11,9 +11,8 @@ using testing_support::WriteFile;
 namespace fs = std::filesystem;
 
 class Paths : public testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         fs::create_directories(folder / "Project" / "Out");
         WriteFile(folder / "Project" / "Out" / "prog.hex", "");
         WriteFile(folder / "Project" / "prog.B00", "");
@@ -23,33 +22,32 @@ protected:
     TempFolder folder;
 };
 
-TEST_F(Paths, StoredWindowsPathsAreFoundInTheProjectFolder)
-{
+TEST_F(Paths, StoredWindowsPathsAreFoundInTheProjectFolder) {
     const fs::path project = folder / "Project";
     struct Case {
-        const char* stored;
+        const char *stored;
         fs::path expected;
     };
     const Case cases[] = {
-        {".\\OUT\\PROG.HEX", project / "Out" / "prog.hex"},    // upper-cased by the Windows version
-        {"Out\\prog.hex", project / "Out" / "prog.hex"},        // relative without ".\"
-        {"./Out/prog.hex", project / "Out" / "prog.hex"},       // written by us
+        {".\\OUT\\PROG.HEX", project / "Out" / "prog.hex"}, // upper-cased by the Windows version
+        {"Out\\prog.hex", project / "Out" / "prog.hex"},    // relative without ".\"
+        {"./Out/prog.hex", project / "Out" / "prog.hex"},   // written by us
         {".\\PROG.b00", project / "prog.B00"},
-        {".\\Exact.HEX", project / "Exact.HEX"},                // the exact name wins over other cases
-        {".\\EXACT.hex", project / "Exact.HEX"},                // else the first in name order
+        {".\\Exact.HEX", project / "Exact.HEX"}, // the exact name wins over other cases
+        {".\\EXACT.hex", project / "Exact.HEX"}, // else the first in name order
         {".\\Out\\..\\prog.B00", project / "prog.B00"},
-        {".\\missing.hex", project / "missing.hex"},            // not found: as written
+        {".\\missing.hex", project / "missing.hex"}, // not found: as written
         {".\\NOPE\\prog.hex", project / "NOPE" / "prog.hex"},
         {"", fs::path()},
     };
-    for (const Case& c : cases) EXPECT_EQ(ResolveStoredPath(project, c.stored), c.expected) << c.stored;
+    for (const Case &c : cases)
+        EXPECT_EQ(ResolveStoredPath(project, c.stored), c.expected) << c.stored;
 
     const fs::path absolute = (folder / "PROJECT" / "OUT" / "PROG.HEX");
     EXPECT_EQ(ResolveStoredPath("/elsewhere", absolute.string()), project / "Out" / "prog.hex");
 }
 
-TEST_F(Paths, WrittenPathsAreRelativeWithDotSlash)
-{
+TEST_F(Paths, WrittenPathsAreRelativeWithDotSlash) {
     const fs::path project = folder / "Project";
     EXPECT_EQ(MakeStoredPath(project, project / "Out" / "prog.hex"), "./Out/prog.hex");
     EXPECT_EQ(MakeStoredPath(project, project / "Exact.HEX"), "./Exact.HEX");
@@ -60,24 +58,25 @@ TEST_F(Paths, WrittenPathsAreRelativeWithDotSlash)
     EXPECT_EQ(ToNativeSeparators("a\\b\\c.hex"), "a/b/c.hex");
 }
 
-TEST_F(Paths, NoPathIsCutShort)
-{
+TEST_F(Paths, NoPathIsCutShort) {
     std::string longName(200, 'n');
     fs::path deep = folder.path();
-    for (int i = 0; i < 3; ++i) deep /= longName;
+    for (int i = 0; i < 3; ++i)
+        deep /= longName;
     fs::create_directories(deep);
     WriteFile(deep / "file.hex", "");
     std::string stored = ".";
-    for (int i = 0; i < 3; ++i) stored += "\\" + std::string(200, 'N');
+    for (int i = 0; i < 3; ++i)
+        stored += "\\" + std::string(200, 'N');
     stored += "\\FILE.HEX";
     EXPECT_EQ(ResolveStoredPath(folder.path(), stored), deep / "file.hex");
 }
 
-TEST_F(Paths, ListsFilesOfAnExtensionInAnyCaseSorted)
-{
+TEST_F(Paths, ListsFilesOfAnExtensionInAnyCaseSorted) {
     const fs::path cores = folder / "INI";
     fs::create_directory(cores);
-    for (const char* name : {"b.ini", "A.INI", "c.Ini", ".hidden.ini", "d.inix", "e.txt"}) WriteFile(cores / name, "");
+    for (const char *name : {"b.ini", "A.INI", "c.Ini", ".hidden.ini", "d.inix", "e.txt"})
+        WriteFile(cores / name, "");
     fs::create_directory(cores / "folder.ini");
     const auto files = ListFilesWithExtension(cores, ".ini");
     ASSERT_EQ(files.size(), 3u);
@@ -87,5 +86,5 @@ TEST_F(Paths, ListsFilesOfAnExtensionInAnyCaseSorted)
     EXPECT_TRUE(ListFilesWithExtension(folder / "missing", ".ini").empty());
 }
 
-}  // namespace
-}  // namespace platform
+} // namespace
+} // namespace platform

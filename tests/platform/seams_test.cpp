@@ -10,15 +10,16 @@
 namespace platform {
 namespace {
 
-TEST(Messages, RecorderKeepsEveryMessageAndAnswersFromItsScript)
-{
+TEST(Messages, RecorderKeepsEveryMessageAndAnswersFromItsScript) {
     MessageRecorder recorder;
     recorder.Answer(MessageAnswer::No);
-    EXPECT_EQ(ShowMessage("Flash", "Erase ?\n\rDo you want continue ?", MessageKind::Warning, MessageButtons::YesNo),
+    EXPECT_EQ(ShowMessage("Flash", "Erase ?\n\rDo you want continue ?", MessageKind::Warning,
+                          MessageButtons::YesNo),
               MessageAnswer::No);
     // Script used up: the first button.
     EXPECT_EQ(ShowMessage("Flash", "again", MessageKind::Warning, MessageButtons::YesNo), MessageAnswer::Yes);
-    EXPECT_EQ(ShowMessage("Link", "lost", MessageKind::Error, MessageButtons::RetryCancel), MessageAnswer::Retry);
+    EXPECT_EQ(ShowMessage("Link", "lost", MessageKind::Error, MessageButtons::RetryCancel),
+              MessageAnswer::Retry);
     std::thread([] { ShowMessage("vexo", "from a worker"); }).join();
 
     const auto messages = recorder.Messages();
@@ -30,8 +31,7 @@ TEST(Messages, RecorderKeepsEveryMessageAndAnswersFromItsScript)
     EXPECT_EQ(recorder.Texts().back(), "from a worker");
 }
 
-TEST(Messages, RecordersNestAndTheDefaultGoesToStandardError)
-{
+TEST(Messages, RecordersNestAndTheDefaultGoesToStandardError) {
     MessageRecorder outer;
     {
         MessageRecorder inner;
@@ -42,17 +42,16 @@ TEST(Messages, RecordersNestAndTheDefaultGoesToStandardError)
     EXPECT_EQ(outer.Texts(), std::vector<std::string>{"outer"});
 }
 
-TEST(Messages, HeadlessDefault)
-{
+TEST(Messages, HeadlessDefault) {
     testing::internal::CaptureStderr();
-    EXPECT_EQ(ShowMessage("Error", "'x' is not a valid integer value", MessageKind::Error), MessageAnswer::Ok);
+    EXPECT_EQ(ShowMessage("Error", "'x' is not a valid integer value", MessageKind::Error),
+              MessageAnswer::Ok);
     EXPECT_EQ(ShowMessage("Q", "?", MessageKind::Question, MessageButtons::YesNoCancel), MessageAnswer::Yes);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("Error: 'x' is not a valid integer value"), std::string::npos) << err;
 }
 
-TEST(MainThread, HandOversRunOnTheMainThreadWhileTheCallerWaits)
-{
+TEST(MainThread, HandOversRunOnTheMainThreadWhileTheCallerWaits) {
     MainThreadPump pump;
     const auto mainId = std::this_thread::get_id();
     std::thread::id ranOn;
@@ -60,7 +59,7 @@ TEST(MainThread, HandOversRunOnTheMainThreadWhileTheCallerWaits)
 
     std::thread worker([&] {
         RunOnMainThread([&] { ranOn = std::this_thread::get_id(); });
-        returned = true;  // only after the main thread ran it
+        returned = true; // only after the main thread ran it
     });
     pump.RunOne();
     worker.join();
@@ -74,15 +73,14 @@ TEST(MainThread, HandOversRunOnTheMainThreadWhileTheCallerWaits)
     EXPECT_EQ(pump.Waiting(), 0u);
 }
 
-TEST(MainThread, ExceptionsReachTheCallerAndWaitingLoopsServeHandOvers)
-{
+TEST(MainThread, ExceptionsReachTheCallerAndWaitingLoopsServeHandOvers) {
     MainThreadPump pump;
     std::string caught;
     std::atomic<bool> done{false};
     std::thread worker([&] {
         try {
             RunOnMainThread([] { throw std::runtime_error("boom"); });
-        } catch (const std::runtime_error& e) {
+        } catch (const std::runtime_error &e) {
             caught = e.what();
         }
         done = true;
@@ -96,12 +94,11 @@ TEST(MainThread, ExceptionsReachTheCallerAndWaitingLoopsServeHandOvers)
     EXPECT_EQ(caught, "boom");
 }
 
-TEST(MainThread, WithoutDispatcherTheCallerRunsItself)
-{
+TEST(MainThread, WithoutDispatcherTheCallerRunsItself) {
     int ran = 0;
     std::thread([&] { RunOnMainThread([&] { ++ran; }); }).join();
     EXPECT_EQ(ran, 1);
 }
 
-}  // namespace
-}  // namespace platform
+} // namespace
+} // namespace platform

@@ -10,7 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
+extern char **environ;
 
 namespace regtool {
 namespace {
@@ -31,40 +31,37 @@ struct Outcome {
     std::string err;
 };
 
-Outcome Quillet(std::vector<std::string> args)
-{
+Outcome Quillet(std::vector<std::string> args) {
     std::ostringstream out, err;
     const int status = RunQuillet(args, out, err);
     return {status, out.str(), err.str()};
 }
 
-std::string AllTaken()
-{
+std::string AllTaken() {
     std::string text = "[C51]\r\n";
-    for (int i = 0; i < 100; ++i) text += "TDRV" + std::to_string(i) + "=BIN\\OTHER" + std::to_string(i) + ".DLL (\"x\")\r\n";
+    for (int i = 0; i < 100; ++i)
+        text += "TDRV" + std::to_string(i) + "=BIN\\OTHER" + std::to_string(i) + ".DLL (\"x\")\r\n";
     return text;
 }
 
 struct GoldenCase {
-    const char* name;
+    const char *name;
     std::string before;
     char mode;
     std::string after;
     int status = 0;
 };
 
-std::vector<GoldenCase> GoldenCases()
-{
-    const std::string keil =
-        "[UV2]\r\n"
-        "ORGANIZATION=\"Someone\"\r\n"
-        "CDB0=UV2\\KEIL.CDB (\"Keil\")\r\n"
-        "\r\n"
-        "[C51]\r\n"
-        "PATH=\"C:\\Keil\\C51\\\"\r\n"
-        "TDRV0=BIN\\MON51.DLL (\"Keil Monitor-51 Driver\")\r\n"
-        "TDRV1=BIN\\ISD51.DLL (\"Keil ISD51 In-System Debugger\")\r\n"
-        "TDRV2=BIN\\MON390.DLL (\"MON390: Dallas Contiguous Mode\")\r\n";
+std::vector<GoldenCase> GoldenCases() {
+    const std::string keil = "[UV2]\r\n"
+                             "ORGANIZATION=\"Someone\"\r\n"
+                             "CDB0=UV2\\KEIL.CDB (\"Keil\")\r\n"
+                             "\r\n"
+                             "[C51]\r\n"
+                             "PATH=\"C:\\Keil\\C51\\\"\r\n"
+                             "TDRV0=BIN\\MON51.DLL (\"Keil Monitor-51 Driver\")\r\n"
+                             "TDRV1=BIN\\ISD51.DLL (\"Keil ISD51 In-System Debugger\")\r\n"
+                             "TDRV2=BIN\\MON390.DLL (\"MON390: Dallas Contiguous Mode\")\r\n";
     return {
         {"three keys taken: the drivers go to TDRV3 and TDRV4", keil, 'i',
          "[UV2]\r\n"
@@ -100,7 +97,8 @@ std::vector<GoldenCase> GoldenCases()
          "[UV2]\r\n"
          "CDB0=" CDB "\r\n"},
         {"later copies of an entry are deleted",
-         "[C51]\nTDRV0=" DRV "\nTDRV7=x (\"Vexo 8051 Target Driver\")\ntdrv9 = " DRV "\n[UV2]\nCDB0=" CDB "\n",
+         "[C51]\nTDRV0=" DRV "\nTDRV7=x (\"Vexo 8051 Target Driver\")\ntdrv9 = " DRV "\n[UV2]\nCDB0=" CDB
+         "\n",
          'i', "[C51]\nTDRV0=" DRV "\nTDRV1=" USB "\n[UV2]\nCDB0=" CDB "\n"},
         {"a value beginning with 0 counts as free; an empty value does not",
          "[C51]\r\nTDRV0=\r\nTDRV1=0ld driver\r\n[UV2]\r\nCDB0=0\r\n", 'i',
@@ -109,26 +107,31 @@ std::vector<GoldenCase> GoldenCases()
          "[Other]\nA=1\n[UV2]\nCDB0=" CDB "\n[C51]\nTDRV0=" DRV "\nTDRV1=" USB},
         {"byte-order mark, comments and blank lines kept",
          "\xEF\xBB\xBF; TOOLS\r\n\r\n[C51]\r\n;TDRV0=" DRV "\r\n\r\n[UV2]\r\n\r\n", 'i',
-         "\xEF\xBB\xBF; TOOLS\r\n\r\n[C51]\r\n;TDRV0=" DRV "\r\nTDRV0=" DRV "\r\nTDRV1=" USB "\r\n\r\n[UV2]\r\nCDB0=" CDB
-         "\r\n\r\n"},
+         "\xEF\xBB\xBF; TOOLS\r\n\r\n[C51]\r\n;TDRV0=" DRV "\r\nTDRV0=" DRV "\r\nTDRV1=" USB
+         "\r\n\r\n[UV2]\r\nCDB0=" CDB "\r\n\r\n"},
         {"only the first 255 characters of a value are seen",
-         "[C51]\r\nTDRV0=" + std::string(250, 'x') + "Vexo 8051 Target Driver\r\n[UV2]\r\nCDB0=" CDB "\r\n", 'i',
-         "[C51]\r\nTDRV0=" + std::string(250, 'x') + "Vexo 8051 Target Driver\r\nTDRV1=" DRV "\r\nTDRV2=" USB
-         "\r\n[UV2]\r\nCDB0=" CDB "\r\n"},
-        {"all 100 keys taken: the database still goes in", AllTaken(), 'i', AllTaken() + "[UV2]\r\nCDB0=" CDB "\r\n", 1},
+         "[C51]\r\nTDRV0=" + std::string(250, 'x') + "Vexo 8051 Target Driver\r\n[UV2]\r\nCDB0=" CDB "\r\n",
+         'i',
+         "[C51]\r\nTDRV0=" + std::string(250, 'x') +
+             "Vexo 8051 Target Driver\r\nTDRV1=" DRV "\r\nTDRV2=" USB "\r\n[UV2]\r\nCDB0=" CDB "\r\n"},
+        {"all 100 keys taken: the database still goes in", AllTaken(), 'i',
+         AllTaken() + "[UV2]\r\nCDB0=" CDB "\r\n", 1},
         {"remove deletes every key holding a match text, wherever it stands",
-         "[C51]\r\nTDRV0=BIN\\A.DLL (\"A\")\r\nTDRV3=" USB "\r\n  tdrv42 = old (\"Vexo 8051 Target Driver\")\r\n"
-         "TDRV99=" DRV "\r\nTDRV100=" DRV "\r\n;TDRV5=" DRV "\r\nTDRV6=0 Vexo 8051 Target Driver\r\n\r\n[UV2]\r\n"
+         "[C51]\r\nTDRV0=BIN\\A.DLL (\"A\")\r\nTDRV3=" USB
+         "\r\n  tdrv42 = old (\"Vexo 8051 Target Driver\")\r\n"
+         "TDRV99=" DRV "\r\nTDRV100=" DRV "\r\n;TDRV5=" DRV
+         "\r\nTDRV6=0 Vexo 8051 Target Driver\r\n\r\n[UV2]\r\n"
          "CDB0=UV2\\KEIL.CDB (\"Keil\")\r\nCDB1=other Trelvane\r\n",
          'd',
-         "[C51]\r\nTDRV0=BIN\\A.DLL (\"A\")\r\nTDRV100=" DRV "\r\n;TDRV5=" DRV "\r\nTDRV6=0 Vexo 8051 Target Driver\r\n\r\n"
+         "[C51]\r\nTDRV0=BIN\\A.DLL (\"A\")\r\nTDRV100=" DRV "\r\n;TDRV5=" DRV
+         "\r\nTDRV6=0 Vexo 8051 Target Driver\r\n\r\n"
          "[UV2]\r\nCDB0=UV2\\KEIL.CDB (\"Keil\")\r\n"},
         {"remove on a file without entries changes nothing", keil, 'd', keil},
     };
 }
 
 class QuilletFolder : public testing::Test {
-protected:
+  protected:
     fs::path ini() const { return folder / "TOOLS.INI"; }
     fs::path bak() const { return folder / "TOOLS.BAK"; }
     Outcome Apply(char mode) { return Quillet({std::string(1, mode), folder.path().string()}); }
@@ -136,9 +139,8 @@ protected:
     TempFolder folder;
 };
 
-TEST_F(QuilletFolder, EditsExactlyAsTheRulesSay)
-{
-    for (const GoldenCase& c : GoldenCases()) {
+TEST_F(QuilletFolder, EditsExactlyAsTheRulesSay) {
+    for (const GoldenCase &c : GoldenCases()) {
         WriteFile(ini(), c.before);
         const Outcome run = Apply(c.mode);
         EXPECT_EQ(ReadFile(ini()), c.after) << c.name;
@@ -153,9 +155,8 @@ TEST_F(QuilletFolder, EditsExactlyAsTheRulesSay)
     }
 }
 
-TEST_F(QuilletFolder, InstallTwiceChangesNothingTheSecondTime)
-{
-    for (const GoldenCase& c : GoldenCases()) {
+TEST_F(QuilletFolder, InstallTwiceChangesNothingTheSecondTime) {
+    for (const GoldenCase &c : GoldenCases()) {
         WriteFile(ini(), c.before);
         Apply('i');
         const std::string once = ReadFile(ini());
@@ -165,8 +166,7 @@ TEST_F(QuilletFolder, InstallTwiceChangesNothingTheSecondTime)
     }
 }
 
-TEST_F(QuilletFolder, InstallThenRemoveLeavesOnlyWhatTheRulesChange)
-{
+TEST_F(QuilletFolder, InstallThenRemoveLeavesOnlyWhatTheRulesChange) {
     const std::string keil = GoldenCases()[0].before;
     struct Case {
         std::string before;
@@ -174,14 +174,15 @@ TEST_F(QuilletFolder, InstallThenRemoveLeavesOnlyWhatTheRulesChange)
     };
     const Case cases[] = {
         {keil, keil},
-        {"\xEF\xBB\xBF;x\n[UV2]\n\n[C51]\nTDRV0=a\n\n;end", "\xEF\xBB\xBF;x\n[UV2]\n\n[C51]\nTDRV0=a\n\n;end"},
+        {"\xEF\xBB\xBF;x\n[UV2]\n\n[C51]\nTDRV0=a\n\n;end",
+         "\xEF\xBB\xBF;x\n[UV2]\n\n[C51]\nTDRV0=a\n\n;end"},
         // Old entries go for good; sections that install added stay, empty.
         {"[C51]\r\nTDRV4=" USB "\r\nTDRV5=" DRV "\r\n", "[C51]\r\n[UV2]\r\n"},
         {"[Other]\nA=1", "[Other]\nA=1\n[UV2]\n[C51]"},
         // A foreign value beginning with "0" was taken over by install.
         {"[UV2]\nCDB0=0 old\n[C51]\n", "[UV2]\n[C51]\n"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         WriteFile(ini(), c.before);
         Apply('i');
         Apply('d');
@@ -189,19 +190,24 @@ TEST_F(QuilletFolder, InstallThenRemoveLeavesOnlyWhatTheRulesChange)
     }
 }
 
-TEST_F(QuilletFolder, ModesAndArguments)
-{
+TEST_F(QuilletFolder, ModesAndArguments) {
     const std::string text = "[C51]\r\nTDRV0=" DRV "\r\n";
     struct Case {
         std::vector<std::string> args;
         bool changes;
     };
     const Case cases[] = {
-        {{"I", "."}, false},         {{"x", "."}, false},      {{"", "."}, false},
-        {{"i"}, false},              {{}, false},              {{"D", "."}, false},
-        {{"install", "."}, true},    {{"delete", "."}, true},  {{"i", ".", "extra"}, true},
+        {{"I", "."}, false},
+        {{"x", "."}, false},
+        {{"", "."}, false},
+        {{"i"}, false},
+        {{}, false},
+        {{"D", "."}, false},
+        {{"install", "."}, true},
+        {{"delete", "."}, true},
+        {{"i", ".", "extra"}, true},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         WriteFile(ini(), text);
         fs::remove(bak());
         std::vector<std::string> args = c.args;
@@ -213,8 +219,7 @@ TEST_F(QuilletFolder, ModesAndArguments)
     }
 }
 
-TEST_F(QuilletFolder, MissingFileGivesTheAttributesMessage)
-{
+TEST_F(QuilletFolder, MissingFileGivesTheAttributesMessage) {
     for (char mode : {'i', 'd'}) {
         const Outcome run = Apply(mode);
         EXPECT_EQ(run.out, "Invalid change attributes TOOLS.INI file\n");
@@ -222,11 +227,11 @@ TEST_F(QuilletFolder, MissingFileGivesTheAttributesMessage)
         EXPECT_FALSE(fs::exists(ini()));
         EXPECT_FALSE(fs::exists(bak()));
     }
-    EXPECT_EQ(Quillet({"i", (folder / "no such folder").string()}).out, "Invalid change attributes TOOLS.INI file\n");
+    EXPECT_EQ(Quillet({"i", (folder / "no such folder").string()}).out,
+              "Invalid change attributes TOOLS.INI file\n");
 }
 
-TEST_F(QuilletFolder, BackupThatCannotBeWrittenLeavesTheFileAlone)
-{
+TEST_F(QuilletFolder, BackupThatCannotBeWrittenLeavesTheFileAlone) {
     WriteFile(ini(), "[C51]\r\n");
     fs::create_directory(bak());
     const Outcome run = Apply('i');
@@ -241,8 +246,7 @@ TEST_F(QuilletFolder, BackupThatCannotBeWrittenLeavesTheFileAlone)
     EXPECT_EQ(Apply('i').out, "Invalid copy TOOLS.INI file\n");
 }
 
-TEST_F(QuilletFolder, FolderThatTakesNoNewFile)
-{
+TEST_F(QuilletFolder, FolderThatTakesNoNewFile) {
     if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
     WriteFile(ini(), "[C51]\r\n");
     ASSERT_EQ(::chmod(folder.path().c_str(), 0555), 0);
@@ -259,8 +263,7 @@ TEST_F(QuilletFolder, FolderThatTakesNoNewFile)
     EXPECT_EQ(ReadFile(ini()), "[C51]\r\nTDRV0=" DRV "\r\nTDRV1=" USB "\r\n[UV2]\r\nCDB0=" CDB "\r\n");
 }
 
-TEST_F(QuilletFolder, ReadOnlyFileIsMadeWritableAndEdited)
-{
+TEST_F(QuilletFolder, ReadOnlyFileIsMadeWritableAndEdited) {
     WriteFile(ini(), "[C51]\r\n");
     ASSERT_EQ(::chmod(ini().c_str(), 0444), 0);
     WriteFile(bak(), "old backup");
@@ -275,11 +278,10 @@ TEST_F(QuilletFolder, ReadOnlyFileIsMadeWritableAndEdited)
     EXPECT_EQ(Apply('d').status, 0);
     EXPECT_EQ(ReadFile(ini()), "[C51]\r\n[UV2]\r\n");
     EXPECT_EQ(fs::status(ini()).permissions(), fs::perms(0640));
-    EXPECT_EQ(ReadFile(bak()), "[C51]\r\n");  // remove makes no backup
+    EXPECT_EQ(ReadFile(bak()), "[C51]\r\n"); // remove makes no backup
 }
 
-TEST_F(QuilletFolder, NamesAreFoundWithoutRegardToCase)
-{
+TEST_F(QuilletFolder, NamesAreFoundWithoutRegardToCase) {
     WriteFile(folder / "tools.ini", "[C51]\n");
     WriteFile(folder / "Tools.Bak", "old");
     EXPECT_EQ(Apply('i').status, 0);
@@ -289,8 +291,7 @@ TEST_F(QuilletFolder, NamesAreFoundWithoutRegardToCase)
     EXPECT_FALSE(fs::exists(bak()));
 }
 
-TEST_F(QuilletFolder, SymbolicLinkStaysALink)
-{
+TEST_F(QuilletFolder, SymbolicLinkStaysALink) {
     fs::create_directory(folder / "real");
     WriteFile(folder / "real" / "keil.ini", "[UV2]\r\n");
     fs::create_symlink("real/keil.ini", ini());
@@ -302,8 +303,7 @@ TEST_F(QuilletFolder, SymbolicLinkStaysALink)
     EXPECT_EQ(ReadFile(bak()), "[UV2]\r\n");
 }
 
-TEST_F(QuilletFolder, NoFreeKeyNamesTheEntryOnStandardError)
-{
+TEST_F(QuilletFolder, NoFreeKeyNamesTheEntryOnStandardError) {
     WriteFile(ini(), AllTaken());
     const Outcome run = Apply('i');
     EXPECT_EQ(run.status, 1);
@@ -314,23 +314,23 @@ TEST_F(QuilletFolder, NoFreeKeyNamesTheEntryOnStandardError)
 }
 
 // The real program, started without a shell.
-int RunProgram(const std::vector<std::string>& args, const fs::path& output)
-{
-    std::vector<char*> argv{const_cast<char*>(QUILLET_EXE)};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+int RunProgram(const std::vector<std::string> &args, const fs::path &output) {
+    std::vector<char *> argv{const_cast<char *>(QUILLET_EXE)};
+    for (const std::string &arg : args)
+        argv.push_back(const_cast<char *>(arg.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
     int status = -1;
-    if (posix_spawn(&pid, QUILLET_EXE, &actions, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
+    if (posix_spawn(&pid, QUILLET_EXE, &actions, nullptr, argv.data(), environ) == 0)
+        waitpid(pid, &status, 0);
     posix_spawn_file_actions_destroy(&actions);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(QuilletProgram, FolderWithBlanksAndExitStatus)
-{
+TEST(QuilletProgram, FolderWithBlanksAndExitStatus) {
     TempFolder folder;
     const fs::path keil = folder / "Program Files" / "Keil uV";
     fs::create_directories(keil);
@@ -339,7 +339,8 @@ TEST(QuilletProgram, FolderWithBlanksAndExitStatus)
 
     EXPECT_EQ(RunProgram({"i", keil.string()}, output), 0);
     EXPECT_EQ(ReadFile(output), "");
-    EXPECT_EQ(ReadFile(keil / "TOOLS.INI"), "[C51]\r\nTDRV0=" DRV "\r\nTDRV1=" USB "\r\n[UV2]\r\nCDB0=" CDB "\r\n");
+    EXPECT_EQ(ReadFile(keil / "TOOLS.INI"),
+              "[C51]\r\nTDRV0=" DRV "\r\nTDRV1=" USB "\r\n[UV2]\r\nCDB0=" CDB "\r\n");
     EXPECT_EQ(RunProgram({"d", keil.string()}, output), 0);
     EXPECT_EQ(ReadFile(keil / "TOOLS.INI"), "[C51]\r\n[UV2]\r\n");
 
@@ -350,5 +351,5 @@ TEST(QuilletProgram, FolderWithBlanksAndExitStatus)
     EXPECT_EQ(ReadFile(output), "");
 }
 
-}  // namespace
-}  // namespace regtool
+} // namespace
+} // namespace regtool

@@ -36,11 +36,11 @@ namespace {
 
 struct ActionSpec {
     ControlId Id;
-    const char *Item;   // the menu item's name
+    const char *Item; // the menu item's name
     const char *Caption;
     const char *Button; // the tool button's name, "" for none
     const char *Hint;
-    const char *Short;  // the tool button's label
+    const char *Short; // the tool button's label
     QKeySequence Key;
 };
 
@@ -51,7 +51,13 @@ const ActionSpec ActionSpecs[] = {
     {CTL_CLOSE_PROJECT, "CloseProjectItem", "Close...", "", "", "", {}},
     {CTL_SETTINGS, "SettingsItem", "Settings", "", "", "", {}},
     {CTL_SOURCE, "SourceItem", "Source Code", "SourceButton", "Source File", "Src", {}},
-    {CTL_PROGRAM, "ProgramCodeItem", "Disassembled Source Code", "ProgramButton", "Disassembled Program Code", "Prg", {}},
+    {CTL_PROGRAM,
+     "ProgramCodeItem",
+     "Disassembled Source Code",
+     "ProgramButton",
+     "Disassembled Program Code",
+     "Prg",
+     {}},
     {CTL_RAM, "RamItem", "Internal Data Memory", "RamButton", "Internal Data Memory", "IDM", {}},
     {CTL_XRAM, "XramItem", "External Data Memory", "XramButton", "External data memory", "XDM", {}},
     {CTL_SFR, "SfrItem", "Special Function Registers", "SfrButton", "Special Function Registers", "SFR", {}},
@@ -66,8 +72,13 @@ const ActionSpec ActionSpecs[] = {
     {CTL_STEP_INTO, "StepIntoItem", "Step Into", "StepIntoButton", "Step Into - F7", "Into", Qt::Key_F7},
     {CTL_STEP_OVER, "StepOverItem", "Step Over", "StepOverButton", "Step Over - F8", "Over", Qt::Key_F8},
     {CTL_STOP, "StopItem", "Stop", "StopButton", "Stop - F9", "Stop", Qt::Key_F9},
-    {CTL_TRACE_ENABLE, "TraceEnableItem", "Enable Software Code Execution Trace", "TraceEnableButton",
-     "Enable Software Code Execution Trace", "T on", {}},
+    {CTL_TRACE_ENABLE,
+     "TraceEnableItem",
+     "Enable Software Code Execution Trace",
+     "TraceEnableButton",
+     "Enable Software Code Execution Trace",
+     "T on",
+     {}},
     {CTL_RESET, "ResetItem", "&Reset CPU", "ResetButton", "Reset", "Reset", {}},
     {CTL_HARDWARE_BKT, "HardwareBktItem", "Hadware Breakpoints", "", "", "", {}},
     {CTL_INT, "IntItem", "Interrupts", "", "", "", {}},
@@ -91,7 +102,9 @@ const ActionSpec &SpecOf(ControlId id) {
     return ActionSpecs[0];
 }
 
-QString Text(const std::string &text) { return QString::fromStdString(text); }
+QString Text(const std::string &text) {
+    return QString::fromStdString(text);
+}
 
 } // namespace
 
@@ -193,8 +206,8 @@ void TMainForm::CreateMenus() {
     project->addAction(Actions[CTL_SETTINGS]);
 
     QMenu *view = menuBar()->addMenu("&View");
-    for (ControlId id : {CTL_SOURCE, CTL_PROGRAM, CTL_RAM, CTL_XRAM, CTL_SFR, CTL_SYMBOL, CTL_WATCH, CTL_TRACE,
-                         CTL_UART0_TERM, CTL_UART1_TERM})
+    for (ControlId id : {CTL_SOURCE, CTL_PROGRAM, CTL_RAM, CTL_XRAM, CTL_SFR, CTL_SYMBOL, CTL_WATCH,
+                         CTL_TRACE, CTL_UART0_TERM, CTL_UART1_TERM})
         view->addAction(Actions[id]);
 
     QMenu *debug = menuBar()->addMenu("&Debug");
@@ -209,13 +222,16 @@ void TMainForm::CreateMenus() {
     peripherals->addAction(Actions[CTL_INT]);
     QMenu *ports = peripherals->addMenu("I/O Ports");
     ports->menuAction()->setObjectName("PortsItem");
-    for (ControlId id : {CTL_PORT0, CTL_PORT1, CTL_PORT2, CTL_PORT3}) ports->addAction(Actions[id]);
+    for (ControlId id : {CTL_PORT0, CTL_PORT1, CTL_PORT2, CTL_PORT3})
+        ports->addAction(Actions[id]);
     QMenu *timers = peripherals->addMenu("Timers");
     timers->menuAction()->setObjectName("TimersItem");
-    for (ControlId id : {CTL_TIMER0, CTL_TIMER1, CTL_TIMER2}) timers->addAction(Actions[id]);
+    for (ControlId id : {CTL_TIMER0, CTL_TIMER1, CTL_TIMER2})
+        timers->addAction(Actions[id]);
     QMenu *uarts = peripherals->addMenu("Uarts");
     uarts->menuAction()->setObjectName("UartsItem");
-    for (ControlId id : {CTL_UART0, CTL_UART1}) uarts->addAction(Actions[id]);
+    for (ControlId id : {CTL_UART0, CTL_UART1})
+        uarts->addAction(Actions[id]);
     peripherals->addAction(Actions[CTL_MDU]);
     peripherals->addAction(Actions[CTL_CCU]);
 
@@ -237,15 +253,15 @@ void TMainForm::CreateMenus() {
                 windows[i]->setGeometry(i * width, 0, width, MdiArea->viewport()->height());
         });
         WindowMenu->addAction("&Minimize All", this, [this] {
-            for (QMdiSubWindow *window : MdiArea->subWindowList()) window->showMinimized();
+            for (QMdiSubWindow *window : MdiArea->subWindowList())
+                window->showMinimized();
         });
         WindowMenu->addAction("C&lose", MdiArea, &QMdiArea::closeActiveSubWindow);
         const auto windows = MdiArea->subWindowList();
         if (!windows.isEmpty()) WindowMenu->addSeparator();
         for (QMdiSubWindow *window : windows) {
-            QAction *item = WindowMenu->addAction(window->windowTitle(), this, [this, window] {
-                MdiArea->setActiveSubWindow(window);
-            });
+            QAction *item = WindowMenu->addAction(window->windowTitle(), this,
+                                                  [this, window] { MdiArea->setActiveSubWindow(window); });
             item->setCheckable(true);
             item->setChecked(window == MdiArea->currentSubWindow());
         }
@@ -308,7 +324,9 @@ void TMainForm::CreateStatusBar() {
     statusBar()->setObjectName("StatusBar");
 }
 
-QString TMainForm::StatusText(int panel) const { return StatusPanels[panel]->text(); }
+QString TMainForm::StatusText(int panel) const {
+    return StatusPanels[panel]->text();
+}
 
 void TMainForm::InstallHooks() {
     MainHooks.ControlsChanged = [this] { ApplyControls(); };
@@ -334,7 +352,8 @@ void TMainForm::InstallHooks() {
 
 void TMainForm::ApplyControls() {
     const ControlStates states = ComputeControls(CurrentControlInputs());
-    for (int id = 0; id < CTL_COUNT; ++id) Actions[id]->setEnabled(states[id]);
+    for (int id = 0; id < CTL_COUNT; ++id)
+        Actions[id]->setEnabled(states[id]);
 }
 
 void TMainForm::LoadRecentMenus() {
@@ -370,7 +389,8 @@ void TMainForm::ToggleSoftwareTrace() {
 }
 
 void TMainForm::SetStatusTexts(const std::array<std::string, 4> &texts) {
-    for (int i = 0; i < 4; ++i) StatusPanels[i]->setText(Text(texts[i]));
+    for (int i = 0; i < 4; ++i)
+        StatusPanels[i]->setText(Text(texts[i]));
 }
 
 void TMainForm::StatusBarUpdate() {
@@ -389,7 +409,9 @@ void TMainForm::RefreshAllWindows() {
     if (TraceWinOpen && TraceForm != nullptr) TraceForm->TraceUpdate();
 }
 
-void TMainForm::RefreshRegisterViews() { RegsFrame->RunUpdate(); }
+void TMainForm::RefreshRegisterViews() {
+    RegsFrame->RunUpdate();
+}
 
 void TMainForm::ResetAllWindows() {
     RegsFrame->ResetUpdate();
@@ -401,7 +423,8 @@ void TMainForm::OpenWindow(WindowKind kind) {
     if (!MainHooks.WindowBuilt[kind] || WindowOpenFlag(kind)) return;
     if (kind == WK_TRACE) {
         auto *form = new TTraceForm;
-        connect(form, &TTraceForm::closed, this, [this] { QTimer::singleShot(0, this, [this] { ApplyControls(); }); });
+        connect(form, &TTraceForm::closed, this,
+                [this] { QTimer::singleShot(0, this, [this] { ApplyControls(); }); });
         QMdiSubWindow *window = MdiArea->addSubWindow(form);
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->show();
@@ -411,7 +434,8 @@ void TMainForm::OpenWindow(WindowKind kind) {
 }
 
 void TMainForm::CloseAllWindows() {
-    for (QMdiSubWindow *window : MdiArea->subWindowList()) window->close();
+    for (QMdiSubWindow *window : MdiArea->subWindowList())
+        window->close();
 }
 
 void TMainForm::closeEvent(QCloseEvent *event) {

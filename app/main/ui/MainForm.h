@@ -56,7 +56,7 @@ class TMainForm : public QMainWindow {
     QAction *HelpTopicsItem = nullptr;
     QAction *HelpVersionItem = nullptr;
     QAction *HelpAboutItem = nullptr;
-    QMenu *ReopenMenu = nullptr;     // RecentProject1Item .. RecentProject5Item
+    QMenu *ReopenMenu = nullptr;      // RecentProject1Item .. RecentProject5Item
     QMenu *OpenProjectMenu = nullptr; // OpenProject1Item .. OpenProject5Item
     QMenu *WindowMenu = nullptr;
     QMdiArea *MdiArea = nullptr;

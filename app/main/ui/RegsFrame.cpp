@@ -39,10 +39,16 @@ QFrame *Panel(QWidget *parent, const char *name, int x, int y, int w, int h) {
 }
 
 const char *const FlagNames[8] = {"P", "F1", "0V", "RS0", "RS1", "F0", "AC", "CY"}; // by bit
-const char *const FlagBoxNames[8] = {"P_check", "F1_check", "OV_check", "RS0_check",
+const char *const FlagBoxNames[8] = {"P_check",   "F1_check", "OV_check", "RS0_check",
                                      "RS1_check", "F0_check", "AC_check", "CY_check"};
-const char *const FlagHints[8] = {"Parity flag", "User flag 1", "Overflow flag", "Register bank select 0",
-                                  "Register bank select 1", "User flag 0", "Auxiliary Carry flag", "Carry flag"};
+const char *const FlagHints[8] = {"Parity flag",
+                                  "User flag 1",
+                                  "Overflow flag",
+                                  "Register bank select 0",
+                                  "Register bank select 1",
+                                  "User flag 0",
+                                  "Auxiliary Carry flag",
+                                  "Carry flag"};
 
 } // namespace
 
@@ -128,19 +134,25 @@ TRegsFrame::TRegsFrame(QWidget *parent) : QWidget(parent) {
     makeField(RF_B, alu, 48, 46, 36, 4, "B register");
 }
 
-bool TRegsFrame::Dptr1Shown() const { return CpuState.Features[FI_DPTR1].Enabled == 1; }
+bool TRegsFrame::Dptr1Shown() const {
+    return CpuState.Features[FI_DPTR1].Enabled == 1;
+}
 
 void TRegsFrame::RegsEnable() {
-    for (int f = 0; f < RF_COUNT; ++f) Fields[f]->setEnabled(true);
+    for (int f = 0; f < RF_COUNT; ++f)
+        Fields[f]->setEnabled(true);
     Fields[RF_DPX1]->setEnabled(Dptr1Shown());
     Fields[RF_DPTR1]->setEnabled(Dptr1Shown());
     Fields[RF_PC]->setMaxLength(IsPc16Bit() ? 6 : 8);
-    for (QCheckBox *box : Flags) box->setEnabled(true);
+    for (QCheckBox *box : Flags)
+        box->setEnabled(true);
 }
 
 void TRegsFrame::RegsDisable() {
-    for (QLineEdit *field : Fields) field->setEnabled(false);
-    for (QCheckBox *box : Flags) box->setEnabled(false);
+    for (QLineEdit *field : Fields)
+        field->setEnabled(false);
+    for (QCheckBox *box : Flags)
+        box->setEnabled(false);
 }
 
 void TRegsFrame::SetLook(RegField field, Look look) {
@@ -174,12 +186,14 @@ void TRegsFrame::MarkChange(RegField field) {
 
 void TRegsFrame::BankTitles() {
     const int selected = SelectedBank();
-    for (int bank = 0; bank < 4; ++bank) BankLabels[bank]->setFont(ArialPx(13, bank == selected));
+    for (int bank = 0; bank < 4; ++bank)
+        BankLabels[bank]->setFont(ArialPx(13, bank == selected));
 }
 
 void TRegsFrame::FlagUpdate() {
     const uint8_t psw = uint8_t(FieldValue(RF_PSW));
-    for (int bit = 0; bit < 8; ++bit) Flags[bit]->setChecked((psw >> bit & 1) != 0);
+    for (int bit = 0; bit < 8; ++bit)
+        Flags[bit]->setChecked((psw >> bit & 1) != 0);
 }
 
 void TRegsFrame::FinishEdition() {
@@ -231,13 +245,15 @@ void TRegsFrame::RunUpdate() {
 void TRegsFrame::BankUpdate(int bank) {
     FinishEdition();
     BankTitles();
-    for (int r = 0; r < 8; ++r) MarkChange(RegField(8 * bank + r));
+    for (int r = 0; r < 8; ++r)
+        MarkChange(RegField(8 * bank + r));
 }
 
 void TRegsFrame::CpuUpdate() {
     FinishEdition();
     RegsUpdating = true;
-    for (RegField f : {RF_PC, RF_SP, RF_DPX0, RF_DPTR0, RF_DPX1, RF_DPTR1, RF_MXAX, RF_PSW}) MarkChange(f);
+    for (RegField f : {RF_PC, RF_SP, RF_DPX0, RF_DPTR0, RF_DPX1, RF_DPTR1, RF_MXAX, RF_PSW})
+        MarkChange(f);
     FlagUpdate();
     RegsUpdating = false;
 }
@@ -276,7 +292,8 @@ bool TRegsFrame::eventFilter(QObject *watched, QEvent *event) {
         }
         break;
     }
-    default: break;
+    default:
+        break;
     }
     return QWidget::eventFilter(watched, event);
 }

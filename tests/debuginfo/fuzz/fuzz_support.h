@@ -6,4 +6,5 @@
 #include <functional>
 #include <string>
 
-int FuzzReader(const std::uint8_t* data, std::size_t size, const std::function<void(const std::string&)>& read);
+int FuzzReader(const std::uint8_t *data, std::size_t size,
+               const std::function<void(const std::string &)> &read);

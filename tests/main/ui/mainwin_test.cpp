@@ -9,8 +9,8 @@
 #include <QMdiArea>
 #include <QTest>
 
-#include "app/main/ui/MainForm.h"
 #include "app/main/RegsPanel.h"
+#include "app/main/ui/MainForm.h"
 #include "app/main/ui/RegsFrame.h"
 #include "app/model/constants.h"
 #include "app/model/ui/TraceWin.h"
@@ -22,7 +22,8 @@ namespace {
 
 // Runs the event loop until `done` holds (the command thread's hand-over arrives through it).
 template <class Done> bool WaitFor(Done done) {
-    for (int i = 0; i < 5000 && !done(); ++i) QTest::qWait(2);
+    for (int i = 0; i < 5000 && !done(); ++i)
+        QTest::qWait(2);
     return done();
 }
 

@@ -5,44 +5,44 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QPushButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include <atomic>
 #include <thread>
 
 // Qt's font set-up keeps fontconfig's caches until the process ends.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+extern "C" const char *__lsan_default_suppressions() {
+    return "leak:libfontconfig\n";
+}
 
 namespace platform {
 namespace {
 
 class QtSeams : public testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
+  protected:
+    static void SetUpTestSuite() {
         static int argc = 1;
         static char name[] = "platform_qt_tests";
-        static char* argv[] = {name, nullptr};
+        static char *argv[] = {name, nullptr};
         app = new QApplication(argc, argv);
         qt::InstallQtSeams();
     }
 
     // Keeps the GUI thread serving until `done`, as the event loop would.
-    static void ServeUntil(const std::atomic<bool>& done)
-    {
-        while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    static void ServeUntil(const std::atomic<bool> &done) {
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
 
     // Clicks `button` of the next message box that opens, remembering its caption and text.
-    void ClickWhenShown(QMessageBox::StandardButton button)
-    {
-        auto* timer = new QTimer(app);
+    void ClickWhenShown(QMessageBox::StandardButton button) {
+        auto *timer = new QTimer(app);
         QObject::connect(timer, &QTimer::timeout, [this, timer, button] {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                auto* box = qobject_cast<QMessageBox*>(widget);
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                auto *box = qobject_cast<QMessageBox *>(widget);
                 if (!box || !box->isVisible()) continue;
                 caption = box->windowTitle().toStdString();
                 text = box->text().toStdString();
@@ -55,14 +55,13 @@ protected:
         timer->start(5);
     }
 
-    static inline QApplication* app = nullptr;
+    static inline QApplication *app = nullptr;
     std::string caption;
     std::string text;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
 };
 
-TEST_F(QtSeams, HandOverRunsOnTheGuiThread)
-{
+TEST_F(QtSeams, HandOverRunsOnTheGuiThread) {
     std::atomic<bool> done{false};
     std::thread::id ranOn;
     std::thread worker([&] {
@@ -74,19 +73,18 @@ TEST_F(QtSeams, HandOverRunsOnTheGuiThread)
     EXPECT_EQ(ranOn, std::this_thread::get_id());
 }
 
-TEST_F(QtSeams, WaitingGuiThreadServesOnlyHandOvers)
-{
+TEST_F(QtSeams, WaitingGuiThreadServesOnlyHandOvers) {
     std::atomic<bool> done{false};
     std::thread worker([&] {
         RunOnMainThread([] {});
         done = true;
     });
-    while (!done) ServeMainThreadRequests();
+    while (!done)
+        ServeMainThreadRequests();
     worker.join();
 }
 
-TEST_F(QtSeams, MessageFromAWorkerIsABoxOnTheGuiThread)
-{
+TEST_F(QtSeams, MessageFromAWorkerIsABoxOnTheGuiThread) {
     ClickWhenShown(QMessageBox::No);
     std::atomic<bool> done{false};
     MessageAnswer answer = MessageAnswer::Ok;
@@ -102,12 +100,12 @@ TEST_F(QtSeams, MessageFromAWorkerIsABoxOnTheGuiThread)
     EXPECT_EQ(defaultButton, QMessageBox::Yes);
 }
 
-TEST_F(QtSeams, MessageOnTheGuiThread)
-{
+TEST_F(QtSeams, MessageOnTheGuiThread) {
     ClickWhenShown(QMessageBox::Retry);
-    EXPECT_EQ(ShowMessage("Link", "lost", MessageKind::Error, MessageButtons::RetryCancel), MessageAnswer::Retry);
+    EXPECT_EQ(ShowMessage("Link", "lost", MessageKind::Error, MessageButtons::RetryCancel),
+              MessageAnswer::Retry);
     EXPECT_EQ(text, "lost");
 }
 
-}  // namespace
-}  // namespace platform
+} // namespace
+} // namespace platform

@@ -24,12 +24,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <sstream>
-#include <vector>
 #include <cstdio>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/model/BreakPoints.h"
 #include "app/model/BuiltinCore.h"
@@ -261,8 +261,8 @@ int main(int argc, char **argv) {
         }
     }
 
-    const std::pair<const std::string &, const TextStream &> outputs[] = {{options.uart0Out, Uart0TermBuffer},
-                                                                          {options.uart1Out, Uart1TermBuffer}};
+    const std::pair<const std::string &, const TextStream &> outputs[] = {
+        {options.uart0Out, Uart0TermBuffer}, {options.uart1Out, Uart1TermBuffer}};
     for (const auto &[file, stream] : outputs) {
         if (file.empty()) continue;
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
