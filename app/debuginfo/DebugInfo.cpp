@@ -6,19 +6,6 @@
 #include "app/debuginfo/TextUtil.h"
 #include "app/model/vars.h"
 
-void ClearDebugInfo() {
-    DebugSymbols.clear();
-    DebugGlobalSymbols.clear();
-    DebugPointerTypes.clear();
-    DebugArrayTypes.clear();
-    DebugStructTypes.clear();
-    DebugMemberLists.clear();
-    DebugStructMembers.clear();
-    DebugStructNames.clear();
-    DebugModules.clear();
-    ReentrantStackInfo = {};
-}
-
 bool FindMainAddress(std::uint32_t &address) {
     bool found = false;
     if (LegacySymbolMode) {

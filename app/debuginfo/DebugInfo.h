@@ -5,9 +5,6 @@
 
 #include "app/model/VexoTypes.h"
 
-// Empties every table of the default symbol model and zeroes ReentrantStackInfo.
-void ClearDebugInfo();
-
 // Looks for a symbol named "main" (compared in lower case): among the public symbols in the legacy
 // model, otherwise among the debug symbols. The address of the last match goes to `address`, which
 // is left alone when nothing matches.

@@ -7,9 +7,9 @@ namespace {
 
 class CoreSfrNames final : public SfrNames {
   public:
-    std::string_view SfrName(uint8_t address) const override { return CpuState.Sfr[address - 0x80].Name; }
+    std::string_view SfrName(uint8_t address) const override { return SfrAt(address).Name; }
     std::string_view BitName(uint8_t sfrAddress, int bit) const override {
-        return CpuState.Sfr[sfrAddress - 0x80].Bits[bit].Name;
+        return SfrAt(sfrAddress).Bits[bit].Name;
     }
 };
 

@@ -9,10 +9,6 @@
 
 namespace {
 
-uint8_t &Sfr(uint8_t address) {
-    return CpuState.Sfr[address & 0x7F].Value;
-}
-
 bool Hardware() {
     return ProjectSettings.TargetType == 1;
 }
@@ -63,11 +59,11 @@ uint32_t FieldValue(RegField field) {
     case RF_PC:
         return CpuState.Pc;
     case RF_DPTR0:
-        return uint32_t(Sfr(SfrAddrDPH)) << 8 | Sfr(SfrAddrDPL);
+        return uint32_t(SfrAt(SfrAddrDPH).Value) << 8 | SfrAt(SfrAddrDPL).Value;
     case RF_DPTR1:
-        return uint32_t(Sfr(SfrAddrDPH1)) << 8 | Sfr(SfrAddrDPL1);
+        return uint32_t(SfrAt(SfrAddrDPH1).Value) << 8 | SfrAt(SfrAddrDPL1).Value;
     default:
-        return Sfr(ByteSfr(field));
+        return SfrAt(ByteSfr(field)).Value;
     }
 }
 
@@ -137,8 +133,8 @@ RegCommit CommitField(RegField field, std::string_view text, uint32_t saved) {
         const uint32_t value = typed && *typed >= 0 && *typed <= 0xFFFF ? uint32_t(*typed) : saved;
         const uint8_t dpl = field == RF_DPTR0 ? SfrAddrDPL : SfrAddrDPL1;
         const uint8_t dph = field == RF_DPTR0 ? SfrAddrDPH : SfrAddrDPH1;
-        Sfr(dph) = uint8_t(value >> 8);
-        Sfr(dpl) = uint8_t(value);
+        SfrAt(dph).Value = uint8_t(value >> 8);
+        SfrAt(dpl).Value = uint8_t(value);
         if (Hardware()) {
             target::WriteSfr(dpl);
             target::WriteSfr(dph);
@@ -154,7 +150,7 @@ RegCommit CommitField(RegField field, std::string_view text, uint32_t saved) {
         return {FormatField(field, value), RR_RAM_AND_WATCH};
     }
     const uint8_t address = ByteSfr(field);
-    Sfr(address) = uint8_t(value);
+    SfrAt(address).Value = uint8_t(value);
     if (Hardware()) {
         target::WriteSfr(address);
         target::ReadSfrs();
@@ -163,7 +159,7 @@ RegCommit CommitField(RegField field, std::string_view text, uint32_t saved) {
 }
 
 void CommitPswBit(int bit, bool set) {
-    uint8_t &psw = Sfr(SfrAddrPSW);
+    uint8_t &psw = SfrAt(SfrAddrPSW).Value;
     psw = set ? uint8_t(psw | 1u << bit) : uint8_t(psw & ~(1u << bit));
     if (Hardware()) target::WriteSfr(SfrAddrPSW);
 }
@@ -195,5 +191,5 @@ RegField NextField(RegField field, bool dpx1Enabled) {
 }
 
 int SelectedBank() {
-    return (Sfr(SfrAddrPSW) >> 3) & 3;
+    return (SfrAt(SfrAddrPSW).Value >> 3) & 3;
 }

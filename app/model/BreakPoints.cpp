@@ -84,7 +84,7 @@ bool SimulatorDataHit() {
         hit |= Hits(entry, XdataMemory.Written == 1, XdataMemory.Read == 1, XdataMemory.Data[at]);
     }
     for (const SfrBreakpointType &entry : SfrBreakpoints) {
-        const CpuSfrType &sfr = CpuState.Sfr[entry.Address & 0x7F];
+        const CpuSfrType &sfr = SfrAt(entry.Address);
         hit |= Hits(entry, sfr.Written == 1, sfr.Read == 1, sfr.Value);
     }
     return hit;
@@ -119,7 +119,7 @@ bool HardwareDataHit() {
         hit |= Hits(entry, now != before, false, now);
     }
     for (const SfrBreakpointType &entry : sfr) {
-        uint8_t &cell = CpuState.Sfr[entry.Address & 0x7F].Value;
+        uint8_t &cell = SfrAt(entry.Address).Value;
         const uint8_t before = cell;
         if (link.ReadSfrByte) link.ReadSfrByte(static_cast<uint8_t>(entry.Address));
         hit |= Hits(entry, cell != before, false, cell);

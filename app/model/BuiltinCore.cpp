@@ -36,7 +36,7 @@ constexpr BuiltinSource kSources[] = {
 };
 
 void NameBit(const BuiltinBit &bit) {
-    CpuState.Sfr[bit.sfr - 0x80].Bits[bit.bit].Name = bit.name;
+    SfrAt(bit.sfr).Bits[bit.bit].Name = bit.name;
 }
 
 } // namespace
@@ -45,10 +45,10 @@ void ApplyBuiltinCore() {
     const SimConfigUpdateAtExit update;
     for (CpuSfrType &sfr : CpuState.Sfr)
         sfr.ResetValue = 0;
-    CpuState.Sfr[0x81 - 0x80].ResetValue = 0x07; // SP
+    SfrAt(0x81).ResetValue = 0x07; // SP
     for (uint8_t port : {0x80, 0x90, 0xA0, 0xB0})
-        CpuState.Sfr[port - 0x80].ResetValue = 0xFF;
-    CpuState.Sfr[0xA8 - 0x80].Bits[7].Name = "EA";
+        SfrAt(port).ResetValue = 0xFF;
+    SfrAt(0xA8).Bits[7].Name = "EA";
 
     CpuState.Interrupts.clear();
     for (const BuiltinSource &source : kSources) {

@@ -263,7 +263,7 @@ void ApplyCoreSfrs() {
     for (int j = 0; j < PERIPHERAL_COUNT; ++j) {
         if (CpuState.Peripherals[j].Enabled != 1) continue;
         for (const CommonSfrType &record : core->PeripheralBits[j]) {
-            CpuSfrType &to = CpuState.Sfr[record.Address - 0x80]; // ParseSfrBitKey admits 0x80..0xFF only
+            CpuSfrType &to = SfrAt(record.Address); // ParseSfrBitKey admits 0x80..0xFF only
             for (int b = 0; b < 8; ++b) {
                 if (!record.Bits[b].Name.empty()) to.Bits[b].Name = record.Bits[b].Name;
                 to.Bits[b].Note = record.Bits[b].Note;

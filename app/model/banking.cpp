@@ -118,7 +118,7 @@ void SelectBank(uint8_t bank) {
 
 void CheckBankSwitch() {
     if (ProjectSettings.Banking != 1 || !SelectSfrValid() || BankTable.BankCount == 0) return;
-    const uint8_t value = CpuState.Sfr[BankTable.BankSelectSfr - 0x80].Value;
+    const uint8_t value = SfrAt(BankTable.BankSelectSfr).Value;
     if (HasBank(CpuState.CurrentBank) && BankTable.BankSelectValues[CpuState.CurrentBank] == value) return;
     for (unsigned b = 0; b < BankTable.BankCount; ++b) {
         if (HasBank(b) && BankTable.BankSelectValues[b] == value) {
@@ -130,7 +130,7 @@ void CheckBankSwitch() {
 
 void ReportUnselectedBank() {
     if (ProjectSettings.Banking != 1 || !SelectSfrValid() || BankTable.BankCount == 0) return;
-    const uint8_t value = CpuState.Sfr[BankTable.BankSelectSfr - 0x80].Value;
+    const uint8_t value = SfrAt(BankTable.BankSelectSfr).Value;
     for (unsigned b = 0; b < BankTable.BankCount && b < BankTable.BankSelectValues.size(); ++b) {
         if (BankTable.BankSelectValues[b] == value) return;
     }

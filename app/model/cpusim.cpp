@@ -85,12 +85,6 @@ template <bool pc16> constexpr uint32_t kPcMask = pc16 ? 0xFFFFu : 0xFFFFFFu;
 // ---------------------------------------------------------------------------------------------
 // Registers used implicitly: no marks.
 
-inline CpuSfrType &Sfr(uint8_t address) {
-    return CpuState.Sfr[address & 0x7F];
-}
-inline uint8_t &SfrValue(uint8_t address) {
-    return Sfr(address).Value;
-}
 inline uint8_t &Acc() {
     return SimConfig.Acc->Value;
 }
@@ -133,7 +127,7 @@ inline void MarkWritten(CpuSfrType &sfr) {
 }
 
 [[gnu::always_inline]] inline uint8_t SfrRead(uint8_t address) {
-    CpuSfrType &sfr = Sfr(address);
+    CpuSfrType &sfr = SfrAt(address);
     sfr.Read = 1;
     LogMark(sfr.Read);
     return sfr.Value;
@@ -141,7 +135,7 @@ inline void MarkWritten(CpuSfrType &sfr) {
 
 // A write to a UART's SBUF goes to its transmitter; reading SBUF still gives the received byte.
 [[gnu::always_inline]] inline void SfrWrite(uint8_t address, uint8_t value) {
-    CpuSfrType &sfr = Sfr(address);
+    CpuSfrType &sfr = SfrAt(address);
     const bool sbuf0 = address == SfrAddrSBUF;
     const bool sbuf1 = address == SfrAddrSBUF1;
     if (sbuf0) CpuState.Uart0TxByte = value;
@@ -249,27 +243,28 @@ struct DataPointer {
 };
 
 inline DataPointer SelectedPointer() {
-    if (FeatureOn(FI_DPTR1) && (SfrValue(SfrAddrDPS) & 0x01)) return {SfrAddrDPL1, SfrAddrDPH1, SfrAddrDPX1};
+    if (FeatureOn(FI_DPTR1) && (SfrAt(SfrAddrDPS).Value & 0x01))
+        return {SfrAddrDPL1, SfrAddrDPH1, SfrAddrDPX1};
     return {SfrAddrDPL, SfrAddrDPH, SfrAddrDPX};
 }
 
 inline bool DptrDecrements() {
-    const uint8_t dps = SfrValue(SfrAddrDPS);
+    const uint8_t dps = SfrAt(SfrAddrDPS).Value;
     if (FeatureOn(FI_DPTR1) && (dps & 0x01)) return FeatureOn(FI_DPTR1DEC) && (dps & 0x80);
     return FeatureOn(FI_DPTR0DEC) && (dps & 0x40);
 }
 
 // DPH:DPL, with DPX on top when withDpx.
 inline uint32_t PointerValue(const DataPointer &dp, bool withDpx) {
-    uint32_t value = (static_cast<uint32_t>(SfrValue(dp.dph)) << 8) | SfrValue(dp.dpl);
-    if (withDpx) value |= static_cast<uint32_t>(SfrValue(dp.dpx)) << 16;
+    uint32_t value = (static_cast<uint32_t>(SfrAt(dp.dph).Value) << 8) | SfrAt(dp.dpl).Value;
+    if (withDpx) value |= static_cast<uint32_t>(SfrAt(dp.dpx).Value) << 16;
     return value;
 }
 
 // Automatic pointer switch after the DPTR instructions.
 inline void SwitchDataPointer() {
-    if (FeatureOn(FI_DPTR1) && FeatureOn(FI_DPTRAS) && (SfrValue(SfrAddrDPS) & 0x20))
-        SfrValue(SfrAddrDPS) ^= 0x01;
+    if (FeatureOn(FI_DPTR1) && FeatureOn(FI_DPTRAS) && (SfrAt(SfrAddrDPS).Value & 0x20))
+        SfrAt(SfrAddrDPS).Value ^= 0x01;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -283,8 +278,8 @@ inline uint8_t &XramCell(uint32_t address) {
 }
 
 inline uint32_t MovxRiAddress(unsigned i) {
-    return (static_cast<uint32_t>(SfrValue(SfrAddrMXAX)) << 16) |
-           (static_cast<uint32_t>(SfrValue(SfrAddrP2)) << 8) | Read(Register(i));
+    return (static_cast<uint32_t>(SfrAt(SfrAddrMXAX).Value) << 16) |
+           (static_cast<uint32_t>(SfrAt(SfrAddrP2).Value) << 8) | Read(Register(i));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -335,22 +330,22 @@ void DecimalAdjust() {
 }
 
 void Multiply() {
-    const unsigned product = Acc() * SfrValue(SfrAddrB);
+    const unsigned product = Acc() * SfrAt(SfrAddrB).Value;
     Acc() = static_cast<uint8_t>(product);
-    SfrValue(SfrAddrB) = static_cast<uint8_t>(product >> 8);
+    SfrAt(SfrAddrB).Value = static_cast<uint8_t>(product >> 8);
     Psw() = static_cast<uint8_t>((Psw() & 0x7B) | (product > 0xFF ? 0x04 : 0));
 }
 
 void Divide() {
     const uint8_t a = Acc();
-    const uint8_t b = SfrValue(SfrAddrB);
+    const uint8_t b = SfrAt(SfrAddrB).Value;
     if (b != 0) {
         Acc() = a / b;
-        SfrValue(SfrAddrB) = a % b;
+        SfrAt(SfrAddrB).Value = a % b;
         Psw() &= 0x7B;
     } else {
         Acc() = 0xFF;
-        SfrValue(SfrAddrB) = a;
+        SfrAt(SfrAddrB).Value = a;
         Psw() = static_cast<uint8_t>((Psw() & 0x7B) | 0x04);
     }
 }
@@ -362,7 +357,7 @@ void Divide() {
 int acceptedSource = -1;
 
 inline bool BitIsSet(uint8_t sfr, uint8_t mask) {
-    return (Sfr(sfr).Value & mask) != 0;
+    return (SfrAt(sfr).Value & mask) != 0;
 }
 
 void Accept(int index) {
@@ -377,7 +372,8 @@ template <bool pc16> void EnterInterrupt() {
     InterruptPending = 0;
     if (acceptedSource >= 0 && acceptedSource < static_cast<int>(SimConfig.Sources.size())) {
         const SimInterruptSource &source = SimConfig.Sources[acceptedSource];
-        if (source.AutoClear == 1) Sfr(source.RequestSfr).Value &= static_cast<uint8_t>(~source.RequestMask);
+        if (source.AutoClear == 1)
+            SfrAt(source.RequestSfr).Value &= static_cast<uint8_t>(~source.RequestMask);
     }
     acceptedSource = -1;
 }
@@ -422,8 +418,8 @@ void RebuildEnabledSources() {
     for (std::size_t i = 0; i < SimConfig.Sources.size(); ++i) {
         const SimInterruptSource &source = SimConfig.Sources[i];
         if (BitIsSet(source.EnableSfr, source.EnableMask))
-            list.sources.push_back({static_cast<int>(i), &Sfr(source.RequestSfr).Value, source.RequestMask,
-                                    &Sfr(source.PrioritySfr).Value, source.PriorityMask});
+            list.sources.push_back({static_cast<int>(i), &SfrAt(source.RequestSfr).Value, source.RequestMask,
+                                    &SfrAt(source.PrioritySfr).Value, source.PriorityMask});
     }
 }
 
@@ -711,12 +707,12 @@ template <bool pc16> [[gnu::always_inline]] inline void Execute(const uint8_t (&
     {
         const DataPointer dp = SelectedPointer();
         if (pc16) {
-            SfrValue(dp.dph) = b1;
-            SfrValue(dp.dpl) = bytes[2];
+            SfrAt(dp.dph).Value = b1;
+            SfrAt(dp.dpl).Value = bytes[2];
         } else {
-            SfrValue(dp.dpx) = b1;
-            SfrValue(dp.dph) = bytes[2];
-            SfrValue(dp.dpl) = bytes[3];
+            SfrAt(dp.dpx).Value = b1;
+            SfrAt(dp.dph).Value = bytes[2];
+            SfrAt(dp.dpl).Value = bytes[3];
         }
         SwitchDataPointer();
         break;
@@ -725,9 +721,9 @@ template <bool pc16> [[gnu::always_inline]] inline void Execute(const uint8_t (&
     {
         const DataPointer dp = SelectedPointer();
         const uint32_t value = PointerValue(dp, !pc16) + (DptrDecrements() ? -1u : 1u);
-        SfrValue(dp.dpl) = static_cast<uint8_t>(value);
-        SfrValue(dp.dph) = static_cast<uint8_t>(value >> 8);
-        if (!pc16) SfrValue(dp.dpx) = static_cast<uint8_t>(value >> 16);
+        SfrAt(dp.dpl).Value = static_cast<uint8_t>(value);
+        SfrAt(dp.dph).Value = static_cast<uint8_t>(value >> 8);
+        if (!pc16) SfrAt(dp.dpx).Value = static_cast<uint8_t>(value >> 16);
         SwitchDataPointer();
         break;
     }
@@ -1009,8 +1005,8 @@ void NoteIramMark(uint8_t address) {
     LogOutsideMark(CpuState.Iram[address].Read);
 }
 void NoteSfrMark(uint8_t sfrAddress) {
-    LogOutsideMark(Sfr(sfrAddress).Written);
-    LogOutsideMark(Sfr(sfrAddress).Read);
+    LogOutsideMark(SfrAt(sfrAddress).Written);
+    LogOutsideMark(SfrAt(sfrAddress).Read);
 }
 void MarkAllAccessMarksForClearing() {
     clearAllMarks = true;

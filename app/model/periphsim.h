@@ -21,13 +21,6 @@ inline void TakeMark(uint8_t &mark) {
     PeripheralTookMark = true;
 }
 
-inline CpuSfrType &SimSfr(uint8_t address) {
-    return CpuState.Sfr[address & 0x7F];
-}
-inline uint8_t &SimSfrValue(uint8_t address) {
-    return CpuState.Sfr[address & 0x7F].Value;
-}
-
 // A prescale counter in 0..period-1 that is incremented once per clock period and set back to 0
 // when it reaches `period`; the unit counts whenever the incremented value is a multiple of `step`
 // (step divides period). Advances the counter by `clocks` periods and returns how many counts

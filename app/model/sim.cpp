@@ -17,21 +17,13 @@
 #include "app/model/uart1sim.h"
 #include "app/model/vars.h"
 
-namespace {
-
-inline CpuSfrType &Sfr(uint8_t address) {
-    return CpuState.Sfr[address & 0x7F];
-}
-
-} // namespace
-
 uint8_t InstructionClocks(uint8_t op) {
     unsigned n = SimConfig.Clocks ? (*SimConfig.Clocks)[op] : 0;
 
-    if (SimConfig.ProgramWaitStates) n += InstrLength16[op] * (Sfr(SfrAddrWTST).Value & 7);
+    if (SimConfig.ProgramWaitStates) n += InstrLength16[op] * (SfrAt(SfrAddrWTST).Value & 7);
 
     if (SimConfig.ConditionalClocks) {
-        const bool carry = (Sfr(SfrAddrPSW).Value & 0x80) != 0;
+        const bool carry = (SfrAt(SfrAddrPSW).Value & 0x80) != 0;
         // Destination address of MOV direct,direct (byte 2) and MOV direct,@Ri (byte 1).
         const auto lowRamDestination = [](uint32_t at) {
             return at < CodeMemory.size() && CodeMemory[at] < 0x80;
@@ -43,7 +35,7 @@ uint8_t InstructionClocks(uint8_t op) {
     }
 
     const bool movx = op == 0xE0 || op == 0xE2 || op == 0xE3 || op == 0xF0 || op == 0xF2 || op == 0xF3;
-    if (movx && SimConfig.XdataWaitStates) n += Sfr(SfrAddrCKCON).Value & 7;
+    if (movx && SimConfig.XdataWaitStates) n += SfrAt(SfrAddrCKCON).Value & 7;
 
     return static_cast<uint8_t>(n);
 }

@@ -66,7 +66,7 @@ SimStepSettings BuildSettings() {
         (on(PI_TIMER0) ? UNIT_TIMER0 : 0) | (on(PI_TIMER1) ? UNIT_TIMER1 : 0) |
         (on(PI_TIMER2) && !timer2cc ? UNIT_TIMER2 : 0) | (timer2cc ? UNIT_TIMER2CC : 0) |
         (on(PI_UART0) ? UNIT_UART0 : 0) | (on(PI_UART1) ? UNIT_UART1 : 0) | (on(PI_MDU) ? UNIT_MDU : 0));
-    const auto sfr = [](uint8_t address) { return &CpuState.Sfr[address & 0x7F]; };
+    const auto sfr = [](uint8_t address) { return &SfrAt(address); };
     config.Acc = sfr(SfrAddrACC);
     config.Psw = sfr(SfrAddrPSW);
     config.Sp = sfr(SfrAddrSP);
@@ -98,7 +98,7 @@ void UpdateSimConfig() {
     for (const CpuInterruptsType &source : CpuState.Interrupts) {
         const SimInterruptSource compact = Compact(source);
         config.Sources.push_back(compact);
-        const CpuSfrType *enable = &CpuState.Sfr[compact.EnableSfr & 0x7F];
+        const CpuSfrType *enable = &SfrAt(compact.EnableSfr);
         if (compact.EnableMask != 0 &&
             std::find(config.EnableSfrs.begin(), config.EnableSfrs.end(), enable) == config.EnableSfrs.end())
             config.EnableSfrs.push_back(enable);

@@ -59,27 +59,26 @@ struct SimStepSettings {
     OpcodeTable StepClocks = kEveryOpcodeComputed;
     uint8_t Units = 0; // SimUnit bits of the peripherals that tick
     // The SFRs the interpreter uses in every step, wherever the core places them.
-    CpuSfrType *Acc = &CpuState.Sfr[0xE0 - 0x80];
-    CpuSfrType *Psw = &CpuState.Sfr[0xD0 - 0x80];
-    CpuSfrType *Sp = &CpuState.Sfr[0x81 - 0x80];
-    CpuSfrType *Ie = &CpuState.Sfr[0xA8 - 0x80];
+    CpuSfrType *Acc = &SfrAt(0xE0);
+    CpuSfrType *Psw = &SfrAt(0xD0);
+    CpuSfrType *Sp = &SfrAt(0x81);
+    CpuSfrType *Ie = &SfrAt(0xA8);
     // The SFRs of the peripheral units that a core may move. The units run in every step; through
     // a pointer an access is one load instead of the address variable's load, mask and index.
-    CpuSfrType *Pcon = &CpuState.Sfr[0x87 - 0x80];
-    CpuSfrType *Tcon = &CpuState.Sfr[0x88 - 0x80];
-    CpuSfrType *Tmod = &CpuState.Sfr[0x89 - 0x80];
-    CpuSfrType *Tl0 = &CpuState.Sfr[0x8A - 0x80];
-    CpuSfrType *Tl1 = &CpuState.Sfr[0x8B - 0x80];
-    CpuSfrType *Th0 = &CpuState.Sfr[0x8C - 0x80];
-    CpuSfrType *Th1 = &CpuState.Sfr[0x8D - 0x80];
-    CpuSfrType *Ckcon = &CpuState.Sfr[0x8E - 0x80];
-    CpuSfrType *P1 = &CpuState.Sfr[0x90 - 0x80];
-    CpuSfrType *Eif = &CpuState.Sfr[0x91 - 0x80];
-    CpuSfrType *Scon = &CpuState.Sfr[0x98 - 0x80];
-    CpuSfrType *Sbuf = &CpuState.Sfr[0x99 - 0x80];
-    CpuSfrType *Md[6] = {&CpuState.Sfr[0xF9 - 0x80], &CpuState.Sfr[0xFA - 0x80], &CpuState.Sfr[0xFB - 0x80],
-                         &CpuState.Sfr[0xFC - 0x80], &CpuState.Sfr[0xFD - 0x80], &CpuState.Sfr[0xFE - 0x80]};
-    CpuSfrType *Arcon = &CpuState.Sfr[0xFF - 0x80];
+    CpuSfrType *Pcon = &SfrAt(0x87);
+    CpuSfrType *Tcon = &SfrAt(0x88);
+    CpuSfrType *Tmod = &SfrAt(0x89);
+    CpuSfrType *Tl0 = &SfrAt(0x8A);
+    CpuSfrType *Tl1 = &SfrAt(0x8B);
+    CpuSfrType *Th0 = &SfrAt(0x8C);
+    CpuSfrType *Th1 = &SfrAt(0x8D);
+    CpuSfrType *Ckcon = &SfrAt(0x8E);
+    CpuSfrType *P1 = &SfrAt(0x90);
+    CpuSfrType *Eif = &SfrAt(0x91);
+    CpuSfrType *Scon = &SfrAt(0x98);
+    CpuSfrType *Sbuf = &SfrAt(0x99);
+    CpuSfrType *Md[6] = {&SfrAt(0xF9), &SfrAt(0xFA), &SfrAt(0xFB), &SfrAt(0xFC), &SfrAt(0xFD), &SfrAt(0xFE)};
+    CpuSfrType *Arcon = &SfrAt(0xFF);
 
     bool operator==(const SimStepSettings &) const = default;
 };

@@ -22,10 +22,10 @@ constexpr uint8_t kOverflowFlag = 0x01, kReloadFlag = 0x02, kReloadFlagEnable = 
 
 void Timer2CCTick() {
     Timer2CCSimType &s = Timer2CCSim;
-    uint8_t &tl = SimSfrValue(SfrAddrTL2);
-    uint8_t &th = SimSfrValue(SfrAddrTH2);
-    const uint8_t t2con = SimSfrValue(SfrAddrT2CON);
-    uint8_t &flags = SimSfrValue(SfrAddrT2MOD);
+    uint8_t &tl = SfrAt(SfrAddrTL2).Value;
+    uint8_t &th = SfrAt(SfrAddrTH2).Value;
+    const uint8_t t2con = SfrAt(SfrAddrT2CON).Value;
+    uint8_t &flags = SfrAt(SfrAddrT2MOD).Value;
     uint8_t &eif = SimConfig.Eif->Value;
     const uint8_t *pins = CpuState.PinLevels;
 
@@ -52,8 +52,8 @@ void Timer2CCTick() {
             flags |= kOverflowFlag;
             CpuState.CcReloadPulse = 1;
             if (((t2con >> 3) & 0x03) == 2) {
-                tl = SimSfrValue(SfrAddrCRCL);
-                th = SimSfrValue(SfrAddrCRCH);
+                tl = SfrAt(SfrAddrCRCL).Value;
+                th = SfrAt(SfrAddrCRCH).Value;
             } else {
                 tl = th = 0;
             }
@@ -62,10 +62,10 @@ void Timer2CCTick() {
         }
     }
 
-    const uint8_t ccen = SimSfrValue(SfrAddrCCEN);
+    const uint8_t ccen = SfrAt(SfrAddrCCEN).Value;
     for (int channel = 0; channel < 4; ++channel) {
-        CpuSfrType &low = SimSfr(kLow[channel]);
-        uint8_t &high = SimSfrValue(kHigh[channel]);
+        CpuSfrType &low = SfrAt(kLow[channel]);
+        uint8_t &high = SfrAt(kHigh[channel]).Value;
         switch ((ccen >> (2 * channel)) & 0x03) {
         case 1: { // capture on a pin event
             const uint8_t last = s.CcuLastCc[channel];
@@ -107,8 +107,8 @@ void Timer2CCTick() {
     }
 
     if (s.CcuLastT2EX == 1 && pins[PIN_T2EX] == 0) {
-        tl = SimSfrValue(SfrAddrCRCL);
-        th = SimSfrValue(SfrAddrCRCH);
+        tl = SfrAt(SfrAddrCRCL).Value;
+        th = SfrAt(SfrAddrCRCH).Value;
         if (flags & kReloadFlagEnable) flags |= kReloadFlag;
     }
 

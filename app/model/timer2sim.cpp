@@ -13,13 +13,13 @@ constexpr uint8_t kTF2 = 0x80, kEXF2 = 0x40, kEXEN2 = 0x08, kTR2 = 0x04;
 enum class Step { None, Reload, Free, Baud };
 
 struct Counter {
-    uint8_t &tl = SimSfrValue(SfrAddrTL2);
-    uint8_t &th = SimSfrValue(SfrAddrTH2);
-    uint8_t &t2con = SimSfrValue(SfrAddrT2CON);
+    uint8_t &tl = SfrAt(SfrAddrTL2).Value;
+    uint8_t &th = SfrAt(SfrAddrTH2).Value;
+    uint8_t &t2con = SfrAt(SfrAddrT2CON).Value;
 
     void Reload() {
-        tl = SimSfrValue(SfrAddrRCAP2L);
-        th = SimSfrValue(SfrAddrRCAP2H);
+        tl = SfrAt(SfrAddrRCAP2L).Value;
+        th = SfrAt(SfrAddrRCAP2H).Value;
     }
     // One count; true when it gave an overflow pulse.
     bool Count(Step step) {
@@ -89,8 +89,8 @@ unsigned Timer2Run(unsigned clocks) {
         if (step == Step::Baud) {
             counter.t2con |= kEXF2;
         } else if (capture) {
-            SimSfrValue(SfrAddrRCAP2L) = counter.tl;
-            SimSfrValue(SfrAddrRCAP2H) = counter.th;
+            SfrAt(SfrAddrRCAP2L).Value = counter.tl;
+            SfrAt(SfrAddrRCAP2H).Value = counter.th;
             counter.t2con |= kEXF2;
         } else {
             counter.Reload();

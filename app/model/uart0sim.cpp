@@ -32,7 +32,7 @@ void Uart0RunFull(unsigned clocks, unsigned t1Overflows, unsigned t2Overflows, b
     }
     UartCounts baud{timer1Clocks, timer1Clocks};
     if (timer2Clocks) {
-        const uint8_t t2con = SimSfrValue(SfrAddrT2CON);
+        const uint8_t t2con = SfrAt(SfrAddrT2CON).Value;
         if (t2con & 0x10) baud.Tx = t2Overflows; // TCLK
         if (t2con & 0x20) baud.Rx = t2Overflows; // RCLK
     }

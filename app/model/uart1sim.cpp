@@ -7,8 +7,8 @@
 UartSimType Uart1Sim;
 
 namespace {
-constexpr CpuSfrType *kScon1 = &CpuState.Sfr[SfrAddrSCON1 - 0x80];
-constexpr CpuSfrType *kSbuf1 = &CpuState.Sfr[SfrAddrSBUF1 - 0x80];
+constexpr CpuSfrType *kScon1 = &SfrAt(SfrAddrSCON1);
+constexpr CpuSfrType *kSbuf1 = &SfrAt(SfrAddrSBUF1);
 constexpr UartPortType kPort{
     Uart1Sim,           kScon1,      kSbuf1, CpuState.Uart1TxByte, Uart1TermBuffer, Uart1TermOpen,
     Uart1TerminalHooks, Uart1RxQueue};

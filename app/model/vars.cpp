@@ -1,6 +1,5 @@
 #include "app/model/vars.h"
 
-#include "app/debuginfo/DebugInfo.h"
 #include "app/model/BreakPoints.h"
 #include "app/model/constants.h"
 #include "app/model/cpusim.h"
@@ -51,6 +50,19 @@ std::atomic<uint64_t> InstructionCycles{0};
 ToolBarLayoutType ToolBarLayouts[10];
 bool LegacySymbolMode = false;
 bool FlashDebugEnabled = false;
+
+void ClearDebugInfo() {
+    DebugSymbols.clear();
+    DebugGlobalSymbols.clear();
+    DebugPointerTypes.clear();
+    DebugArrayTypes.clear();
+    DebugStructTypes.clear();
+    DebugMemberLists.clear();
+    DebugStructMembers.clear();
+    DebugStructNames.clear();
+    DebugModules.clear();
+    ReentrantStackInfo = {};
+}
 
 void ResetGlobalState() {
     ProjectSettings = ProjectType{};

@@ -14,6 +14,10 @@
 extern ProjectType ProjectSettings;
 extern std::vector<ProcessorsType> CoreDescriptions;
 extern CpuType CpuState;
+// The SFR at address 0x80..0xFF (its top bit implied): the one way to index CpuState.Sfr by address.
+constexpr CpuSfrType &SfrAt(uint8_t address) {
+    return CpuState.Sfr[address & 0x7F];
+}
 extern uint8_t TargetRunState; // 1 running, 0 or 2 halted
 extern XramType XdataMemory;
 
@@ -47,6 +51,8 @@ extern std::vector<StructCountType> DebugMemberLists;
 extern std::vector<DebugMemberType> DebugStructMembers;
 extern std::vector<std::string> DebugStructNames;
 extern ReentrantStackType ReentrantStackInfo;
+// Empties every table of the default symbol model and zeroes ReentrantStackInfo.
+void ClearDebugInfo();
 
 extern std::vector<FlashDeviceType> FlashDevices;
 extern int32_t CurrentFlashDevice; // -1 when the project has none

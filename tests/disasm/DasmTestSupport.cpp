@@ -15,11 +15,11 @@ void LoadCode(const std::vector<uint8_t> &bytes) {
 }
 
 void NameSfr(uint8_t address, const std::string &name) {
-    CpuState.Sfr[address - 0x80].Name = name;
+    SfrAt(address).Name = name;
 }
 
 void NameBit(uint8_t sfrAddress, int bit, const std::string &name) {
-    CpuState.Sfr[sfrAddress - 0x80].Bits[bit].Name = name;
+    SfrAt(sfrAddress).Bits[bit].Name = name;
 }
 
 void UseArchitecture(uint8_t architecture) {

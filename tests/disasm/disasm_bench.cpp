@@ -23,7 +23,7 @@ void PrepareCode(size_t size, uint8_t architecture) {
     for (int k = 0; k < 8; ++k)
         CpuState.Sfr[k].Name = names[k];
     for (int bit = 0; bit < 8; ++bit)
-        CpuState.Sfr[0x50].Bits[bit].Name = "PSW." + std::to_string(bit);
+        SfrAt(0xD0).Bits[bit].Name = "PSW." + std::to_string(bit);
 }
 
 void ListAndWrite(benchmark::State &state, size_t size, uint8_t architecture) {

@@ -11,7 +11,7 @@ class RegsPanelTest : public ::testing::Test {
   protected:
     void SetUp() override { ResetGlobalState(); }
     void TearDown() override { ResetGlobalState(); }
-    static uint8_t Sfr(uint8_t address) { return CpuState.Sfr[address - 0x80].Value; }
+    static uint8_t Sfr(uint8_t address) { return SfrAt(address).Value; }
 };
 
 TEST_F(RegsPanelTest, TypedNumbers) {
@@ -53,7 +53,7 @@ TEST_F(RegsPanelTest, ByteFieldCommitsOrRestoresTheSavedValue) {
         {"0x100", "0x42", 0x42}, {"word", "0x42", 0x42}, {"7", "0x07", 0x07},
     };
     for (const Case &c : cases) {
-        CpuState.Sfr[SfrAddrB - 0x80].Value = 0x42;
+        SfrAt(SfrAddrB).Value = 0x42;
         const RegCommit commit = CommitField(RF_B, c.text, 0x42);
         EXPECT_EQ(commit.Text, c.shown) << c.text;
         EXPECT_EQ(Sfr(SfrAddrB), c.stored) << c.text;

@@ -110,9 +110,9 @@ TEST_F(BreakpointTest, SimulatorDataConditions) {
                 CpuState.Iram[0x45] = {value, c.writtenMark, c.readMark};
             } else if (table == 1) {
                 SetSfrBreakpoint(Wide(0xA0, c.read, c.write, c.dataRead, c.dataWrite, data));
-                CpuState.Sfr[0x20].Value = value;
-                CpuState.Sfr[0x20].Written = c.writtenMark;
-                CpuState.Sfr[0x20].Read = c.readMark;
+                SfrAt(0xA0).Value = value;
+                SfrAt(0xA0).Written = c.writtenMark;
+                SfrAt(0xA0).Read = c.readMark;
             } else {
                 SetXramBreakpoint(Wide(0x801, c.read, c.write, c.dataRead, c.dataWrite, data));
                 XdataMemory.Data.assign(0x1000, 0);
@@ -210,7 +210,7 @@ struct FakeTarget {
     }
     static void ReadSfr(uint8_t a) {
         ++reads;
-        CpuState.Sfr[a & 0x7F].Value = sfr[a & 0x7F];
+        SfrAt(a).Value = sfr[a & 0x7F];
     }
     static void ReadXdm(uint32_t a) {
         ++reads;

@@ -34,7 +34,7 @@ class CoreIniApply : public ScratchTest {
         ApplyCoreInterrupts();
         ApplyCoreVariant();
     }
-    const CpuSfrType &Sfr(unsigned address) { return CpuState.Sfr[address - 0x80]; }
+    const CpuSfrType &Sfr(unsigned address) { return SfrAt(address); }
     platform::MessageRecorder messages;
 };
 
@@ -154,7 +154,7 @@ TEST_F(CoreIniApply, ShippedCoresResolveEveryInterruptBit) {
                 EXPECT_GE(source.EnableSfr, 0x80) << name << " " << source.Name;
                 EXPECT_GE(source.PrioritySfr, 0x80) << name << " " << source.Name;
             }
-            EXPECT_EQ(CpuState.Sfr[0x81 - 0x80].ResetValue, 0x07) << name; // SP
+            EXPECT_EQ(SfrAt(0x81).ResetValue, 0x07) << name; // SP
         }
     }
 

@@ -136,7 +136,7 @@ TEST_F(Interrupts, EntryOn24BitCorePushesThreeBytesAndRetiReturns) {
     EXPECT_EQ(Ram(0x09), 0x23);
     EXPECT_EQ(Ram(0x0A), 0x01);
     EXPECT_EQ(CpuState.Iram[0x0A].Written, 1);
-    EXPECT_EQ(CpuState.Sfr[SfrAddrSP - 0x80].Written, 0);
+    EXPECT_EQ(SfrAt(SfrAddrSP).Written, 0);
     SimStep();
     EXPECT_EQ(CpuState.Pc, 0x12345u);
 }

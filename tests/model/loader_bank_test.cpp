@@ -39,7 +39,7 @@ class BankTest : public ScratchTest {
         SimNewSession();
     }
     std::vector<std::string> Texts() const { return messages.Texts(); }
-    static void SetP1(uint8_t value) { CpuState.Sfr[0x90 - 0x80].Value = value; }
+    static void SetP1(uint8_t value) { SfrAt(0x90).Value = value; }
     platform::MessageRecorder messages;
 };
 

@@ -92,7 +92,7 @@ TEST_F(AccessMarks, NextStepClearsThePreviousMarks) {
     EXPECT_TRUE(Marks().empty());
 
     // A mark set outside the interpreter and reported is cleared too.
-    CpuState.Sfr[SfrAddrTCON - 0x80].Written = 1;
+    SfrAt(SfrAddrTCON).Written = 1;
     NoteSfrMark(SfrAddrTCON);
     SimStep();
     EXPECT_TRUE(Marks().empty());

@@ -16,13 +16,13 @@ class MduTest : public PeriphFixture {
   protected:
     // One instruction that writes an MDU register; its step ticks the unit once.
     static void Write(int md, uint8_t value) {
-        CpuSfrType &sfr = CpuState.Sfr[Address(md) - 0x80];
+        CpuSfrType &sfr = SfrAt(Address(md));
         sfr.Value = value;
         sfr.Written = 1;
         MduTick();
     }
     static void ReadResult(int md) {
-        CpuState.Sfr[Address(md) - 0x80].Read = 1;
+        SfrAt(Address(md)).Read = 1;
         MduTick();
     }
     // md 0..5, or 6 for ARCON.
@@ -192,7 +192,7 @@ TEST_F(MduTest, RewritingMd0RestartsWithAnErrorUntilArconIsRead) {
     Repeat(8, MduTick);
     EXPECT_EQ(Sfr(SfrAddrMD0), 1); // 3 / 3
     EXPECT_TRUE(Sfr(SfrAddrARCON) & MDEF);
-    CpuState.Sfr[SfrAddrARCON - 0x80].Read = 1;
+    SfrAt(SfrAddrARCON).Read = 1;
     MduTick();
     MduTick();
     EXPECT_FALSE(Sfr(SfrAddrARCON) & MDEF);

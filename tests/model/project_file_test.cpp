@@ -327,7 +327,7 @@ TEST_F(ProjectFileTest, ProjectAppliesItsCore) {
     ASSERT_TRUE(ReadCoreIniFolder(project_test::SourceDir() / "data" / "INI"));
     ASSERT_TRUE(Open(Edit("CPUNAME=ARVEL", "CPUNAME=esker")));
     EXPECT_EQ(ProjectSettings.CoreVariant, 1);
-    EXPECT_EQ(CpuState.Sfr[0x98 - 0x80].Name, "SCON0");
+    EXPECT_EQ(SfrAt(0x98).Name, "SCON0");
     EXPECT_FALSE(CpuState.Interrupts.empty());
 
     ClearProjectSettings();

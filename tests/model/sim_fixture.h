@@ -32,12 +32,12 @@ class SimFixture : public ::testing::Test {
         Sfr(SfrAddrSP) = 0x07;
     }
 
-    static uint8_t &Sfr(uint8_t address) { return CpuState.Sfr[address - 0x80].Value; }
+    static uint8_t &Sfr(uint8_t address) { return SfrAt(address).Value; }
     static uint8_t &Ram(uint8_t address) { return CpuState.Iram[address].Value; }
     static uint8_t &Acc() { return Sfr(SfrAddrACC); }
     static uint8_t &Psw() { return Sfr(SfrAddrPSW); }
-    static bool SfrWritten(uint8_t address) { return CpuState.Sfr[address - 0x80].Written == 1; }
-    static bool SfrRead(uint8_t address) { return CpuState.Sfr[address - 0x80].Read == 1; }
+    static bool SfrWritten(uint8_t address) { return SfrAt(address).Written == 1; }
+    static bool SfrRead(uint8_t address) { return SfrAt(address).Read == 1; }
     static bool RamWritten(uint8_t address) { return CpuState.Iram[address].Written == 1; }
     static bool RamRead(uint8_t address) { return CpuState.Iram[address].Read == 1; }
 

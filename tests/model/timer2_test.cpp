@@ -12,12 +12,11 @@ using Timer2Test = PeriphFixture;
 constexpr uint8_t TF2 = 0x80, EXF2 = 0x40;
 
 uint16_t Counter() {
-    return static_cast<uint16_t>(CpuState.Sfr[SfrAddrTL2 - 0x80].Value | CpuState.Sfr[SfrAddrTH2 - 0x80].Value
-                                                                             << 8);
+    return static_cast<uint16_t>(SfrAt(SfrAddrTL2).Value | SfrAt(SfrAddrTH2).Value << 8);
 }
 void SetCounter(uint16_t value) {
-    CpuState.Sfr[SfrAddrTL2 - 0x80].Value = static_cast<uint8_t>(value);
-    CpuState.Sfr[SfrAddrTH2 - 0x80].Value = static_cast<uint8_t>(value >> 8);
+    SfrAt(SfrAddrTL2).Value = static_cast<uint8_t>(value);
+    SfrAt(SfrAddrTH2).Value = static_cast<uint8_t>(value >> 8);
 }
 
 // Three timer counts from 0xFFFE with RCAP2 = 0xFFFE, by T2CON.

@@ -41,8 +41,8 @@ Outcome Capture() {
     Outcome o{};
     for (int i = 0; i < 128; ++i)
         o.sfr[i] = CpuState.Sfr[i].Value;
-    o.sbufWritten[0] = CpuState.Sfr[SfrAddrSBUF - 0x80].Written;
-    o.sbufWritten[1] = CpuState.Sfr[SfrAddrSBUF1 - 0x80].Written;
+    o.sbufWritten[0] = SfrAt(SfrAddrSBUF).Written;
+    o.sbufWritten[1] = SfrAt(SfrAddrSBUF1).Written;
     o.timer0 = Timer0Sim;
     o.timer1 = Timer1Sim;
     o.timer2 = Timer2Sim;
@@ -73,8 +73,8 @@ void Apply(const Start &start) {
         CpuState.Sfr[i].Value = start.sfr[i];
         CpuState.Sfr[i].Written = CpuState.Sfr[i].Read = 0;
     }
-    CpuState.Sfr[SfrAddrSBUF - 0x80].Written = start.sbufWritten[0];
-    CpuState.Sfr[SfrAddrSBUF1 - 0x80].Written = start.sbufWritten[1];
+    SfrAt(SfrAddrSBUF).Written = start.sbufWritten[0];
+    SfrAt(SfrAddrSBUF1).Written = start.sbufWritten[1];
     std::copy(std::begin(start.pins), std::end(start.pins), CpuState.PinLevels);
     Timer0Sim = start.timer0;
     Timer1Sim = start.timer1;

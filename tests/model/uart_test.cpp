@@ -26,10 +26,10 @@ class UartTest : public PeriphFixture {
     static void WriteSbuf(int port, uint8_t byte) {
         if (port == 0) {
             CpuState.Uart0TxByte = byte;
-            CpuState.Sfr[SfrAddrSBUF - 0x80].Written = 1;
+            SfrAt(SfrAddrSBUF).Written = 1;
         } else {
             CpuState.Uart1TxByte = byte;
-            CpuState.Sfr[SfrAddrSBUF1 - 0x80].Written = 1;
+            SfrAt(SfrAddrSBUF1).Written = 1;
         }
     }
     static uint8_t &Scon(int port) { return Sfr(port == 0 ? SfrAddrSCON : SfrAddrSCON1); }

@@ -121,7 +121,7 @@ TEST_F(MainWindowTest, RegisterEditByDoubleClickAndEnter) {
     acc->setText("$A5");
     QTest::keyClick(acc, Qt::Key_Return);
     EXPECT_FALSE(form_->Regs()->Editing(RF_ACC));
-    EXPECT_EQ(CpuState.Sfr[SfrAddrACC - 0x80].Value, 0xA5);
+    EXPECT_EQ(SfrAt(SfrAddrACC).Value, 0xA5);
     EXPECT_EQ(acc->text(), "0xA5");
     EXPECT_TRUE(acc->isReadOnly());
 
@@ -136,7 +136,7 @@ TEST_F(MainWindowTest, RegisterEditByDoubleClickAndEnter) {
     EXPECT_EQ(CpuState.Iram[0x13].Value, cell);
 
     // Setting RS0 by its box makes bank 1 the bold one.
-    CpuState.Sfr[SfrAddrPSW - 0x80].Value = 0;
+    SfrAt(SfrAddrPSW).Value = 0;
     form_->Regs()->ResetUpdate();
     form_->Regs()->FlagBox(3)->click();
     EXPECT_TRUE(form_->Regs()->BankLabel(1)->font().bold());

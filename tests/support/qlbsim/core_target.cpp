@@ -55,10 +55,10 @@ void CoreTarget::writeIdm(uint8_t address, uint8_t value) {
     CpuState.Iram[address].Value = value;
 }
 uint8_t CoreTarget::readSfr(uint8_t address) {
-    return CpuState.Sfr[address & 0x7F].Value;
+    return SfrAt(address).Value;
 }
 void CoreTarget::writeSfr(uint8_t address, uint8_t value) {
-    CpuState.Sfr[address & 0x7F].Value = value;
+    SfrAt(address).Value = value;
 }
 
 uint8_t CoreTarget::readXdm(uint32_t address) {
@@ -90,7 +90,7 @@ bool CoreTarget::accessed(Space space, uint32_t address, bool write) {
     }
     case Space::Sfr: {
         if (address < 0x80) return false;
-        const CpuSfrType &sfr = CpuState.Sfr[address & 0x7F];
+        const CpuSfrType &sfr = SfrAt(address);
         return write ? sfr.Written : sfr.Read;
     }
     case Space::Xdm:
