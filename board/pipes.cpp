@@ -2,6 +2,7 @@
 
 #include "board/libusb_pipes.h"
 #include "board/socket_pipes.h"
+#include "platform/hex_digit.h"
 
 #include <cstdlib>
 
@@ -13,10 +14,7 @@ bool ParseHex16(const std::string &text, uint16_t &value) {
     if (text.empty() || text.size() > 4) return false;
     unsigned v = 0;
     for (char c : text) {
-        int digit = c >= '0' && c <= '9'   ? c - '0'
-                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                           : -1;
+        const int digit = platform::HexDigit(c);
         if (digit < 0) return false;
         v = v * 16 + digit;
     }

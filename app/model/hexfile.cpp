@@ -5,6 +5,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/hex_digit.h"
+
 namespace {
 
 // No valid record line is longer than this (255 data bytes, with room for trailing blanks).
@@ -16,13 +18,6 @@ ImageReadResult Failure(const std::string &caption, const std::string &text) {
 
 ImageReadResult OpenFailure(const std::string &path, const char *caption) {
     return Failure(caption, "Cannot open file \"" + path + "\". " + std::strerror(errno));
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
 }
 
 // Reads one line (without its line end) of at most kMaxLineLength characters; false at the end of
@@ -63,8 +58,8 @@ ImageReadResult ReadHexImage(const std::string &path, PrgMemType &image) {
         std::string badField;
         const auto field = [&](std::size_t index) -> int {
             const std::size_t at = 1 + 2 * index;
-            const int high = HexDigit(line[at]);
-            const int low = HexDigit(line[at + 1]);
+            const int high = platform::HexDigit(line[at]);
+            const int low = platform::HexDigit(line[at + 1]);
             if (high < 0 || low < 0) {
                 badField = line.substr(at, 2);
                 return -1;
