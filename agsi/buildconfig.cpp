@@ -91,16 +91,15 @@ const BuildConfig Configs[] = {
     {"Esker",
      ArvelPeripherals | Timer2CC | Serial1 | Spi | Mdu | Accelerator | I2cMaster | I2cSlave |
          ExtendedInterruptControl,
-     EskerSfrs, EskerVtrs, EskerInterrupts, EskerWatches, EskerMenu, "Brenna - "},
+     EskerSfrs, EskerVtrs, EskerInterrupts, EskerWatches, EskerMenu},
     {"Brenna", ArvelPeripherals | Timer2 | Serial1 | Mdu | Accelerator | ExtendedInterruptControl, BrennaSfrs,
-     BrennaVtrs, BrennaInterrupts, BrennaWatches, BrennaMenu, "Brenna - "},
-    {"Arvel", ArvelPeripherals, ArvelSfrs, ArvelVtrs, ArvelInterrupts, ArvelWatches, ArvelMenu, "Arvel - "},
+     BrennaVtrs, BrennaInterrupts, BrennaWatches, BrennaMenu},
+    {"Arvel", ArvelPeripherals, ArvelSfrs, ArvelVtrs, ArvelInterrupts, ArvelWatches, ArvelMenu},
     {"Dunmere",
      CommonPeripherals | Ports | Timers01 | Timer2 | Serial0 | Serial1 | Accelerator | I2cSlave |
          ExtendedInterruptControl,
-     DunmereSfrs, DunmereVtrs, DunmereInterrupts, DunmereWatches, DunmereMenu, nullptr},
-    {"Corrin", CommonPeripherals, CorrinSfrs, CorrinVtrs, CorrinInterrupts, CorrinWatches, CorrinMenu,
-     "Corrin - "},
+     DunmereSfrs, DunmereVtrs, DunmereInterrupts, DunmereWatches, DunmereMenu},
+    {"Corrin", CommonPeripherals, CorrinSfrs, CorrinVtrs, CorrinInterrupts, CorrinWatches, CorrinMenu},
 };
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "agsi/dialogs.h"
 
-#include "agsi/buildconfig.h"
 #include "agsi/plugin.h"
 
 namespace agsi {
@@ -35,6 +34,22 @@ AGSI_DIALOG_FUNCTIONS(I2cs)
 #undef AGSI_DIALOG_FUNCTIONS
 
 namespace {
+
+// What a build puts before every dialog caption; null: the dialogs keep their own captions.
+const char *CaptionPrefix(PluginBuild build) {
+    switch (build) {
+    case PluginBuild::Esker:
+    case PluginBuild::Brenna:
+        return "Brenna - ";
+    case PluginBuild::Arvel:
+        return "Arvel - ";
+    case PluginBuild::Corrin:
+        return "Corrin - ";
+    case PluginBuild::Dunmere:
+        break;
+    }
+    return nullptr;
+}
 
 // A dialog never shown yet has left = -1: it opens where its resource places it.
 constexpr PeripheralDialogState ClosedState(AgsiCallback update, void (*kill)(PeripheralDialogState *)) {
@@ -158,7 +173,7 @@ void MenuToggle(DialogClass dialog, const PeripheralMenuEntry *entry) {
 
     if (state->left != -1) window->MoveTo(state->left, state->top);
     window->SetUp();
-    if (const char *prefix = ConfigOf(Build).captionPrefix)
+    if (const char *prefix = CaptionPrefix(Build))
         window->SetCaption(std::string(prefix) + InfoOf(dialog).caption);
     window->Refresh();
     state->window = window->Handle();

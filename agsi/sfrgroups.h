@@ -3,7 +3,7 @@
 // gets them as listed.
 #pragma once
 
-#include "agsi/buildconfig.h"
+#include "agsi/registrationsteps.h"
 
 namespace agsi {
 

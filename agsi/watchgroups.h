@@ -1,7 +1,7 @@
 // The watches and host timers of each peripheral, in registration order.
 #pragma once
 
-#include "agsi/buildconfig.h"
+#include "agsi/registrationsteps.h"
 
 namespace agsi {
 

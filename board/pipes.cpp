@@ -1,10 +1,6 @@
 #include "board/pipes.h"
 
-#include "board/libusb_pipes.h"
-#include "board/socket_pipes.h"
 #include "platform/hex_digit.h"
-
-#include <cstdlib>
 
 namespace board {
 
@@ -33,14 +29,6 @@ bool ParseUsbId(const std::string &text, UsbMatch &match) {
     match.vendor = vendor;
     match.productId = product;
     return true;
-}
-
-std::unique_ptr<BoardPipes> CreateBoardPipes(const UsbMatch &match) {
-    if (const char *socket = std::getenv("VEXO_QLB_SOCKET"); socket && *socket)
-        return std::make_unique<SocketPipes>(socket);
-    UsbMatch effective = match;
-    if (const char *ids = std::getenv("VEXO_QLB_USB"); ids && *ids) ParseUsbId(ids, effective);
-    return std::make_unique<LibusbPipes>(effective);
 }
 
 } // namespace board

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -49,10 +48,5 @@ struct UsbMatch {
 
 // "vvvv:pppp" (hexadecimal) as vendor and product id; false when the text is not of that form.
 bool ParseUsbId(const std::string &text, UsbMatch &match);
-
-// The transport a link uses: the Unix socket of a simulated board when the environment variable
-// VEXO_QLB_SOCKET names one, else USB. `match` comes from the settings; VEXO_QLB_USB ("vvvv:pppp")
-// overrides its ids.
-std::unique_ptr<BoardPipes> CreateBoardPipes(const UsbMatch &match);
 
 } // namespace board

@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-serialport-dev libusb-1.0-0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   sdcc sdcc-ucsim
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
 )
 
 missing=()

@@ -1,6 +1,7 @@
 // The socket transport against the qlbsim process: the same exchanges as in process, and what the PC
 // sees when the board process falls silent, leaves the bus or dies.
 #include "board/channel.h"
+#include "board/create_pipes.h"
 #include "board/socket_pipes.h"
 #include "tests/support/qlbsim/qlbsim_process.h"
 
