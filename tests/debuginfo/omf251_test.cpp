@@ -44,27 +44,12 @@ TEST_F(Omf251, RecordLayoutsFillTheDefaultModel) {
     EXPECT_EQ(ModuleTable[0].SourceFile, "C:\\SRC\\MAIN.C");
     EXPECT_EQ(DebugModules[1].ModuleName, "UTIL");
 
-    struct Row {
-        std::string name;
-        std::uint32_t address;
-        int code, space, module, scope, depth;
-    };
-    std::vector<Row> expected = {
-        {"ptr", 0x30, T_POINTERS, MS_DATA, 0, 0, 0},   {"buf", 0x100, T_ARRAYS, MS_XDATA, 0, 0, 0},
-        {"pcount", 0x10, T_UINT, MS_PDATA, 0, 0, 0},   {"i", 0x31, T_UCHAR, MS_DATA, 0, 1, 1},
-        {"frame", 4, T_SINT, MS_XDATA_STACK, 0, 2, 2}, {"u", 0x40, T_UCHAR, MS_DATA, 1, 1, 1}};
-    ASSERT_EQ(DebugSymbols.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        const auto &s = DebugSymbols[i];
-        SCOPED_TRACE(expected[i].name);
-        EXPECT_EQ(s.Name, expected[i].name);
-        EXPECT_EQ(s.Address, expected[i].address);
-        EXPECT_EQ(s.TypeCode, expected[i].code);
-        EXPECT_EQ(s.Space, expected[i].space);
-        EXPECT_EQ(int(s.Module), expected[i].module);
-        EXPECT_EQ(int(s.Scope), expected[i].scope);
-        EXPECT_EQ(s.Depth, expected[i].depth);
-    }
+    ExpectDebugSymbols({{"ptr", 0x30, T_POINTERS, MS_DATA, 0, 0, 0},
+                        {"buf", 0x100, T_ARRAYS, MS_XDATA, 0, 0, 0},
+                        {"pcount", 0x10, T_UINT, MS_PDATA, 0, 0, 0},
+                        {"i", 0x31, T_UCHAR, MS_DATA, 0, 1, 1},
+                        {"frame", 4, T_SINT, MS_XDATA_STACK, 0, 2, 2},
+                        {"u", 0x40, T_UCHAR, MS_DATA, 1, 1, 1}});
     ASSERT_EQ(DebugPointerTypes.size(), 1u);
     EXPECT_EQ(DebugPointerTypes[0].Size, 2);
     EXPECT_EQ(DebugPointerTypes[0].Space, MS_XDATA);

@@ -51,28 +51,11 @@ TEST_F(Omf51, SymbolsGoToTheirTablesWithScopeAndDepth) {
         .symbols(1, {{0, 2, 0x90, 3, "P1"}, {0, 0x7F, 0x200, 3, "odd"}});
     EXPECT_TRUE(ShowReadReport(LoadOmf51File(WriteFile("a.obj", w.bytes()))));
 
-    struct Row {
-        std::string name;
-        std::uint32_t address;
-        int code, space, module, scope, depth;
-    };
-    std::vector<Row> expected = {{"count", 0x30, T_UCHAR, MS_DATA, 0, 0, 0},
-                                 {"x", 0x10, T_SINT, MS_XDATA, 0, 1, 1},
-                                 {"y", 0x40, T_SCHAR, MS_IDATA, 0, 2, 2},
-                                 {"r", 2, T_UINT, MS_XDATA_STACK, 0, 4, 0},
-                                 {"odd", 0x200, T_UCHAR, MS_CODE, 1, 0, 0}};
-    ASSERT_EQ(DebugSymbols.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        const auto &s = DebugSymbols[i];
-        SCOPED_TRACE(expected[i].name);
-        EXPECT_EQ(s.Name, expected[i].name);
-        EXPECT_EQ(s.Address, expected[i].address);
-        EXPECT_EQ(s.TypeCode, expected[i].code);
-        EXPECT_EQ(s.Space, expected[i].space);
-        EXPECT_EQ(int(s.Module), expected[i].module);
-        EXPECT_EQ(int(s.Scope), expected[i].scope);
-        EXPECT_EQ(s.Depth, expected[i].depth);
-    }
+    ExpectDebugSymbols({{"count", 0x30, T_UCHAR, MS_DATA, 0, 0, 0},
+                        {"x", 0x10, T_SINT, MS_XDATA, 0, 1, 1},
+                        {"y", 0x40, T_SCHAR, MS_IDATA, 0, 2, 2},
+                        {"r", 2, T_UINT, MS_XDATA_STACK, 0, 4, 0},
+                        {"odd", 0x200, T_UCHAR, MS_CODE, 1, 0, 0}});
     // SFR and SFR-bit symbols are global, one per name.
     ASSERT_EQ(DebugGlobalSymbols.size(), 2u);
     EXPECT_EQ(DebugGlobalSymbols[0].Name, "P1");
