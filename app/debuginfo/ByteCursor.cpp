@@ -1,9 +1,5 @@
 #include "app/debuginfo/ByteCursor.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
 bool ByteCursor::need(std::size_t n) {
     if (n <= remaining()) return true;
     pos_ = bytes_.size();
@@ -65,13 +61,4 @@ ByteCursor ByteCursor::take(std::size_t n) {
     pos_ += avail;
     if (avail < n) truncated_ = true;
     return sub;
-}
-
-bool ReadWholeFile(const std::string &path, std::vector<std::uint8_t> &bytes) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
 }

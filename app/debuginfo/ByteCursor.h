@@ -43,6 +43,3 @@ class ByteCursor {
     std::size_t pos_ = 0;
     bool truncated_ = false;
 };
-
-// Reads a whole file; false when it cannot be opened or read.
-bool ReadWholeFile(const std::string &path, std::vector<std::uint8_t> &bytes);

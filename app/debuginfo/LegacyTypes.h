@@ -17,8 +17,5 @@ struct LegacyTypeRef {
     std::uint32_t Index = 0;
 };
 
-// The base types that OMF-51 and OMF2 number alike (1 to 7 and 12); LT_UNKNOWN for other numbers.
-std::uint8_t LegacyBaseCode(std::uint32_t t);
-
 // A new module entry (within the 16-bit module limit); false when the limit is reached.
 bool AddLegacyModule(const std::string &name);

@@ -14,10 +14,19 @@
 #include "app/debuginfo/LegacyTypes.h"
 #include "app/debuginfo/ReaderSupport.h"
 #include "app/debuginfo/TextUtil.h"
-#include "app/model/loader.h"
+#include "app/model/hexfile.h"
 #include "app/model/vars.h"
+#include "platform/bounded_read.h"
 
 namespace {
+
+// A symbol file and a module source are read up to these lengths.
+constexpr std::size_t MaxCdbFileSize = std::size_t(64) << 20;
+constexpr std::size_t MaxSourceFileSize = std::size_t(16) << 20;
+
+std::string_view Text(const std::vector<std::uint8_t> &bytes) {
+    return {reinterpret_cast<const char *>(bytes.data()), bytes.size()};
+}
 
 // Type texts nest one link per level; a text deeper than this is not followed.
 constexpr unsigned MaxTypeDepth = 64;
@@ -126,11 +135,10 @@ class CdbReader {
     void module(const std::string &name) {
         std::string source = FindSourceFile(name + ".c", ProjectFolder(), cdbFolder_);
         if (source.empty()) return; // the records that follow stay with the previous module
-        std::vector<std::uint8_t> bytes;
-        if (!ReadWholeFile(source, bytes) || !AddLegacyModule(name)) return;
+        const platform::FileBytes file = platform::ReadWholeFile(source, MaxSourceFileSize);
+        if (file.Status != platform::ReadStatus::Ok || !AddLegacyModule(name)) return;
         lastModule().SourceFile = source;
-        lastModule().LineCount = std::uint32_t(
-            TextLines(std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size())).size());
+        lastModule().LineCount = std::uint32_t(TextLines(Text(file.Bytes)).size());
         structs_.clear();
     }
 
@@ -359,17 +367,16 @@ class CdbReader {
 
 } // namespace
 
-bool ReadCdbFile(const std::string &path) {
+platform::ReadReport ReadCdbFile(const std::string &path) {
     LineMap.resize(CodeMemory.size());
-    std::vector<std::uint8_t> bytes;
-    bool readable = ReadWholeFile(path, bytes);
+    const platform::FileBytes file = platform::ReadWholeFile(path, MaxCdbFileSize);
     CdbReader reader(path);
-    for (std::string_view line :
-         TextLines(std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size())))
+    for (std::string_view line : TextLines(Text(file.Bytes)))
         reader.line(line);
     SortLineRecords(LineRecords);
     BuildPublicSymbols();
-    if (readable) return true;
-    ShowProgramFileMissing();
-    return false;
+    if (file.Status == platform::ReadStatus::Ok) return {};
+    if (file.Status == platform::ReadStatus::Missing)
+        return platform::ReadFailure(ProgramErrorCaption, ProgramFileMissingText);
+    return platform::ReadFailure(ProgramErrorCaption, platform::ReadErrorText(file, path));
 }

@@ -12,21 +12,6 @@
 
 namespace {
 
-std::uint8_t LegacyOmf51Space(std::uint8_t info) {
-    switch (info) {
-    case 1:
-        return MS_XDATA;
-    case 2:
-        return MS_DATA;
-    case 3:
-        return MS_IDATA;
-    case 4:
-        return MS_BIT;
-    default:
-        return MS_CODE;
-    }
-}
-
 enum class Mode { Whole, BankFirst, Bank };
 
 // Reader state; a bank project's files are read one after the other with the state of the first.
@@ -97,7 +82,7 @@ class LegacyOmfReader {
             if (t - 32 < s_.LegacyTypes.size()) return s_.LegacyTypes[t - 32];
             return {};
         }
-        return {LegacyBaseCode(t), 0};
+        return {OmfBaseCode(t, LT_UNKNOWN), 0};
     }
 
     void translator(const OmfRecord &r) {
@@ -189,7 +174,7 @@ class LegacyOmfReader {
         // An item is read while its symbol-information byte lies below offset L of the record.
         while (c.pos() + 4 < r.Length && !c.atEnd()) {
             c.u8(); // segment
-            std::uint8_t space = LegacyOmf51Space(c.u8());
+            std::uint8_t space = OmfSymbolSpace(c.u8(), OmfFormat::Omf51, false);
             std::uint32_t address = c.le16();
             std::uint8_t type = c.u8();
             std::string name = c.name();
@@ -301,50 +286,40 @@ class LegacyOmfReader {
     LegacyOmfState &s_;
 };
 
-bool WalkFile(const std::string &path, Mode mode, bool needTranslatorFirst) {
-    std::vector<std::uint8_t> file;
-    bool readable = ReadWholeFile(path, file);
-    OmfRecordWalker walker(file);
-    if (readable && (!needTranslatorFirst || (!file.empty() && file[0] == 0x70))) {
-        LegacyOmfReader reader(mode);
-        OmfRecord record;
-        while (walker.next(record))
-            reader.handle(record);
-    }
-    return readable && !walker.truncated();
+platform::ReadReport Walk(const std::string &path, Mode mode) {
+    LegacyOmfReader reader(mode);
+    return WalkOmfFile(path, OmfFormat::Omf51, mode == Mode::Whole,
+                       [&](const OmfRecord &record) { reader.handle(record); });
 }
 
-bool Finish(bool complete) {
+platform::ReadReport Finish(platform::ReadReport report) {
     BuildPublicSymbols();
     SortLineRecords(LineRecords);
     State.LegacyTypes.clear();
-    if (complete && State.allMarks()) return true;
-    ShowOmfFileError();
-    return false;
+    if (report.Ok && !State.allMarks()) return OmfCorrupt(OmfFormat::Omf51);
+    return report;
 }
 
 } // namespace
 
-bool ReadOmfFile(const std::string &path) {
+platform::ReadReport ReadOmfFile(const std::string &path) {
     State = {};
     State.ProgramFolder = FolderOf(path);
-    bool complete = WalkFile(path, Mode::Whole, true);
-    return Finish(complete);
+    return Finish(Walk(path, Mode::Whole));
 }
 
-bool ReadOmfBankFile(const std::string &path, bool first) {
+platform::ReadReport ReadOmfBankFile(const std::string &path, bool first) {
     if (first) {
         State = {};
         State.ProgramFolder = FolderOf(path);
     }
     State.BankModule = 255;
-    bool complete = WalkFile(path, first ? Mode::BankFirst : Mode::Bank, false);
-    bool ok = Finish(complete);
+    const platform::ReadReport report = Finish(Walk(path, first ? Mode::BankFirst : Mode::Bank));
     if (first) {
         BankTable.AllBanksFlags.resize(State.BankedMarks.size());
         for (std::size_t i = 0; i < State.BankedMarks.size(); ++i)
             BankTable.AllBanksFlags[i] = State.BankedMarks[i] ? 0 : 1;
         State.BankedMarks.clear();
     }
-    return ok;
+    return report;
 }

@@ -27,30 +27,11 @@ constexpr std::uint8_t LT_MEMBER_LIST = 13;
 std::uint8_t Omf2SymbolCode(std::uint32_t t) {
     if (t == 10) return LT_FUNCTION;
     if (t == 14) return T_UCHAR;
-    return LegacyBaseCode(t);
+    return OmfBaseCode(t, LT_UNKNOWN);
 }
 
 std::uint8_t Omf2MemberCode(std::uint32_t t) {
     return t == 10 ? LT_UNKNOWN : Omf2SymbolCode(t);
-}
-
-std::uint8_t Omf2SymbolSpace(std::uint8_t b) {
-    switch (b) {
-    case 1:
-        return MS_XDATA;
-    case 2:
-        return MS_DATA;
-    case 3:
-        return MS_IDATA;
-    case 4:
-        return MS_BIT;
-    case 8:
-        return MS_HDATA;
-    case 9:
-        return MS_PDATA;
-    default:
-        return MS_CODE;
-    }
 }
 
 std::uint8_t Omf2PointerSpace(std::uint8_t b) {
@@ -61,7 +42,7 @@ std::uint8_t Omf2PointerSpace(std::uint8_t b) {
     case 5:
     case 8:
     case 9:
-        return Omf2SymbolSpace(b);
+        return OmfSymbolSpace(b, OmfFormat::Omf2, false);
     default:
         return MS_DATA;
     }
@@ -220,7 +201,7 @@ class LegacyOmf2Reader {
             c.skip(3);
             std::uint32_t address = c.le24();
             c.u8();
-            std::uint8_t space = Omf2SymbolSpace(c.u8());
+            std::uint8_t space = OmfSymbolSpace(c.u8(), OmfFormat::Omf2, false);
             c.u8();
             std::uint32_t type = c.le16();
             std::string name = c.name();
@@ -280,7 +261,7 @@ class LegacyOmf2Reader {
                 c.skip(2);
             }
             if (c.truncated()) break;
-            a.ElementCode = LegacyBaseCode(element);
+            a.ElementCode = OmfBaseCode(element, LT_UNKNOWN);
             a.ElementIndex = element;
             entry = {T_ARRAYS, std::uint32_t(arrays_.size())};
             arrays_.push_back(std::move(a));
@@ -408,20 +389,13 @@ class LegacyOmf2Reader {
 
 } // namespace
 
-bool ReadOmf2File(const std::string &path) {
-    std::vector<std::uint8_t> file;
-    bool readable = ReadWholeFile(path, file);
+platform::ReadReport ReadOmf2File(const std::string &path) {
     LegacyOmf2Reader reader(path);
-    OmfRecordWalker walker(file);
-    if (readable && !file.empty() && file[0] == 0x70) {
-        OmfRecord record;
-        while (walker.next(record))
-            reader.handle(record);
-    }
+    platform::ReadReport report =
+        WalkOmfFile(path, OmfFormat::Omf2, true, [&](const OmfRecord &record) { reader.handle(record); });
     BuildPublicSymbols();
     SortLineRecords(LineRecords);
-    if (readable && !walker.truncated() && reader.translatorMark && reader.moduleMark && reader.contentMark)
-        return true;
-    ShowOmf2FileError();
-    return false;
+    if (report.Ok && !(reader.translatorMark && reader.moduleMark && reader.contentMark))
+        return OmfCorrupt(OmfFormat::Omf2);
+    return report;
 }

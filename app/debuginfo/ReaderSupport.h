@@ -1,6 +1,5 @@
 #pragma once
-// Pieces shared by the readers: growing the code tables, adding modules and line records, and the
-// readers' messages.
+// Pieces shared by the readers: growing the code tables, adding modules and line records.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,7 +17,3 @@ inline constexpr std::size_t MaxModules = 0x10000;
 // The line map entry and line record of one line item.
 void StoreLine(SourceIndexTableType &lineMap, CommentsTableType &records, std::uint32_t address,
                std::uint16_t module, std::uint32_t line, bool growLineMap);
-
-// The message of a file that is not an OMF-51 (or OMF2) file or that is cut short.
-void ShowOmfFileError();
-void ShowOmf2FileError();

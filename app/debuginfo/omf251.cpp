@@ -17,56 +17,9 @@ namespace {
 constexpr std::size_t CodeSpaceSize = 0x1000000;
 
 TypeRef Omf2BaseType(std::uint32_t n) {
-    switch (n) {
-    case 0:
-        return {T_VOID, 0};
-    case 1:
-        return {T_BIT, 0};
-    case 2:
-        return {T_SCHAR, 0};
-    case 3:
-        return {T_UCHAR, 0};
-    case 4:
-        return {T_SINT, 0};
-    case 5:
-    case 14:
-        return {T_UINT, 0};
-    case 6:
-        return {T_SLONG, 0};
-    case 7:
-        return {T_ULONG, 0};
-    case 10:
-        return {T_FUNCTIONS, 0};
-    case 12:
-        return {T_FLOAT, 0};
-    default:
-        return {T_UNKNOWN, 0};
-    }
-}
-
-std::uint8_t Omf2Space(std::uint8_t b) {
-    switch (b) {
-    case 1:
-        return MS_XDATA;
-    case 2:
-        return MS_DATA;
-    case 3:
-        return MS_IDATA;
-    case 4:
-        return MS_BIT;
-    case 8:
-        return MS_HDATA;
-    case 9:
-        return MS_PDATA;
-    case 0x40:
-        return MS_XDATA_STACK;
-    case 0x41:
-        return MS_PDATA_STACK;
-    case 0x42:
-        return MS_IDATA_STACK;
-    default:
-        return MS_CODE;
-    }
+    if (n == 0) return {T_VOID, 0};
+    if (n == 10) return {T_FUNCTIONS, 0};
+    return {OmfBaseCode(n == 14 ? 5 : n, T_UNKNOWN), 0}; // 14: an unsigned int as well
 }
 
 struct Omf2Item {
@@ -84,7 +37,7 @@ std::vector<Omf2Item> ReadOmf2Items(ByteCursor &c) {
         c.skip(3);
         item.Address = c.le24();
         c.u8();
-        item.Space = Omf2Space(c.u8());
+        item.Space = OmfSymbolSpace(c.u8(), OmfFormat::Omf2, true);
         c.u8();
         item.Type = c.le16();
         item.Name = c.name();
@@ -304,7 +257,8 @@ class Omf251Reader {
         if (c.truncated()) return;
         std::uint32_t index = std::uint32_t(DebugPointerTypes.size());
         DebugPointerType p{std::uint8_t(width / 8), 0, 0,
-                           width == 24 ? std::uint8_t(MS_GENERIC) : Omf2Space(space)};
+                           width == 24 ? std::uint8_t(MS_GENERIC)
+                                       : OmfSymbolSpace(space, OmfFormat::Omf2, true)};
         TypeRef t = types_.resolve(target, {0, PK_POINTER_TARGET, index});
         p.TargetCode = t.Code;
         p.TargetIndex = t.Index;
@@ -351,16 +305,10 @@ std::uint32_t Omf2GlobalBitAddress(std::uint32_t a) {
     return ((((a & 0xF80) >> 4) << 1) | (a & 7)) & 0xFF;
 }
 
-bool LoadOmf251File(const std::string &path) {
-    std::vector<std::uint8_t> file;
-    bool readable = ReadWholeFile(path, file);
+platform::ReadReport LoadOmf251File(const std::string &path) {
     Omf251Reader reader(path);
-    OmfRecordWalker walker(file);
-    OmfRecord record;
-    while (walker.next(record))
-        reader.handle(record);
+    const platform::ReadReport report =
+        WalkOmfFile(path, OmfFormat::Omf2, false, [&](OmfRecord &record) { reader.handle(record); });
     reader.finish();
-    if (readable && !walker.truncated()) return true;
-    ShowOmf2FileError();
-    return false;
+    return report;
 }

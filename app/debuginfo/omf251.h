@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/bounded_read.h"
+
 // Code into CodeMemory, LineMap, LineRecords, ModuleTable and the default symbol model; no banks.
-bool LoadOmf251File(const std::string &path);
+platform::ReadReport LoadOmf251File(const std::string &path);
 
 // The bit address of a global bit symbol of an OMF2 file, from its item address.
 std::uint32_t Omf2GlobalBitAddress(std::uint32_t itemAddress);

@@ -14,52 +14,9 @@
 namespace {
 
 TypeRef Omf51BaseType(std::uint32_t n) {
-    switch (n) {
-    case 0:
-    case 11:
-        return {T_VOID, 0};
-    case 1:
-        return {T_BIT, 0};
-    case 2:
-        return {T_SCHAR, 0};
-    case 3:
-        return {T_UCHAR, 0};
-    case 4:
-        return {T_SINT, 0};
-    case 5:
-        return {T_UINT, 0};
-    case 6:
-        return {T_SLONG, 0};
-    case 7:
-        return {T_ULONG, 0};
-    case 10:
-        return {T_LABEL, 0};
-    case 12:
-        return {T_FLOAT, 0};
-    default:
-        return {T_UNKNOWN, 0};
-    }
-}
-
-std::uint8_t SymbolSpace(std::uint8_t info) {
-    switch (info) {
-    case 1:
-        return MS_XDATA;
-    case 2:
-        return MS_DATA;
-    case 3:
-        return MS_IDATA;
-    case 4:
-        return MS_BIT;
-    case 9:
-        return MS_XDATA_STACK;
-    case 10:
-        return MS_PDATA_STACK;
-    case 11:
-        return MS_IDATA_STACK;
-    default:
-        return MS_CODE;
-    }
+    if (n == 0 || n == 11) return {T_VOID, 0};
+    if (n == 10) return {T_LABEL, 0};
+    return {OmfBaseCode(n, T_UNKNOWN), 0};
 }
 
 class Omf51Reader {
@@ -309,7 +266,7 @@ class Omf51Reader {
                 std::uint8_t type = c.u8();
                 std::string name = c.name();
                 if (c.truncated()) return;
-                symbol(name, SymbolSpace(info), address, type);
+                symbol(name, OmfSymbolSpace(info, OmfFormat::Omf51, true), address, type);
             }
         } else if (defType == 3) {
             while (c.remaining() >= 5) {
@@ -412,16 +369,10 @@ class Omf51Reader {
 
 } // namespace
 
-bool LoadOmf51File(const std::string &path) {
-    std::vector<std::uint8_t> file;
-    bool readable = ReadWholeFile(path, file);
+platform::ReadReport LoadOmf51File(const std::string &path) {
     Omf51Reader reader(path);
-    OmfRecordWalker walker(file);
-    OmfRecord record;
-    while (walker.next(record))
-        reader.handle(record);
+    const platform::ReadReport report =
+        WalkOmfFile(path, OmfFormat::Omf51, false, [&](OmfRecord &record) { reader.handle(record); });
     reader.finish();
-    if (readable && !walker.truncated()) return true;
-    ShowOmfFileError();
-    return false;
+    return report;
 }

@@ -1,11 +1,7 @@
 #include "app/model/banking.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <string>
 
-#include "app/debuginfo/ReadOmf.h"
-#include "app/model/loader.h"
 #include "app/model/vars.h"
 #include "platform/messages.h"
 
@@ -24,51 +20,14 @@ bool SelectSfrValid() {
            BankTable.BankSelectSfr <= 0xFF;
 }
 
-void ShowBankingError(const std::string &text) {
-    platform::ShowMessage("Code banking Error", text, platform::MessageKind::Error);
-}
-
-void LoadOmfBanks() {
-    if (BankTable.BankFileNames.empty()) return;
-    ReadOmfBankFile(ResolveProgramPath(BankTable.BankFileNames[0]).string(), true);
-    for (unsigned b = 0; b < BankTable.BankCount; ++b)
-        SaveBankImage(static_cast<uint8_t>(b));
-    for (unsigned k = 1; k <= BankTable.BankCount && k < BankTable.BankFileNames.size(); ++k) {
-        const auto bank = static_cast<uint8_t>(k - 1);
-        LineRecords.clear();
-        for (SourceIndexEntryType &entry : LineMap)
-            entry = SourceIndexEntryType{};
-        const std::filesystem::path file = ResolveProgramPath(BankTable.BankFileNames[k]);
-        if (ProgramFileExists(file)) {
-            ReadOmfBankFile(file.string(), false);
-            SaveBankImage(bank);
-            SaveBankDebugInfo(bank);
-        } else {
-            ShowProgramFileMissing();
-            BankTable.BankExecutedMarks[bank].resize(CodeMemory.size());
-            BankTable.BankSoftwareBreakpoints[bank].resize(CodeMemory.size());
-        }
-    }
-}
-
-void LoadHexBanks() {
-    for (unsigned b = 0; b < BankTable.BankCount && b < BankTable.BankFileNames.size(); ++b) {
-        const std::filesystem::path file = ResolveProgramPath(BankTable.BankFileNames[b]);
-        if (!ProgramFileExists(file)) {
-            ShowProgramFileMissing(); // the bank would otherwise stay empty without a word
-            continue;
-        }
-        const bool loaded = LoadHexFile(file.string());
-        SaveBankImage(static_cast<uint8_t>(b));
-        SaveBankDebugInfo(static_cast<uint8_t>(b));
-        if (!loaded) break;
-    }
-    ExecutedMarks.resize(CodeMemory.size());
-    SoftwareBreakpoints.resize(CodeMemory.size());
-    BankTable.AllBanksFlags.resize(CodeMemory.size());
-}
-
 } // namespace
+
+std::string BankTableProblem() {
+    if (BankTable.BankCount == 0) return "The project enables code banking but defines no bank.";
+    if (!SelectSfrValid())
+        return "The bank-select register of the project is not an SFR address (0x80 to 0xFF).";
+    return {};
+}
 
 void ClearBanks() {
     BankTable.BankSelectKind = BSK_SFR;
@@ -140,56 +99,4 @@ void ReportUnselectedBank() {
                   "stays in use.",
                   static_cast<unsigned>(BankTable.BankSelectSfr), value, CpuState.CurrentBank);
     platform::ShowMessage("Code banking", text, platform::MessageKind::Warning);
-}
-
-void LoadBankFiles() {
-    if (ProjectSettings.FileType == FT_OMF) {
-        LoadOmfBanks();
-    } else if (ProjectSettings.FileType == FT_HEX) {
-        LoadHexBanks();
-    }
-    SelectBank(CpuState.CurrentBank);
-}
-
-void LoadBankedProgram() {
-    LegacySymbolMode = true;
-    CpuState.CurrentBank = 0; // a valid index whatever the previous project left
-    // A banked project whose table cannot work is refused with a clear message rather than run with
-    // out-of-range banks.
-    if (BankTable.BankCount == 0) {
-        ShowBankingError("The project enables code banking but defines no bank.");
-        ProjectSettings.ProjectOpen = 0;
-        return;
-    }
-    if (!SelectSfrValid()) {
-        ShowBankingError("The bank-select register of the project is not an SFR address (0x80 to 0xFF).");
-        ProjectSettings.ProjectOpen = 0;
-        return;
-    }
-
-    if (ProjectSettings.UseCodeFile == 1) {
-        const std::filesystem::path file = ResolveProgramPath(ProjectSettings.FilePath);
-        if (ProjectSettings.FilePath.empty() || !ProgramFileExists(file)) {
-            ProjectSettings.ProjectOpen = 0;
-            if (!ProjectSettings.FilePath.empty()) ShowProgramFileMissing();
-            return;
-        }
-        CodeMemory = PrgMemType();
-        LineMap = SourceIndexTableType();
-        LineRecords = CommentsTableType();
-        LoadBankFiles();
-        OpcodeBreakpoints.resize(CodeMemory.size());
-        LineMap.resize(CodeMemory.size());
-        DasmStartPoints.clear();
-        return;
-    }
-
-    const std::size_t size = CodeSizeBytes();
-    CodeMemory = PrgMemType();
-    CodeMemory.resize(size);
-    SizeCodeArrays(size);
-    ExecutedMarks.resize(size);
-    SoftwareBreakpoints.resize(size);
-    BankTable.AllBanksFlags.resize(size);
-    SizeBankArrays(size);
 }

@@ -5,11 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
-// Loads a banked project's program from its bank files (or sizes empty banks without a program file).
-void LoadBankedProgram();
-// Reads every bank file into its bank, then selects the current bank.
-void LoadBankFiles();
+// Why the bank table cannot be simulated (no bank, or a bank-select register that is not an SFR);
+// "" when it can.
+std::string BankTableProblem();
 
 // Empties BankTable.
 void ClearBanks();

@@ -1,9 +1,7 @@
 #include "app/model/hexfile.h"
 
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
-#include <fstream>
+#include <string_view>
 
 #include "platform/hex_digit.h"
 
@@ -16,35 +14,28 @@ ImageReadResult Failure(const std::string &caption, const std::string &text) {
     return {false, caption, text};
 }
 
-ImageReadResult OpenFailure(const std::string &path, const char *caption) {
-    return Failure(caption, "Cannot open file \"" + path + "\". " + std::strerror(errno));
-}
-
-// Reads one line (without its line end) of at most kMaxLineLength characters; false at the end of
-// the file. An over-long line comes back marked too long.
-bool ReadLine(std::istream &in, std::string &line, bool &tooLong) {
-    line.clear();
-    tooLong = false;
-    char c;
-    bool any = false;
-    while (in.get(c)) {
-        any = true;
-        if (c == '\n') break;
-        if (line.size() < kMaxLineLength)
-            line.push_back(c);
-        else
-            tooLong = true;
-    }
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
-        line.pop_back();
-    return any;
+// Takes the next line (without its line end and trailing blanks) off text; false at the end of the text.
+// An over-long line comes back marked too long.
+bool ReadLine(std::string_view &text, std::string &line, bool &tooLong) {
+    if (text.empty()) return false;
+    const std::size_t end = text.find('\n');
+    std::string_view taken = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    while (!taken.empty() && (taken.back() == '\r' || taken.back() == ' ' || taken.back() == '\t'))
+        taken.remove_suffix(1);
+    tooLong = taken.size() > kMaxLineLength;
+    line.assign(taken.substr(0, kMaxLineLength));
+    return true;
 }
 
 } // namespace
 
 ImageReadResult ReadHexImage(const std::string &path, PrgMemType &image) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return OpenFailure(path, HexErrorCaption);
+    const platform::FileBytes file = platform::ReadWholeFile(path, MaxHexFileSize);
+    if (file.Status == platform::ReadStatus::TooBig) return Failure(HexErrorCaption, HexCorruptText);
+    if (file.Status != platform::ReadStatus::Ok)
+        return Failure(HexErrorCaption, platform::ReadErrorText(file, path));
+    std::string_view in(reinterpret_cast<const char *>(file.Bytes.data()), file.Bytes.size());
 
     uint32_t upper = 0;
     bool endRecordSeen = false;
@@ -113,23 +104,17 @@ ImageReadResult ReadHexImage(const std::string &path, PrgMemType &image) {
 }
 
 ImageReadResult ReadBinImage(const std::string &path, PrgMemType &image) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return OpenFailure(path, ProgramErrorCaption);
-    const std::streamoff length = in.tellg();
-    if (length < 0) return OpenFailure(path, ProgramErrorCaption);
-    if (static_cast<std::size_t>(length) > MaxCodeImageSize)
+    const platform::FileBytes file = platform::ReadWholeFile(path, MaxCodeImageSize);
+    if (file.Status == platform::ReadStatus::TooBig)
         return Failure(ProgramErrorCaption,
                        "The program file \"" + path + "\" is larger than the code memory.");
-
-    std::vector<uint8_t> bytes(static_cast<std::size_t>(length));
-    in.seekg(0);
-    if (length > 0 && !in.read(reinterpret_cast<char *>(bytes.data()), length))
-        return Failure(ProgramErrorCaption, "Cannot read file \"" + path + "\".");
+    if (file.Status != platform::ReadStatus::Ok)
+        return Failure(ProgramErrorCaption, platform::ReadErrorText(file, path));
 
     image.clear();
-    if (!bytes.empty()) {
-        image.resize((bytes.size() + 1023) / 1024 * 1024);
-        std::copy(bytes.begin(), bytes.end(), image.begin());
+    if (!file.Bytes.empty()) {
+        image.resize((file.Bytes.size() + 1023) / 1024 * 1024);
+        std::copy(file.Bytes.begin(), file.Bytes.end(), image.begin());
     }
     return {};
 }

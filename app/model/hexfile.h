@@ -7,27 +7,28 @@
 #include <string>
 
 #include "app/model/VexoTypes.h"
+#include "platform/bounded_read.h"
 
-struct ImageReadResult {
-    bool Ok = true;
-    std::string Caption; // message box caption when !Ok
-    std::string Text;    // message text when !Ok
-};
+using ImageReadResult = platform::ReadReport;
 
 inline constexpr const char *HexErrorCaption = "HEX file error";
 inline constexpr const char *HexCorruptText =
     "Selected project source file is corrupted or it is not Intel HEX.";
 inline constexpr const char *ProgramErrorCaption = "Program source file Error";
+inline constexpr const char *ProgramFileMissingText = "The program file do not exists.";
 
 // Largest code address + 1 of the 24-bit cores; images never grow beyond it.
 inline constexpr std::size_t MaxCodeImageSize = 0x1000000;
+// Largest HEX file read: the whole 24-bit code space in records of 8 data bytes, with CR LF line ends.
+inline constexpr std::size_t MaxHexFileSize = std::size_t(64) << 20;
 
 // Reads data (type 00) and extended-address (type 04) records into image, which is not emptied
 // first: each byte goes to U * 0x10000 + address, and the image grows to the byte's address
 // rounded down to 256, plus 256. Other record types are passed over; the end record ends the
 // reading. A line that does not start with ':', a record shorter than its byte count, a wrong
 // checksum, data beyond the 24-bit code space or a file without an end record stop with the HEX
-// message; a field that is not hexadecimal with "'xx' is not a valid integer value".
+// message; a field that is not hexadecimal with "'xx' is not a valid integer value". A file that cannot
+// be read gets the input/output message, one over MaxHexFileSize the HEX message.
 ImageReadResult ReadHexImage(const std::string &path, PrgMemType &image);
 
 // Empties image and reads the file into it from address 0; the length is rounded up to a multiple

@@ -9,6 +9,7 @@
 #include "app/debuginfo/ReadOmf2.h"
 #include "app/debuginfo/omf251.h"
 #include "app/debuginfo/omf51.h"
+#include "app/main/ProgramFiles.h"
 #include "app/model/vars.h"
 #include "test_support.h"
 
@@ -56,12 +57,16 @@ struct Reader {
 };
 
 const Reader Readers[] = {
-    {"LoadOmf51File", LoadOmf51File, false, Needs::WholeRecords},
-    {"ReadOmfFile", ReadOmfFile, false, Needs::EveryRecord},
-    {"ReadOmfBankFile", [](const std::string &p) { return ReadOmfBankFile(p, true); }, false,
+    {"LoadOmf51File", [](const std::string &p) { return ShowReadReport(LoadOmf51File(p)); }, false,
+     Needs::WholeRecords},
+    {"ReadOmfFile", [](const std::string &p) { return ShowReadReport(ReadOmfFile(p)); }, false,
      Needs::EveryRecord},
-    {"LoadOmf251File", LoadOmf251File, true, Needs::WholeRecords},
-    {"ReadOmf2File", ReadOmf2File, true, Needs::FirstContent},
+    {"ReadOmfBankFile", [](const std::string &p) { return ShowReadReport(ReadOmfBankFile(p, true)); }, false,
+     Needs::EveryRecord},
+    {"LoadOmf251File", [](const std::string &p) { return ShowReadReport(LoadOmf251File(p)); }, true,
+     Needs::WholeRecords},
+    {"ReadOmf2File", [](const std::string &p) { return ShowReadReport(ReadOmf2File(p)); }, true,
+     Needs::FirstContent},
 };
 
 using Hostile = DebugInfoTest;
@@ -169,12 +174,12 @@ TEST_F(Hostile, SelfReferringAndHugeTypes) {
     w51.types({OmfWriter::pointer(0, 2, 2, 32), huge})
         .symbols(1, {{0, 2, 0x30, 32, "p"}, {0, 2, 0x32, 33, "s"}});
     w51.content(0, {1}).moduleEnd("M");
-    EXPECT_TRUE(LoadOmf51File(WriteFile("a.obj", w51.bytes())));
+    EXPECT_TRUE(ShowReadReport(LoadOmf51File(WriteFile("a.obj", w51.bytes()))));
     EXPECT_EQ(DebugPointerTypes.at(0).TargetCode, T_POINTERS);
     EXPECT_EQ(DebugPointerTypes.at(0).TargetIndex, 0u);
     EXPECT_EQ(DebugMemberLists.at(0).Count, 1u);
     ResetGlobalState();
-    EXPECT_TRUE(ReadOmfFile(WriteFile("a.obj", w51.bytes())));
+    EXPECT_TRUE(ShowReadReport(ReadOmfFile(WriteFile("a.obj", w51.bytes()))));
     EXPECT_EQ(ModuleTable.at(0).Structures.at(0).Elements.size(), 1u);
 
     // OMF2: a member list of 2^16 - 1 members, all of them pointers to the structure itself.
@@ -187,10 +192,10 @@ TEST_F(Hostile, SelfReferringAndHugeTypes) {
     w2.record(0x98, list).pointer2(16, 1, 131).structure2(2, 129, "s").symbols2(0x88, {{0, 1, 0, 131, "v"}});
     w2.content2(0, {1});
     ResetGlobalState();
-    EXPECT_TRUE(LoadOmf251File(WriteFile("b.abs", w2.bytes())));
+    EXPECT_TRUE(ShowReadReport(LoadOmf251File(WriteFile("b.abs", w2.bytes()))));
     EXPECT_EQ(DebugMemberLists.at(0).Count, 0x7FF0u);
     ResetGlobalState();
-    EXPECT_TRUE(ReadOmf2File(WriteFile("b.abs", w2.bytes())));
+    EXPECT_TRUE(ShowReadReport(ReadOmf2File(WriteFile("b.abs", w2.bytes()))));
     const auto &m = ModuleTable.at(0);
     EXPECT_LE(m.Structures.size() + m.Pointers.size(), 16u);
 }
@@ -198,7 +203,7 @@ TEST_F(Hostile, SelfReferringAndHugeTypes) {
 TEST_F(Hostile, AddressesFarOutStayWithinTheCodeSpace) {
     OmfWriter w;
     w.translator("OMF2").module2("M").content2(0xFFFFFE, {1, 2, 3, 4}).lines2({{0xFFFFFF, 1}});
-    EXPECT_TRUE(LoadOmf251File(WriteFile("far.abs", w.bytes())));
+    EXPECT_TRUE(ShowReadReport(LoadOmf251File(WriteFile("far.abs", w.bytes()))));
     EXPECT_EQ(CodeMemory.size(), 0x1000000u);
     EXPECT_EQ(CodeMemory[0xFFFFFF], 2);
     EXPECT_EQ(LineMap.size(), 0x1000000u);
@@ -233,8 +238,8 @@ TEST_F(Hostile, CdbLinesOfAnyShape) {
         SCOPED_TRACE(line.substr(0, 40));
         ResetGlobalState();
         CodeMemory.resize(0x100);
-        EXPECT_TRUE(ReadCdbFile(WriteText("m.cdb", "M:m\nF:G$f$0_0$0({2}DF,SV:S),C,0,0,0,0,0\n" + line +
-                                                       "\nL:C$m.c$2$1_0$1:10\n")));
+        EXPECT_TRUE(ShowReadReport(ReadCdbFile(WriteText(
+            "m.cdb", "M:m\nF:G$f$0_0$0({2}DF,SV:S),C,0,0,0,0,0\n" + line + "\nL:C$m.c$2$1_0$1:10\n"))));
         ASSERT_EQ(LineRecords.size(), 1u); // the line after it is still read
         EXPECT_EQ(LineMap[0x10].Line, 2u);
     }
@@ -251,7 +256,7 @@ TEST_F(Hostile, EveryCutOfACdbFileReadsWithoutFault) {
     for (std::size_t cut = 0; cut <= text.size(); ++cut) {
         ClearReaderTables();
         CodeMemory.resize(0x100);
-        EXPECT_TRUE(ReadCdbFile(WriteText("m.cdb", text.substr(0, cut))));
+        EXPECT_TRUE(ShowReadReport(ReadCdbFile(WriteText("m.cdb", text.substr(0, cut)))));
         for (std::size_t i = 1; i < LineRecords.size(); ++i)
             ASSERT_GE(LineRecords[i - 1].Address, LineRecords[i].Address);
     }
@@ -259,12 +264,12 @@ TEST_F(Hostile, EveryCutOfACdbFileReadsWithoutFault) {
 
 TEST_F(Hostile, CdbWithoutItsImageKeepsLinesAsRecords) {
     std::string cdb = FixturePath("single/single.cdb");
-    EXPECT_TRUE(ReadCdbFile(cdb));
+    EXPECT_TRUE(ShowReadReport(ReadCdbFile(cdb)));
     EXPECT_TRUE(LineMap.empty());
     EXPECT_GT(LineRecords.size(), 25u);
     ResetGlobalState();
     messages_.Clear();
-    EXPECT_FALSE(ReadCdbFile(Scratch("none.cdb")));
+    EXPECT_FALSE(ShowReadReport(ReadCdbFile(Scratch("none.cdb"))));
     EXPECT_EQ(Captions(), (std::vector<std::string>{"Program source file Error"}));
 }
 

@@ -2,6 +2,7 @@
 #include "OmfWriter.h"
 #include "app/debuginfo/ReadOmf2.h"
 #include "app/debuginfo/omf251.h"
+#include "app/main/ProgramFiles.h"
 #include "app/model/vars.h"
 #include "test_support.h"
 
@@ -37,33 +38,18 @@ OmfWriter SampleOmf2() {
 }
 
 TEST_F(Omf251, RecordLayoutsFillTheDefaultModel) {
-    EXPECT_TRUE(LoadOmf251File(WriteFile("p.abs", SampleOmf2().bytes())));
+    EXPECT_TRUE(ShowReadReport(LoadOmf251File(WriteFile("p.abs", SampleOmf2().bytes()))));
     ASSERT_EQ(ModuleTable.size(), 2u);
     EXPECT_EQ(ModuleTable[0].Name, "MAIN");
     EXPECT_EQ(ModuleTable[0].SourceFile, "C:\\SRC\\MAIN.C");
     EXPECT_EQ(DebugModules[1].ModuleName, "UTIL");
 
-    struct Row {
-        std::string name;
-        std::uint32_t address;
-        int code, space, module, scope, depth;
-    };
-    std::vector<Row> expected = {
-        {"ptr", 0x30, T_POINTERS, MS_DATA, 0, 0, 0},   {"buf", 0x100, T_ARRAYS, MS_XDATA, 0, 0, 0},
-        {"pcount", 0x10, T_UINT, MS_PDATA, 0, 0, 0},   {"i", 0x31, T_UCHAR, MS_DATA, 0, 1, 1},
-        {"frame", 4, T_SINT, MS_XDATA_STACK, 0, 2, 2}, {"u", 0x40, T_UCHAR, MS_DATA, 1, 1, 1}};
-    ASSERT_EQ(DebugSymbols.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        const auto &s = DebugSymbols[i];
-        SCOPED_TRACE(expected[i].name);
-        EXPECT_EQ(s.Name, expected[i].name);
-        EXPECT_EQ(s.Address, expected[i].address);
-        EXPECT_EQ(s.TypeCode, expected[i].code);
-        EXPECT_EQ(s.Space, expected[i].space);
-        EXPECT_EQ(int(s.Module), expected[i].module);
-        EXPECT_EQ(int(s.Scope), expected[i].scope);
-        EXPECT_EQ(s.Depth, expected[i].depth);
-    }
+    ExpectDebugSymbols({{"ptr", 0x30, T_POINTERS, MS_DATA, 0, 0, 0},
+                        {"buf", 0x100, T_ARRAYS, MS_XDATA, 0, 0, 0},
+                        {"pcount", 0x10, T_UINT, MS_PDATA, 0, 0, 0},
+                        {"i", 0x31, T_UCHAR, MS_DATA, 0, 1, 1},
+                        {"frame", 4, T_SINT, MS_XDATA_STACK, 0, 2, 2},
+                        {"u", 0x40, T_UCHAR, MS_DATA, 1, 1, 1}});
     ASSERT_EQ(DebugPointerTypes.size(), 1u);
     EXPECT_EQ(DebugPointerTypes[0].Size, 2);
     EXPECT_EQ(DebugPointerTypes[0].Space, MS_XDATA);
@@ -98,7 +84,7 @@ TEST_F(Omf251, CodeImageIsSizedToTheProgram) {
         ResetGlobalState();
         OmfWriter w;
         w.content2(c.address, std::vector<std::uint8_t>(c.count, 1));
-        EXPECT_TRUE(LoadOmf251File(WriteFile("p.abs", w.bytes())));
+        EXPECT_TRUE(ShowReadReport(LoadOmf251File(WriteFile("p.abs", w.bytes()))));
         EXPECT_EQ(CodeMemory.size(), c.size);
         EXPECT_EQ(LineMap.size(), c.size);
     }
@@ -110,7 +96,7 @@ TEST_F(Omf251, GlobalBitSymbolsGetBitAddresses) {
                                    {0, 4, 0x0444, 1, "TR0"},
                                    {0, 2, 0x0701, 3, "NOTBIT"},
                                    {0, 2, 0x99, 3, "TR0"}});
-    EXPECT_TRUE(LoadOmf251File(WriteFile("p.abs", w.bytes())));
+    EXPECT_TRUE(ShowReadReport(LoadOmf251File(WriteFile("p.abs", w.bytes()))));
     ASSERT_EQ(DebugGlobalSymbols.size(), 3u);
     EXPECT_EQ(DebugGlobalSymbols[0].Address, 0xE1u);
     EXPECT_EQ(DebugGlobalSymbols[1].Address, 0x84u); // the conversion drops bit 3 of the byte address
@@ -130,7 +116,7 @@ TEST_F(Omf251, TypesAreNumberedPerSectionAndPatchedAtItsEnd) {
         .typeEnd2()
         .pointer2(8, 3, 2) // 128 again, in a new section
         .symbols2(0x88, {{0, 2, 0x10, 128, "ip"}});
-    EXPECT_TRUE(LoadOmf251File(WriteFile("p.abs", w.bytes())));
+    EXPECT_TRUE(ShowReadReport(LoadOmf251File(WriteFile("p.abs", w.bytes()))));
     ASSERT_EQ(DebugSymbols.size(), 2u);
     EXPECT_EQ(DebugSymbols[0].TypeCode, T_STRUCTURE);
     EXPECT_EQ(DebugSymbols[0].TypeIndex, 0u);
@@ -155,7 +141,7 @@ TEST_F(Omf251, PaddedRecordsDoNotShiftTheNextOnes) {
     Bytes paddedLines;
     paddedLines.zeros(4).le16(7).u8(0).le24(0x05).u8(0).zeros(3);
     w.record(0x92, paddedLines).lines2({{0x06, 8}});
-    EXPECT_TRUE(LoadOmf251File(WriteFile("p.abs", w.bytes())));
+    EXPECT_TRUE(ShowReadReport(LoadOmf251File(WriteFile("p.abs", w.bytes()))));
     ASSERT_EQ(DebugSymbols.size(), 2u);
     EXPECT_EQ(DebugSymbols[1].Name, "y");
     ASSERT_EQ(LineRecords.size(), 2u);
@@ -165,14 +151,14 @@ TEST_F(Omf251, PaddedRecordsDoNotShiftTheNextOnes) {
 TEST_F(Omf251, XdataStartSetsTheBaseOfTheReentrantStack) {
     OmfWriter w;
     w.module2("M").symbols2(0x88, {{0, 1, 0x012345, 0, "XDATASTART"}, {0, 2, 0x20, 4, "?C_XBP"}});
-    EXPECT_TRUE(LoadOmf251File(WriteFile("p.abs", w.bytes())));
+    EXPECT_TRUE(ShowReadReport(LoadOmf251File(WriteFile("p.abs", w.bytes()))));
     EXPECT_EQ(ReentrantStackInfo.XdataBase, 0x010000u);
     EXPECT_EQ(ReentrantStackInfo.XbpAddress, 0x20u);
 }
 
 TEST_F(Omf251, BothOmf2ReadersAgreeOnCodeLinesAndModules) {
     std::string path = WriteFile("p.abs", SampleOmf2().bytes());
-    EXPECT_TRUE(LoadOmf251File(path));
+    EXPECT_TRUE(ShowReadReport(LoadOmf251File(path)));
     auto code = CodeBytes();
     auto lineMap = LineMap.vec();
     auto records = LineRecords.vec();
@@ -181,7 +167,7 @@ TEST_F(Omf251, BothOmf2ReadersAgreeOnCodeLinesAndModules) {
         modules.push_back(m.Name);
 
     ResetGlobalState();
-    EXPECT_TRUE(ReadOmf2File(path));
+    EXPECT_TRUE(ShowReadReport(ReadOmf2File(path)));
     EXPECT_EQ(CodeBytes(), code);
     ASSERT_EQ(LineMap.size(), lineMap.size());
     for (std::size_t i = 0; i < lineMap.size(); ++i) {

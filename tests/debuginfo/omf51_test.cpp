@@ -1,6 +1,7 @@
 // The OMF-51 reader of the default symbol model.
 #include "OmfWriter.h"
 #include "app/debuginfo/omf51.h"
+#include "app/main/ProgramFiles.h"
 #include "app/model/vars.h"
 #include "test_support.h"
 
@@ -19,7 +20,7 @@ TEST_F(Omf51, SdccObjectFileLoadsTheCodeOfItsHexImageAndItsScopes) {
     for (const char *base : {"single/single", "multi/main"}) {
         SCOPED_TRACE(base);
         ResetGlobalState();
-        EXPECT_TRUE(LoadOmf51File(FixturePath(std::string(base) + ".omf")));
+        EXPECT_TRUE(ShowReadReport(LoadOmf51File(FixturePath(std::string(base) + ".omf"))));
         EXPECT_EQ(CodeBytes(), ReadIhxImage(FixturePath(std::string(base) + ".ihx")));
         EXPECT_EQ(LineMap.size(), CodeMemory.size());
     }
@@ -48,30 +49,13 @@ TEST_F(Omf51, SymbolsGoToTheirTablesWithScopeAndDepth) {
         .scope(3, "M")
         .scope(0, "N")
         .symbols(1, {{0, 2, 0x90, 3, "P1"}, {0, 0x7F, 0x200, 3, "odd"}});
-    EXPECT_TRUE(LoadOmf51File(WriteFile("a.obj", w.bytes())));
+    EXPECT_TRUE(ShowReadReport(LoadOmf51File(WriteFile("a.obj", w.bytes()))));
 
-    struct Row {
-        std::string name;
-        std::uint32_t address;
-        int code, space, module, scope, depth;
-    };
-    std::vector<Row> expected = {{"count", 0x30, T_UCHAR, MS_DATA, 0, 0, 0},
-                                 {"x", 0x10, T_SINT, MS_XDATA, 0, 1, 1},
-                                 {"y", 0x40, T_SCHAR, MS_IDATA, 0, 2, 2},
-                                 {"r", 2, T_UINT, MS_XDATA_STACK, 0, 4, 0},
-                                 {"odd", 0x200, T_UCHAR, MS_CODE, 1, 0, 0}};
-    ASSERT_EQ(DebugSymbols.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        const auto &s = DebugSymbols[i];
-        SCOPED_TRACE(expected[i].name);
-        EXPECT_EQ(s.Name, expected[i].name);
-        EXPECT_EQ(s.Address, expected[i].address);
-        EXPECT_EQ(s.TypeCode, expected[i].code);
-        EXPECT_EQ(s.Space, expected[i].space);
-        EXPECT_EQ(int(s.Module), expected[i].module);
-        EXPECT_EQ(int(s.Scope), expected[i].scope);
-        EXPECT_EQ(s.Depth, expected[i].depth);
-    }
+    ExpectDebugSymbols({{"count", 0x30, T_UCHAR, MS_DATA, 0, 0, 0},
+                        {"x", 0x10, T_SINT, MS_XDATA, 0, 1, 1},
+                        {"y", 0x40, T_SCHAR, MS_IDATA, 0, 2, 2},
+                        {"r", 2, T_UINT, MS_XDATA_STACK, 0, 4, 0},
+                        {"odd", 0x200, T_UCHAR, MS_CODE, 1, 0, 0}});
     // SFR and SFR-bit symbols are global, one per name.
     ASSERT_EQ(DebugGlobalSymbols.size(), 2u);
     EXPECT_EQ(DebugGlobalSymbols[0].Name, "P1");
@@ -93,7 +77,7 @@ TEST_F(Omf51, ForwardTypesArePatchedWithinTheirScopeOnly) {
         .symbols(0, {{0, 1, 0x20, 32, "a"}})
         .scope(5, "g")
         .scope(3, "M");
-    EXPECT_TRUE(LoadOmf51File(WriteFile("a.obj", w.bytes())));
+    EXPECT_TRUE(ShowReadReport(LoadOmf51File(WriteFile("a.obj", w.bytes()))));
     ASSERT_EQ(DebugSymbols.size(), 3u);
     EXPECT_EQ(DebugSymbols[0].TypeCode, T_POINTERS);
     EXPECT_EQ(DebugSymbols[0].TypeIndex, 0u);
@@ -121,7 +105,7 @@ TEST_F(Omf51, StructureTypesLinkMembersTagAndSelfPointer) {
                 OmfWriter::function(3)})                               // 36
         .symbols(1, {{0, 1, 0x100, 34, "head"}, {0, 5, 0x200, 36, "fn"}})
         .scope(3, "M");
-    EXPECT_TRUE(LoadOmf51File(WriteFile("a.obj", w.bytes())));
+    EXPECT_TRUE(ShowReadReport(LoadOmf51File(WriteFile("a.obj", w.bytes()))));
     ASSERT_EQ(DebugStructTypes.size(), 1u);
     EXPECT_EQ(DebugStructTypes[0].Size, 5u);
     EXPECT_EQ(DebugStructTypes[0].TagName, "node");
@@ -151,7 +135,7 @@ TEST_F(Omf51, ContentGrowsCodeToTheLastBytesPage) {
         std::vector<std::uint8_t> code(c.count, 0xA5);
         OmfWriter w;
         w.content(c.offset, code);
-        EXPECT_TRUE(LoadOmf51File(WriteFile("a.obj", w.bytes())));
+        EXPECT_TRUE(ShowReadReport(LoadOmf51File(WriteFile("a.obj", w.bytes()))));
         EXPECT_EQ(CodeMemory.size(), c.size);
         EXPECT_EQ(CodeMemory[c.offset + c.count - 1], 0xA5);
     }
@@ -164,7 +148,7 @@ TEST_F(Omf51, LineItemsFillTheLineMapAndRecords) {
         .content(0, {0, 0, 0, 0})
         .lines({{0x02, 5}, {0x02, 7}, {0x300, 9}})
         .scope(3, "M");
-    EXPECT_TRUE(LoadOmf51File(WriteFile("a.obj", w.bytes())));
+    EXPECT_TRUE(ShowReadReport(LoadOmf51File(WriteFile("a.obj", w.bytes()))));
     ASSERT_GE(LineMap.size(), 0x301u); // line items grow the line map
     EXPECT_EQ(LineMap[2].Line, 7u);
     EXPECT_EQ(LineMap[2].LineStart, 1);
@@ -187,7 +171,7 @@ TEST_F(Omf51, SourcePathsResolveToFilesBesideTheProgram) {
         .sourceName("OTHER.C")
         .scope(0, "BARE")
         .sourceName("bare.c");
-    EXPECT_TRUE(LoadOmf51File(WriteFile("a.abs", w.bytes())));
+    EXPECT_TRUE(ShowReadReport(LoadOmf51File(WriteFile("a.abs", w.bytes()))));
     ASSERT_EQ(ModuleTable.size(), 3u);
     EXPECT_EQ(ModuleTable[0].SourceFile, Scratch("main.c"));
     EXPECT_EQ(ModuleTable[1].SourceFile, "C:\\PROJ\\OTHER.C");
@@ -203,7 +187,7 @@ TEST_F(Omf51, BankRecordsGiveSelectValuesAndImages) {
         ResetGlobalState();
         OmfWriter w;
         w.bankSfr(c.count, c.last, 0x90);
-        EXPECT_TRUE(LoadOmf51File(WriteFile("a.abs", w.bytes())));
+        EXPECT_TRUE(ShowReadReport(LoadOmf51File(WriteFile("a.abs", w.bytes()))));
         EXPECT_EQ(BankTable.BankCount, c.count);
         EXPECT_EQ(BankTable.BankSelectSfr, 0x90u);
         EXPECT_EQ(BankTable.BankSelectValues, c.values);
@@ -225,7 +209,7 @@ TEST_F(Omf51, BankedCodeGoesToItsBankCommonCodeToEveryBank) {
         .content(0x9000, {0x44})
         .lines({{0x9000, 6}})
         .scope(5, "nobank");
-    EXPECT_TRUE(LoadOmf51File(WriteFile("a.abs", w.bytes())));
+    EXPECT_TRUE(ShowReadReport(LoadOmf51File(WriteFile("a.abs", w.bytes()))));
     EXPECT_EQ(BankTable.BankSelectKind, 1);
     EXPECT_EQ(BankTable.BankSelectSfr, 0xFFFFu);
     ASSERT_EQ(BankTable.BankImages.size(), 2u);
@@ -249,7 +233,7 @@ TEST_F(Omf51, BankedCodeGoesToItsBankCommonCodeToEveryBank) {
 TEST_F(Omf51, BankRecordWithoutBanksLeavesTheProgramUnbanked) {
     OmfWriter w;
     w.bankSfr(0, 0, 0x90).content(0, {1});
-    EXPECT_TRUE(LoadOmf51File(WriteFile("a.abs", w.bytes())));
+    EXPECT_TRUE(ShowReadReport(LoadOmf51File(WriteFile("a.abs", w.bytes()))));
     EXPECT_EQ(BankTable.BankCount, 0);
     EXPECT_EQ(CodeMemory.size(), 0x100u);
 }
@@ -258,7 +242,7 @@ TEST_F(Omf51, ReentrantStackPointersComeFromTheirSymbols) {
     OmfWriter w;
     w.scope(0, "M").symbols(
         1, {{0, 2, 0x08, 3, "?C_IBP"}, {0, 2, 0x0A, 4, "?C_XBP"}, {0, 2, 0x0C, 3, "?C_PBP"}});
-    EXPECT_TRUE(LoadOmf51File(WriteFile("a.obj", w.bytes())));
+    EXPECT_TRUE(ShowReadReport(LoadOmf51File(WriteFile("a.obj", w.bytes()))));
     EXPECT_EQ(ReentrantStackInfo.IbpAddress, 0x08u);
     EXPECT_EQ(ReentrantStackInfo.XbpAddress, 0x0Au);
     EXPECT_EQ(ReentrantStackInfo.PbpAddress, 0x0Cu);
@@ -272,7 +256,7 @@ TEST_F(Omf51, UnknownTypeTagEndsItsRecordButNotTheFile) {
     w.scope(0, "M")
         .types({OmfWriter::pointer(0, 1, 4, 3), bitfield, OmfWriter::pointer(0, 2, 2, 3)})
         .symbols(1, {{0, 2, 0x30, 32, "p"}, {0, 2, 0x31, 34, "q"}});
-    EXPECT_TRUE(LoadOmf51File(WriteFile("a.obj", w.bytes())));
+    EXPECT_TRUE(ShowReadReport(LoadOmf51File(WriteFile("a.obj", w.bytes()))));
     EXPECT_EQ(DebugPointerTypes.size(), 1u);
     EXPECT_EQ(DebugSymbols.at(0).TypeCode, T_POINTERS);
     EXPECT_EQ(DebugSymbols.at(1).TypeCode, T_UNKNOWN);

@@ -7,6 +7,7 @@
 
 #include "app/debuginfo/DebugInfo.h"
 #include "app/debuginfo/ReadCdb.h"
+#include "app/main/ProgramFiles.h"
 #include "app/model/vars.h"
 #include "test_support.h"
 
@@ -29,7 +30,7 @@ class ReadCdb : public DebugInfoTest {
         CodeMemory.resize(image.size());
         std::copy(image.begin(), image.end(), CodeMemory.begin());
         LegacySymbolMode = true;
-        EXPECT_TRUE(ReadCdbFile(cdb));
+        EXPECT_TRUE(ShowReadReport(ReadCdbFile(cdb)));
     }
 
     // The line records the file's "L:C" records describe for one module, in file order.
@@ -211,7 +212,7 @@ TEST_F(ReadCdb, SourcesAreLookedUpInTheProjectFolderFirst) {
     std::ofstream((dir_ / "out" / "m.cdb").string()) << "M:m\nL:C$m.c$3$1_0$1:0\n";
     ProjectSettings.ProjectFile = (dir_ / "project" / "m.vxp").string();
     CodeMemory.resize(0x100);
-    EXPECT_TRUE(ReadCdbFile((dir_ / "out" / "m.cdb").string()));
+    EXPECT_TRUE(ShowReadReport(ReadCdbFile((dir_ / "out" / "m.cdb").string())));
     ASSERT_EQ(ModuleTable.size(), 1u);
     EXPECT_EQ(ModuleTable[0].SourceFile, (dir_ / "project" / "m.c").string());
     EXPECT_EQ(LineRecords.size(), 1u);
@@ -226,7 +227,7 @@ class CdbRecord : public ReadCdb {
             source += "x\n";
         WriteText("m.c", source);
         CodeMemory.resize(0x200);
-        EXPECT_TRUE(ReadCdbFile(WriteText("m.cdb", "M:m\n" + records)));
+        EXPECT_TRUE(ShowReadReport(ReadCdbFile(WriteText("m.cdb", "M:m\n" + records))));
         ASSERT_EQ(ModuleTable.size(), 1u);
     }
     const DebugModuleType &M() { return ModuleTable[0]; }

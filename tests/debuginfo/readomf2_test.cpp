@@ -3,6 +3,7 @@
 
 #include "OmfWriter.h"
 #include "app/debuginfo/ReadOmf2.h"
+#include "app/main/ProgramFiles.h"
 #include "app/model/vars.h"
 #include "test_support.h"
 
@@ -27,7 +28,7 @@ TEST_F(ReadOmf2, EachMissingMarkGivesTheMessage) {
     for (const OmfWriter *w : {&noTranslator, &noModule, &noContent}) {
         ResetGlobalState();
         messages_.Clear();
-        EXPECT_FALSE(ReadOmf2File(WriteFile("p.abs", w->bytes())));
+        EXPECT_FALSE(ShowReadReport(ReadOmf2File(WriteFile("p.abs", w->bytes()))));
         ASSERT_EQ(messages_.Messages().size(), 1u);
         EXPECT_EQ(messages_.Messages()[0].caption, "OMF2 file error");
         EXPECT_EQ(messages_.Messages()[0].text,
@@ -50,7 +51,7 @@ TEST_F(ReadOmf2, ScopesBecomeBlocksWithNestingNumbers) {
             .source2("MAIN.C", "C:\\X\\")
             .source2("OTHER.C", "");
     });
-    EXPECT_TRUE(ReadOmf2File(WriteFile("p.abs", w.bytes())));
+    EXPECT_TRUE(ShowReadReport(ReadOmf2File(WriteFile("p.abs", w.bytes()))));
     const auto &m = ModuleTable.at(0);
     std::vector<std::pair<std::string, int>> blocks;
     for (const auto &b : m.Blocks)
@@ -81,7 +82,7 @@ TEST_F(ReadOmf2, SymbolsGetTheirOwnCopiesOfTheirTypes) {
                              {0, 1, 0x50, 135, "e"},
                              {0, 1, 0x60, 200, "bad"}});
     });
-    EXPECT_TRUE(ReadOmf2File(WriteFile("p.abs", w.bytes())));
+    EXPECT_TRUE(ShowReadReport(ReadOmf2File(WriteFile("p.abs", w.bytes()))));
     const auto &m = ModuleTable.at(0);
     ASSERT_EQ(m.Symbols.size(), 6u);
     // Two symbols of one structure: two copies; the pointer makes a third.
@@ -116,7 +117,7 @@ TEST_F(ReadOmf2, SelfReferenceIsCopiedSixteenLevelsDeep) {
             .structure2(3, 130, "node") // 132
             .symbols2(0x88, {{0, 1, 0x10, 132, "head"}});
     });
-    EXPECT_TRUE(ReadOmf2File(WriteFile("p.abs", w.bytes())));
+    EXPECT_TRUE(ShowReadReport(ReadOmf2File(WriteFile("p.abs", w.bytes()))));
     const auto &m = ModuleTable.at(0);
     EXPECT_EQ(m.Structures.size() + m.Pointers.size(), 16u);
     // Follow the chain: every reference leads to a later copy until the last one is cut.
@@ -149,7 +150,7 @@ TEST_F(ReadOmf2, TypesReachedAlongManyPathsStayBounded) {
             .structure2(4, 130, "tree") // 132
             .symbols2(0x88, {{0, 1, 0x10, 132, "root"}, {0, 1, 0x20, 132, "other"}});
     });
-    EXPECT_TRUE(ReadOmf2File(WriteFile("p.abs", w.bytes())));
+    EXPECT_TRUE(ShowReadReport(ReadOmf2File(WriteFile("p.abs", w.bytes()))));
     const auto &m = ModuleTable.at(0);
     EXPECT_EQ(m.Structures.size() + m.Pointers.size(), 32u);
     const auto &root = m.Structures.at(m.Symbols.at(0).TypeIndex);

@@ -4,7 +4,9 @@
 #include <iterator>
 
 #include "OmfWriter.h"
+#include "app/debuginfo/OmfRecords.h"
 #include "app/debuginfo/ReadOmf.h"
+#include "app/main/ProgramFiles.h"
 #include "app/model/vars.h"
 #include "test_support.h"
 
@@ -79,7 +81,7 @@ TEST_F(ReadOmf, EachMissingMarkGivesTheMessageAndKeepsWhatWasRead) {
         SCOPED_TRACE(c.missing);
         ResetGlobalState();
         messages_.Clear();
-        bool ok = ReadOmfFile(WriteFile("m.obj", c.file.bytes()));
+        bool ok = ShowReadReport(ReadOmfFile(WriteFile("m.obj", c.file.bytes())));
         if (c.missing == "nothing") {
             EXPECT_TRUE(ok);
             EXPECT_TRUE(messages_.Messages().empty());
@@ -110,7 +112,7 @@ TEST_F(ReadOmf, BlocksNumberDoBlocksByDepthAndSymbolsFollowThem) {
             .scope(4)
             .scope(5, "main");
     });
-    EXPECT_TRUE(ReadOmfFile(WriteFile("m.obj", w.bytes())));
+    EXPECT_TRUE(ShowReadReport(ReadOmfFile(WriteFile("m.obj", w.bytes()))));
     ASSERT_EQ(ModuleTable.size(), 1u);
     const auto &m = ModuleTable[0];
     std::vector<std::pair<std::string, int>> blocks;
@@ -133,7 +135,7 @@ TEST_F(ReadOmf, TheNthModuleTakesTheNthTranslatorPath) {
     OmfWriter w;
     w.translatorPath("C51", "C:\\P\\ZZZ.C").translatorPath("A51", "C:\\P\\second.c").moduleHeader("A");
     w.scope(0, "A").scope(3, "A").scope(0, "B").scope(0, "C").content(0, {1}).moduleEnd("A");
-    EXPECT_TRUE(ReadOmfFile(WriteFile("m.obj", w.bytes())));
+    EXPECT_TRUE(ShowReadReport(ReadOmfFile(WriteFile("m.obj", w.bytes()))));
     ASSERT_EQ(ModuleTable.size(), 3u);
     EXPECT_EQ(ModuleTable[0].SourceFile, "C:\\P\\ZZZ.C");
     EXPECT_EQ(ModuleTable[1].SourceFile, Scratch("SECOND.C"));
@@ -154,7 +156,7 @@ TEST_F(ReadOmf, TypeRecordsBuildModuleTypes) {
                          {0, 5, 0x300, 37, "f"},
                          {0, 1, 0x30, 38, "none"}});
     });
-    EXPECT_TRUE(ReadOmfFile(WriteFile("m.obj", w.bytes())));
+    EXPECT_TRUE(ShowReadReport(ReadOmfFile(WriteFile("m.obj", w.bytes()))));
     const auto &m = ModuleTable.at(0);
     ASSERT_EQ(m.Structures.size(), 1u);
     EXPECT_EQ(m.Structures[0].TagName, "pt");
@@ -183,7 +185,7 @@ TEST_F(ReadOmf, LibraryFunctionsAndLinesOfARealSdccObject) {
     std::vector<std::uint8_t> bytes = w.bytes();
     std::vector<std::uint8_t> sdcc = FileBytes(FixturePath("multi/main.omf"));
     bytes.insert(bytes.end(), sdcc.begin(), sdcc.end());
-    EXPECT_TRUE(ReadOmfFile(WriteFile("main.omf", bytes)));
+    EXPECT_TRUE(ShowReadReport(ReadOmfFile(WriteFile("main.omf", bytes))));
     EXPECT_EQ(CodeBytes(), ReadIhxImage(FixturePath("multi/main.ihx")));
     ASSERT_EQ(ModuleTable.size(), 3u);
     std::vector<std::pair<std::string, std::uint32_t>> functions;
@@ -199,7 +201,7 @@ TEST_F(ReadOmf, LibraryFunctionsAndLinesOfARealSdccObject) {
 
 TEST_F(ReadOmf, LineItemsOutsideTheLineMapStayInTheRecordsOnly) {
     OmfWriter w = Complete([](OmfWriter &w) { w.scope(0, "MAIN").lines({{0x00, 4}, {0x5000, 9}}); });
-    EXPECT_TRUE(ReadOmfFile(WriteFile("m.obj", w.bytes())));
+    EXPECT_TRUE(ShowReadReport(ReadOmfFile(WriteFile("m.obj", w.bytes()))));
     ASSERT_EQ(LineRecords.size(), 2u);
     EXPECT_EQ(LineRecords[0].Address, 0x5000u);
     ASSERT_EQ(LineMap.size(), 0x100u); // the content comes after the lines here
@@ -219,7 +221,7 @@ TEST_F(ReadOmf, BankFilesSplitCommonAndBankedCode) {
         .content(0x8100, {4})
         .lines({{0x00, 1}}) // no lines from the common file
         .moduleEnd("M");
-    EXPECT_TRUE(ReadOmfBankFile(WriteFile("common.abs", common.bytes()), true));
+    EXPECT_TRUE(ShowReadReport(ReadOmfBankFile(WriteFile("common.abs", common.bytes()), true)));
     ASSERT_EQ(BankTable.AllBanksFlags.size(), 0x8200u);
     EXPECT_EQ(BankTable.AllBanksFlags[0], 1);
     EXPECT_EQ(BankTable.AllBanksFlags[0x8000], 0);
@@ -234,7 +236,7 @@ TEST_F(ReadOmf, BankFilesSplitCommonAndBankedCode) {
         .lines({{0x8000, 7}})
         .scope(0, "X")
         .lines({{0x8001, 8}});
-    EXPECT_TRUE(ReadOmfBankFile(WriteFile("bank0.abs", bank.bytes()), false));
+    EXPECT_TRUE(ShowReadReport(ReadOmfBankFile(WriteFile("bank0.abs", bank.bytes()), false)));
     EXPECT_EQ(CodeMemory[0x8000], 9);
     EXPECT_EQ(CodeMemory[0], 1);
     ASSERT_EQ(LineRecords.size(), 1u); // the second module of the bank file is unknown

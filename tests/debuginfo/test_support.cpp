@@ -88,3 +88,18 @@ std::vector<std::string> DebugInfoTest::Captions() const {
         captions.push_back(m.caption);
     return captions;
 }
+
+void ExpectDebugSymbols(const std::vector<SymbolRow> &expected) {
+    ASSERT_EQ(DebugSymbols.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const auto &s = DebugSymbols[i];
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(s.Name, expected[i].name);
+        EXPECT_EQ(s.Address, expected[i].address);
+        EXPECT_EQ(s.TypeCode, expected[i].code);
+        EXPECT_EQ(s.Space, expected[i].space);
+        EXPECT_EQ(int(s.Module), expected[i].module);
+        EXPECT_EQ(int(s.Scope), expected[i].scope);
+        EXPECT_EQ(s.Depth, expected[i].depth);
+    }
+}

@@ -17,6 +17,15 @@ std::vector<std::uint8_t> ReadIhxImage(const std::string &path);
 
 std::vector<std::uint8_t> CodeBytes();
 
+// One expected row of DebugSymbols.
+struct SymbolRow {
+    std::string name;
+    std::uint32_t address;
+    int code, space, module, scope, depth;
+};
+// DebugSymbols holds exactly these rows, in order.
+void ExpectDebugSymbols(const std::vector<SymbolRow> &expected);
+
 // Empties what the readers fill (cheaper than a whole model reset, for loops over many files).
 void ClearReaderTables();
 

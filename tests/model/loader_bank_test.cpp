@@ -2,9 +2,10 @@
 // SFR, and banked projects whose bank table cannot work.
 #include <gtest/gtest.h>
 
+#include "app/main/ProgramFiles.h"
+#include "app/main/loader.h"
 #include "app/model/ProjectFile.h"
 #include "app/model/banking.h"
-#include "app/model/loader.h"
 #include "app/model/sim.h"
 #include "app/model/vars.h"
 #include "platform/messages.h"

@@ -4,8 +4,9 @@
 
 #include <map>
 
+#include "app/main/ProgramFiles.h"
+#include "app/main/loader.h"
 #include "app/model/ProjectFile.h"
-#include "app/model/loader.h"
 #include "app/model/vars.h"
 #include "platform/messages.h"
 #include "tests/model/project_test_support.h"
@@ -184,6 +185,7 @@ TEST_F(LoaderTest, ProgramFileProblemsCloseTheProjectWithTheirMessage) {
     Write("prog.hex", ":0100000055AA\n:00000001FF\n");
     Write("demo.cdb", "M:demo\n");
     Write("broken.hex", ":0100000055AA\n:0100010066FF\n:00000001FF\n");
+    fs::create_directory(dir() / "folder.hex");
     struct Case {
         const char *what;
         uint8_t fileType;
@@ -206,7 +208,12 @@ TEST_F(LoaderTest, ProgramFileProblemsCloseTheProjectWithTheirMessage) {
          "broken.hex",
          {std::string("HEX file error: ") + kHexCorrupt},
          1},
-        {"a folder is no program file", FT_HEX, ".", {missing}, 0},
+        // Something is there: the reader says why it cannot read it.
+        {"a folder is no program file",
+         FT_HEX,
+         "folder.hex",
+         {"HEX file error: Cannot open file \"" + (dir() / "folder.hex").string() + "\". Is a directory"},
+         1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -31,13 +31,13 @@
 #include <string>
 #include <vector>
 
+#include "app/main/loader.h"
 #include "app/model/BreakPoints.h"
 #include "app/model/BuiltinCore.h"
 #include "app/model/CoreIni.h"
 #include "app/model/ProjectFile.h"
 #include "app/model/constants.h"
 #include "app/model/hexfile.h"
-#include "app/model/loader.h"
 #include "app/model/sim.h"
 #include "app/model/simconfig.h"
 #include "app/model/vars.h"

@@ -1,0 +1,104 @@
+#include "app/main/BankLoader.h"
+
+#include <filesystem>
+
+#include "app/debuginfo/ReadOmf.h"
+#include "app/main/ProgramFiles.h"
+#include "app/model/banking.h"
+#include "app/model/vars.h"
+#include "platform/messages.h"
+
+namespace {
+
+void LoadOmfBanks() {
+    if (BankTable.BankFileNames.empty()) return;
+    ShowReadReport(ReadOmfBankFile(ResolveProgramPath(BankTable.BankFileNames[0]).string(), true));
+    for (unsigned b = 0; b < BankTable.BankCount; ++b)
+        SaveBankImage(static_cast<uint8_t>(b));
+    for (unsigned k = 1; k <= BankTable.BankCount && k < BankTable.BankFileNames.size(); ++k) {
+        const auto bank = static_cast<uint8_t>(k - 1);
+        LineRecords.clear();
+        for (SourceIndexEntryType &entry : LineMap)
+            entry = SourceIndexEntryType{};
+        const std::filesystem::path file = ResolveProgramPath(BankTable.BankFileNames[k]);
+        if (ProgramFileExists(file)) {
+            ShowReadReport(ReadOmfBankFile(file.string(), false));
+            SaveBankImage(bank);
+            SaveBankDebugInfo(bank);
+        } else {
+            ShowProgramFileMissing();
+            BankTable.BankExecutedMarks[bank].resize(CodeMemory.size());
+            BankTable.BankSoftwareBreakpoints[bank].resize(CodeMemory.size());
+        }
+    }
+}
+
+void LoadHexBanks() {
+    for (unsigned b = 0; b < BankTable.BankCount && b < BankTable.BankFileNames.size(); ++b) {
+        const std::filesystem::path file = ResolveProgramPath(BankTable.BankFileNames[b]);
+        if (!ProgramFileExists(file)) {
+            ShowProgramFileMissing(); // the bank would otherwise stay empty without a word
+            continue;
+        }
+        const bool loaded = LoadHexFile(file.string());
+        SaveBankImage(static_cast<uint8_t>(b));
+        SaveBankDebugInfo(static_cast<uint8_t>(b));
+        if (!loaded) break;
+    }
+    ExecutedMarks.resize(CodeMemory.size());
+    SoftwareBreakpoints.resize(CodeMemory.size());
+    BankTable.AllBanksFlags.resize(CodeMemory.size());
+}
+
+} // namespace
+
+void ShowBankingError(const std::string &text) {
+    platform::ShowMessage("Code banking Error", text, platform::MessageKind::Error);
+}
+
+void LoadBankFiles() {
+    if (ProjectSettings.FileType == FT_OMF) {
+        LoadOmfBanks();
+    } else if (ProjectSettings.FileType == FT_HEX) {
+        LoadHexBanks();
+    }
+    SelectBank(CpuState.CurrentBank);
+}
+
+void LoadBankedProgram() {
+    LegacySymbolMode = true;
+    CpuState.CurrentBank = 0; // a valid index whatever the previous project left
+    DasmStartPoints.clear();
+    // A banked project whose table cannot work is refused with a clear message rather than run with
+    // out-of-range banks.
+    if (const std::string problem = BankTableProblem(); !problem.empty()) {
+        ShowBankingError(problem);
+        ProjectSettings.ProjectOpen = 0;
+        return;
+    }
+
+    if (ProjectSettings.UseCodeFile == 1) {
+        const std::filesystem::path file = ResolveProgramPath(ProjectSettings.FilePath);
+        if (ProjectSettings.FilePath.empty() || !ProgramFileExists(file)) {
+            ProjectSettings.ProjectOpen = 0;
+            if (!ProjectSettings.FilePath.empty()) ShowProgramFileMissing();
+            return;
+        }
+        CodeMemory = PrgMemType();
+        LineMap = SourceIndexTableType();
+        LineRecords = CommentsTableType();
+        LoadBankFiles();
+        OpcodeBreakpoints.resize(CodeMemory.size());
+        LineMap.resize(CodeMemory.size());
+        return;
+    }
+
+    const std::size_t size = CodeSizeBytes();
+    CodeMemory = PrgMemType();
+    CodeMemory.resize(size);
+    SizeCodeArrays(size);
+    ExecutedMarks.resize(size);
+    SoftwareBreakpoints.resize(size);
+    BankTable.AllBanksFlags.resize(size);
+    SizeBankArrays(size);
+}

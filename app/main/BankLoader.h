@@ -1,0 +1,12 @@
+#pragma once
+// Loading a banked project: every bank file into its bank (the runtime bank switch is in
+// app/model/banking.h).
+
+#include <string>
+
+// Loads a banked project's program from its bank files (or sizes empty banks without a program file).
+void LoadBankedProgram();
+// Reads every bank file into its bank, then selects the current bank.
+void LoadBankFiles();
+// Shows why the bank table cannot work ("Code banking Error").
+void ShowBankingError(const std::string &text);

@@ -1,0 +1,47 @@
+#include "app/main/ProgramFiles.h"
+
+#include "app/model/hexfile.h"
+#include "app/model/vars.h"
+#include "platform/messages.h"
+#include "platform/paths.h"
+
+namespace fs = std::filesystem;
+
+std::size_t CodeSizeBytes() {
+    return static_cast<std::size_t>(ProjectSettings.CodeSize) * 1024;
+}
+
+fs::path ResolveProgramPath(const std::string &stored) {
+    const fs::path projectFolder = fs::path(ProjectSettings.ProjectFile).parent_path();
+    return platform::ResolveStoredPath(projectFolder, stored);
+}
+
+bool ProgramFileExists(const fs::path &path) {
+    std::error_code ec;
+    return !path.empty() && fs::exists(path, ec);
+}
+
+void ShowProgramFileMissing() {
+    platform::ShowMessage(ProgramErrorCaption, ProgramFileMissingText, platform::MessageKind::Error);
+}
+
+bool ShowReadReport(const platform::ReadReport &report) {
+    if (!report.Ok) platform::ShowMessage(report.Caption, report.Text, platform::MessageKind::Error);
+    return report.Ok;
+}
+
+bool LoadHexFile(const std::string &path) {
+    return ShowReadReport(ReadHexImage(path, CodeMemory));
+}
+
+bool LoadBinFile(const std::string &path) {
+    return ShowReadReport(ReadBinImage(path, CodeMemory));
+}
+
+void SizeCodeArrays(std::size_t n) {
+    ExecutedMarks.resize(n);
+    SoftwareBreakpoints.resize(n);
+    OpcodeBreakpoints.resize(n);
+    LineMap.resize(n);
+    DasmStartPoints.clear();
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The pieces of program loading that the unbanked and the banked loader share: where the program
+// file is, the image readers with their messages, and the sizes of the code tables.
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+#include "platform/bounded_read.h"
+
+// Code memory size of a project that loads no program file: CodeSize KB.
+std::size_t CodeSizeBytes();
+// A program path as the project file stores it (absolute, or relative to the project's folder, in
+// either separator style and any case), as a path on this system.
+std::filesystem::path ResolveProgramPath(const std::string &stored);
+// True when something exists at the path (never throws). A directory or FIFO counts: its reader then
+// reports why it cannot be read.
+bool ProgramFileExists(const std::filesystem::path &path);
+// "The program file do not exists." ("Program source file Error").
+void ShowProgramFileMissing();
+// Shows what a reader reported; true when it read the whole file.
+bool ShowReadReport(const platform::ReadReport &report);
+
+// An Intel HEX file into CodeMemory, on top of what it holds. False (after the message) on bad input.
+bool LoadHexFile(const std::string &path);
+// A binary image into CodeMemory from address 0. False (after the message) when it cannot be read.
+bool LoadBinFile(const std::string &path);
+// ExecutedMarks, SoftwareBreakpoints, OpcodeBreakpoints and LineMap get n entries; DasmStartPoints
+// is emptied.
+void SizeCodeArrays(std::size_t n);
