@@ -10,14 +10,16 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
-#include <filesystem>
 
 #include "app/main/DebugCommands.h"
+#include "app/main/MainActions.h"
 #include "app/main/MainHooks.h"
 #include "app/main/MainState.h"
 #include "app/main/ProjectLifeCycle.h"
@@ -27,10 +29,9 @@
 #include "app/model/trace.h"
 #include "app/model/ui/TraceWin.h"
 #include "app/model/vars.h"
-#include "platform/messages.h"
-#include "platform/settings.h"
 
 TMainForm *MainForm = nullptr;
+const QSize TMainForm::TraceWindowSize{280, 500};
 
 namespace {
 
@@ -118,10 +119,17 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
     auto *layout = new QHBoxLayout(client);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    RegsFrame = new TRegsFrame(client);
+    // The panel scrolls on screens too low for it (1024 x 600).
+    RegsScroll = new QScrollArea(client);
+    RegsScroll->setObjectName("RegsScroll");
+    RegsScroll->setFrameShape(QFrame::NoFrame);
+    RegsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    RegsFrame = new TRegsFrame;
+    RegsScroll->setWidget(RegsFrame);
+    RegsScroll->setFixedWidth(RegsFrame->width() + RegsScroll->verticalScrollBar()->sizeHint().width());
     MdiArea = new QMdiArea(client);
     MdiArea->setBackground(palette().brush(QPalette::Dark));
-    layout->addWidget(RegsFrame);
+    layout->addWidget(RegsScroll);
     layout->addWidget(MdiArea, 1);
     setCentralWidget(client);
     RegsFrame->OnRefreshRegisterViews = [this] { RefreshRegisterViews(); };
@@ -166,7 +174,7 @@ void TMainForm::CreateActions() {
     connect(Actions[CTL_STEP_OVER], &QAction::triggered, this, [] { StepOverCommand(); });
     connect(Actions[CTL_STOP], &QAction::triggered, this, [] { StopCommand(); });
     connect(Actions[CTL_RESET], &QAction::triggered, this, [] { ResetTarget(); });
-    connect(Actions[CTL_TRACE_ENABLE], &QAction::triggered, this, [this] { ToggleSoftwareTrace(); });
+    connect(Actions[CTL_TRACE_ENABLE], &QAction::triggered, this, [] { ToggleSoftwareTrace(); });
     for (int k = 0; k < WK_COUNT; ++k) {
         const ControlId id = OpenerControl(WindowKind(k));
         if (id == CTL_COUNT || id == CTL_SETTINGS) continue;
@@ -176,15 +184,7 @@ void TMainForm::CreateActions() {
     HelpTopicsItem = new QAction("Help Topics", this);
     HelpTopicsItem->setObjectName("HelpTopicsItem");
     HelpTopicsItem->setShortcut(Qt::Key_F1);
-    connect(HelpTopicsItem, &QAction::triggered, this, [] {
-        const std::filesystem::path help = platform::InstallFolder(MainSettings()) / "BIN" / "vexo.chm";
-        std::error_code ec;
-        if (!std::filesystem::exists(help, ec) ||
-            !QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(help.string())))) {
-            platform::ShowMessage("Help", "The help file " + help.string() + " is not installed.",
-                                  platform::MessageKind::Warning);
-        }
-    });
+    connect(HelpTopicsItem, &QAction::triggered, this, [] { HelpTopicsCommand(); });
     HelpVersionItem = new QAction("&Software Updates", this);
     HelpVersionItem->setObjectName("HelpVersionItem");
     HelpVersionItem->setToolTip("Download from URL");
@@ -346,6 +346,9 @@ void TMainForm::InstallHooks() {
     };
     MainHooks.RecentProjectsChanged = [this] { LoadRecentMenus(); };
     MainHooks.ProgramWindowIsCurrent = [] { return false; };
+    MainHooks.OpenDocument = [](const std::string &path) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(Text(path)));
+    };
     MainHooks.WindowBuilt.fill(false);
     MainHooks.WindowBuilt[WK_TRACE] = true;
 }
@@ -354,6 +357,10 @@ void TMainForm::ApplyControls() {
     const ControlStates states = ComputeControls(CurrentControlInputs());
     for (int id = 0; id < CTL_COUNT; ++id)
         Actions[id]->setEnabled(states[id]);
+    QAction *trace = Actions[CTL_TRACE_ENABLE];
+    trace->setText(Text(SoftwareTraceCaption()));
+    trace->setToolTip(Text(SoftwareTraceCaption()));
+    trace->setIconText(SoftwareTraceImage() == 1 ? "T off" : "T on");
 }
 
 void TMainForm::LoadRecentMenus() {
@@ -378,16 +385,6 @@ void TMainForm::ChooseAndOpenProject() {
     if (!file.isEmpty()) OpenProjectFile(file.toStdString());
 }
 
-void TMainForm::ToggleSoftwareTrace() {
-    SoftwareTraceEnabled = !SoftwareTraceEnabled;
-    const QString text = SoftwareTraceEnabled ? "Disable Software Code Execution Trace"
-                                              : "Enable Software Code Execution Trace";
-    Actions[CTL_TRACE_ENABLE]->setText(text);
-    Actions[CTL_TRACE_ENABLE]->setToolTip(text);
-    Actions[CTL_TRACE_ENABLE]->setIconText(SoftwareTraceEnabled ? "T off" : "T on");
-    RefreshAllWindows();
-}
-
 void TMainForm::SetStatusTexts(const std::array<std::string, 4> &texts) {
     for (int i = 0; i < 4; ++i)
         StatusPanels[i]->setText(Text(texts[i]));
@@ -400,7 +397,7 @@ void TMainForm::StatusBarUpdate() {
 
 void TMainForm::StatusBarTimer() {
     StatusBarUpdate();
-    if (ReopenProjectRequest.exchange(false)) OpenProject();
+    ServeReopenRequest();
 }
 
 void TMainForm::RefreshAllWindows() {
@@ -427,6 +424,7 @@ void TMainForm::OpenWindow(WindowKind kind) {
                 [this] { QTimer::singleShot(0, this, [this] { ApplyControls(); }); });
         QMdiSubWindow *window = MdiArea->addSubWindow(form);
         window->setAttribute(Qt::WA_DeleteOnClose);
+        window->resize(TraceWindowSize);
         window->show();
         form->TraceUpdate();
     }

@@ -1,6 +1,9 @@
 #include "app/model/ui/TraceWin.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -39,7 +42,8 @@ TTraceForm::TTraceForm(QWidget *parent) : QWidget(parent), TraceGrid(new QTableW
     TraceGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     TraceGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     TraceGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    TraceGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The columns are wider than the window: the grid scrolls sideways to the operands.
+    TraceGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     TraceGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QPalette palette = TraceGrid->palette();
     palette.setColor(QPalette::Base, QColor(0xF0, 0xFB, 0xFF));
@@ -51,7 +55,9 @@ TTraceForm::TTraceForm(QWidget *parent) : QWidget(parent), TraceGrid(new QTableW
 
     TraceGrid->setColumnWidth(0, 50);
     TraceGrid->setColumnWidth(1, IsPc16Bit() ? 60 : 70);
-    TraceGrid->setColumnWidth(2, 220);
+    // The instruction column holds its 40 characters whatever font the system gives for Courier.
+    TraceGrid->setColumnWidth(
+        2, std::max(220, TraceGrid->fontMetrics().horizontalAdvance(QString(40, '0')) + 8));
     TraceGrid->horizontalHeader()->setStretchLastSection(true);
     TraceGrid->setRowCount(1); // one empty row always follows the listed ones
 
