@@ -2,9 +2,9 @@
 
 #include <mutex>
 
-std::array<TraceEntryType, TraceBufferSize> TraceBuffer{};
-int64_t TraceCount = 0;
-std::atomic<bool> SoftwareTraceEnabled{false};
+#include "app/model/RestoreStart.h"
+
+TraceGlobalsType TraceGlobals;
 
 namespace {
 std::mutex &TraceLock() {
@@ -27,6 +27,11 @@ void ResetTrace() {
     std::lock_guard<std::mutex> guard(TraceLock());
     TraceBuffer.fill(TraceEntryType{});
     TraceCount = 0;
+}
+
+void ResetTraceUnit() {
+    std::lock_guard<std::mutex> guard(TraceLock());
+    RestoreStart(TraceGlobals);
 }
 
 void InvalidateTraceEntries() {

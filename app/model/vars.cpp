@@ -44,7 +44,7 @@ void ResetGlobalState() {
     // Fresh, unshared storage for every code table.
     RestoreStart(ModelGlobals);
     ResetConstants();
-    ResetTrace();
+    ResetTraceUnit();
     ResetCpuSimUnit();
     ResetPeripheralUnits();
     UpdateSimConfig();
