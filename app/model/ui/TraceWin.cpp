@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <QCloseEvent>
-#include <QFontMetrics>
 #include <QHeaderView>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -15,6 +14,8 @@
 TTraceForm *TraceForm = nullptr;
 
 namespace {
+
+constexpr int InstructionColumnWidth = 220;
 
 void SetCell(QTableWidget *grid, int row, int column, const std::string &text) {
     auto *item = new QTableWidgetItem(QString::fromLatin1(text.data(), qsizetype(text.size())));
@@ -44,6 +45,7 @@ TTraceForm::TTraceForm(QWidget *parent) : QWidget(parent), TraceGrid(new QTableW
     TraceGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // The columns are wider than the window: the grid scrolls sideways to the operands.
     TraceGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    TraceGrid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     TraceGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QPalette palette = TraceGrid->palette();
     palette.setColor(QPalette::Base, QColor(0xF0, 0xFB, 0xFF));
@@ -55,9 +57,7 @@ TTraceForm::TTraceForm(QWidget *parent) : QWidget(parent), TraceGrid(new QTableW
 
     TraceGrid->setColumnWidth(0, 50);
     TraceGrid->setColumnWidth(1, IsPc16Bit() ? 60 : 70);
-    // The instruction column holds its 40 characters whatever font the system gives for Courier.
-    TraceGrid->setColumnWidth(
-        2, std::max(220, TraceGrid->fontMetrics().horizontalAdvance(QString(40, '0')) + 8));
+    TraceGrid->setColumnWidth(2, InstructionColumnWidth);
     TraceGrid->horizontalHeader()->setStretchLastSection(true);
     TraceGrid->setRowCount(1); // one empty row always follows the listed ones
 
@@ -76,11 +76,16 @@ void TTraceForm::TraceUpdate() {
     const std::vector<TraceRow> rows = ListTrace();
     TraceGrid->clearContents();
     TraceGrid->setRowCount(int(rows.size()) + 1);
+    // The instruction column is as wide as its widest text, whatever font stands in for Courier.
+    int instructionWidth = InstructionColumnWidth;
     for (int r = 0; r < int(rows.size()); ++r) {
         SetCell(TraceGrid, r, 0, rows[r].Position);
         SetCell(TraceGrid, r, 1, rows[r].Address);
         SetCell(TraceGrid, r, 2, rows[r].Instruction);
+        const QString shown = TraceGrid->item(r, 2)->text().trimmed();
+        instructionWidth = std::max(instructionWidth, TraceGrid->fontMetrics().horizontalAdvance(shown) + 8);
     }
+    TraceGrid->setColumnWidth(2, instructionWidth);
     if (!rows.empty()) {
         TraceGrid->selectRow(int(rows.size()) - 1);
         TraceGrid->scrollToItem(TraceGrid->item(int(rows.size()) - 1, 0));
