@@ -69,6 +69,7 @@ TEST_F(MainWindowTest, StartsWithOnlyTheProjectCommands) {
     EXPECT_FALSE(form_->Regs()->Field(RF_PC)->isEnabled());
     EXPECT_EQ(form_->Action(CTL_STEP_INTO)->shortcut(), QKeySequence(Qt::Key_F7));
     EXPECT_EQ(form_->findChild<QAction *>("HardwareBktItem")->text(), "Hadware Breakpoints");
+    EXPECT_EQ(form_->Action(CTL_TRACE_ENABLE)->text(), "Enable Software Code Execution Trace");
 }
 
 TEST_F(MainWindowTest, OpeningTheDemoEnablesTheDebugCommandsAndRestoresTheTrace) {
@@ -183,6 +184,8 @@ TEST_F(MainWindowTest, RegistersPanelScrollsOnALowScreen) {
 TEST_F(MainWindowTest, TraceWindowOpensAtItsSizeAndShowsItsOperands) {
     OpenDemo();
     form_->Action(CTL_TRACE_ENABLE)->trigger();
+    EXPECT_EQ(form_->Action(CTL_TRACE_ENABLE)->text(), "Disable Software Code Execution Trace");
+    EXPECT_EQ(form_->Action(CTL_TRACE_ENABLE)->toolTip(), "Disable Software Code Execution Trace");
     StepWithF7();
     StepWithF7();
     form_->Action(CTL_TRACE)->trigger();
