@@ -9,6 +9,10 @@
 BreakpointGlobalsType BreakpointGlobals;
 
 namespace {
+const GlobalResetEntry Reset{ResetBreakpointUnit};
+} // namespace
+
+namespace {
 
 std::mutex tablesLock;
 

@@ -3,10 +3,13 @@
 #include <mutex>
 
 #include "app/model/RestoreStart.h"
+#include "app/model/vars.h"
 
 TraceGlobalsType TraceGlobals;
 
 namespace {
+const GlobalResetEntry Reset{ResetTraceUnit};
+
 std::mutex &TraceLock() {
     static std::mutex lock;
     return lock;

@@ -2,12 +2,10 @@
 
 #include <vector>
 
-#include "app/model/BreakPoints.h"
 #include "app/model/constants.h"
 #include "app/model/cpusim.h"
 #include "app/model/sim.h"
 #include "app/model/simconfig.h"
-#include "app/model/trace.h"
 
 ModelGlobalsType ModelGlobals;
 
@@ -44,9 +42,7 @@ void ResetGlobalState() {
     // Fresh, unshared storage for every code table.
     RestoreStart(ModelGlobals);
     ResetConstants();
-    ResetTraceUnit();
     ResetCpuSimUnit();
     ResetPeripheralUnits();
     UpdateSimConfig();
-    ResetBreakpointUnit();
 }
