@@ -1,7 +1,9 @@
 #include "board/flash_device.h"
 
+#include "platform/hex_digit.h"
 #include "platform/ini_file.h"
 #include "platform/ini_values.h"
+#include "platform/typed_number.h"
 
 #include <algorithm>
 #include <cctype>
@@ -102,25 +104,20 @@ std::optional<uint32_t> ParseDriverNumber(std::string_view t) {
     if (t.empty()) return std::nullopt;
     uint64_t v = 0;
     for (char c : t) {
-        int d = std::isdigit(uint8_t(c))    ? c - '0'
-                : std::isxdigit(uint8_t(c)) ? (std::toupper(c) - 'A' + 10)
-                                            : 99;
-        if (d >= base) return std::nullopt;
+        const int d = platform::HexDigit(c);
+        if (d < 0 || d >= base) return std::nullopt;
         v = (v * base + d) & 0xFFFFFFFFull;
     }
     return static_cast<uint32_t>(v);
 }
 
-// The debugger's number: leading blanks, a sign, decimal or hexadecimal after 0x/0X/$/x/X.
+// The debugger's number (platform::ParseTypedNumber): decimal within the signed 32-bit range,
+// hexadecimal using all 32 bits.
 std::optional<uint32_t> ParseStrictNumber(std::string_view text) {
-    std::string_view t = TrimLeft(text);
-    std::string normal;
-    if (!t.empty() && (t[0] == '+' || t[0] == '-')) normal += t[0], t.remove_prefix(1);
-    if (!t.empty() && (t[0] == 'x' || t[0] == 'X')) normal += '$', t.remove_prefix(1);
-    normal += t;
-    std::optional<int32_t> v = platform::ParseInteger(normal);
-    if (!v) return std::nullopt;
-    return static_cast<uint32_t>(*v);
+    const std::optional<platform::TypedNumber> number = platform::ParseTypedNumber(text);
+    if (!number || (!number->Hex && (number->Value > INT32_MAX || number->Value < INT32_MIN)))
+        return std::nullopt;
+    return static_cast<uint32_t>(number->Value);
 }
 
 // A number that must be one: the strict profile stops the file, the driver reads 0.

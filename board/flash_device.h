@@ -183,7 +183,8 @@ std::vector<FlashFileError> LoadFlashDevices(std::vector<FlashDeviceType> &devic
 // Index of the device with exactly this Name (case-sensitive), -1 when none.
 int FindFlashDevice(const std::vector<FlashDeviceType> &devices, std::string_view name);
 
-// A device table with its current device, for a deliverable that keeps them together.
+// A device table with its current device: the one holder of both (the debugger's FlashDevices and
+// CurrentFlashDevice name the parts of its instance).
 class FlashDeviceList {
   public:
     explicit FlashDeviceList(const FlashFileProfile &profile = kVexoFlashProfile) : profile_(&profile) {}

@@ -70,7 +70,7 @@ class IniFile {
     std::string ReadString(std::string_view section, std::string_view key,
                            std::string_view defaultValue) const;
     // The value as a number (see ParseInteger); `defaultValue` when the key is missing, empty or not a
-    // number (the behaviour of TIniFile.ReadInteger).
+    // number.
     std::int32_t ReadInteger(std::string_view section, std::string_view key, std::int32_t defaultValue) const;
     // The value, or `defaultText` when missing, which must be a number: throws InvalidIntegerError
     // ("'<text>' is not a valid integer value") otherwise.

@@ -1,6 +1,6 @@
 #include "platform/ini_values.h"
 
-#include "platform/hex_digit.h"
+#include "platform/typed_number.h"
 
 namespace platform {
 
@@ -13,33 +13,17 @@ char Lower(char c) {
 } // namespace
 
 std::optional<std::int32_t> ParseInteger(std::string_view text) {
-    bool negative = false;
-    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
-        negative = text[0] == '-';
-        text.remove_prefix(1);
-    }
-    bool hex = false;
-    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        hex = true;
-        text.remove_prefix(2);
-    } else if (!text.empty() && text[0] == '$') {
-        hex = true;
-        text.remove_prefix(1);
-    }
-    if (text.empty()) return std::nullopt;
-
-    std::uint64_t value = 0;
-    const std::uint64_t limit = hex ? 0xFFFFFFFFull : (negative ? 0x80000000ull : 0x7FFFFFFFull);
-    for (char c : text) {
-        const int digit = hex ? HexDigit(c) : ((c >= '0' && c <= '9') ? c - '0' : -1);
-        if (digit < 0) return std::nullopt;
-        value = value * (hex ? 16 : 10) + static_cast<std::uint64_t>(digit);
-        if (value > limit) return std::nullopt;
-    }
-    // Hexadecimal wraps into the signed range, as the 32-bit integer it stands for.
-    std::uint32_t bits = static_cast<std::uint32_t>(value);
-    if (negative) bits = 0u - bits;
-    return static_cast<std::int32_t>(bits);
+    // The files' grammar is the typed one without blanks and without the bare "x" prefix.
+    std::string_view digits = text;
+    if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
+    if (digits.empty() || digits[0] == ' ' || digits[0] == '\t' || digits[0] == 'x' || digits[0] == 'X')
+        return std::nullopt;
+    const std::optional<TypedNumber> number = ParseTypedNumber(text);
+    if (!number) return std::nullopt;
+    // Decimal must fit a signed 32-bit integer; hexadecimal wraps into it, as the 32-bit integer it
+    // stands for.
+    if (!number->Hex && (number->Value > INT32_MAX || number->Value < INT32_MIN)) return std::nullopt;
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(number->Value));
 }
 
 std::string NotValidIntegerMessage(std::string_view text) {

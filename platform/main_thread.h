@@ -1,4 +1,4 @@
-// Hand-over of work to the main (GUI) thread, in place of TThread.Synchronize.
+// Hand-over of work to the main (GUI) thread: a worker has the main thread run a function and waits.
 //
 // RunOnMainThread(fn) runs fn on the main thread and returns when it has run; an exception thrown by fn
 // comes out of RunOnMainThread. Called on the main thread itself, fn runs at once. The GUI installs a

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every build, test and run dependency from Debian's packages.
-# Idempotent: packages already present are left alone and nothing is fetched.
+# Idempotent: packages already present are left alone and nothing is fetched; one dpkg-query asks
+# for all of them, so a run with everything installed costs a few milliseconds.
 set -euo pipefail
 
 packages=(
@@ -11,11 +12,12 @@ packages=(
   clang libclang-rt-14-dev clang-format
 )
 
+# Unknown packages make dpkg-query fail; they count as missing.
+installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null |
+  awk '$2 == "install" && $3 == "ok" && $4 == "installed" { print $1 }' || true)
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
+  grep -qxF "$p" <<<"$installed" || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 

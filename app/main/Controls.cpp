@@ -70,7 +70,7 @@ ControlStates ComputeControls(const ControlInputs &in) {
     const bool ready = in.ProjectOpen && (!in.Hardware || in.SessionAlive);
     const bool stopped = ready && idle;
 
-    c[CTL_NEW_PROJECT] = idle;
+    c[CTL_NEW_PROJECT] = idle && in.WizardBuilt;
     c[CTL_OPEN_PROJECT] = idle;
     c[CTL_REOPEN_PROJECT] = idle && in.HasRecentProjects;
     c[CTL_CLOSE_PROJECT] = in.ProjectOpen && idle;

@@ -88,6 +88,7 @@ struct ControlInputs {
     CpuPeripheralsType Peripherals[PERIPHERAL_COUNT];
     std::array<bool, WK_COUNT> WindowOpen{};
     std::array<bool, WK_COUNT> WindowBuilt{}; // the program has this window
+    bool WizardBuilt = false;                 // the program has the new-project wizard
 };
 
 using ControlStates = std::array<bool, CTL_COUNT>;

@@ -7,7 +7,7 @@
 
 #include "app/debuginfo/DebugInfo.h"
 #include "app/main/MainHooks.h"
-#include "app/main/ProjectLifeCycle.h"
+#include "app/main/ProjectSession.h"
 #include "app/main/TargetOps.h"
 #include "app/model/BreakPoints.h"
 #include "app/model/constants.h"
@@ -15,12 +15,6 @@
 #include "app/model/trace.h"
 #include "app/model/vars.h"
 #include "platform/main_thread.h"
-
-std::atomic<uint8_t> DebugCommand{DC_STOP};
-uint32_t MainAddress = 0;
-bool MainBreakpointAdded = false;
-uint32_t RunToTarget = 0;
-bool RunToStoppedElsewhere = false;
 
 namespace {
 
@@ -30,13 +24,33 @@ struct CommandThread {
     uint8_t Code = 0;
 };
 
-// Main thread only.
-std::list<std::shared_ptr<CommandThread>> Threads;
-// Commands whose AfterCommand has not run yet.
-std::atomic<int> RunningCommands{0};
-bool TargetRunning = false;
-// The PC breakpoint that the run to main moved away; put back when it is removed again.
-PcBreakpointType PcBreakpointBeforeMain;
+// Every global of this unit, with its start value.
+struct CommandState {
+    std::atomic<uint8_t> DebugCommand{DC_STOP};
+    uint32_t MainAddress = 0;
+    bool MainBreakpointAdded = false;
+    uint32_t RunToTarget = 0;
+    bool RunToStoppedElsewhere = false;
+    // Main thread only.
+    std::list<std::shared_ptr<CommandThread>> Threads;
+    // Commands whose AfterCommand has not run yet.
+    std::atomic<int> RunningCommands{0};
+    bool TargetRunning = false;
+    // The PC breakpoint that the run to main moved away; put back when it is removed again.
+    PcBreakpointType PcBreakpointBeforeMain;
+    uint64_t CommandsStarted = 0;
+} State;
+
+// The threads end before their state goes.
+const GlobalResetEntry Reset{[] {
+    StopAndJoinCommands();
+    RestoreStart(State);
+}};
+
+auto &Threads = State.Threads;
+auto &RunningCommands = State.RunningCommands;
+auto &TargetRunning = State.TargetRunning;
+auto &PcBreakpointBeforeMain = State.PcBreakpointBeforeMain;
 
 // The session a command thread belongs to; a closed project makes it stale.
 thread_local uint64_t ThreadSession = 0;
@@ -232,6 +246,16 @@ bool TargetReportsRunning() {
     return TargetRunning;
 }
 
+std::atomic<uint8_t> &DebugCommand = State.DebugCommand;
+uint32_t &MainAddress = State.MainAddress;
+bool &MainBreakpointAdded = State.MainBreakpointAdded;
+uint32_t &RunToTarget = State.RunToTarget;
+bool &RunToStoppedElsewhere = State.RunToStoppedElsewhere;
+
+uint64_t CommandsStarted() {
+    return State.CommandsStarted;
+}
+
 bool StartDebugCommand(uint8_t code) {
     ReapFinishedThreads();
     // A poll under way (a nested event loop inside it) refuses the command instead of spinning.
@@ -239,6 +263,7 @@ bool StartDebugCommand(uint8_t code) {
     CallHook(MainHooks.ClearLocationMarks);
     StatusPollEnabled = false;
     DebugCommand = code;
+    ++State.CommandsStarted;
     StartThread(code, nullptr);
     CallHook(MainHooks.ControlsChanged);
     return true;

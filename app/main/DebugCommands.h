@@ -22,11 +22,11 @@ enum DebugCommandType : uint8_t {
 };
 
 // The command being run; DC_STOP is also the stop request that running commands poll.
-extern std::atomic<uint8_t> DebugCommand;
-extern uint32_t MainAddress;
-extern bool MainBreakpointAdded;
-extern uint32_t RunToTarget;
-extern bool RunToStoppedElsewhere;
+extern std::atomic<uint8_t> &DebugCommand;
+extern uint32_t &MainAddress;
+extern bool &MainBreakpointAdded;
+extern uint32_t &RunToTarget;
+extern bool &RunToStoppedElsewhere;
 
 // What decides between stepping by source line and by instruction.
 struct StepLevelInputs {
@@ -50,6 +50,9 @@ void StepOutCommand();
 // project ready, a command already running, or a run-state poll under way.
 bool StartDebugCommand(uint8_t code);
 
+// How many commands have started since the program started (a Stop is none): the registers panel
+// marks changes only once per command.
+uint64_t CommandsStarted();
 // True from the start of a command until its AfterCommand has run.
 bool CommandRunning();
 // True while the target reported running at the last run-state poll.

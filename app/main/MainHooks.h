@@ -20,7 +20,9 @@ struct MainHooksType {
     std::function<void()> ProjectClosed;
     std::function<void()> RecentProjectsChanged;
     std::function<bool()> ProgramWindowIsCurrent;
-    std::array<bool, WK_COUNT> WindowBuilt{}; // the windows this program has
+    std::function<bool(const std::string &)> OpenDocument; // the desktop's viewer; false: not shown
+    std::array<bool, WK_COUNT> WindowBuilt{};              // the windows this program has
+    bool WizardBuilt = false;                              // the program has the new-project wizard
 };
 
 extern MainHooksType MainHooks;

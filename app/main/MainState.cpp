@@ -1,72 +1,28 @@
 #include "app/main/MainState.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/main/DebugCommands.h"
 #include "app/main/MainHooks.h"
-#include "app/main/ProjectLifeCycle.h"
+#include "app/main/ProjectSession.h"
 #include "app/main/RecentProjects.h"
 #include "app/main/TargetOps.h"
 #include "app/model/constants.h"
 #include "app/model/vars.h"
 
-MainHooksType MainHooks;
-
-namespace {
-std::vector<std::string> CommandLine;
-}
-
-std::atomic<bool> &WindowOpenFlag(WindowKind kind) {
-    switch (kind) {
-    case WK_SFR:
-        return SfrWinOpen;
-    case WK_RAM:
-        return RamWinOpen;
-    case WK_XRAM:
-        return XramWinOpen;
-    case WK_PROGRAM:
-        return PrgWinOpen;
-    case WK_PORT0:
-        return Port0WinOpen;
-    case WK_PORT1:
-        return Port1WinOpen;
-    case WK_PORT2:
-        return Port2WinOpen;
-    case WK_PORT3:
-        return Port3WinOpen;
-    case WK_TIMER0:
-        return Timer0WinOpen;
-    case WK_TIMER1:
-        return Timer1WinOpen;
-    case WK_TIMER2:
-        return Timer2WinOpen;
-    case WK_CCU:
-        return CCUnitWinOpen;
-    case WK_UART0:
-        return Uart0WinOpen;
-    case WK_UART0_TERM:
-        return Uart0TermOpen;
-    case WK_UART1:
-        return Uart1WinOpen;
-    case WK_UART1_TERM:
-        return Uart1TermOpen;
-    case WK_MDU:
-        return MDUWinOpen;
-    case WK_INT:
-        return IntWinOpen;
-    case WK_TRACE:
-        return TraceWinOpen;
-    case WK_SOURCE:
-        return SourceWinOpen;
-    case WK_SYMBOL:
-        return SymbolWinOpen;
-    case WK_WATCH:
-        return WatchWinOpen;
-    case WK_BREAK:
-        return BreakWinOpen;
-    default:
-        return SettingsWinOpen;
+std::string FixedPoint(double value, int precision, int decimals) {
+    char text[64];
+    // Rounded to `precision` significant digits first: 123.4567 shows as "123.460".
+    std::snprintf(text, sizeof text, "%.*e", precision - 1, value);
+    const double rounded = std::strtod(text, nullptr);
+    if (std::fabs(rounded) >= std::pow(10.0, precision)) {
+        std::snprintf(text, sizeof text, "%.*E", precision - 1, value);
+    } else {
+        std::snprintf(text, sizeof text, "%.*f", decimals, rounded);
     }
+    return text;
 }
 
 ControlInputs CurrentControlInputs() {
@@ -82,6 +38,7 @@ ControlInputs CurrentControlInputs() {
     for (int k = 0; k < WK_COUNT; ++k)
         in.WindowOpen[k] = WindowOpenFlag(WindowKind(k));
     in.WindowBuilt = MainHooks.WindowBuilt;
+    in.WizardBuilt = MainHooks.WizardBuilt;
     return in;
 }
 
@@ -94,27 +51,10 @@ std::array<std::string, 4> StatusBarTexts(uint8_t architecture, uint64_t instruc
     texts[1] = std::string(architecture < 4 ? labels[architecture] : labels[0]) + std::to_string(coreClk);
     texts[2] = "80C51 clk periods: " + std::to_string(clk80C51);
     texts[3] = "Speed rate: ";
-    if (coreClk != 0) {
-        char ratio[64];
-        std::snprintf(ratio, sizeof ratio, "%.3f", double(clk80C51) / double(coreClk));
-        texts[3] += ratio;
-    }
+    if (coreClk != 0) texts[3] += FixedPoint(double(clk80C51) / double(coreClk), 5, 3);
     return texts;
 }
 
 std::array<std::string, 4> CurrentStatusBarTexts() {
     return StatusBarTexts(ProjectSettings.Architecture, InstructionCycles, CoreClkPeriods, Clk80C51Periods);
-}
-
-void SetCommandLine(std::vector<std::string> arguments) {
-    CommandLine = std::move(arguments);
-}
-
-void ParseCommandLine() {
-    LegacySymbolMode = false;
-    FlashDebugEnabled = false;
-    for (const std::string &argument : CommandLine) {
-        if (argument == "-oldomf") LegacySymbolMode = true;
-        if (argument == "-flash") FlashDebugEnabled = true;
-    }
 }

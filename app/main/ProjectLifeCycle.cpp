@@ -5,9 +5,10 @@
 
 #include "app/debuginfo/DebugInfo.h"
 #include "app/main/BreakpointFile.h"
+#include "app/main/CommandLine.h"
 #include "app/main/DebugCommands.h"
 #include "app/main/MainHooks.h"
-#include "app/main/MainState.h"
+#include "app/main/ProjectSession.h"
 #include "app/main/RecentProjects.h"
 #include "app/main/TargetOps.h"
 #include "app/main/loader.h"
@@ -22,13 +23,9 @@
 #include "platform/messages.h"
 #include "platform/paths.h"
 
-std::atomic<uint64_t> ProjectSession{0};
-
 namespace {
 
 namespace fs = std::filesystem;
-
-std::atomic<bool> Ready{false};
 
 bool Has(const CpuPeripheralsType *peripherals, PeripheralIndex index) {
     return peripherals[index].Enabled == 1;
@@ -48,7 +45,7 @@ bool FlashDeviceFound() {
 }
 
 void FinishOpening() {
-    Ready = true;
+    SetProjectReady(true);
     CallHook(MainHooks.ProjectOpened);
     RestoreOpenWindows();
     CallHook(MainHooks.RefreshAllWindows);
@@ -56,10 +53,6 @@ void FinishOpening() {
 }
 
 } // namespace
-
-bool ProjectReady() {
-    return Ready && ProjectSettings.ProjectOpen == 1;
-}
 
 void OpenProject() {
     if (!FileExists(ProjectSettings.ProjectFile)) {
@@ -105,13 +98,13 @@ void CloseProject() {
     StatusPollEnabled = false;
     CheckThreadEnabled = false;
     // An opening that did not complete has nothing to store: the stored state stays.
-    if (Ready && ProjectSettings.ProjectOpen == 1) {
+    if (ProjectReady()) {
         SaveOpenWindows();
         WriteUart0TerminalSettings();
         WriteUart1TerminalSettings();
         SaveBreakpoints();
     }
-    Ready = false;
+    SetProjectReady(false);
     ClearSoftwareBreakpoints();
     ClearOpcodeBreakpoints();
     ClearRamBreakpoints();

@@ -3,23 +3,15 @@
 // of windows and controls once a simulator project is loaded or a hardware target connected.
 // Everything here runs on the main thread.
 
-#include <atomic>
-#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "app/main/Controls.h"
+#include "app/main/ProjectSession.h"
 
 namespace platform {
 class IniFile;
 }
-
-// Counts closed projects: a command thread or hand-over of an earlier session does nothing.
-extern std::atomic<uint64_t> ProjectSession;
-
-// The project is open and its opening completed the restore of breakpoints, windows and controls
-// (a simulator project loaded, a hardware target connected).
-bool ProjectReady();
 
 // Opens the file named by ProjectSettings.ProjectFile.
 void OpenProject();

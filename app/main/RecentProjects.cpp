@@ -4,11 +4,20 @@
 #include <array>
 #include <memory>
 
+#include "app/model/vars.h"
+
 namespace {
 
-std::unique_ptr<platform::Settings> Store;
-// Entries of the last list read or written; -1 before the first read.
-int KnownCount = -1;
+struct RecentState {
+    std::unique_ptr<platform::Settings> Store;
+    // Entries of the last list read or written; -1 before the first read.
+    int KnownCount = -1;
+} State;
+
+const GlobalResetEntry Reset{[] { RestoreStart(State); }};
+
+auto &Store = State.Store;
+auto &KnownCount = State.KnownCount;
 
 std::string ValueName(int k) {
     return k < 10 ? "0" + std::to_string(k) : std::to_string(k);

@@ -1,11 +1,11 @@
 #include "app/main/RegsPanel.h"
 
-#include <cctype>
 #include <cstdio>
 
 #include "app/main/TargetOps.h"
 #include "app/model/constants.h"
 #include "app/model/vars.h"
+#include "platform/typed_number.h"
 
 namespace {
 
@@ -82,44 +82,39 @@ std::string CurrentFieldText(RegField field) {
     return FormatField(field, FieldValue(field));
 }
 
-bool FieldShowsCurrent(RegField field, std::string_view shown) {
-    const std::optional<int64_t> value = ParseTypedNumber(shown);
-    return value && *value == int64_t(FieldValue(field));
+std::optional<int64_t> TypedValue(std::string_view text) {
+    const std::optional<platform::TypedNumber> number = platform::ParseTypedNumber(text);
+    if (!number) return std::nullopt;
+    return number->Value;
 }
 
-std::optional<int64_t> ParseTypedNumber(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ')
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    int base = 10;
-    if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-        base = 16;
-        i += 2;
-    } else if (i < text.size() && (text[i] == 'x' || text[i] == 'X' || text[i] == '$')) {
-        base = 16;
-        i += 1;
+void RegChangeMarks::Clear(uint64_t command) {
+    for (int f = 0; f < RF_COUNT; ++f) {
+        Shown[f] = FieldValue(RegField(f));
+        Marks[f] = false;
+        SeenCommand[f] = command;
     }
-    if (i >= text.size()) return std::nullopt;
-    int64_t value = 0;
-    for (; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        int digit;
-        if (std::isdigit(c))
-            digit = c - '0';
-        else if (base == 16 && std::isxdigit(c))
-            digit = std::toupper(c) - 'A' + 10;
-        else
-            return std::nullopt;
-        value = value * base + digit;
-        if (value > 0xFFFFFFFFLL) return std::nullopt; // far beyond every field's range
-    }
-    return negative ? -value : value;
+}
+
+bool RegChangeMarks::Update(RegField field, uint64_t command) {
+    const uint32_t value = FieldValue(field);
+    Marks[field] = value != Shown[field] || (command == SeenCommand[field] && Marks[field]);
+    Shown[field] = value;
+    SeenCommand[field] = command;
+    return Marks[field];
+}
+
+void RegChangeMarks::Show(RegField field) {
+    Shown[field] = FieldValue(field);
+}
+
+void RegChangeMarks::Committed(RegField field) {
+    Shown[field] = FieldValue(field);
+    Marks[field] = false;
 }
 
 RegCommit CommitField(RegField field, std::string_view text, uint32_t saved) {
-    const std::optional<int64_t> typed = ParseTypedNumber(text);
+    const std::optional<int64_t> typed = TypedValue(text);
     if (field == RF_PC) {
         // Up to the code length itself (the first address behind the code) is accepted.
         if (typed && *typed >= 0 && *typed <= int64_t(CodeMemory.size())) CpuState.Pc = uint32_t(*typed);

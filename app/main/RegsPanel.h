@@ -3,6 +3,7 @@
 // read and committed into CpuState (and the target), and where Enter moves the focus. The panel
 // widget only renders these and forwards the user's actions.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -36,12 +37,30 @@ uint32_t FieldValue(RegField field);
 // architecture); a wider value shows all its digits.
 std::string FormatField(RegField field, uint32_t value);
 std::string CurrentFieldText(RegField field);
-// True when `shown` (a formatted value) shows the register's current value.
-bool FieldShowsCurrent(RegField field, std::string_view shown);
 
-// A typed number: decimal, or hex with "0x", "0X", "x", "X" or "$"; leading blanks and a sign
-// allowed. Nothing for anything else.
-std::optional<int64_t> ParseTypedNumber(std::string_view text);
+// A typed number (platform::ParseTypedNumber) with its sign; nothing for anything else.
+std::optional<int64_t> TypedValue(std::string_view text);
+
+// Which fields show a value that the last command changed (drawn red). An update marks a field
+// whose value differs from the one it showed before; a second update after the same command keeps
+// the marks, since nothing ran in between (a run and its stop each refresh).
+class RegChangeMarks {
+  public:
+    // The values now in CpuState become the shown ones; no field is marked (reset, opening).
+    void Clear(uint64_t command);
+    // Updates the field after command number `command` (CommandsStarted); true: draw it red.
+    bool Update(RegField field, uint64_t command);
+    // The field shows its current value; its mark stays.
+    void Show(RegField field);
+    // The user wrote the field: it shows the new value, unmarked.
+    void Committed(RegField field);
+    bool Marked(RegField field) const { return Marks[field]; }
+
+  private:
+    std::array<uint32_t, RF_COUNT> Shown{};
+    std::array<bool, RF_COUNT> Marks{};
+    std::array<uint64_t, RF_COUNT> SeenCommand{};
+};
 
 // The panel's views to repaint after a commit.
 enum RegRefresh : uint8_t { RR_RAM_AND_WATCH, RR_REGISTER_VIEWS, RR_PSW, RR_PC };

@@ -1,6 +1,12 @@
 #include "app/main/TargetOps.h"
 
+#include "app/model/vars.h"
+
 TargetOpsType TargetOps;
+
+namespace {
+const GlobalResetEntry Reset{[] { RestoreStart(TargetOps); }};
+} // namespace
 
 namespace target {
 

@@ -1,12 +1,10 @@
 // vexo: the debugger. Starts the main window; "--recent-first FILE" puts a project at the top of
 // the recent projects before the window reads them (the run script's demo project).
 #include <QApplication>
-#include <QFont>
-#include <QToolTip>
 #include <string>
 #include <vector>
 
-#include "app/main/MainState.h"
+#include "app/main/CommandLine.h"
 #include "app/main/RecentProjects.h"
 #include "app/main/ui/MainForm.h"
 #include "app/model/sim.h"
@@ -16,6 +14,7 @@
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
     platform::qt::InstallQtSeams();
+    ResetGlobalState();
 
     std::vector<std::string> arguments;
     const QStringList args = QApplication::arguments();
@@ -27,10 +26,7 @@ int main(int argc, char **argv) {
         arguments.push_back(args[i].toStdString());
     }
     SetCommandLine(arguments);
-
-    ResetGlobalState();
     SimReset();
-    QToolTip::setFont(QFont("MS Sans Serif"));
     TMainForm mainForm;
     mainForm.showMaximized();
     return app.exec();

@@ -6,18 +6,11 @@
 
 #include "app/model/vars.h"
 
-std::vector<RamBreakpointType> RamBreakpoints;
-std::vector<SfrBreakpointType> SfrBreakpoints;
-std::vector<XramBreakpointType> XramBreakpoints;
-uint32_t RunToBreakpoint = 0;
-bool RunToArmed = false;
-PcBreakpointType PcBreakpoint;
-RamBreakpointType IdmHardBreakpoint;
-RamBreakpointType SfrHardBreakpoint;
-XramBreakpointType XdmHardBreakpoint;
-BreakpointLinkType BreakpointLink;
-// Lets a run skip the tables' lock and the scan while there are no entries.
-std::atomic<std::size_t> DataBreakpointEntries{0};
+BreakpointGlobalsType BreakpointGlobals;
+
+namespace {
+const GlobalResetEntry Reset{ResetBreakpointUnit};
+} // namespace
 
 namespace {
 
@@ -218,18 +211,6 @@ bool DataOrHardwareBreakpointHit(uint32_t pc) {
 }
 
 void ResetBreakpointUnit() {
-    {
-        std::lock_guard<std::mutex> lock(tablesLock);
-        RamBreakpoints.clear();
-        SfrBreakpoints.clear();
-        XramBreakpoints.clear();
-        CountEntries();
-    }
-    RunToBreakpoint = 0;
-    RunToArmed = false;
-    PcBreakpoint = PcBreakpointType{};
-    IdmHardBreakpoint = RamBreakpointType{};
-    SfrHardBreakpoint = RamBreakpointType{};
-    XdmHardBreakpoint = XramBreakpointType{};
-    BreakpointLink = BreakpointLinkType{};
+    std::lock_guard<std::mutex> lock(tablesLock);
+    RestoreStart(BreakpointGlobals);
 }

@@ -21,16 +21,6 @@
 // A data table holds at most this many entries (its count is kept in 8 bits).
 constexpr std::size_t MaxDataBreakpoints = 255;
 
-extern std::vector<RamBreakpointType> RamBreakpoints;
-extern std::vector<SfrBreakpointType> SfrBreakpoints;
-extern std::vector<XramBreakpointType> XramBreakpoints;
-extern uint32_t RunToBreakpoint;
-extern bool RunToArmed;
-extern PcBreakpointType PcBreakpoint;
-extern RamBreakpointType IdmHardBreakpoint;
-extern RamBreakpointType SfrHardBreakpoint; // Address is an SFR address 0x80..0xFF
-extern XramBreakpointType XdmHardBreakpoint;
-
 // Add, replace or delete the entry of the record's address: an entry stays only while its Read
 // or Write is set; entries keep the order in which their addresses were first added. Returns
 // false when the record is refused: a new entry for a full table, an SFR address outside
@@ -87,13 +77,41 @@ struct BreakpointLinkType {
     void (*ReadSfrByte)(uint8_t address) = nullptr;
     void (*ReadXdmByte)(uint32_t address) = nullptr;
 };
-extern BreakpointLinkType BreakpointLink;
 
-// Empty tables, disarmed run-to, zero hardware records (program start).
+// The unit's globals with their start values (program start: empty tables, disarmed run-to, zero
+// hardware records, no link); each keeps its name through a reference.
+struct BreakpointGlobalsType {
+    std::vector<RamBreakpointType> RamBreakpoints;
+    std::vector<SfrBreakpointType> SfrBreakpoints;
+    std::vector<XramBreakpointType> XramBreakpoints;
+    uint32_t RunToBreakpoint = 0;
+    bool RunToArmed = false;
+    PcBreakpointType PcBreakpoint;
+    RamBreakpointType IdmHardBreakpoint;
+    RamBreakpointType SfrHardBreakpoint; // Address is an SFR address 0x80..0xFF
+    XramBreakpointType XdmHardBreakpoint;
+    BreakpointLinkType BreakpointLink;
+    // Entries in the three data tables, kept by the Set and Clear operations: a run skips the
+    // tables' lock and the scan while there are none.
+    std::atomic<std::size_t> DataBreakpointEntries{0};
+};
+extern BreakpointGlobalsType BreakpointGlobals;
+
+inline std::vector<RamBreakpointType> &RamBreakpoints = BreakpointGlobals.RamBreakpoints;
+inline std::vector<SfrBreakpointType> &SfrBreakpoints = BreakpointGlobals.SfrBreakpoints;
+inline std::vector<XramBreakpointType> &XramBreakpoints = BreakpointGlobals.XramBreakpoints;
+inline uint32_t &RunToBreakpoint = BreakpointGlobals.RunToBreakpoint;
+inline bool &RunToArmed = BreakpointGlobals.RunToArmed;
+inline PcBreakpointType &PcBreakpoint = BreakpointGlobals.PcBreakpoint;
+inline RamBreakpointType &IdmHardBreakpoint = BreakpointGlobals.IdmHardBreakpoint;
+inline RamBreakpointType &SfrHardBreakpoint = BreakpointGlobals.SfrHardBreakpoint;
+inline XramBreakpointType &XdmHardBreakpoint = BreakpointGlobals.XdmHardBreakpoint;
+inline BreakpointLinkType &BreakpointLink = BreakpointGlobals.BreakpointLink;
+inline std::atomic<std::size_t> &DataBreakpointEntries = BreakpointGlobals.DataBreakpointEntries;
+
+// Puts every global of the unit back to its start value.
 void ResetBreakpointUnit();
 
-// Entries in the three data tables, kept by the Set and Clear operations.
-extern std::atomic<std::size_t> DataBreakpointEntries;
 // The part of the test for the data tables and the hardware code breakpoint.
 bool DataOrHardwareBreakpointHit(uint32_t pc);
 

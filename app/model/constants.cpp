@@ -1,21 +1,10 @@
 #include "app/model/constants.h"
 
+#include "app/model/RestoreStart.h"
 #include "app/model/VexoTypes.h"
 
-std::atomic<bool> ReopenProjectRequest{false};
-std::atomic<bool> StatusPollEnabled{false};
-std::atomic<bool> StatusPollBusy{false};
-std::atomic<bool> CheckThreadEnabled{false};
-std::atomic<bool> CheckThreadRunning{false};
-std::atomic<bool> FlashLogOpen{false};
-
-std::atomic<bool> SfrWinOpen{false}, RamWinOpen{false}, XramWinOpen{false}, PrgWinOpen{false};
-std::atomic<bool> Port0WinOpen{false}, Port1WinOpen{false}, Port2WinOpen{false}, Port3WinOpen{false};
-std::atomic<bool> Timer0WinOpen{false}, Timer1WinOpen{false}, Timer2WinOpen{false}, CCUnitWinOpen{false};
-std::atomic<bool> Uart0WinOpen{false}, Uart0TermOpen{false}, Uart1WinOpen{false}, Uart1TermOpen{false};
-std::atomic<bool> BreakWinOpen{false}, RamEditOpen{false}, XramEditOpen{false}, SfrEditOpen{false};
-std::atomic<bool> IntWinOpen{false}, TraceWinOpen{false}, SourceWinOpen{false}, SymbolWinOpen{false};
-std::atomic<bool> WatchWinOpen{false}, SettingsWinOpen{false}, MDUWinOpen{false};
+ModelFlagsType ModelFlags;
+SfrAddressesType SfrAddresses;
 
 namespace {
 
@@ -167,68 +156,11 @@ constinit const OpcodeTable InstrLength16 = kLength16;
 constinit const OpcodeTable InstrLength24 = Length24From(kLength16);
 constinit const OpcodeTable OpcodeClass = ClassTable();
 
-// Start values; ResetSfrAddresses restores them.
-uint8_t SfrAddrP0 = 0x80, SfrAddrSP = 0x81, SfrAddrDPL = 0x82, SfrAddrDPH = 0x83, SfrAddrDPL1 = 0x84,
-        SfrAddrDPH1 = 0x85, SfrAddrDPS = 0x86, SfrAddrPCON = 0x87, SfrAddrTCON = 0x88, SfrAddrTMOD = 0x89,
-        SfrAddrTL0 = 0x8A, SfrAddrTL1 = 0x8B, SfrAddrTH0 = 0x8C, SfrAddrTH1 = 0x8D, SfrAddrCKCON = 0x8E,
-        SfrAddrP1 = 0x90, SfrAddrEIF = 0x91, SfrAddrWTST = 0x92, SfrAddrDPX = 0x93, SfrAddrDPX1 = 0x95,
-        SfrAddrSCON = 0x98, SfrAddrSBUF = 0x99, SfrAddrP2 = 0xA0, SfrAddrIE = 0xA8, SfrAddrP3 = 0xB0,
-        SfrAddrIP = 0xB8, SfrAddrPSW = 0xD0, SfrAddrACC = 0xE0, SfrAddrMXAX = 0xEA, SfrAddrB = 0xF0,
-        SfrAddrMD0 = 0xF9, SfrAddrMD1 = 0xFA, SfrAddrMD2 = 0xFB, SfrAddrMD3 = 0xFC, SfrAddrMD4 = 0xFD,
-        SfrAddrMD5 = 0xFE, SfrAddrARCON = 0xFF;
-
 void ResetSfrAddresses() {
-    SfrAddrP0 = 0x80;
-    SfrAddrSP = 0x81;
-    SfrAddrDPL = 0x82;
-    SfrAddrDPH = 0x83;
-    SfrAddrDPL1 = 0x84;
-    SfrAddrDPH1 = 0x85;
-    SfrAddrDPS = 0x86;
-    SfrAddrPCON = 0x87;
-    SfrAddrTCON = 0x88;
-    SfrAddrTMOD = 0x89;
-    SfrAddrTL0 = 0x8A;
-    SfrAddrTL1 = 0x8B;
-    SfrAddrTH0 = 0x8C;
-    SfrAddrTH1 = 0x8D;
-    SfrAddrCKCON = 0x8E;
-    SfrAddrP1 = 0x90;
-    SfrAddrEIF = 0x91;
-    SfrAddrWTST = 0x92;
-    SfrAddrDPX = 0x93;
-    SfrAddrDPX1 = 0x95;
-    SfrAddrSCON = 0x98;
-    SfrAddrSBUF = 0x99;
-    SfrAddrP2 = 0xA0;
-    SfrAddrIE = 0xA8;
-    SfrAddrP3 = 0xB0;
-    SfrAddrIP = 0xB8;
-    SfrAddrPSW = 0xD0;
-    SfrAddrACC = 0xE0;
-    SfrAddrMXAX = 0xEA;
-    SfrAddrB = 0xF0;
-    SfrAddrMD0 = 0xF9;
-    SfrAddrMD1 = 0xFA;
-    SfrAddrMD2 = 0xFB;
-    SfrAddrMD3 = 0xFC;
-    SfrAddrMD4 = 0xFD;
-    SfrAddrMD5 = 0xFE;
-    SfrAddrARCON = 0xFF;
+    SfrAddresses = SfrAddressesType{};
 }
 
 void ResetConstants() {
-    for (auto *flag : {&ReopenProjectRequest, &StatusPollEnabled,  &StatusPollBusy,
-                       &CheckThreadEnabled,   &CheckThreadRunning, &FlashLogOpen,
-                       &SfrWinOpen,           &RamWinOpen,         &XramWinOpen,
-                       &PrgWinOpen,           &Port0WinOpen,       &Port1WinOpen,
-                       &Port2WinOpen,         &Port3WinOpen,       &Timer0WinOpen,
-                       &Timer1WinOpen,        &Timer2WinOpen,      &CCUnitWinOpen,
-                       &Uart0WinOpen,         &Uart0TermOpen,      &Uart1WinOpen,
-                       &Uart1TermOpen,        &BreakWinOpen,       &RamEditOpen,
-                       &XramEditOpen,         &SfrEditOpen,        &IntWinOpen,
-                       &TraceWinOpen,         &SourceWinOpen,      &SymbolWinOpen,
-                       &WatchWinOpen,         &SettingsWinOpen,    &MDUWinOpen})
-        flag->store(false);
+    RestoreStart(ModelFlags);
     ResetSfrAddresses();
 }

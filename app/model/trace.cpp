@@ -2,11 +2,14 @@
 
 #include <mutex>
 
-std::array<TraceEntryType, TraceBufferSize> TraceBuffer{};
-int64_t TraceCount = 0;
-std::atomic<bool> SoftwareTraceEnabled{false};
+#include "app/model/RestoreStart.h"
+#include "app/model/vars.h"
+
+TraceGlobalsType TraceGlobals;
 
 namespace {
+const GlobalResetEntry Reset{ResetTraceUnit};
+
 std::mutex &TraceLock() {
     static std::mutex lock;
     return lock;
@@ -27,6 +30,11 @@ void ResetTrace() {
     std::lock_guard<std::mutex> guard(TraceLock());
     TraceBuffer.fill(TraceEntryType{});
     TraceCount = 0;
+}
+
+void ResetTraceUnit() {
+    std::lock_guard<std::mutex> guard(TraceLock());
+    RestoreStart(TraceGlobals);
 }
 
 void InvalidateTraceEntries() {

@@ -12,14 +12,24 @@
 
 constexpr int TraceBufferSize = 1024;
 
-extern std::array<TraceEntryType, TraceBufferSize> TraceBuffer;
-extern int64_t TraceCount; // entries added since ResetTrace; the next goes to TraceCount mod 1024
-extern std::atomic<bool> SoftwareTraceEnabled;
+// The unit's globals with their start values; each keeps its name through a reference.
+struct TraceGlobalsType {
+    std::array<TraceEntryType, TraceBufferSize> TraceBuffer{};
+    int64_t TraceCount = 0; // entries added since ResetTrace; the next goes to TraceCount mod 1024
+    std::atomic<bool> SoftwareTraceEnabled{false};
+};
+extern TraceGlobalsType TraceGlobals;
+
+inline std::array<TraceEntryType, TraceBufferSize> &TraceBuffer = TraceGlobals.TraceBuffer;
+inline int64_t &TraceCount = TraceGlobals.TraceCount;
+inline std::atomic<bool> &SoftwareTraceEnabled = TraceGlobals.SoftwareTraceEnabled;
 
 // Records one executed code address (only while SoftwareTraceEnabled is set).
 void AddTraceEntry(uint32_t address);
-// Empties the ring and sets TraceCount to 0.
+// Empties the ring and sets TraceCount to 0 (the reset command: the switch stays).
 void ResetTrace();
+// Puts the ring, its count and the switch back to their start values (program start).
+void ResetTraceUnit();
 // Clears the valid flag of every entry; count and addresses stay (the simulator reset).
 void InvalidateTraceEntries();
 

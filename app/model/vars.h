@@ -1,71 +1,122 @@
 #pragma once
 // The debugger's shared global state: the target model, the loaded program's tables, the
 // debug-information tables and the step counters. One instance each; zero, empty or false at
-// program start. Every subsystem reads and writes them directly.
+// program start (the flash device: none). Every subsystem reads and writes them directly.
 
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "app/model/RestoreStart.h"
 #include "app/model/TextStream.h"
 #include "app/model/VexoTypes.h"
 
-extern ProjectType ProjectSettings;
-extern std::vector<ProcessorsType> CoreDescriptions;
-extern CpuType CpuState;
+// The globals live in one record, so that their start values are the ones their types give and
+// one statement restores them all; each keeps its own name through a reference.
+struct ModelGlobalsType {
+    ProjectType ProjectSettings;
+    std::vector<ProcessorsType> CoreDescriptions;
+    CpuType CpuState;
+    uint8_t TargetRunState = 0; // 1 running, 0 or 2 halted
+    XramType XdataMemory;
+
+    TextStream Uart0TermBuffer;
+    TextStream Uart1TermBuffer;
+    RxQueueType Uart0RxQueue;
+    RxQueueType Uart1RxQueue;
+
+    // Code banking and the code tables of the current bank. Selecting a bank assigns the bank's
+    // handles to these globals, so they share storage with it.
+    BankMemoryType BankTable;
+    PrgMemType CodeMemory;
+    DasmStartPointsType DasmStartPoints;
+    BooleanTableType ExecutedMarks;
+    BooleanTableType SoftwareBreakpoints;
+    BooleanTableType OpcodeBreakpoints;
+    SourceIndexTableType LineMap;
+    CommentsTableType LineRecords;
+
+    // Debug information, legacy model.
+    std::vector<DebugModuleType> ModuleTable;
+    std::vector<PublicSymbolType> PublicSymbols;
+    // Debug information, default model.
+    std::vector<BlockType> DebugModules;
+    std::vector<DebugSymbolType> DebugSymbols;
+    std::vector<DebugSymbolType> DebugGlobalSymbols;
+    std::vector<DebugPointerType> DebugPointerTypes;
+    std::vector<DebugArrayType> DebugArrayTypes;
+    std::vector<DebugStructType> DebugStructTypes;
+    std::vector<StructCountType> DebugMemberLists;
+    std::vector<DebugMemberType> DebugStructMembers;
+    std::vector<std::string> DebugStructNames;
+    ReentrantStackType ReentrantStackInfo;
+
+    // The flash devices of the installation and the project's device.
+    board::FlashDeviceList FlashDeviceTable;
+
+    // Step counters: written only by the simulator step and reset (command thread), read once a
+    // second by the status bar, hence atomic.
+    std::atomic<uint64_t> CoreClkPeriods{0};
+    std::atomic<uint64_t> Clk80C51Periods{0};
+    std::atomic<uint64_t> InstructionCycles{0};
+
+    ToolBarLayoutType ToolBarLayouts[10];
+    bool LegacySymbolMode = false;
+    bool FlashDebugEnabled = false;
+};
+extern ModelGlobalsType ModelGlobals;
+
+inline ProjectType &ProjectSettings = ModelGlobals.ProjectSettings;
+inline std::vector<ProcessorsType> &CoreDescriptions = ModelGlobals.CoreDescriptions;
+inline CpuType &CpuState = ModelGlobals.CpuState;
 // The SFR at address 0x80..0xFF (its top bit implied): the one way to index CpuState.Sfr by address.
 constexpr CpuSfrType &SfrAt(uint8_t address) {
     return CpuState.Sfr[address & 0x7F];
 }
-extern uint8_t TargetRunState; // 1 running, 0 or 2 halted
-extern XramType XdataMemory;
+inline uint8_t &TargetRunState = ModelGlobals.TargetRunState;
+inline XramType &XdataMemory = ModelGlobals.XdataMemory;
 
-extern TextStream Uart0TermBuffer;
-extern TextStream Uart1TermBuffer;
-extern RxQueueType Uart0RxQueue;
-extern RxQueueType Uart1RxQueue;
+inline TextStream &Uart0TermBuffer = ModelGlobals.Uart0TermBuffer;
+inline TextStream &Uart1TermBuffer = ModelGlobals.Uart1TermBuffer;
+inline RxQueueType &Uart0RxQueue = ModelGlobals.Uart0RxQueue;
+inline RxQueueType &Uart1RxQueue = ModelGlobals.Uart1RxQueue;
 
-// Code banking and the code tables of the current bank. Selecting a bank assigns the bank's
-// handles to these globals, so they share storage with it.
-extern BankMemoryType BankTable;
-extern PrgMemType CodeMemory;
-extern DasmStartPointsType DasmStartPoints;
-extern BooleanTableType ExecutedMarks;
-extern BooleanTableType SoftwareBreakpoints;
-extern BooleanTableType OpcodeBreakpoints;
-extern SourceIndexTableType LineMap;
-extern CommentsTableType LineRecords;
+inline BankMemoryType &BankTable = ModelGlobals.BankTable;
+inline PrgMemType &CodeMemory = ModelGlobals.CodeMemory;
+inline DasmStartPointsType &DasmStartPoints = ModelGlobals.DasmStartPoints;
+inline BooleanTableType &ExecutedMarks = ModelGlobals.ExecutedMarks;
+inline BooleanTableType &SoftwareBreakpoints = ModelGlobals.SoftwareBreakpoints;
+inline BooleanTableType &OpcodeBreakpoints = ModelGlobals.OpcodeBreakpoints;
+inline SourceIndexTableType &LineMap = ModelGlobals.LineMap;
+inline CommentsTableType &LineRecords = ModelGlobals.LineRecords;
 
-// Debug information, legacy model.
-extern std::vector<DebugModuleType> ModuleTable;
-extern std::vector<PublicSymbolType> PublicSymbols;
-// Debug information, default model.
-extern std::vector<BlockType> DebugModules;
-extern std::vector<DebugSymbolType> DebugSymbols;
-extern std::vector<DebugSymbolType> DebugGlobalSymbols;
-extern std::vector<DebugPointerType> DebugPointerTypes;
-extern std::vector<DebugArrayType> DebugArrayTypes;
-extern std::vector<DebugStructType> DebugStructTypes;
-extern std::vector<StructCountType> DebugMemberLists;
-extern std::vector<DebugMemberType> DebugStructMembers;
-extern std::vector<std::string> DebugStructNames;
-extern ReentrantStackType ReentrantStackInfo;
+inline std::vector<DebugModuleType> &ModuleTable = ModelGlobals.ModuleTable;
+inline std::vector<PublicSymbolType> &PublicSymbols = ModelGlobals.PublicSymbols;
+inline std::vector<BlockType> &DebugModules = ModelGlobals.DebugModules;
+inline std::vector<DebugSymbolType> &DebugSymbols = ModelGlobals.DebugSymbols;
+inline std::vector<DebugSymbolType> &DebugGlobalSymbols = ModelGlobals.DebugGlobalSymbols;
+inline std::vector<DebugPointerType> &DebugPointerTypes = ModelGlobals.DebugPointerTypes;
+inline std::vector<DebugArrayType> &DebugArrayTypes = ModelGlobals.DebugArrayTypes;
+inline std::vector<DebugStructType> &DebugStructTypes = ModelGlobals.DebugStructTypes;
+inline std::vector<StructCountType> &DebugMemberLists = ModelGlobals.DebugMemberLists;
+inline std::vector<DebugMemberType> &DebugStructMembers = ModelGlobals.DebugStructMembers;
+inline std::vector<std::string> &DebugStructNames = ModelGlobals.DebugStructNames;
+inline ReentrantStackType &ReentrantStackInfo = ModelGlobals.ReentrantStackInfo;
 // Empties every table of the default symbol model and zeroes ReentrantStackInfo.
 void ClearDebugInfo();
 
-extern std::vector<FlashDeviceType> FlashDevices;
-extern int32_t CurrentFlashDevice; // -1 when the project has none
+// The device table is the board's list; these are its table and its current index (-1 none).
+inline std::vector<FlashDeviceType> &FlashDevices = ModelGlobals.FlashDeviceTable.Devices;
+inline int &CurrentFlashDevice = ModelGlobals.FlashDeviceTable.Current;
 
-// Step counters: written only by the simulator step and reset (command thread), read once a
-// second by the status bar, hence atomic.
-extern std::atomic<uint64_t> CoreClkPeriods;
-extern std::atomic<uint64_t> Clk80C51Periods;
-extern std::atomic<uint64_t> InstructionCycles;
+inline std::atomic<uint64_t> &CoreClkPeriods = ModelGlobals.CoreClkPeriods;
+inline std::atomic<uint64_t> &Clk80C51Periods = ModelGlobals.Clk80C51Periods;
+inline std::atomic<uint64_t> &InstructionCycles = ModelGlobals.InstructionCycles;
 
-extern ToolBarLayoutType ToolBarLayouts[10];
-extern bool LegacySymbolMode;
-extern bool FlashDebugEnabled;
+inline ToolBarLayoutType (&ToolBarLayouts)[10] = ModelGlobals.ToolBarLayouts;
+inline bool &LegacySymbolMode = ModelGlobals.LegacySymbolMode;
+inline bool &FlashDebugEnabled = ModelGlobals.FlashDebugEnabled;
 
 // True when the project's core has a 16-bit program counter (Garret, Arvel, or an unknown value);
 // Hollin and Fenwick have a 24-bit one.
@@ -73,6 +124,13 @@ inline bool IsPc16Bit() {
     return ProjectSettings.Architecture != ARCH_HOLLIN && ProjectSettings.Architecture != ARCH_FENWICK;
 }
 
-// Returns every global of the model (vars, constants, trace, simulator units) to its
-// program-start value. Used by tests and wherever the whole model must start clean.
+// Returns every global of the program to its program-start value: first the units that registered
+// their reset (the units above the model end their threads there), then these globals, the
+// constants and the simulator units. Used by tests and wherever everything must start clean.
 void ResetGlobalState();
+// Registers the reset of a unit's own globals; a static object of the unit calls it at start, so a
+// unit that is not in the program has nothing to reset.
+void AddGlobalReset(void (*reset)());
+struct GlobalResetEntry {
+    explicit GlobalResetEntry(void (*reset)()) { AddGlobalReset(reset); }
+};

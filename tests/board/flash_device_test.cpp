@@ -117,6 +117,31 @@ TEST(ReadFlashToken, Bounds) {
     EXPECT_EQ(ReadFlashToken("ab", 9).text, "");
 }
 
+// The debugger's profile reads typed numbers; decimal stays within 32 signed bits, hexadecimal uses
+// all 32; anything else takes the range's default end.
+TEST(ValueForms, StrictNumbersKeepTheirRange) {
+    struct Case {
+        const char *high;
+        uint32_t value;
+    };
+    const Case cases[] = {
+        {"0x10", 0x10},
+        {"x10", 0x10},
+        {"$10", 0x10},
+        {" 16", 16},
+        {"+16", 16},
+        {"0xFFFFFFFF", 0xFFFFFFFFu},
+        {"2147483647", 0x7FFFFFFFu},
+        {"2147483648", 0xFFFFFFu},
+        {"-1", 0xFFFFFFFFu},
+        {"16 ", 0xFFFFFFu},
+        {"0x", 0xFFFFFFu},
+        {"10h", 0xFFFFFFu},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ParseRangeHigh(std::string("0-") + c.high), c.value) << c.high;
+}
+
 TEST(ValueForms, RangeControlsAndSequences) {
     EXPECT_EQ(ParseRangeLow("0x8000"), 0u);
     EXPECT_EQ(ParseRangeHigh("0x8000"), 0x8000u);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+#include "app/main/CommandLine.h"
 #include "app/main/Controls.h"
 #include "app/main/DebugCommands.h"
 #include "app/main/MainState.h"
@@ -13,6 +14,7 @@ ControlInputs OpenSimulatorProject() {
     ControlInputs in;
     in.ProjectOpen = true;
     in.WindowBuilt.fill(true);
+    in.WizardBuilt = true;
     return in;
 }
 
@@ -21,6 +23,7 @@ ControlInputs OpenSimulatorProject() {
 TEST(Controls, NoProjectLeavesOnlyTheProjectCommands) {
     ControlInputs in;
     in.WindowBuilt.fill(true);
+    in.WizardBuilt = true;
     const ControlStates c = ComputeControls(in);
     EXPECT_TRUE(c[CTL_NEW_PROJECT]);
     EXPECT_TRUE(c[CTL_OPEN_PROJECT]);
@@ -28,6 +31,18 @@ TEST(Controls, NoProjectLeavesOnlyTheProjectCommands) {
     for (ControlId id : {CTL_CLOSE_PROJECT, CTL_RUN, CTL_STEP_INTO, CTL_STOP, CTL_RESET, CTL_SETTINGS,
                          CTL_TRACE, CTL_PROGRAM, CTL_INT, CTL_HARDWARE_BKT}) {
         EXPECT_FALSE(c[id]) << int(id);
+    }
+}
+
+TEST(Controls, CreateNewWaitsForTheWizard) {
+    for (bool open : {false, true}) {
+        ControlInputs in = OpenSimulatorProject();
+        in.ProjectOpen = open;
+        in.WizardBuilt = false;
+        EXPECT_FALSE(ComputeControls(in)[CTL_NEW_PROJECT]) << open;
+        EXPECT_TRUE(ComputeControls(in)[CTL_OPEN_PROJECT]) << open;
+        in.WizardBuilt = true;
+        EXPECT_TRUE(ComputeControls(in)[CTL_NEW_PROJECT]) << open;
     }
 }
 
@@ -146,6 +161,22 @@ TEST(StatusBar, CountersAndSpeedRate) {
     EXPECT_EQ(StatusBarTexts(2, 1, 10, 67)[1], "Hollin clk periods: 10");
     EXPECT_EQ(StatusBarTexts(3, 1ull << 40, 1, 1)[0], "Instruction cycles: 1099511627776");
     EXPECT_EQ(StatusBarTexts(3, 0, 5, 0)[1], "Fenwick clk periods: 5");
+    // Five significant digits, then three decimals.
+    EXPECT_EQ(StatusBarTexts(0, 1, 10000, 1234567)[3], "Speed rate: 123.460");
+}
+
+TEST(StatusBar, SpeedRateHasFiveSignificantDigitsAndThreeDecimals) {
+    struct Case {
+        double value;
+        const char *text;
+    };
+    const Case cases[] = {
+        {12.0, "12.000"},        {6.7, "6.700"},           {1.0 / 3.0, "0.333"},    {2.0 / 3.0, "0.667"},
+        {14.2857142, "14.286"},  {123.4567, "123.460"},    {1234.5678, "1234.600"}, {12345.678, "12346.000"},
+        {99999.6, "1.0000E+05"}, {123456.0, "1.2346E+05"}, {0.000123456, "0.000"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FixedPoint(c.value, 5, 3), c.text) << c.value;
 }
 
 TEST(CommandLine, OnlyTheExactSwitchesCount) {

@@ -23,7 +23,6 @@ struct FakeTarget {
         alive = true;
         busy = false;
         steps = halts = goes = pcWrites = statusReads = 0;
-        TargetOps = TargetOpsType();
         TargetOps.Connect = [] {
             LoadBreakpoints();
             RestoreAfterConnect();
@@ -67,7 +66,7 @@ class HardwareTest : public ::testing::Test {
     void TearDown() override {
         CloseProject();
         pump_.RunPending();
-        TargetOps = TargetOpsType();
+        ResetGlobalState();
     }
     void Finish() {
         while (CommandRunning())

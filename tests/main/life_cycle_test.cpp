@@ -7,6 +7,7 @@
 
 #include "app/debuginfo/DebugInfo.h"
 #include "app/main/BreakpointFile.h"
+#include "app/main/MainHooks.h"
 #include "app/main/MainState.h"
 #include "app/main/TargetOps.h"
 #include "app/model/BreakPoints.h"
@@ -37,7 +38,7 @@ class LifeCycleTest : public ::testing::Test {
     void TearDown() override {
         CloseProject();
         pump_.RunPending();
-        MainHooks = MainHooksType(); // they name members of this fixture
+        ResetGlobalState(); // the hooks name members of this fixture
     }
     void Open() {
         OpenProjectFile(scratch_.project());

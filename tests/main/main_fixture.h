@@ -1,6 +1,6 @@
 #pragma once
-// A scratch copy of the demo project (data/demo), a scratch settings store and a clean model for
-// every test; hand-overs to the main thread wait in a pump that the test drives.
+// A scratch copy of the demo project (data/demo), a scratch settings store and a clean program
+// state (ResetGlobalState) for every test; hand-overs to the main thread wait in a pump that the test drives.
 
 #include <gtest/gtest.h>
 
@@ -49,12 +49,11 @@ class ScratchProject {
         fs::copy_file(SourceDir() / "data/demo/demo.cdb", dir_ / "demo.cdb");
         fs::copy_file(SourceDir() / "data/demo/demo.c", dir_ / "demo.c");
         fs::copy_file(SourceDir() / "data/demo/demo.vexo", dir_ / "demo.vexo");
-        SetMainSettingsFile(dir_ / "settings.ini");
         ResetGlobalState();
+        SetMainSettingsFile(dir_ / "settings.ini");
     }
     ~ScratchProject() {
         CloseProject();
-        MainHooks = MainHooksType();
         ResetGlobalState();
         std::error_code ec;
         fs::remove_all(dir_, ec);

@@ -50,7 +50,8 @@ int main(int argc, char **argv) {
         form.Action(CTL_STEP_INTO)->trigger();
         WaitForCommandEnd();
     }
-    if (QMdiSubWindow *trace = form.Mdi()->subWindowList().value(0)) trace->setGeometry(12, 12, 420, 520);
+    // The trace window at the size it opens with.
+    if (QMdiSubWindow *trace = form.Mdi()->subWindowList().value(0)) trace->move(12, 12);
     QApplication::processEvents();
     if (!form.grab().save(QString::fromLocal8Bit(argv[1]))) {
         std::fprintf(stderr, "cannot write %s\n", argv[1]);

@@ -1,4 +1,4 @@
-// The registers panel's entries: how typed numbers read, what a commit stores, where Enter goes.
+// The registers panel's entries: what a commit stores, where Enter goes, which fields are marked.
 #include <gtest/gtest.h>
 
 #include "app/main/RegsPanel.h"
@@ -13,32 +13,6 @@ class RegsPanelTest : public ::testing::Test {
     void TearDown() override { ResetGlobalState(); }
     static uint8_t Sfr(uint8_t address) { return SfrAt(address).Value; }
 };
-
-TEST_F(RegsPanelTest, TypedNumbers) {
-    struct Case {
-        const char *text;
-        std::optional<int64_t> value;
-    };
-    const Case cases[] = {
-        {"255", 255},
-        {"0xff", 255},
-        {"$FF", 255},
-        {"xA5", 0xA5},
-        {"X10", 16},
-        {" +255", 255},
-        {"-1", -1},
-        {"256", 256},
-        {"0X100", 256},
-        {"word", std::nullopt},
-        {"", std::nullopt},
-        {"0x", std::nullopt},
-        {"12a", std::nullopt},
-        {"$", std::nullopt},
-        {"99999999999999999999", std::nullopt},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(ParseTypedNumber(c.text), c.value) << c.text;
-}
 
 TEST_F(RegsPanelTest, ByteFieldCommitsOrRestoresTheSavedValue) {
     struct Case {
@@ -79,8 +53,6 @@ TEST_F(RegsPanelTest, DataPointerTakesSixteenBits) {
     EXPECT_EQ(refused.Text, "0x1234");
     EXPECT_EQ(Sfr(SfrAddrDPH), 0x12);
     EXPECT_EQ(Sfr(SfrAddrDPL), 0x34);
-    EXPECT_TRUE(FieldShowsCurrent(RF_DPTR0, "0x1234"));
-    EXPECT_FALSE(FieldShowsCurrent(RF_DPTR0, "0x1235"));
 }
 
 TEST_F(RegsPanelTest, ProgramCounterUpToTheCodeLength) {
@@ -147,6 +119,34 @@ TEST_F(RegsPanelTest, EnterChain) {
     };
     for (const Case &c : cases)
         EXPECT_EQ(NextField(c.from, c.dpx1), c.to) << FieldName(c.from);
+}
+
+TEST_F(RegsPanelTest, MarksShowWhatTheLastCommandChangedUntilTheNextCommand) {
+    RegChangeMarks marks;
+    marks.Clear(1);
+    SfrAt(SfrAddrACC).Value = 0x11; // command 2 changes ACC
+    CpuState.Pc = 0x20;
+    EXPECT_TRUE(marks.Update(RF_ACC, 2));
+    EXPECT_TRUE(marks.Update(RF_PC, 2));
+    EXPECT_FALSE(marks.Update(RF_B, 2));
+    // The stop's refresh after the same command keeps the marks.
+    EXPECT_TRUE(marks.Update(RF_ACC, 2));
+    EXPECT_TRUE(marks.Update(RF_PC, 2));
+    // Command 3 changes only B: the older marks go.
+    SfrAt(SfrAddrB).Value = 0x22;
+    EXPECT_FALSE(marks.Update(RF_ACC, 3));
+    EXPECT_FALSE(marks.Update(RF_PC, 3));
+    EXPECT_TRUE(marks.Update(RF_B, 3));
+    // What the user writes is no change of the program's.
+    marks.Committed(RF_B);
+    EXPECT_FALSE(marks.Marked(RF_B));
+    EXPECT_FALSE(marks.Update(RF_B, 3));
+    // A reset clears every mark.
+    SfrAt(SfrAddrACC).Value = 0x33;
+    EXPECT_TRUE(marks.Update(RF_ACC, 4));
+    marks.Clear(4);
+    EXPECT_FALSE(marks.Marked(RF_ACC));
+    EXPECT_FALSE(marks.Update(RF_ACC, 4));
 }
 
 } // namespace

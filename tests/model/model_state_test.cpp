@@ -3,6 +3,7 @@
 #include "app/model/constants.h"
 #include "app/model/trace.h"
 #include "app/model/vars.h"
+#include "tests/model/project_test_support.h"
 
 namespace {
 
@@ -41,6 +42,20 @@ TEST_F(ModelState, ResetRestoresMovedSfrAddressesAndClearsFlags) {
     EXPECT_EQ(SfrAddrDPX, 0x93);
     EXPECT_FALSE(TraceWinOpen);
     EXPECT_EQ(CoreClkPeriods, 0u);
+}
+
+// The board's device list is the one holder: what it loads is FlashDevices, its current device is
+// CurrentFlashDevice, and the reset empties it.
+TEST_F(ModelState, FlashDevicesAreTheBoardsDeviceList) {
+    board::FlashDeviceList &table = ModelGlobals.FlashDeviceTable;
+    EXPECT_TRUE(table.Load(project_test::SourceDir() / "data" / "FLASH").empty());
+    ASSERT_FALSE(FlashDevices.empty());
+    EXPECT_EQ(FlashDevices.size(), table.Devices.size());
+    CurrentFlashDevice = table.FindByName(FlashDevices.back().Name);
+    EXPECT_EQ(table.Current, int(FlashDevices.size()) - 1);
+    ResetGlobalState();
+    EXPECT_TRUE(FlashDevices.empty());
+    EXPECT_EQ(CurrentFlashDevice, -1);
 }
 
 // Selecting a bank makes the globals name that bank's lists: writes through the global land

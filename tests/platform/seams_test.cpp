@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 
@@ -55,12 +56,17 @@ TEST(MainThread, HandOversRunOnTheMainThreadWhileTheCallerWaits) {
     MainThreadPump pump;
     const auto mainId = std::this_thread::get_id();
     std::thread::id ranOn;
-    bool returned = false;
 
+    std::atomic<bool> returned{false};
     std::thread worker([&] {
         RunOnMainThread([&] { ranOn = std::this_thread::get_id(); });
         returned = true; // only after the main thread ran it
     });
+    // The hand-over waits for the main thread, and so does its caller.
+    while (pump.Waiting() == 0)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(returned);
     pump.RunOne();
     worker.join();
     EXPECT_EQ(ranOn, mainId);

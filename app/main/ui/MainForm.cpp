@@ -10,14 +10,16 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
-#include <filesystem>
 
 #include "app/main/DebugCommands.h"
+#include "app/main/MainActions.h"
 #include "app/main/MainHooks.h"
 #include "app/main/MainState.h"
 #include "app/main/ProjectLifeCycle.h"
@@ -27,10 +29,9 @@
 #include "app/model/trace.h"
 #include "app/model/ui/TraceWin.h"
 #include "app/model/vars.h"
-#include "platform/messages.h"
-#include "platform/settings.h"
 
 TMainForm *MainForm = nullptr;
+const QSize TMainForm::TraceWindowSize{280, 500};
 
 namespace {
 
@@ -72,13 +73,8 @@ const ActionSpec ActionSpecs[] = {
     {CTL_STEP_INTO, "StepIntoItem", "Step Into", "StepIntoButton", "Step Into - F7", "Into", Qt::Key_F7},
     {CTL_STEP_OVER, "StepOverItem", "Step Over", "StepOverButton", "Step Over - F8", "Over", Qt::Key_F8},
     {CTL_STOP, "StopItem", "Stop", "StopButton", "Stop - F9", "Stop", Qt::Key_F9},
-    {CTL_TRACE_ENABLE,
-     "TraceEnableItem",
-     "Enable Software Code Execution Trace",
-     "TraceEnableButton",
-     "Enable Software Code Execution Trace",
-     "T on",
-     {}},
+    // Caption, hint and label follow the switch (ApplyControls).
+    {CTL_TRACE_ENABLE, "TraceEnableItem", "", "TraceEnableButton", "", "", {}},
     {CTL_RESET, "ResetItem", "&Reset CPU", "ResetButton", "Reset", "Reset", {}},
     {CTL_HARDWARE_BKT, "HardwareBktItem", "Hadware Breakpoints", "", "", "", {}},
     {CTL_INT, "IntItem", "Interrupts", "", "", "", {}},
@@ -118,10 +114,17 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
     auto *layout = new QHBoxLayout(client);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    RegsFrame = new TRegsFrame(client);
+    // The panel scrolls on screens too low for it (1024 x 600).
+    RegsScroll = new QScrollArea(client);
+    RegsScroll->setObjectName("RegsScroll");
+    RegsScroll->setFrameShape(QFrame::NoFrame);
+    RegsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    RegsFrame = new TRegsFrame;
+    RegsScroll->setWidget(RegsFrame);
+    RegsScroll->setFixedWidth(RegsFrame->width() + RegsScroll->verticalScrollBar()->sizeHint().width());
     MdiArea = new QMdiArea(client);
     MdiArea->setBackground(palette().brush(QPalette::Dark));
-    layout->addWidget(RegsFrame);
+    layout->addWidget(RegsScroll);
     layout->addWidget(MdiArea, 1);
     setCentralWidget(client);
     RegsFrame->OnRefreshRegisterViews = [this] { RefreshRegisterViews(); };
@@ -166,7 +169,7 @@ void TMainForm::CreateActions() {
     connect(Actions[CTL_STEP_OVER], &QAction::triggered, this, [] { StepOverCommand(); });
     connect(Actions[CTL_STOP], &QAction::triggered, this, [] { StopCommand(); });
     connect(Actions[CTL_RESET], &QAction::triggered, this, [] { ResetTarget(); });
-    connect(Actions[CTL_TRACE_ENABLE], &QAction::triggered, this, [this] { ToggleSoftwareTrace(); });
+    connect(Actions[CTL_TRACE_ENABLE], &QAction::triggered, this, [] { ToggleSoftwareTrace(); });
     for (int k = 0; k < WK_COUNT; ++k) {
         const ControlId id = OpenerControl(WindowKind(k));
         if (id == CTL_COUNT || id == CTL_SETTINGS) continue;
@@ -176,15 +179,7 @@ void TMainForm::CreateActions() {
     HelpTopicsItem = new QAction("Help Topics", this);
     HelpTopicsItem->setObjectName("HelpTopicsItem");
     HelpTopicsItem->setShortcut(Qt::Key_F1);
-    connect(HelpTopicsItem, &QAction::triggered, this, [] {
-        const std::filesystem::path help = platform::InstallFolder(MainSettings()) / "BIN" / "vexo.chm";
-        std::error_code ec;
-        if (!std::filesystem::exists(help, ec) ||
-            !QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(help.string())))) {
-            platform::ShowMessage("Help", "The help file " + help.string() + " is not installed.",
-                                  platform::MessageKind::Warning);
-        }
-    });
+    connect(HelpTopicsItem, &QAction::triggered, this, [] { HelpTopicsCommand(); });
     HelpVersionItem = new QAction("&Software Updates", this);
     HelpVersionItem->setObjectName("HelpVersionItem");
     HelpVersionItem->setToolTip("Download from URL");
@@ -346,6 +341,9 @@ void TMainForm::InstallHooks() {
     };
     MainHooks.RecentProjectsChanged = [this] { LoadRecentMenus(); };
     MainHooks.ProgramWindowIsCurrent = [] { return false; };
+    MainHooks.OpenDocument = [](const std::string &path) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(Text(path)));
+    };
     MainHooks.WindowBuilt.fill(false);
     MainHooks.WindowBuilt[WK_TRACE] = true;
 }
@@ -354,6 +352,10 @@ void TMainForm::ApplyControls() {
     const ControlStates states = ComputeControls(CurrentControlInputs());
     for (int id = 0; id < CTL_COUNT; ++id)
         Actions[id]->setEnabled(states[id]);
+    QAction *trace = Actions[CTL_TRACE_ENABLE];
+    trace->setText(Text(SoftwareTraceCaption()));
+    trace->setToolTip(Text(SoftwareTraceCaption()));
+    trace->setIconText(SoftwareTraceImage() == 1 ? "T off" : "T on");
 }
 
 void TMainForm::LoadRecentMenus() {
@@ -378,16 +380,6 @@ void TMainForm::ChooseAndOpenProject() {
     if (!file.isEmpty()) OpenProjectFile(file.toStdString());
 }
 
-void TMainForm::ToggleSoftwareTrace() {
-    SoftwareTraceEnabled = !SoftwareTraceEnabled;
-    const QString text = SoftwareTraceEnabled ? "Disable Software Code Execution Trace"
-                                              : "Enable Software Code Execution Trace";
-    Actions[CTL_TRACE_ENABLE]->setText(text);
-    Actions[CTL_TRACE_ENABLE]->setToolTip(text);
-    Actions[CTL_TRACE_ENABLE]->setIconText(SoftwareTraceEnabled ? "T off" : "T on");
-    RefreshAllWindows();
-}
-
 void TMainForm::SetStatusTexts(const std::array<std::string, 4> &texts) {
     for (int i = 0; i < 4; ++i)
         StatusPanels[i]->setText(Text(texts[i]));
@@ -400,7 +392,7 @@ void TMainForm::StatusBarUpdate() {
 
 void TMainForm::StatusBarTimer() {
     StatusBarUpdate();
-    if (ReopenProjectRequest.exchange(false)) OpenProject();
+    ServeReopenRequest();
 }
 
 void TMainForm::RefreshAllWindows() {
@@ -427,6 +419,7 @@ void TMainForm::OpenWindow(WindowKind kind) {
                 [this] { QTimer::singleShot(0, this, [this] { ApplyControls(); }); });
         QMdiSubWindow *window = MdiArea->addSubWindow(form);
         window->setAttribute(Qt::WA_DeleteOnClose);
+        window->resize(TraceWindowSize);
         window->show();
         form->TraceUpdate();
     }

@@ -4,6 +4,7 @@
 // (enabled commands, counters, open windows) and forwards the user's commands to it.
 
 #include <QMainWindow>
+#include <QSize>
 #include <array>
 
 #include "app/main/Controls.h"
@@ -12,6 +13,7 @@ class QAction;
 class QLabel;
 class QMdiArea;
 class QMenu;
+class QScrollArea;
 class QTimer;
 class QToolButton;
 class TRegsFrame;
@@ -23,8 +25,12 @@ class TMainForm : public QMainWindow {
     explicit TMainForm(QWidget *parent = nullptr);
     ~TMainForm() override;
 
+    // The trace window opens at this size, frame included.
+    static const QSize TraceWindowSize;
+
     QAction *Action(ControlId id) const { return Actions[id]; }
     TRegsFrame *Regs() const { return RegsFrame; }
+    QScrollArea *RegsScrollArea() const { return RegsScroll; }
     QMdiArea *Mdi() const { return MdiArea; }
     QString StatusText(int panel) const;
 
@@ -46,7 +52,6 @@ class TMainForm : public QMainWindow {
     void InstallHooks();
     void LoadRecentMenus();
     void ChooseAndOpenProject();
-    void ToggleSoftwareTrace();
     void ResetAllWindows();
     void CloseAllWindows();
     void StatusBarTimer();
@@ -60,6 +65,7 @@ class TMainForm : public QMainWindow {
     QMenu *OpenProjectMenu = nullptr; // OpenProject1Item .. OpenProject5Item
     QMenu *WindowMenu = nullptr;
     QMdiArea *MdiArea = nullptr;
+    QScrollArea *RegsScroll = nullptr;
     TRegsFrame *RegsFrame = nullptr;
     std::array<QLabel *, 5> StatusPanels{};
     QTimer *StatusBarUpdateTimer = nullptr;

@@ -54,8 +54,8 @@ const char *const FlagHints[8] = {"Parity flag",
 
 TRegsFrame::TRegsFrame(QWidget *parent) : QWidget(parent) {
     setObjectName("RegsFrame");
-    setFixedWidth(240);
-    setMinimumHeight(450);
+    // Its full size; the main window scrolls it on small screens.
+    setFixedSize(240, 553);
 
     auto makeField = [this](RegField field, QWidget *panel, int x, int y, int width, int maxLength,
                             const char *hint) {
@@ -162,7 +162,9 @@ void TRegsFrame::SetLook(RegField field, Look look) {
     if (look == Look::Red) color = Qt::red;
     if (look == Look::Editing) color = Qt::blue;
     if (look == Look::WindowText) color = QApplication::palette().color(QPalette::WindowText);
-    palette.setColor(QPalette::Text, color);
+    // A disabled field keeps the style's grey.
+    palette.setColor(QPalette::Active, QPalette::Text, color);
+    palette.setColor(QPalette::Inactive, QPalette::Text, color);
     edit->setPalette(palette);
     QFont font = edit->font();
     font.setBold(look == Look::Editing);
@@ -177,11 +179,8 @@ void TRegsFrame::ShowValue(RegField field, Look look, bool repaint) {
 }
 
 void TRegsFrame::MarkChange(RegField field) {
-    if (FieldShowsCurrent(field, Fields[field]->text().toStdString())) {
-        SetLook(field, Look::Black);
-    } else {
-        ShowValue(field, Look::Red, true);
-    }
+    const bool changed = Marks.Update(field, CommandsStarted());
+    ShowValue(field, changed ? Look::Red : Look::Black, changed);
 }
 
 void TRegsFrame::BankTitles() {
@@ -209,6 +208,7 @@ void TRegsFrame::FinishEdition() {
 void TRegsFrame::ResetUpdate() {
     RegsUpdating = true;
     FinishEdition();
+    Marks.Clear(CommandsStarted());
     BankTitles();
     for (int f = 0; f < RF_COUNT; ++f) {
         if ((f == RF_DPX1 || f == RF_DPTR1) && !Dptr1Shown()) continue;
@@ -225,6 +225,7 @@ void TRegsFrame::ValueUpdate() {
     for (int f = 0; f < RF_COUNT; ++f) {
         if ((f == RF_DPX1 || f == RF_DPTR1) && !Dptr1Shown()) continue;
         Fields[f]->setText(QString::fromStdString(CurrentFieldText(RegField(f))));
+        Marks.Show(RegField(f));
     }
     FlagUpdate();
     RegsUpdating = false;
@@ -300,9 +301,9 @@ bool TRegsFrame::eventFilter(QObject *watched, QEvent *event) {
 
 void TRegsFrame::BeginEdit(RegField field) {
     // The model is the command thread's while a command runs.
-    if (!Fields[field]->isReadOnly() || CommandRunning()) return;
+    if (!Fields[field]->isEnabled() || !Fields[field]->isReadOnly() || CommandRunning()) return;
     FinishEdition();
-    RegsSavedValue = uint32_t(ParseTypedNumber(Fields[field]->text().toStdString()).value_or(0));
+    RegsSavedValue = uint32_t(TypedValue(Fields[field]->text().toStdString()).value_or(0));
     Edited[field] = true;
     Fields[field]->setReadOnly(false);
     SetLook(field, Look::Editing);
@@ -315,6 +316,7 @@ void TRegsFrame::EndEdit(RegField field) {
     Edited[field] = false;
     const RegCommit commit = CommitField(field, Fields[field]->text().toStdString(), RegsSavedValue);
     Fields[field]->setText(QString::fromStdString(commit.Text));
+    Marks.Committed(field);
     Fields[field]->setReadOnly(true);
     SetLook(field, Look::WindowText);
     if (commit.Refresh == RR_PSW) ValueUpdate();

@@ -36,6 +36,7 @@ class TRegsFrame : public QWidget {
     QCheckBox *FlagBox(int bit) const { return Flags[bit]; }
     QLabel *BankLabel(int bank) const { return BankLabels[bank]; }
     bool Editing(RegField field) const { return Edited[field]; }
+    bool MarkedRed(RegField field) const { return Marks.Marked(field); }
 
     // RefreshRegisterViews of the main window.
     std::function<void()> OnRefreshRegisterViews;
@@ -61,6 +62,7 @@ class TRegsFrame : public QWidget {
     std::array<bool, RF_COUNT> Edited{};
     std::array<QCheckBox *, 8> Flags{}; // by PSW bit
     std::array<QLabel *, 4> BankLabels{};
+    RegChangeMarks Marks;
     bool RegsUpdating = false;
     uint32_t RegsSavedValue = 0; // RegsSavedValue and RegsSavedWideValue in one
 };

@@ -1,5 +1,7 @@
 #include "app/model/ui/TraceWin.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QTableWidget>
@@ -12,6 +14,8 @@
 TTraceForm *TraceForm = nullptr;
 
 namespace {
+
+constexpr int InstructionColumnWidth = 220;
 
 void SetCell(QTableWidget *grid, int row, int column, const std::string &text) {
     auto *item = new QTableWidgetItem(QString::fromLatin1(text.data(), qsizetype(text.size())));
@@ -39,7 +43,9 @@ TTraceForm::TTraceForm(QWidget *parent) : QWidget(parent), TraceGrid(new QTableW
     TraceGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     TraceGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     TraceGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    TraceGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The columns are wider than the window: the grid scrolls sideways to the operands.
+    TraceGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    TraceGrid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     TraceGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QPalette palette = TraceGrid->palette();
     palette.setColor(QPalette::Base, QColor(0xF0, 0xFB, 0xFF));
@@ -51,7 +57,7 @@ TTraceForm::TTraceForm(QWidget *parent) : QWidget(parent), TraceGrid(new QTableW
 
     TraceGrid->setColumnWidth(0, 50);
     TraceGrid->setColumnWidth(1, IsPc16Bit() ? 60 : 70);
-    TraceGrid->setColumnWidth(2, 220);
+    TraceGrid->setColumnWidth(2, InstructionColumnWidth);
     TraceGrid->horizontalHeader()->setStretchLastSection(true);
     TraceGrid->setRowCount(1); // one empty row always follows the listed ones
 
@@ -70,11 +76,16 @@ void TTraceForm::TraceUpdate() {
     const std::vector<TraceRow> rows = ListTrace();
     TraceGrid->clearContents();
     TraceGrid->setRowCount(int(rows.size()) + 1);
+    // The instruction column is as wide as its widest text, whatever font stands in for Courier.
+    int instructionWidth = InstructionColumnWidth;
     for (int r = 0; r < int(rows.size()); ++r) {
         SetCell(TraceGrid, r, 0, rows[r].Position);
         SetCell(TraceGrid, r, 1, rows[r].Address);
         SetCell(TraceGrid, r, 2, rows[r].Instruction);
+        const QString shown = TraceGrid->item(r, 2)->text().trimmed();
+        instructionWidth = std::max(instructionWidth, TraceGrid->fontMetrics().horizontalAdvance(shown) + 8);
     }
+    TraceGrid->setColumnWidth(2, instructionWidth);
     if (!rows.empty()) {
         TraceGrid->selectRow(int(rows.size()) - 1);
         TraceGrid->scrollToItem(TraceGrid->item(int(rows.size()) - 1, 0));

@@ -7,6 +7,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTableWidget>
 #include <QTest>
 
 #include "app/main/RegsPanel.h"
@@ -58,12 +63,13 @@ class MainWindowTest : public ::testing::Test {
 TEST_F(MainWindowTest, StartsWithOnlyTheProjectCommands) {
     EXPECT_EQ(form_->windowTitle(), "System on Chip Debugger");
     EXPECT_TRUE(form_->Action(CTL_OPEN_PROJECT)->isEnabled());
-    EXPECT_TRUE(form_->Action(CTL_NEW_PROJECT)->isEnabled());
+    EXPECT_FALSE(form_->Action(CTL_NEW_PROJECT)->isEnabled()); // no wizard in this program yet
     EXPECT_FALSE(form_->Action(CTL_RUN)->isEnabled());
     EXPECT_FALSE(form_->Action(CTL_CLOSE_PROJECT)->isEnabled());
     EXPECT_FALSE(form_->Regs()->Field(RF_PC)->isEnabled());
     EXPECT_EQ(form_->Action(CTL_STEP_INTO)->shortcut(), QKeySequence(Qt::Key_F7));
     EXPECT_EQ(form_->findChild<QAction *>("HardwareBktItem")->text(), "Hadware Breakpoints");
+    EXPECT_EQ(form_->Action(CTL_TRACE_ENABLE)->text(), "Enable Software Code Execution Trace");
 }
 
 TEST_F(MainWindowTest, OpeningTheDemoEnablesTheDebugCommandsAndRestoresTheTrace) {
@@ -110,6 +116,94 @@ TEST_F(MainWindowTest, RunThenStopReturnsToTheStoppedState) {
     ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
     EXPECT_TRUE(form_->Action(CTL_RUN)->isEnabled());
     EXPECT_FALSE(form_->Action(CTL_STOP)->isEnabled());
+}
+
+TEST_F(MainWindowTest, FieldsTheRunChangedStayRedThroughTheStopsRefresh) {
+    OpenDemo();
+    const uint32_t before = CpuState.Pc;
+    form_->Action(CTL_RUN)->trigger();
+    QTest::qWait(20);
+    form_->Action(CTL_STOP)->trigger();
+    // The run and the stop each end with a refresh.
+    ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
+    ASSERT_NE(CpuState.Pc, before);
+    QLineEdit *pc = form_->Regs()->Field(RF_PC);
+    EXPECT_TRUE(form_->Regs()->MarkedRed(RF_PC));
+    EXPECT_EQ(pc->palette().color(QPalette::Active, QPalette::Text), QColor(Qt::red));
+    // Nothing ran since: another refresh keeps the marks.
+    form_->RefreshAllWindows();
+    EXPECT_EQ(pc->palette().color(QPalette::Active, QPalette::Text), QColor(Qt::red));
+    // The next command starts a new comparison: red is exactly what the step changed.
+    uint32_t shown[RF_COUNT];
+    for (int f = 0; f < RF_COUNT; ++f)
+        shown[f] = FieldValue(RegField(f));
+    StepWithF7();
+    for (int f = 0; f < RF_COUNT; ++f) {
+        if ((f == RF_DPX1 || f == RF_DPTR1) && CpuState.Features[FI_DPTR1].Enabled != 1)
+            continue; // not shown
+        EXPECT_EQ(form_->Regs()->MarkedRed(RegField(f)), FieldValue(RegField(f)) != shown[f]) << f;
+    }
+}
+
+TEST_F(MainWindowTest, DisabledFieldsNeverEnterTheEditLookAndStayGrey) {
+    QLineEdit *acc = form_->Regs()->Field(RF_ACC);
+    const QColor grey = QApplication::palette().color(QPalette::Disabled, QPalette::Text);
+    // No project: the field is disabled.
+    ASSERT_FALSE(acc->isEnabled());
+    QTest::mouseDClick(acc, Qt::LeftButton);
+    QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(5, 5), acc->mapToGlobal(QPointF(5, 5)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(acc, &click); // even an event that reaches it
+    EXPECT_FALSE(form_->Regs()->Editing(RF_ACC));
+    EXPECT_FALSE(acc->font().bold());
+    EXPECT_TRUE(acc->isReadOnly());
+
+    // An edit under way when the project closes: the field ends disabled and grey.
+    OpenDemo();
+    QTest::mouseDClick(acc, Qt::LeftButton);
+    ASSERT_TRUE(form_->Regs()->Editing(RF_ACC));
+    form_->Action(CTL_CLOSE_PROJECT)->trigger();
+    EXPECT_FALSE(acc->isEnabled());
+    EXPECT_FALSE(form_->Regs()->Editing(RF_ACC));
+    EXPECT_FALSE(acc->font().bold());
+    EXPECT_EQ(acc->palette().color(QPalette::Disabled, QPalette::Text), grey);
+}
+
+TEST_F(MainWindowTest, RegistersPanelScrollsOnALowScreen) {
+    form_->showNormal();
+    form_->resize(1024, 600);
+    QTest::qWait(10);
+    QScrollArea *scroll = form_->RegsScrollArea();
+    ASSERT_EQ(scroll->widget(), form_->Regs());
+    EXPECT_LT(scroll->viewport()->height(), form_->Regs()->height());
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    // The whole panel width stays visible beside the scroll bar.
+    EXPECT_GE(scroll->width(), form_->Regs()->width() + scroll->verticalScrollBar()->width());
+}
+
+TEST_F(MainWindowTest, TraceWindowOpensAtItsSizeAndShowsItsOperands) {
+    OpenDemo();
+    form_->Action(CTL_TRACE_ENABLE)->trigger();
+    EXPECT_EQ(form_->Action(CTL_TRACE_ENABLE)->text(), "Disable Software Code Execution Trace");
+    EXPECT_EQ(form_->Action(CTL_TRACE_ENABLE)->toolTip(), "Disable Software Code Execution Trace");
+    StepWithF7();
+    StepWithF7();
+    form_->Action(CTL_TRACE)->trigger();
+    ASSERT_EQ(form_->Mdi()->subWindowList().size(), 1);
+    QMdiSubWindow *window = form_->Mdi()->subWindowList()[0];
+    EXPECT_EQ(window->size(), QSize(280, 500));
+    QTableWidget *grid = TraceForm->Grid();
+    ASSERT_GE(grid->rowCount(), 3);
+    QTest::qWait(10);
+    // Every instruction text fits its column...
+    for (int row = 0; row + 1 < grid->rowCount(); ++row) {
+        const QString text = grid->item(row, 2)->text().trimmed();
+        EXPECT_GE(grid->columnWidth(2), grid->fontMetrics().horizontalAdvance(text)) << text.toStdString();
+    }
+    // ... and what the window is too narrow for, the grid scrolls to.
+    const int columns = grid->columnWidth(0) + grid->columnWidth(1) + grid->columnWidth(2);
+    ASSERT_GT(columns, grid->viewport()->width());
+    EXPECT_GE(grid->horizontalScrollBar()->maximum(), columns - grid->viewport()->width());
 }
 
 TEST_F(MainWindowTest, RegisterEditByDoubleClickAndEnter) {

@@ -74,14 +74,28 @@ TEST_F(QtSeams, HandOverRunsOnTheGuiThread) {
 }
 
 TEST_F(QtSeams, WaitingGuiThreadServesOnlyHandOvers) {
-    std::atomic<bool> done{false};
+    // Other work already waits in the GUI thread's queue: a queued call and a posted timer.
+    bool queuedCallRan = false, timerRan = false;
+    QMetaObject::invokeMethod(
+        app, [&] { queuedCallRan = true; }, Qt::QueuedConnection);
+    QTimer::singleShot(0, app, [&] { timerRan = true; });
+    std::atomic<bool> handedOver{false}, done{false};
     std::thread worker([&] {
-        RunOnMainThread([] {});
+        RunOnMainThread([&] { handedOver = true; });
         done = true;
     });
     while (!done)
         ServeMainThreadRequests();
     worker.join();
+    EXPECT_TRUE(handedOver);
+    // The waiting loop ran the hand-over and nothing else ...
+    EXPECT_FALSE(queuedCallRan);
+    EXPECT_FALSE(timerRan);
+    // ... which the event loop still runs afterwards.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(queuedCallRan);
+    EXPECT_TRUE(timerRan);
 }
 
 TEST_F(QtSeams, MessageFromAWorkerIsABoxOnTheGuiThread) {

@@ -1,0 +1,86 @@
+// The main window's own commands, headless: the help file, the software trace switch and the
+// reopen request that the wizard leaves for the status-bar timer.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/main/MainActions.h"
+#include "app/model/constants.h"
+#include "app/model/trace.h"
+#include "platform/settings.h"
+#include "tests/main/main_fixture.h"
+
+namespace {
+
+class MainActionsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // The installation is the scratch folder.
+        MainSettings().WriteString(platform::kVexoSettingsKey, "Path", scratch_.dir().string());
+    }
+
+    platform::MessageRecorder messages_;
+    platform::MainThreadPump pump_;
+    main_test::ScratchProject scratch_;
+};
+
+TEST_F(MainActionsTest, HelpTopicsShowsTheInstalledFileOrSaysItIsMissing) {
+    const std::filesystem::path help = scratch_.dir() / "BIN" / "vexo.chm";
+    EXPECT_EQ(HelpFileName(), help);
+    std::vector<std::string> shown;
+    bool viewerWorks = true;
+    MainHooks.OpenDocument = [&](const std::string &path) {
+        shown.push_back(path);
+        return viewerWorks;
+    };
+
+    HelpTopicsCommand(); // not installed
+    EXPECT_TRUE(shown.empty());
+    ASSERT_EQ(messages_.Messages().size(), 1u);
+    EXPECT_EQ(messages_.Messages()[0].caption, "Help");
+    EXPECT_EQ(messages_.Texts()[0], "The help file " + help.string() + " is not installed.");
+
+    std::filesystem::create_directories(help.parent_path());
+    main_test::WriteText(help, "help");
+    HelpTopicsCommand();
+    EXPECT_EQ(shown, std::vector<std::string>{help.string()});
+    EXPECT_EQ(messages_.Texts().size(), 1u);
+
+    viewerWorks = false; // no viewer for it on this desktop
+    HelpTopicsCommand();
+    EXPECT_EQ(messages_.Texts().size(), 2u);
+}
+
+TEST_F(MainActionsTest, SoftwareTraceSwitchFlipsItsTextsAndRefreshesOnce) {
+    int refreshes = 0, controls = 0;
+    MainHooks.RefreshAllWindows = [&] { ++refreshes; };
+    MainHooks.ControlsChanged = [&] { ++controls; };
+    EXPECT_EQ(SoftwareTraceCaption(), "Enable Software Code Execution Trace");
+    EXPECT_EQ(SoftwareTraceImage(), 0);
+    ToggleSoftwareTrace();
+    EXPECT_TRUE(SoftwareTraceEnabled);
+    EXPECT_EQ(SoftwareTraceCaption(), "Disable Software Code Execution Trace");
+    EXPECT_EQ(SoftwareTraceImage(), 1);
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_GE(controls, 1);
+    ToggleSoftwareTrace();
+    EXPECT_FALSE(SoftwareTraceEnabled);
+    EXPECT_EQ(SoftwareTraceCaption(), "Enable Software Code Execution Trace");
+    EXPECT_EQ(refreshes, 2);
+}
+
+TEST_F(MainActionsTest, ReopenRequestOpensTheNamedProjectOnce) {
+    ProjectSettings.ProjectFile = scratch_.project();
+    ServeReopenRequest(); // no request: nothing
+    EXPECT_FALSE(ProjectReady());
+
+    ReopenProjectRequest = true;
+    ServeReopenRequest();
+    EXPECT_FALSE(ReopenProjectRequest);
+    EXPECT_TRUE(ProjectReady());
+    while (CommandRunning())
+        pump_.RunOne(); // the run to main
+    EXPECT_EQ(LoadRecentProjects().front(), scratch_.project());
+}
+
+} // namespace

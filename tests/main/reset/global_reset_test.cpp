@@ -1,0 +1,356 @@
+// ResetGlobalState returns every global of the program to its program-start value. Its own
+// executable, so that the first snapshot is taken from a really fresh program: every global is
+// described, changed, reset, and described again.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "app/main/CommandLine.h"
+#include "app/main/DebugCommands.h"
+#include "app/main/MainHooks.h"
+#include "app/main/ProjectSession.h"
+#include "app/main/RecentProjects.h"
+#include "app/main/TargetOps.h"
+#include "app/model/BreakPoints.h"
+#include "app/model/constants.h"
+#include "app/model/trace.h"
+#include "app/model/vars.h"
+#include "platform/main_thread.h"
+
+namespace {
+
+// A digest of the object's bytes, for the records without pointers or padding inside.
+template <class T> std::string Bytes(const T &value) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    return std::to_string(std::hash<std::string_view>()(
+        std::string_view(reinterpret_cast<const char *>(&value), sizeof value)));
+}
+
+template <class T> std::string Size(const T &container) {
+    return std::to_string(container.size());
+}
+
+struct Global {
+    const char *Name;
+    std::function<std::string()> Describe;
+    std::function<void()> Change;
+};
+
+uint8_t Flag(int k) {
+    return uint8_t(k % 2 == 0 ? 0x5A : 1);
+}
+
+// Every global: model, flags and SFR addresses, trace, breakpoints, and the units of app/main.
+std::vector<Global> Globals() {
+    std::vector<Global> g = {
+        {"ProjectSettings",
+         [] {
+             return ProjectSettings.ProjectFile + "|" + std::to_string(ProjectSettings.TargetType) +
+                    std::to_string(ProjectSettings.ProjectOpen) +
+                    std::to_string(ProjectSettings.Architecture);
+         },
+         [] {
+             ProjectSettings.ProjectFile = "x.vexo";
+             ProjectSettings.TargetType = 1;
+             ProjectSettings.Architecture = 3;
+         }},
+        {"CoreDescriptions", [] { return Size(CoreDescriptions); }, [] { CoreDescriptions.resize(2); }},
+        {"CpuState",
+         [] {
+             std::string text = std::to_string(CpuState.Pc) + "|" + Bytes(CpuState.Iram) + "|";
+             for (const CpuSfrType &sfr : CpuState.Sfr)
+                 text += char(sfr.Value);
+             for (const CpuPeripheralsType &slot : CpuState.Peripherals)
+                 text += char('0' + slot.Enabled);
+             return text + Size(CpuState.Interrupts);
+         },
+         [] {
+             CpuState.Pc = 0x1234;
+             CpuState.Iram[7].Value = 9;
+             SfrAt(0xE0).Value = 0x42;
+             CpuState.Peripherals[PI_UART1].Enabled = 1;
+             CpuState.Interrupts.resize(3);
+         }},
+        {"TargetRunState", [] { return std::to_string(TargetRunState); }, [] { TargetRunState = 1; }},
+        {"XdataMemory", [] { return Size(XdataMemory.Data) + "|" + std::to_string(XdataMemory.LastAddress); },
+         [] {
+             XdataMemory.Data.resize(64);
+             XdataMemory.LastAddress = 5;
+         }},
+        {"Uart0TermBuffer", [] { return Uart0TermBuffer.Text(); }, [] { Uart0TermBuffer.Append('a'); }},
+        {"Uart1TermBuffer", [] { return Uart1TermBuffer.Text(); }, [] { Uart1TermBuffer.Append('b'); }},
+        {"Uart0RxQueue",
+         [] {
+             uint8_t byte = 0;
+             const bool any = Uart0RxQueue.Pop(byte);
+             if (any) Uart0RxQueue.Push(byte);
+             return std::to_string(any);
+         },
+         [] { Uart0RxQueue.Push(1); }},
+        {"Uart1RxQueue",
+         [] {
+             uint8_t byte = 0;
+             const bool any = Uart1RxQueue.Pop(byte);
+             if (any) Uart1RxQueue.Push(byte);
+             return std::to_string(any);
+         },
+         [] { Uart1RxQueue.Push(1); }},
+        {"BankTable", [] { return Size(BankTable.BankImages) + "|" + std::to_string(BankTable.BankCount); },
+         [] {
+             BankTable.BankImages.resize(2);
+             BankTable.BankCount = 2;
+         }},
+        {"CodeMemory", [] { return Size(CodeMemory); }, [] { CodeMemory.resize(16); }},
+        {"DasmStartPoints", [] { return Size(DasmStartPoints); }, [] { DasmStartPoints.push_back(3); }},
+        {"ExecutedMarks", [] { return Size(ExecutedMarks); }, [] { ExecutedMarks.resize(4); }},
+        {"SoftwareBreakpoints", [] { return Size(SoftwareBreakpoints); },
+         [] { SoftwareBreakpoints.resize(4); }},
+        {"OpcodeBreakpoints", [] { return Size(OpcodeBreakpoints); }, [] { OpcodeBreakpoints.resize(4); }},
+        {"LineMap", [] { return Size(LineMap); }, [] { LineMap.resize(4); }},
+        {"LineRecords", [] { return Size(LineRecords); }, [] { LineRecords.resize(4); }},
+        {"ModuleTable", [] { return Size(ModuleTable); }, [] { ModuleTable.resize(1); }},
+        {"PublicSymbols", [] { return Size(PublicSymbols); }, [] { PublicSymbols.resize(1); }},
+        {"DebugModules", [] { return Size(DebugModules); }, [] { DebugModules.resize(1); }},
+        {"DebugSymbols", [] { return Size(DebugSymbols); }, [] { DebugSymbols.resize(1); }},
+        {"DebugGlobalSymbols", [] { return Size(DebugGlobalSymbols); }, [] { DebugGlobalSymbols.resize(1); }},
+        {"DebugPointerTypes", [] { return Size(DebugPointerTypes); }, [] { DebugPointerTypes.resize(1); }},
+        {"DebugArrayTypes", [] { return Size(DebugArrayTypes); }, [] { DebugArrayTypes.resize(1); }},
+        {"DebugStructTypes", [] { return Size(DebugStructTypes); }, [] { DebugStructTypes.resize(1); }},
+        {"DebugMemberLists", [] { return Size(DebugMemberLists); }, [] { DebugMemberLists.resize(1); }},
+        {"DebugStructMembers", [] { return Size(DebugStructMembers); }, [] { DebugStructMembers.resize(1); }},
+        {"DebugStructNames", [] { return Size(DebugStructNames); }, [] { DebugStructNames.resize(1); }},
+        {"ReentrantStackInfo", [] { return Bytes(ReentrantStackInfo); },
+         [] {
+             ReentrantStackInfo = {1, 1, 1, 1};
+         }},
+        {"FlashDevices", [] { return Size(FlashDevices); }, [] { FlashDevices.resize(1); }},
+        {"CurrentFlashDevice", [] { return std::to_string(CurrentFlashDevice); },
+         [] { CurrentFlashDevice = 0; }},
+        {"CoreClkPeriods", [] { return std::to_string(CoreClkPeriods); }, [] { CoreClkPeriods = 7; }},
+        {"Clk80C51Periods", [] { return std::to_string(Clk80C51Periods); }, [] { Clk80C51Periods = 7; }},
+        {"InstructionCycles", [] { return std::to_string(InstructionCycles); },
+         [] { InstructionCycles = 7; }},
+        {"ToolBarLayouts",
+         [] {
+             std::string text;
+             for (const ToolBarLayoutType &layout : ToolBarLayouts)
+                 text += std::to_string(layout.Top) + "," + std::to_string(layout.Left) + "," +
+                         std::to_string(layout.Visible) + ";";
+             return text;
+         },
+         [] {
+             ToolBarLayouts[9] = {1, 2, 1};
+         }},
+        {"LegacySymbolMode", [] { return std::to_string(LegacySymbolMode); },
+         [] { LegacySymbolMode = true; }},
+        {"FlashDebugEnabled", [] { return std::to_string(FlashDebugEnabled); },
+         [] { FlashDebugEnabled = true; }},
+
+        {"SfrAddresses", [] { return Bytes(SfrAddresses); },
+         [] {
+             for (uint8_t *address : {&SfrAddrP0, &SfrAddrDPL, &SfrAddrSCON, &SfrAddrMXAX, &SfrAddrARCON})
+                 *address = 0x77;
+         }},
+
+        {"TraceBuffer",
+         [] {
+             std::string text;
+             for (const TraceEntryType &entry : TraceBuffer)
+                 text += std::to_string(entry.Newest) + std::to_string(entry.Valid) +
+                         std::to_string(entry.Address);
+             return text;
+         },
+         [] {
+             TraceBuffer[3] = {1, 1, 0x55};
+         }},
+        {"TraceCount", [] { return std::to_string(TraceCount); }, [] { TraceCount = 3; }},
+        {"SoftwareTraceEnabled", [] { return std::to_string(SoftwareTraceEnabled); },
+         [] { SoftwareTraceEnabled = true; }},
+
+        {"RamBreakpoints", [] { return Size(RamBreakpoints); },
+         [] {
+             SetRamBreakpoint({5, 0, 0, 1, 0, 0});
+         }},
+        {"SfrBreakpoints", [] { return Size(SfrBreakpoints); },
+         [] {
+             SetSfrBreakpoint({0x90, 0, 0, 1, 0, 0});
+         }},
+        {"XramBreakpoints", [] { return Size(XramBreakpoints); },
+         [] {
+             SetXramBreakpoint({0x100, 0, 0, 1, 0, 0});
+         }},
+        {"DataBreakpointEntries", [] { return std::to_string(DataBreakpointEntries); }, [] {}},
+        {"RunToBreakpoint", [] { return std::to_string(RunToBreakpoint) + std::to_string(RunToArmed); },
+         [] { SetRunToAddress(0x42); }},
+        {"PcBreakpoint",
+         [] { return std::to_string(PcBreakpoint.Enabled) + std::to_string(PcBreakpoint.Address); },
+         [] {
+             PcBreakpoint = {1, 0x30};
+         }},
+        {"IdmHardBreakpoint", [] { return Bytes(IdmHardBreakpoint); }, [] { IdmHardBreakpoint.Write = 1; }},
+        {"SfrHardBreakpoint", [] { return Bytes(SfrHardBreakpoint); },
+         [] { SfrHardBreakpoint.Address = 0x90; }},
+        {"XdmHardBreakpoint", [] { return std::to_string(XdmHardBreakpoint.Address); },
+         [] { XdmHardBreakpoint.Address = 9; }},
+        {"BreakpointLink", [] { return std::to_string(BreakpointLink.ReadIdmByte != nullptr); },
+         [] { BreakpointLink.ReadIdmByte = [](uint8_t) {}; }},
+
+        {"DebugCommand", [] { return std::to_string(DebugCommand); }, [] { DebugCommand = DC_RUN; }},
+        {"MainAddress", [] { return std::to_string(MainAddress); }, [] { MainAddress = 0x99; }},
+        {"MainBreakpointAdded", [] { return std::to_string(MainBreakpointAdded); },
+         [] { MainBreakpointAdded = true; }},
+        {"RunToTarget", [] { return std::to_string(RunToTarget); }, [] { RunToTarget = 0x99; }},
+        {"RunToStoppedElsewhere", [] { return std::to_string(RunToStoppedElsewhere); },
+         [] { RunToStoppedElsewhere = true; }},
+        {"ProjectSession", [] { return std::to_string(ProjectSession); }, [] { ++ProjectSession; }},
+        {"MainHooks",
+         [] {
+             std::string set = std::to_string(bool(MainHooks.ControlsChanged)) +
+                               std::to_string(bool(MainHooks.OpenDocument)) +
+                               std::to_string(MainHooks.WizardBuilt);
+             for (bool built : MainHooks.WindowBuilt)
+                 set += std::to_string(built);
+             return set;
+         },
+         [] {
+             MainHooks.ControlsChanged = [] {};
+             MainHooks.OpenDocument = [](const std::string &) { return true; };
+             MainHooks.WindowBuilt.fill(true);
+             MainHooks.WizardBuilt = true;
+         }},
+        {"CommandLine",
+         [] {
+             const bool legacy = LegacySymbolMode, flash = FlashDebugEnabled;
+             ParseCommandLine();
+             const std::string seen = std::to_string(LegacySymbolMode) + std::to_string(FlashDebugEnabled);
+             LegacySymbolMode = legacy;
+             FlashDebugEnabled = flash;
+             return seen;
+         },
+         [] {
+             SetCommandLine({"-oldomf", "-flash"});
+         }},
+        {"RecentProjects",
+         [] { return MainSettings().FileName().string() + "|" + std::to_string(HaveRecentProjects()); },
+         [] {
+             SetMainSettingsFile(std::filesystem::temp_directory_path() / "vexo-reset-test-settings.ini");
+             AddRecentProject("/tmp/a.vexo");
+         }},
+        {"TargetOps", [] { return std::to_string(TargetOps.Go != nullptr); }, [] { TargetOps.Go = [] {}; }},
+    };
+    // The flags, each by its own name.
+    const std::pair<const char *, std::atomic<bool> *> flags[] = {
+        {"ReopenProjectRequest", &ReopenProjectRequest},
+        {"StatusPollEnabled", &StatusPollEnabled},
+        {"StatusPollBusy", &StatusPollBusy},
+        {"CheckThreadEnabled", &CheckThreadEnabled},
+        {"CheckThreadRunning", &CheckThreadRunning},
+        {"FlashLogOpen", &FlashLogOpen},
+        {"SfrWinOpen", &SfrWinOpen},
+        {"RamWinOpen", &RamWinOpen},
+        {"XramWinOpen", &XramWinOpen},
+        {"PrgWinOpen", &PrgWinOpen},
+        {"Port0WinOpen", &Port0WinOpen},
+        {"Port1WinOpen", &Port1WinOpen},
+        {"Port2WinOpen", &Port2WinOpen},
+        {"Port3WinOpen", &Port3WinOpen},
+        {"Timer0WinOpen", &Timer0WinOpen},
+        {"Timer1WinOpen", &Timer1WinOpen},
+        {"Timer2WinOpen", &Timer2WinOpen},
+        {"CCUnitWinOpen", &CCUnitWinOpen},
+        {"Uart0WinOpen", &Uart0WinOpen},
+        {"Uart0TermOpen", &Uart0TermOpen},
+        {"Uart1WinOpen", &Uart1WinOpen},
+        {"Uart1TermOpen", &Uart1TermOpen},
+        {"BreakWinOpen", &BreakWinOpen},
+        {"RamEditOpen", &RamEditOpen},
+        {"XramEditOpen", &XramEditOpen},
+        {"SfrEditOpen", &SfrEditOpen},
+        {"IntWinOpen", &IntWinOpen},
+        {"TraceWinOpen", &TraceWinOpen},
+        {"SourceWinOpen", &SourceWinOpen},
+        {"SymbolWinOpen", &SymbolWinOpen},
+        {"WatchWinOpen", &WatchWinOpen},
+        {"SettingsWinOpen", &SettingsWinOpen},
+        {"MDUWinOpen", &MDUWinOpen},
+    };
+    for (const auto &[name, flag] : flags)
+        g.push_back({name, [flag] { return std::to_string(flag->load()); }, [flag] { *flag = true; }});
+    return g;
+}
+
+// The state only a running program reaches: a command that ran, a target that reported running,
+// a project that completed its opening.
+struct HiddenState {
+    uint64_t commands;
+    bool targetRunning;
+    bool ready;
+};
+
+HiddenState Hidden() {
+    const uint8_t open = ProjectSettings.ProjectOpen;
+    ProjectSettings.ProjectOpen = 1;
+    const HiddenState state{CommandsStarted(), TargetReportsRunning(), ProjectReady()};
+    ProjectSettings.ProjectOpen = open;
+    return state;
+}
+
+void ReachHiddenState() {
+    platform::MainThreadPump pump;
+    ProjectSettings.ProjectOpen = 1;
+    SetProjectReady(true);
+    // A command runs (a skip over the empty program) and ends.
+    ASSERT_TRUE(StartDebugCommand(DC_SKIP));
+    while (CommandRunning())
+        pump.RunOne();
+    // A hardware target reports running at the poll.
+    ProjectSettings.TargetType = 1;
+    TargetOps.LinkAlive = [] { return true; };
+    TargetOps.TryReadStatus = [] { return true; };
+    TargetRunState = 1;
+    StatusPollEnabled = true;
+    StatusPollTick();
+}
+
+TEST(GlobalReset, EveryGlobalReturnsToItsProgramStartValue) {
+    // The settings store must not be the user's.
+    const std::filesystem::path config = std::filesystem::temp_directory_path() / "vexo-reset-test-config";
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+
+    const std::vector<Global> globals = Globals();
+    std::vector<std::string> fresh;
+    for (const Global &global : globals)
+        fresh.push_back(global.Describe());
+    const HiddenState freshHidden = Hidden();
+
+    ReachHiddenState();
+    for (const Global &global : globals)
+        global.Change();
+    for (std::size_t i = 0; i < globals.size(); ++i) {
+        // DataBreakpointEntries follows the tables; every other change must show.
+        if (std::string(globals[i].Name) == "DataBreakpointEntries") continue;
+        EXPECT_NE(globals[i].Describe(), fresh[i]) << globals[i].Name << " did not change";
+    }
+    EXPECT_NE(Hidden().commands, freshHidden.commands);
+    EXPECT_NE(Hidden().targetRunning, freshHidden.targetRunning);
+    EXPECT_NE(Hidden().ready, freshHidden.ready);
+
+    ResetGlobalState();
+    for (std::size_t i = 0; i < globals.size(); ++i)
+        EXPECT_EQ(globals[i].Describe(), fresh[i]) << globals[i].Name;
+    EXPECT_EQ(Hidden().commands, freshHidden.commands);
+    EXPECT_EQ(Hidden().targetRunning, freshHidden.targetRunning);
+    EXPECT_EQ(Hidden().ready, freshHidden.ready);
+
+    std::error_code ec;
+    std::filesystem::remove_all(config, ec);
+    std::filesystem::remove(std::filesystem::temp_directory_path() / "vexo-reset-test-settings.ini", ec);
+}
+
+} // namespace
