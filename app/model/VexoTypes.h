@@ -2,9 +2,9 @@
 // Record, array and enumeration types of the debugger's shared model.
 //
 // Widths follow the stored model: bytes are uint8_t, flags are bytes holding exactly 0 or 1 (an
-// enable counts only when it is 1). Texts are std::string; where the model gives a capacity
-// (string[n]) the writer of the field keeps it within n characters. Dynamic arrays that a bank
-// shares with the current globals are SharedArray handles; all others are std::vector.
+// enable counts only when it is 1). Texts are std::string, bounded where their writer says so.
+// Dynamic arrays that a bank shares with the current globals are SharedArray handles; all others are
+// std::vector.
 
 #include <cstdint>
 #include <string>
@@ -164,12 +164,12 @@ struct ProjectType {
     uint8_t IrPostfix = 0;
     uint8_t IpVersion[3] = {0, 0, 0};
     uint8_t IpVersionValid = 0;
-    std::string QlbVersion; // string[5]
+    std::string QlbVersion; // the board's firmware version, "3.05"
     uint8_t QlbConnected = 0;
     uint8_t Banking = 0;
     uint8_t RunToMainEnabled = 0;
     uint8_t FlashEnable = 0;
-    std::string FlashDevice; // string[255]
+    std::string FlashDevice; // the project reader keeps at most 255 characters
     // read identifier, clear lock, set lock, erase sectors, erase chip, check blank, program,
     // verify, use the specified areas
     uint8_t FlashOptions[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -337,7 +337,7 @@ struct BankMemoryType {
     uint8_t BankCount = 0;
     uint32_t BankSelectSfr = 0;
     BooleanTableType AllBanksFlags;
-    std::vector<std::string> BankFileNames; // string[255] each
+    std::vector<std::string> BankFileNames; // one image file per bank
     std::vector<uint8_t> BankSelectValues;
     std::vector<PrgMemType> BankImages;
     std::vector<BooleanTableType> BankExecutedMarks;
@@ -384,14 +384,15 @@ struct TraceEntryType {
 };
 
 // ---------------------------------------------------------------------------------------------
-// Disassembler line record: the code address and four texts of capacity 8, 8, 5 and 15.
+// Disassembler line record: the code address and four texts, which the disassembler cuts to the
+// widths of the listing file's fields (8, 8, 5 and 15 characters).
 
 struct DasmLineType {
     uint32_t Address = 0;
-    std::string AddrText;  // string[8]: "0x" and 4 or 6 hex digits
-    std::string BytesText; // string[8]: instruction bytes, two hex digits each
-    std::string Mnemonic;  // string[5]
-    std::string Operands;  // string[15]
+    std::string AddrText;  // "0x" and 4 or 6 hex digits
+    std::string BytesText; // instruction bytes, two hex digits each
+    std::string Mnemonic;
+    std::string Operands;
 };
 
 // ---------------------------------------------------------------------------------------------
