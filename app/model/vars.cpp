@@ -2,9 +2,9 @@
 
 #include "app/model/BreakPoints.h"
 #include "app/model/constants.h"
-#include "app/model/cpusim.h"
 #include "app/model/sim.h"
 #include "app/model/simconfig.h"
+#include "app/model/simstep.h"
 #include "app/model/trace.h"
 
 ProjectType ProjectSettings;

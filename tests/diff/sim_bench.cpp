@@ -6,6 +6,7 @@
 #include "app/model/BuiltinCore.h"
 #include "app/model/hexfile.h"
 #include "app/model/sim.h"
+#include "app/model/simstep.h"
 #include "app/model/vars.h"
 #include "tests/diff/sdcc_map.h"
 

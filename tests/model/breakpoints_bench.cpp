@@ -12,6 +12,7 @@
 #include "app/model/BuiltinCore.h"
 #include "app/model/hexfile.h"
 #include "app/model/sim.h"
+#include "app/model/simstep.h"
 #include "app/model/vars.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include "app/model/banking.h"
 #include "app/model/loader.h"
 #include "app/model/sim.h"
+#include "app/model/simstep.h"
 #include "app/model/vars.h"
 #include "platform/messages.h"
 #include "tests/model/project_test_support.h"

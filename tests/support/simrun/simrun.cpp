@@ -40,6 +40,7 @@
 #include "app/model/loader.h"
 #include "app/model/sim.h"
 #include "app/model/simconfig.h"
+#include "app/model/simstep.h"
 #include "app/model/vars.h"
 #include "platform/messages.h"
 

@@ -1,0 +1,90 @@
+#pragma once
+// Interrupt arbitration and entry, for the step only (inlined into it). The sources come from the
+// prepared table of the step settings: a bit that did not resolve has mask 0, so it reads as clear
+// and is never written.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "app/model/interrupts.h"
+#include "app/model/operands.h"
+#include "app/model/simconfig.h"
+#include "app/model/vars.h"
+
+// The sources whose enable bit is set. A program writes its enable bits now and then, so the list
+// is kept and rebuilt only when the value of an SFR holding enable bits or the settings changed.
+struct EnabledSource {
+    int index; // into SimConfig.Sources
+    const uint8_t *request;
+    uint8_t requestMask;
+    const uint8_t *priority;
+    uint8_t priorityMask;
+};
+struct EnabledSourceList {
+    static constexpr std::size_t kWatched = 8; // enable SFRs compared in place; cores have one to three
+    uint64_t generation = ~uint64_t{0};        // SimConfig.Generation it was built for
+    std::size_t watchedCount = 0;
+    const uint8_t *watched[kWatched] = {}; // the Value of each SFR in SimConfig.EnableSfrs
+    uint8_t seen[kWatched] = {};           // and what it held at the rebuild
+    std::vector<EnabledSource> sources;    // in arbitration order
+};
+extern EnabledSourceList EnabledSources;
+// Index into SimConfig.Sources of the source the arbitration accepted, -1 for none.
+extern int AcceptedSource;
+
+// Builds EnabledSources from the settings and the enable bits.
+void RebuildEnabledSources();
+
+namespace simcore {
+
+inline void Accept(int index) {
+    AcceptedSource = index;
+    InterruptPending = 1;
+    InterruptVector = SimConfig.Sources[index].Vector;
+}
+
+[[gnu::always_inline]] inline bool EnabledSourcesCurrent() {
+    if (EnabledSources.generation != SimConfig.Generation) return false;
+    for (std::size_t i = 0; i < EnabledSources.watchedCount; ++i)
+        if (*EnabledSources.watched[i] != EnabledSources.seen[i]) return false;
+    return true;
+}
+
+// Arbitration before the fetch: nothing while EA is clear or a high-priority routine runs (nothing
+// preempts it). One pass over the enabled sources: the first requesting high-priority source wins;
+// otherwise the first requesting source when no routine is in service. True when one was accepted.
+[[gnu::always_inline]] inline bool CheckInterrupts() {
+    if (!(SimConfig.Ie->Value & 0x80) || CpuState.InServiceHigh != 0) return false;
+    if (!EnabledSourcesCurrent()) RebuildEnabledSources();
+    int firstRequesting = -1;
+    for (const EnabledSource &source : EnabledSources.sources) {
+        if (!(*source.request & source.requestMask)) continue;
+        if (*source.priority & source.priorityMask) {
+            Accept(source.index);
+            CpuState.InServiceHigh = 1;
+            return true;
+        }
+        if (firstRequesting < 0) firstRequesting = source.index;
+    }
+    if (firstRequesting < 0 || CpuState.InServiceLow != 0) return false;
+    Accept(firstRequesting);
+    CpuState.InServiceLow = 1;
+    return true;
+}
+
+// Entry of the accepted interrupt in place of the instruction at Pc: the return address on the
+// stack, Pc at the vector, the request bit cleared where the source clears it automatically.
+template <bool pc16> void EnterInterrupt() {
+    PushPc<pc16>(CpuState.Pc);
+    CpuState.Pc = InterruptVector;
+    InterruptPending = 0;
+    if (AcceptedSource >= 0 && AcceptedSource < static_cast<int>(SimConfig.Sources.size())) {
+        const SimInterruptSource &source = SimConfig.Sources[AcceptedSource];
+        if (source.AutoClear == 1)
+            SfrAt(source.RequestSfr).Value &= static_cast<uint8_t>(~source.RequestMask);
+    }
+    AcceptedSource = -1;
+}
+
+} // namespace simcore
