@@ -75,7 +75,7 @@ inline void Accept(int index) {
 
 // Entry of the accepted interrupt in place of the instruction at Pc: the return address on the
 // stack, Pc at the vector, the request bit cleared where the source clears it automatically.
-template <bool pc16> void EnterInterrupt() {
+template <bool pc16> [[gnu::always_inline]] inline void EnterInterrupt() {
     PushPc<pc16>(CpuState.Pc);
     CpuState.Pc = InterruptVector;
     InterruptPending = 0;

@@ -53,11 +53,10 @@ inline FetchedInstruction FetchInstruction() {
 }
 
 // One step on CpuState, CodeMemory and XdataMemory with the instruction fetched at Pc: clears the
-// previous step's access marks and access record, arbitrates interrupts and either enters the accepted
+// previous step's access marks, arbitrates interrupts and either enters the accepted
 // interrupt or executes the instruction.
 [[gnu::always_inline]] inline void ExecuteInstruction(const FetchedInstruction &fetched) {
     ClearAccessMarks();
-    StepAccesses = {};
 
     const bool accepted = CheckInterrupts();
     const bool pc16 = SimConfig.Pc16;
@@ -118,7 +117,12 @@ void SimStep() {
     ExecuteInstruction(fetched);
     if (ProjectSettings.Banking == 1) CheckBankSwitch();
 
-    if (clocks != 0 && SimConfig.Units != 0) TickPeripherals(clocks, SimConfig.Units);
+    if (SimConfig.Units != 0) {
+        if (clocks != 0) TickPeripherals(clocks, SimConfig.Units);
+        // The units took what they act on; the next instruction fills an empty record. Without
+        // units nobody reads it, and enabling one empties it (UpdateSimConfig).
+        StepAccesses = {};
+    }
 }
 
 void ResetCpuSimUnit() {

@@ -11,7 +11,7 @@ struct StepAccessRecord {
     CpuSfrType *SfrWritten = nullptr;
     CpuSfrType *SfrRead = nullptr;
 };
-// Emptied when a step begins.
+// Emptied by the step after the units ran, and when the settings change.
 inline StepAccessRecord StepAccesses;
 
 // True when the step wrote `sfr` and no unit took that write yet; takes it.
