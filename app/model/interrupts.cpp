@@ -1,6 +1,7 @@
 #include "app/model/interrupts.h"
 
-#include "app/model/arbitration.h"
+#include "app/model/simconfig.h"
+#include "app/model/vars.h"
 
 uint8_t InterruptPending = 0;
 uint8_t InterruptVector = 0;
