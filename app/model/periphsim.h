@@ -1,6 +1,6 @@
 #pragma once
-// Helpers shared by the simulated peripherals (timers, UARTs, MDU): SFR access by address and the
-// prescaler arithmetic that lets a unit catch up on several clock periods at once.
+// Helpers shared by the simulated peripherals (timers, UARTs, MDU): the prescaler arithmetic that
+// lets a unit catch up on several clock periods at once.
 //
 // Every peripheral unit offers `XxxTick()` (one clock period) and `XxxRun(clocks)` (that many clock
 // periods at once, with the same result as calling the tick that often). The step driver runs
