@@ -31,7 +31,7 @@ namespace simcore {
 
 [[gnu::always_inline]] inline void ClearAccessMarks() {
     AccessMarkLogType &log = AccessMarkLog;
-    if (log.ClearAll) {
+    if (log.ClearAll) [[unlikely]] { // only after a reset or an overflow
         for (auto &cell : CpuState.Iram)
             cell.Written = cell.Read = 0;
         for (auto &sfr : CpuState.Sfr)
