@@ -12,6 +12,7 @@
 #include "app/model/BreakPoints.h"
 #include "app/model/constants.h"
 #include "app/model/sim.h"
+#include "app/model/simstep.h"
 #include "app/model/trace.h"
 #include "app/model/vars.h"
 #include "platform/main_thread.h"

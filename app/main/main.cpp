@@ -7,6 +7,7 @@
 #include "app/main/CommandLine.h"
 #include "app/main/RecentProjects.h"
 #include "app/main/ui/MainForm.h"
+#include "app/model/GlobalReset.h"
 #include "app/model/sim.h"
 #include "app/model/vars.h"
 #include "platform/qt/qt_seams.h"

@@ -3,6 +3,7 @@
 #include "app/model/constants.h"
 #include "app/model/periphsim.h"
 #include "app/model/simconfig.h"
+#include "app/model/stepaccesses.h"
 
 MduSimType MduSim;
 
@@ -30,18 +31,6 @@ uint8_t &Arcon() {
     return SimConfig.Arcon->Value;
 }
 
-// True when the register carries a written mark; the mark is consumed.
-bool TakeWrite(CpuSfrType &sfr) {
-    if (!sfr.Written) return false;
-    TakeMark(sfr.Written);
-    return true;
-}
-bool TakeRead(CpuSfrType &sfr) {
-    if (!sfr.Read) return false;
-    TakeMark(sfr.Read);
-    return true;
-}
-
 uint32_t Md32() {
     return Md(0) | (Md(1) << 8) | (Md(2) << 16) | (static_cast<uint32_t>(Md(3)) << 24);
 }
@@ -63,7 +52,7 @@ void SetOverflow(bool overflow) {
 }
 
 // The write-sequence machine's table: the state reached when a register of the state carries a
-// written mark. Every listed register is checked in order (each mark seen is consumed); the last
+// write in the step's record. Every listed register is checked in order (each write seen is taken); the last
 // one that applies wins. 0xFF: not part of this state's sequence.
 struct SequenceRow {
     uint8_t md[6];
@@ -197,7 +186,7 @@ void MduShift() {
 void MduTick() {
     MduSimType &s = MduSim;
     CpuSfrType &arcon = *SimConfig.Arcon;
-    if (TakeRead(arcon)) s.MduError = 0;
+    if (TakeSfrRead(arcon)) s.MduError = 0;
     arcon.Value = static_cast<uint8_t>((arcon.Value & ~(kMDEF | kMDOV)) | (s.MduError ? kMDEF : 0) |
                                        (s.MduOverflow ? kMDOV : 0));
 
@@ -255,13 +244,13 @@ void MduTick() {
     const SequenceRow &row = kSequence[state];
     uint8_t next = state;
     for (int i = 0; i < 6; ++i)
-        if (row.md[i] != __ && TakeWrite(MdSfr(i))) next = row.md[i];
+        if (row.md[i] != __ && TakeSfrWrite(MdSfr(i))) next = row.md[i];
     bool startsShift = false;
-    if (row.arcon != __ && TakeWrite(arcon)) {
+    if (row.arcon != __ && TakeSfrWrite(arcon)) {
         next = row.arcon;
         startsShift = true;
     }
-    if (endsOnRead >= 0 && s.MduDone == 1 && TakeRead(MdSfr(endsOnRead))) {
+    if (endsOnRead >= 0 && s.MduDone == 1 && TakeSfrRead(MdSfr(endsOnRead))) {
         next = Idle;
         startsShift = false;
     }
@@ -277,18 +266,19 @@ void MduTick() {
 
 namespace {
 
-// True when a tick would change nothing: no access marks to take, MDEF and MDOV already show the
+// True when a tick would change nothing: no register access to take, MDEF and MDOV already show the
 // error and overflow, and the state neither resets its counters nor computes (an operation that
-// has run its course only waits for the result read). Marks appear only between steps, so once
+// has run its course only waits for the result read). Accesses appear only between steps, so once
 // this holds the rest of the run changes nothing.
 bool MduAtRest() {
     const MduSimType &s = MduSim;
     const CpuSfrType &arcon = *SimConfig.Arcon;
-    if (arcon.Written | arcon.Read) return false;
-    for (int i = 0; i < 6; ++i) {
-        const CpuSfrType &md = MdSfr(i);
-        if (md.Written | md.Read) return false;
-    }
+    const auto accessed = [](const CpuSfrType &sfr) {
+        return StepAccesses.SfrWritten == &sfr || StepAccesses.SfrRead == &sfr;
+    };
+    if (accessed(arcon)) return false;
+    for (int i = 0; i < 6; ++i)
+        if (accessed(MdSfr(i))) return false;
     const uint8_t flags = (s.MduError ? kMDEF : 0) | (s.MduOverflow ? kMDOV : 0);
     if ((arcon.Value & (kMDEF | kMDOV)) != flags) return false;
     switch (s.MduSequence) {

@@ -2,7 +2,7 @@
 // The multiplication/division unit (MD0..MD5, ARCON): the order in which the program writes the
 // operands selects the operation, the unit computes for a fixed number of clock periods and the
 // read of the last result register ends the operation. It learns of the program's accesses only
-// through the step's access marks and consumes those it uses.
+// through the step's access record (StepAccesses) and takes those it uses.
 
 #include <cstdint>
 

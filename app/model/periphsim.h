@@ -1,25 +1,14 @@
 #pragma once
-// Helpers shared by the simulated peripherals (timers, UARTs, MDU): SFR access by address and the
-// prescaler arithmetic that lets a unit catch up on several clock periods at once.
+// Helpers shared by the simulated peripherals (timers, UARTs, MDU): the prescaler arithmetic that
+// lets a unit catch up on several clock periods at once.
 //
 // Every peripheral unit offers `XxxTick()` (one clock period) and `XxxRun(clocks)` (that many clock
 // periods at once, with the same result as calling the tick that often). The step driver runs
 // each enabled unit once per step with the step's clock count: within a step the program cannot
 // touch the registers and the pins do not change, so only the first clock period can see a pin
-// edge or an access mark.
+// edge or an access of the instruction (StepAccesses).
 
 #include <cstdint>
-
-#include "app/model/vars.h"
-
-// SFRs at fixed addresses; those a core may move are reached through SimConfig's pointers.
-// Set when a unit took an access by clearing its mark (an SBUF write, an MDU register access, a
-// capture-register write); the step then shows the instruction's marks again.
-extern bool PeripheralTookMark;
-inline void TakeMark(uint8_t &mark) {
-    mark = 0;
-    PeripheralTookMark = true;
-}
 
 // A prescale counter in 0..period-1 that is incremented once per clock period and set back to 0
 // when it reaches `period`; the unit counts whenever the incremented value is a multiple of `step`

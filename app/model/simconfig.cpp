@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/model/stepaccesses.h"
 #include "app/model/vars.h"
 
 SimConfigType SimConfig;
@@ -105,6 +106,8 @@ void UpdateSimConfig() {
     }
     config.Generation = SimConfig.Generation + 1;
     SimConfig = std::move(config);
+    // Accesses recorded while the units were off are none of theirs.
+    StepAccesses = {};
 }
 
 // Allocates nothing: it runs in every step of builds with assertions.

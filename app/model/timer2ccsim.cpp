@@ -5,6 +5,7 @@
 #include "app/model/constants.h"
 #include "app/model/periphsim.h"
 #include "app/model/simconfig.h"
+#include "app/model/stepaccesses.h"
 
 Timer2CCSimType Timer2CCSim;
 
@@ -95,10 +96,9 @@ void Timer2CCTick() {
             break;
         }
         case 3: // capture on a write of the low register; one write captures once
-            if (low.Written) {
+            if (TakeSfrWrite(low)) {
                 low.Value = tl;
                 high = th;
-                TakeMark(low.Written);
             }
             break;
         default:
@@ -120,7 +120,7 @@ void Timer2CCTick() {
 }
 
 void Timer2CCRun(unsigned clocks) {
-    // Pins change and marks appear only between steps. So after the first clock period of a run
+    // Pins change and accesses appear only between steps. So after the first clock period of a run
     // (the second when its T2EX edge reloaded the timer after the compares), a clock period on
     // which the prescaler does not count repeats the previous compare results: it changes the
     // prescaler and clears the reload pulse, nothing else. Those are skipped; the rest are ticked.

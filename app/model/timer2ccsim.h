@@ -17,7 +17,7 @@ struct Timer2CCSimType {
 extern Timer2CCSimType Timer2CCSim;
 
 // One clock period of the compare/capture timer and its four channels; CcReloadPulse tells whether
-// the timer overflowed in it. Consumes the written mark of a low compare register it captures on.
+// the timer overflowed in it. Takes the step's write of a low compare register it captures on.
 void Timer2CCTick();
 // `clocks` clock periods at once (same result as that many ticks).
 void Timer2CCRun(unsigned clocks);

@@ -2,6 +2,7 @@
 // UART 0 of the simulated core (SCON, SBUF), clocked by timer 1 or, with TCLK/RCLK, by timer 2.
 
 #include "app/model/simconfig.h"
+#include "app/model/stepaccesses.h"
 #include "app/model/uartport.h"
 
 // Not reset by the simulator reset.
@@ -27,7 +28,8 @@ inline void Uart0Run(unsigned clocks, unsigned t1Overflows, unsigned t2Overflows
     UartSimType &s = Uart0Sim;
     const unsigned next12 = s.Prescale12 + clocks;
     const unsigned next32 = s.Prescale32 + clocks;
-    if (t1Overflows == 0 && t2Overflows == 0 && next12 < 12 && next32 < 32 && !SimConfig.Sbuf->Written &&
+    if (t1Overflows == 0 && t2Overflows == 0 && next12 < 12 && next32 < 32 &&
+        StepAccesses.SfrWritten != SimConfig.Sbuf &&
         UartWaitsForCounts(s, kUart0Lengths[SimConfig.Scon->Value >> 6])) {
         s.Prescale12 = static_cast<uint8_t>(next12);
         s.Prescale32 = static_cast<uint8_t>(next32);

@@ -11,6 +11,8 @@
 
 #include "app/model/TextStream.h"
 #include "app/model/periphsim.h"
+#include "app/model/stepaccesses.h"
+#include "app/model/vars.h"
 
 struct UartSimType {
     uint16_t TxTimer = 0;    // progress of the byte being sent
@@ -88,12 +90,7 @@ inline void UartTransfer(const UartPortType &port, UartCounts counts, UartLength
     constexpr uint8_t kRI = 0x01, kREN = 0x10;
     UartSimType &s = port.Sim;
 
-    // The port consumes the written mark of SBUF (the step driver shows it again afterwards).
-    CpuSfrType &sbuf = *port.Sbuf;
-    if (sbuf.Written) {
-        s.TxPending = 1;
-        TakeMark(sbuf.Written);
-    }
+    if (TakeSfrWrite(*port.Sbuf)) s.TxPending = 1;
 
     const bool sent = s.TxPending == 1 && UartAdvance(s.TxTimer, counts.Tx, length.Tx);
     const bool received = length.Rx != 0 && (port.Scon->Value & (kREN | kRI)) == kREN &&

@@ -2,11 +2,6 @@
 
 #include <vector>
 
-#include "app/model/constants.h"
-#include "app/model/cpusim.h"
-#include "app/model/sim.h"
-#include "app/model/simconfig.h"
-
 ModelGlobalsType ModelGlobals;
 
 namespace {
@@ -36,13 +31,7 @@ void ClearDebugInfo() {
     ReentrantStackInfo = {};
 }
 
-void ResetGlobalState() {
+void RunRegisteredResets() {
     for (void (*reset)() : RegisteredResets())
         reset();
-    // Fresh, unshared storage for every code table.
-    RestoreStart(ModelGlobals);
-    ResetConstants();
-    ResetCpuSimUnit();
-    ResetPeripheralUnits();
-    UpdateSimConfig();
 }

@@ -124,13 +124,11 @@ inline bool IsPc16Bit() {
     return ProjectSettings.Architecture != ARCH_HOLLIN && ProjectSettings.Architecture != ARCH_FENWICK;
 }
 
-// Returns every global of the program to its program-start value: first the units that registered
-// their reset (the units above the model end their threads there), then these globals, the
-// constants and the simulator units. Used by tests and wherever everything must start clean.
-void ResetGlobalState();
-// Registers the reset of a unit's own globals; a static object of the unit calls it at start, so a
-// unit that is not in the program has nothing to reset.
+// Registers the reset of a unit's own globals (ResetGlobalState runs it); a static object of the unit
+// calls it at start, so a unit that is not in the program has nothing to reset.
 void AddGlobalReset(void (*reset)());
 struct GlobalResetEntry {
     explicit GlobalResetEntry(void (*reset)()) { AddGlobalReset(reset); }
 };
+// Runs every registered reset, in the order of registration.
+void RunRegisteredResets();

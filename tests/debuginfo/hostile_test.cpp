@@ -10,6 +10,7 @@
 #include "app/debuginfo/omf251.h"
 #include "app/debuginfo/omf51.h"
 #include "app/main/ProgramFiles.h"
+#include "app/model/GlobalReset.h"
 #include "app/model/vars.h"
 #include "test_support.h"
 

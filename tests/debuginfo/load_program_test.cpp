@@ -11,8 +11,10 @@
 #include "app/debuginfo/omf251.h"
 #include "app/debuginfo/omf51.h"
 #include "app/main/loader.h"
+#include "app/model/GlobalReset.h"
 #include "app/model/hexfile.h"
 #include "app/model/sim.h"
+#include "app/model/simstep.h"
 #include "app/model/vars.h"
 #include "test_support.h"
 

@@ -3,6 +3,7 @@
 #include "app/debuginfo/ReadOmf2.h"
 #include "app/debuginfo/omf251.h"
 #include "app/main/ProgramFiles.h"
+#include "app/model/GlobalReset.h"
 #include "app/model/vars.h"
 #include "test_support.h"
 

@@ -8,6 +8,7 @@
 #include "app/debuginfo/DebugInfo.h"
 #include "app/debuginfo/ReadCdb.h"
 #include "app/main/ProgramFiles.h"
+#include "app/model/GlobalReset.h"
 #include "app/model/vars.h"
 #include "test_support.h"
 

@@ -4,6 +4,7 @@
 #include "OmfWriter.h"
 #include "app/debuginfo/ReadOmf2.h"
 #include "app/main/ProgramFiles.h"
+#include "app/model/GlobalReset.h"
 #include "app/model/vars.h"
 #include "test_support.h"
 

@@ -7,6 +7,7 @@
 #include "app/debuginfo/OmfRecords.h"
 #include "app/debuginfo/ReadOmf.h"
 #include "app/main/ProgramFiles.h"
+#include "app/model/GlobalReset.h"
 #include "app/model/vars.h"
 #include "test_support.h"
 

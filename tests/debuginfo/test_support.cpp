@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "app/debuginfo/DebugInfo.h"
+#include "app/model/GlobalReset.h"
 #include "app/model/vars.h"
 
 std::string FixturePath(const std::string &relative) {

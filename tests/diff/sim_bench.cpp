@@ -4,8 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include "app/model/BuiltinCore.h"
+#include "app/model/GlobalReset.h"
 #include "app/model/hexfile.h"
 #include "app/model/sim.h"
+#include "app/model/simstep.h"
 #include "app/model/vars.h"
 #include "tests/diff/sdcc_map.h"
 

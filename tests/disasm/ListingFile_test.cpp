@@ -11,6 +11,7 @@
 #include "app/disasm/DasmFile.h"
 #include "app/disasm/dasm390.h"
 #include "app/disasm/dasm51.h"
+#include "app/model/GlobalReset.h"
 #include "app/model/vars.h"
 #include "tests/disasm/DasmTestSupport.h"
 

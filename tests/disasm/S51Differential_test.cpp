@@ -5,6 +5,7 @@
 
 #include "app/disasm/dasm390.h"
 #include "app/disasm/dasm51.h"
+#include "app/model/GlobalReset.h"
 #include "app/model/vars.h"
 #include "tests/disasm/DasmTestSupport.h"
 #include "tests/disasm/S51Reference.h"

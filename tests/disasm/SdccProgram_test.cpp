@@ -8,6 +8,7 @@
 #include "app/disasm/DasmFile.h"
 #include "app/disasm/DasmLine.h"
 #include "app/disasm/dasm51.h"
+#include "app/model/GlobalReset.h"
 #include "app/model/hexfile.h"
 #include "app/model/vars.h"
 #include "tests/disasm/DasmTestSupport.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/disasm/TraceListing.h"
+#include "app/model/GlobalReset.h"
 #include "app/model/trace.h"
 #include "app/model/vars.h"
 #include "tests/disasm/DasmTestSupport.h"

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QTableWidget>
 
+#include "app/model/GlobalReset.h"
 #include "app/model/constants.h"
 #include "app/model/trace.h"
 #include "app/model/ui/TraceWin.h"

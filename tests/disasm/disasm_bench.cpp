@@ -7,6 +7,7 @@
 
 #include "app/disasm/dasm390.h"
 #include "app/disasm/dasm51.h"
+#include "app/model/GlobalReset.h"
 #include "app/model/vars.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "app/main/MainState.h"
 #include "app/main/TargetOps.h"
 #include "app/model/BreakPoints.h"
+#include "app/model/GlobalReset.h"
 #include "app/model/constants.h"
 #include "app/model/trace.h"
 #include "platform/ini_file.h"

@@ -11,6 +11,7 @@
 #include "app/main/MainState.h"
 #include "app/main/TargetOps.h"
 #include "app/model/BreakPoints.h"
+#include "app/model/GlobalReset.h"
 #include "app/model/constants.h"
 #include "platform/ini_file.h"
 #include "tests/main/main_fixture.h"

@@ -14,6 +14,7 @@
 #include "app/main/MainHooks.h"
 #include "app/main/ProjectLifeCycle.h"
 #include "app/main/RecentProjects.h"
+#include "app/model/GlobalReset.h"
 #include "app/model/vars.h"
 #include "platform/main_thread.h"
 #include "platform/messages.h"

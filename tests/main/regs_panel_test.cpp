@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/main/RegsPanel.h"
+#include "app/model/GlobalReset.h"
 #include "app/model/constants.h"
 #include "app/model/vars.h"
 

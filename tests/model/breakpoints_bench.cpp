@@ -10,8 +10,10 @@
 
 #include "app/model/BreakPoints.h"
 #include "app/model/BuiltinCore.h"
+#include "app/model/GlobalReset.h"
 #include "app/model/hexfile.h"
 #include "app/model/sim.h"
+#include "app/model/simstep.h"
 #include "app/model/vars.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/model/GlobalReset.h"
 #include "app/model/hexfile.h"
 #include "app/model/vars.h"
 

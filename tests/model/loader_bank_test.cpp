@@ -4,9 +4,11 @@
 
 #include "app/main/ProgramFiles.h"
 #include "app/main/loader.h"
+#include "app/model/GlobalReset.h"
 #include "app/model/ProjectFile.h"
 #include "app/model/banking.h"
 #include "app/model/sim.h"
+#include "app/model/simstep.h"
 #include "app/model/vars.h"
 #include "platform/messages.h"
 #include "tests/model/project_test_support.h"

@@ -6,6 +6,7 @@
 
 #include "app/main/ProgramFiles.h"
 #include "app/main/loader.h"
+#include "app/model/GlobalReset.h"
 #include "app/model/ProjectFile.h"
 #include "app/model/vars.h"
 #include "platform/messages.h"

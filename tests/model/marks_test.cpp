@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/stepaccesses.h"
 #include "tests/model/sim_fixture.h"
 
 namespace {
@@ -81,6 +82,42 @@ TEST_F(AccessMarks, EachOperandKindMarksWhatTheInstructionReachesAndNothingElse)
         Ram(0x20) = c.ram20;
         SimStep();
         EXPECT_EQ(Marks(), c.marks);
+    }
+}
+
+// The step's record of the SFRs the instruction wrote and read through its operands (what the
+// peripheral units act on): the implicit PSW and SP marks are not in it. No unit runs, so it
+// stays after the step.
+TEST_F(AccessMarks, StepRecordsTheSfrsTheInstructionWroteAndRead) {
+    struct Case {
+        const char *what;
+        std::vector<uint8_t> code;
+        int written; // SFR address, 0 for none
+        int read;
+    } const cases[] = {
+        {"MOV SBUF,A", {0xF5, 0x99}, 0x99, 0},
+        {"MOV A,SBUF", {0xE5, 0x99}, 0, 0x99},
+        {"MOV MD1,MD0", {0x85, 0xF9, 0xFA}, 0xFA, 0xF9},
+        {"XCH A,ARCON", {0xC5, 0xFF}, 0xFF, 0xFF},
+        {"SETB P1.3", {0xD2, 0x93}, 0x90, 0x90},
+        {"PUSH B", {0xC0, 0xF0}, 0, 0xF0},
+        {"POP CCL1", {0xD0, 0xC2}, 0xC2, 0},
+        {"MOV 30h,#1", {0x75, 0x30, 0x01}, 0, 0},
+        {"ANL C,bit writing CY 0", {0x82, 0x00}, 0, 0},
+        {"MOV A,#data changing parity", {0x74, 0x07}, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ProjectSettings.Architecture = ARCH_GARRET;
+        CodeMemory.clear();
+        CodeMemory.resize(0x100);
+        for (std::size_t i = 0; i < c.code.size(); ++i)
+            CodeMemory[i] = c.code[i];
+        SimReset();
+        Sfr(SfrAddrSP) = 0x07;
+        SimStep();
+        EXPECT_EQ(StepAccesses.SfrWritten, c.written ? &SfrAt(static_cast<uint8_t>(c.written)) : nullptr);
+        EXPECT_EQ(StepAccesses.SfrRead, c.read ? &SfrAt(static_cast<uint8_t>(c.read)) : nullptr);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/model/mdusim.h"
+#include "app/model/stepaccesses.h"
 
 namespace {
 
@@ -18,11 +19,11 @@ class MduTest : public PeriphFixture {
     static void Write(int md, uint8_t value) {
         CpuSfrType &sfr = SfrAt(Address(md));
         sfr.Value = value;
-        sfr.Written = 1;
+        StepAccesses.SfrWritten = &sfr;
         MduTick();
     }
     static void ReadResult(int md) {
-        SfrAt(Address(md)).Read = 1;
+        StepAccesses.SfrRead = &SfrAt(Address(md));
         MduTick();
     }
     // md 0..5, or 6 for ARCON.
@@ -192,7 +193,7 @@ TEST_F(MduTest, RewritingMd0RestartsWithAnErrorUntilArconIsRead) {
     Repeat(8, MduTick);
     EXPECT_EQ(Sfr(SfrAddrMD0), 1); // 3 / 3
     EXPECT_TRUE(Sfr(SfrAddrARCON) & MDEF);
-    SfrAt(SfrAddrARCON).Read = 1;
+    StepAccesses.SfrRead = &SfrAt(SfrAddrARCON);
     MduTick();
     MduTick();
     EXPECT_FALSE(Sfr(SfrAddrARCON) & MDEF);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/model/GlobalReset.h"
 #include "app/model/constants.h"
 #include "app/model/trace.h"
 #include "app/model/vars.h"

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "app/model/CoreIni.h"
+#include "app/model/GlobalReset.h"
 #include "app/model/ProjectFile.h"
 #include "app/model/vars.h"
 #include "platform/messages.h"

@@ -9,6 +9,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "app/model/GlobalReset.h"
 #include "app/model/vars.h"
 
 namespace project_test {

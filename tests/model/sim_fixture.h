@@ -7,10 +7,12 @@
 #include <initializer_list>
 #include <vector>
 
+#include "app/model/GlobalReset.h"
+#include "app/model/accessmarks.h"
 #include "app/model/constants.h"
-#include "app/model/cpusim.h"
 #include "app/model/sim.h"
 #include "app/model/simconfig.h"
+#include "app/model/simstep.h"
 #include "app/model/vars.h"
 
 class SimFixture : public ::testing::Test {

@@ -2,57 +2,64 @@
 // extra periods, and the standard 80C51 count beside them.
 #include "tests/model/sim_fixture.h"
 
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+
 namespace {
 
-// Documented clock periods per opcode (row = high nibble).
-constexpr uint8_t kGarret[256] = {
-    1, 3, 4, 1, 2, 4, 4, 4, 3, 3, 3, 3, 3, 3, 3, 3, 4, 6, 6, 1, 2, 4, 4, 4, 3, 3, 3, 3, 3, 3, 3, 3,
-    4, 3, 4, 1, 2, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 4, 6, 4, 1, 2, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2,
-    2, 3, 4, 4, 2, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 6, 4, 4, 2, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2,
-    3, 3, 4, 4, 2, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 3, 6, 3, 3, 2, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2,
-    3, 3, 3, 4, 5, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 3, 6, 4, 4, 2, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2,
-    3, 3, 3, 1, 4, 1, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 3, 6, 4, 1, 4, 5, 5, 5, 4, 4, 4, 4, 4, 4, 4, 4,
-    4, 3, 4, 1, 1, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 6, 4, 1, 4, 5, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4,
-    2, 3, 3, 3, 1, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 3, 6, 4, 4, 2, 2, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2,
-};
-constexpr uint8_t kArvel[256] = {
-    1, 3, 4, 1, 1, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 5, 4, 4, 1, 1, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2,
-    5, 3, 4, 1, 2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 5, 4, 4, 1, 2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1,
-    3, 3, 3, 3, 2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 3, 4, 3, 3, 2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1,
-    4, 3, 3, 3, 2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 4, 4, 2, 5, 2, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2,
-    3, 3, 2, 4, 6, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 3, 4, 3, 5, 2, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1,
-    2, 3, 2, 1, 2, 1, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 2, 4, 3, 1, 4, 5, 5, 5, 4, 4, 4, 4, 4, 4, 4, 4,
-    3, 3, 3, 1, 1, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 4, 3, 1, 3, 5, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4,
-    2, 3, 3, 3, 1, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 3, 4, 4, 4, 1, 2, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1,
-};
+// The documented per-opcode counts (tests/model/fixtures/core_clocks.txt): a section per table,
+// "[Garret]", "[Arvel]", "[Hollin]", "[Fenwick]", "[80C51]", each with 16 rows "H_ c0 .. c15".
+using ClockTable = std::array<unsigned, 256>;
 
-unsigned Expected(uint8_t architecture, int op) {
-    const bool ajmpOrAcall = (op & 0x0F) == 0x01;
-    switch (architecture) {
-    case ARCH_GARRET:
-        return kGarret[op];
-    case ARCH_ARVEL:
-        return kArvel[op];
-    case ARCH_HOLLIN:
-        return kGarret[op] + (ajmpOrAcall ? 1 : 0) + (op == 0x12 ? 2 : 0);
-    default:
-        return kArvel[op] + (ajmpOrAcall || op == 0x02 || op == 0x22 || op == 0x32 ? 1 : 0) +
-               (op == 0x12 ? 2 : 0);
+std::map<std::string, ClockTable> ReadDocumentedClocks() {
+    const char *source = std::getenv("VEXO_SOURCE_DIR");
+    const std::filesystem::path path =
+        std::filesystem::path(source ? source : ".") / "tests/model/fixtures/core_clocks.txt";
+    std::ifstream in(path);
+    EXPECT_TRUE(in) << path;
+    std::map<std::string, ClockTable> tables;
+    std::string line, section;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        if (line[0] == '[') {
+            section = line.substr(1, line.find(']') - 1);
+            continue;
+        }
+        std::istringstream row(line);
+        std::string label;
+        row >> label;
+        const unsigned high = std::stoul(label.substr(0, 1), nullptr, 16);
+        for (unsigned low = 0; low < 16; ++low)
+            row >> tables[section][high * 16 + low];
+        EXPECT_TRUE(row) << section << " " << line;
     }
+    return tables;
 }
 
 class Timing : public SimFixture {};
 
 // Each opcode at address 0, all other code bytes 0 and CY clear: on Garret and Hollin, JNC and the
-// MOVs to a direct address below 0x80 take their extra period.
+// MOVs to a direct address below 0x80 take their extra period. The 80C51 count is the same on
+// every architecture.
 TEST_F(Timing, EveryOpcodeOnEveryArchitecture) {
-    for (uint8_t architecture : {ARCH_GARRET, ARCH_ARVEL, ARCH_HOLLIN, ARCH_FENWICK}) {
+    const std::map<std::string, ClockTable> documented = ReadDocumentedClocks();
+    ASSERT_EQ(documented.size(), 5u);
+    const std::pair<uint8_t, const char *> architectures[] = {
+        {ARCH_GARRET, "Garret"}, {ARCH_ARVEL, "Arvel"}, {ARCH_HOLLIN, "Hollin"}, {ARCH_FENWICK, "Fenwick"}};
+    for (const auto &[architecture, name] : architectures) {
         for (int op = 0; op < 256; ++op) {
-            SCOPED_TRACE(testing::Message() << "architecture " << int(architecture) << " opcode " << op);
+            SCOPED_TRACE(testing::Message() << name << " opcode 0x" << std::hex << op);
             Load({static_cast<uint8_t>(op)}, architecture);
             const bool extra = (architecture == ARCH_GARRET || architecture == ARCH_HOLLIN) &&
                                (op == 0x50 || op == 0x85 || op == 0x86 || op == 0x87);
-            EXPECT_EQ(Step(), Expected(architecture, op) + (extra ? 1 : 0));
+            EXPECT_EQ(Step(), documented.at(name)[op] + (extra ? 1 : 0));
+            EXPECT_EQ(Clk80C51Periods, documented.at("80C51")[op]);
         }
     }
 }

@@ -9,8 +9,10 @@
 #include <string>
 
 #include "app/model/BuiltinCore.h"
+#include "app/model/GlobalReset.h"
 #include "app/model/hexfile.h"
 #include "app/model/simconfig.h"
+#include "app/model/stepaccesses.h"
 #include "app/model/timer1sim.h"
 #include "app/model/timer2sim.h"
 #include "app/model/uart0sim.h"
@@ -26,10 +28,10 @@ class UartTest : public PeriphFixture {
     static void WriteSbuf(int port, uint8_t byte) {
         if (port == 0) {
             CpuState.Uart0TxByte = byte;
-            SfrAt(SfrAddrSBUF).Written = 1;
+            StepAccesses.SfrWritten = &SfrAt(SfrAddrSBUF);
         } else {
             CpuState.Uart1TxByte = byte;
-            SfrAt(SfrAddrSBUF1).Written = 1;
+            StepAccesses.SfrWritten = &SfrAt(SfrAddrSBUF1);
         }
     }
     static uint8_t &Scon(int port) { return Sfr(port == 0 ? SfrAddrSCON : SfrAddrSCON1); }

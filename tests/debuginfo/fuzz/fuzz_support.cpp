@@ -4,6 +4,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "app/model/GlobalReset.h"
 #include "app/model/vars.h"
 #include "platform/messages.h"
 

@@ -18,6 +18,7 @@
 #include "app/main/RecentProjects.h"
 #include "app/main/TargetOps.h"
 #include "app/model/BreakPoints.h"
+#include "app/model/GlobalReset.h"
 #include "app/model/constants.h"
 #include "app/model/trace.h"
 #include "app/model/vars.h"

@@ -1,8 +1,10 @@
 #include "tests/support/qlbsim/core_target.h"
 
 #include "app/model/BuiltinCore.h"
+#include "app/model/GlobalReset.h"
 #include "app/model/hexfile.h"
 #include "app/model/sim.h"
+#include "app/model/simstep.h"
 #include "app/model/vars.h"
 
 namespace qlbsim {

@@ -35,11 +35,13 @@
 #include "app/model/BreakPoints.h"
 #include "app/model/BuiltinCore.h"
 #include "app/model/CoreIni.h"
+#include "app/model/GlobalReset.h"
 #include "app/model/ProjectFile.h"
 #include "app/model/constants.h"
 #include "app/model/hexfile.h"
 #include "app/model/sim.h"
 #include "app/model/simconfig.h"
+#include "app/model/simstep.h"
 #include "app/model/vars.h"
 #include "platform/messages.h"
 

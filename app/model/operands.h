@@ -1,0 +1,173 @@
+#pragma once
+// How an instruction reaches its operands, for the interpreter and the interrupt entry only: the
+// registers it uses implicitly (no marks), internal RAM cells and SFRs reached through an operand
+// (access marks, and for SFRs the step's access record) and the stack.
+
+#include <cstdint>
+
+#include "app/model/marklog.h"
+#include "app/model/simconfig.h"
+#include "app/model/stepaccesses.h"
+#include "app/model/vars.h"
+
+namespace simcore {
+
+// ---------------------------------------------------------------------------------------------
+// Program counter width.
+
+template <bool pc16> constexpr uint32_t kPcMask = pc16 ? 0xFFFFu : 0xFFFFFFu;
+
+// ---------------------------------------------------------------------------------------------
+// Registers used implicitly: no marks.
+
+inline uint8_t &Acc() {
+    return SimConfig.Acc->Value;
+}
+inline uint8_t &Psw() {
+    return SimConfig.Psw->Value;
+}
+inline uint8_t &Sp() {
+    return SimConfig.Sp->Value;
+}
+inline bool Carry() {
+    return (Psw() & 0x80) != 0;
+}
+inline void SetCarry(bool carry) {
+    Psw() = carry ? (Psw() | 0x80) : (Psw() & 0x7F);
+}
+inline bool FeatureOn(FeatureIndex feature) {
+    return CpuState.Features[feature].Enabled == 1;
+}
+
+inline void MarkWritten(CpuSfrType &sfr) {
+    sfr.Written = 1;
+    LogMark(sfr.Written);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Operands: internal RAM cells and SFRs reached through an instruction operand get marks.
+
+[[gnu::always_inline]] inline uint8_t IramRead(uint8_t address) {
+    IramCellType &cell = CpuState.Iram[address];
+    cell.Read = 1;
+    LogMark(cell.Read);
+    return cell.Value;
+}
+
+[[gnu::always_inline]] inline void IramWrite(uint8_t address, uint8_t value) {
+    IramCellType &cell = CpuState.Iram[address];
+    cell.Value = value;
+    cell.Written = 1;
+    LogMark(cell.Written);
+}
+
+[[gnu::always_inline]] inline uint8_t SfrRead(uint8_t address) {
+    CpuSfrType &sfr = SfrAt(address);
+    sfr.Read = 1;
+    LogMark(sfr.Read);
+    StepAccesses.SfrRead = &sfr;
+    return sfr.Value;
+}
+
+// A write to a UART's SBUF goes to its transmitter; reading SBUF still gives the received byte.
+[[gnu::always_inline]] inline void SfrWrite(uint8_t address, uint8_t value) {
+    CpuSfrType &sfr = SfrAt(address);
+    const bool sbuf0 = address == SfrAddrSBUF;
+    const bool sbuf1 = address == SfrAddrSBUF1;
+    if (sbuf0) CpuState.Uart0TxByte = value;
+    if (sbuf1) CpuState.Uart1TxByte = value;
+    if (!sbuf0 && !sbuf1) sfr.Value = value;
+    sfr.Written = 1;
+    LogMark(sfr.Written);
+    StepAccesses.SfrWritten = &sfr;
+}
+
+// A resolved operand: an internal RAM cell or an SFR.
+struct Location {
+    uint8_t address;
+    bool sfr;
+};
+
+[[gnu::always_inline]] inline uint8_t Read(Location at) {
+    return at.sfr ? SfrRead(at.address) : IramRead(at.address);
+}
+[[gnu::always_inline]] inline void Write(Location at, uint8_t value) {
+    if (at.sfr)
+        SfrWrite(at.address, value);
+    else
+        IramWrite(at.address, value);
+}
+
+// Direct address: below 0x80 internal RAM, from 0x80 an SFR.
+[[gnu::always_inline]] inline Location Direct(uint8_t address) {
+    return {address, address >= 0x80};
+}
+[[gnu::always_inline]] inline uint8_t RegisterAddress(unsigned n) {
+    return static_cast<uint8_t>((Psw() & 0x18) + n);
+}
+[[gnu::always_inline]] inline Location Register(unsigned n) {
+    return {RegisterAddress(n), false};
+}
+// @R0/@R1: always internal RAM (0x80..0xFF is upper RAM); marks the register read.
+[[gnu::always_inline]] inline Location Indirect(unsigned i) {
+    return {IramRead(RegisterAddress(i)), false};
+}
+
+// The operand of opcodes whose low nibble is 5..F: direct (byte 1 = b1), @R0, @R1, R0..R7.
+[[gnu::always_inline]] inline Location Operand(uint8_t op, uint8_t b1) {
+    const unsigned low = op & 0x0F;
+    if (low == 0x5) return Direct(b1);
+    if (low < 0x8) return Indirect(low - 0x6);
+    return Register(low - 0x8);
+}
+
+// Byte holding a bit address: below 0x80 in RAM 0x20..0x2F, from 0x80 the SFR at (b AND 0xF8).
+[[gnu::always_inline]] inline Location BitByte(uint8_t bit) {
+    if (bit < 0x80) return {static_cast<uint8_t>(0x20 + (bit >> 3)), false};
+    return {static_cast<uint8_t>(bit & 0xF8), true};
+}
+
+inline bool ReadBit(uint8_t bit) {
+    return ((Read(BitByte(bit)) >> (bit & 7)) & 1) != 0;
+}
+
+// Reads the bit's byte, writes it back with the bit set to value (also when unchanged) and
+// returns the bit's old value.
+inline bool WriteBit(uint8_t bit, bool value) {
+    const Location at = BitByte(bit);
+    const uint8_t byte = Read(at);
+    const uint8_t mask = static_cast<uint8_t>(1u << (bit & 7));
+    Write(at, value ? (byte | mask) : (byte & ~mask));
+    return (byte & mask) != 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stack: SP pre-increments on a push and post-decrements on a pop, wrapping within 0..255.
+
+inline void Push(uint8_t value) {
+    Sp() = static_cast<uint8_t>(Sp() + 1);
+    IramWrite(Sp(), value);
+}
+
+inline uint8_t Pop() {
+    const uint8_t value = IramRead(Sp());
+    Sp() = static_cast<uint8_t>(Sp() - 1);
+    return value;
+}
+
+// Low byte first, then high (and on 24-bit cores the top byte last).
+template <bool pc16> void PushPc(uint32_t pc) {
+    Push(pc & 0xFF);
+    Push((pc >> 8) & 0xFF);
+    if (!pc16) Push((pc >> 16) & 0xFF);
+}
+
+template <bool pc16> uint32_t PopPc() {
+    uint32_t pc = 0;
+    if (!pc16) pc = static_cast<uint32_t>(Pop()) << 16;
+    pc |= static_cast<uint32_t>(Pop()) << 8;
+    pc |= Pop();
+    return pc;
+}
+
+} // namespace simcore

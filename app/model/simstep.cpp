@@ -1,0 +1,132 @@
+#include "app/model/simstep.h"
+
+#include <atomic>
+#include <cassert>
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+#include "app/model/accessmarks.h"
+#include "app/model/arbitration.h"
+#include "app/model/banking.h"
+#include "app/model/constants.h"
+#include "app/model/instructionclocks.h"
+#include "app/model/interpreter.h"
+#include "app/model/interrupts.h"
+#include "app/model/marklog.h"
+#include "app/model/mdusim.h"
+#include "app/model/operands.h"
+#include "app/model/simconfig.h"
+#include "app/model/stepaccesses.h"
+#include "app/model/timer0sim.h"
+#include "app/model/timer1sim.h"
+#include "app/model/timer2ccsim.h"
+#include "app/model/timer2sim.h"
+#include "app/model/trace.h"
+#include "app/model/uart0sim.h"
+#include "app/model/uart1sim.h"
+#include "app/model/vars.h"
+
+namespace {
+
+using namespace simcore;
+
+// The instruction at Pc as the step sees it: the opcode and the three code bytes after it; bytes
+// past the end of code memory read as 0.
+struct FetchedInstruction {
+    uint8_t Bytes[4];
+};
+
+inline FetchedInstruction FetchInstruction() {
+    const uint32_t pc = CpuState.Pc;
+    const std::vector<uint8_t> &codeMemory = CodeMemory.vec();
+    const std::size_t size = codeMemory.size();
+    const uint8_t *code = codeMemory.data();
+    FetchedInstruction fetched;
+    if (std::size_t{pc} + 4 <= size) {
+        std::memcpy(fetched.Bytes, code + pc, 4);
+    } else {
+        for (uint32_t i = 0; i < 4; ++i)
+            fetched.Bytes[i] = pc + i < size ? code[pc + i] : 0;
+    }
+    return fetched;
+}
+
+// One step on CpuState, CodeMemory and XdataMemory with the instruction fetched at Pc: clears the
+// previous step's access marks, arbitrates interrupts and either enters the accepted
+// interrupt or executes the instruction.
+[[gnu::always_inline]] inline void ExecuteInstruction(const FetchedInstruction &fetched) {
+    ClearAccessMarks();
+
+    const bool accepted = CheckInterrupts();
+    const bool pc16 = SimConfig.Pc16;
+    if (accepted) {
+        if (pc16)
+            EnterInterrupt<true>();
+        else
+            EnterInterrupt<false>();
+    } else if (pc16) {
+        Execute<true>(fetched.Bytes);
+    } else {
+        Execute<false>(fetched.Bytes);
+    }
+
+    uint8_t &psw = Psw();
+    const uint8_t withParity = static_cast<uint8_t>((psw & 0xFE) | kParity[Acc()]);
+    if (withParity != psw) {
+        psw = withParity;
+        MarkWritten(*SimConfig.Psw);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Peripheral ticks: once per core clock period, in the order timer 0, timer 1, timer 2,
+// compare/capture unit, UART 0, UART 1, MDU, each while its peripheral is enabled. Within a step
+// the only links between them are the overflow pulses of timers 1 and 2, which the UARTs receive
+// as counts, so each unit catches up on the step's clock periods in one call. A unit learns of
+// the instruction's SBUF write, MDU access or capture-register write from StepAccesses.
+[[gnu::always_inline]] inline void TickPeripherals(uint8_t clocks, uint8_t units) {
+    const bool timer2 = units & UNIT_TIMER2;
+    if (units & UNIT_TIMER0) Timer0Run(clocks);
+    const unsigned t1Overflows = (units & UNIT_TIMER1) ? Timer1Run(clocks) : 0;
+    const unsigned t2Overflows = timer2 ? Timer2Run(clocks) : 0;
+    if (units & UNIT_TIMER2CC) Timer2CCRun(clocks);
+    if (units & UNIT_UART0) Uart0Run(clocks, t1Overflows, t2Overflows, timer2);
+    if (units & UNIT_UART1) Uart1Run(clocks, t1Overflows);
+    if (units & UNIT_MDU) MduRun(clocks);
+}
+
+// The counters have one writer (the command thread); plain load/store keeps the step lock-free.
+inline void Advance(std::atomic<uint64_t> &counter, uint64_t by) {
+    counter.store(counter.load(std::memory_order_relaxed) + by, std::memory_order_relaxed);
+}
+
+} // namespace
+
+void SimStep() {
+    assert(SimConfigIsCurrent() && "settings changed without UpdateSimConfig()");
+    if (SoftwareTraceEnabled.load(std::memory_order_relaxed)) AddTraceEntry(CpuState.Pc);
+    const FetchedInstruction fetched = FetchInstruction();
+    const uint8_t op = fetched.Bytes[0];
+    Advance(Clk80C51Periods, Clocks80C51[op]); // outside code memory a NOP: 12
+    Advance(InstructionCycles, 1);
+    const uint8_t stepClocks = SimConfig.StepClocks[op];
+    const uint8_t clocks = stepClocks != kComputedClocks ? stepClocks : InstructionClocks(op);
+    Advance(CoreClkPeriods, clocks);
+
+    ExecuteInstruction(fetched);
+    if (ProjectSettings.Banking == 1) CheckBankSwitch();
+
+    if (SimConfig.Units != 0) {
+        if (clocks != 0) TickPeripherals(clocks, SimConfig.Units);
+        // The units took what they act on; the next instruction fills an empty record. Without
+        // units nobody reads it, and enabling one empties it (UpdateSimConfig).
+        StepAccesses = {};
+    }
+}
+
+void ResetCpuSimUnit() {
+    ResetInterrupts();
+    ResetAccessMarks();
+    StepAccesses = {};
+}
