@@ -146,17 +146,20 @@ TEST_F(MainWindowTest, FieldsTheRunChangedStayRedThroughTheStopsRefresh) {
 }
 
 TEST_F(MainWindowTest, DisabledFieldsNeverEnterTheEditLookAndStayGrey) {
-    QLineEdit *acc = form_->Regs()->Field(RF_ACC);
     const QColor grey = QApplication::palette().color(QPalette::Disabled, QPalette::Text);
-    // No project: the field is disabled.
-    ASSERT_FALSE(acc->isEnabled());
-    QTest::mouseDClick(acc, Qt::LeftButton);
-    QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(5, 5), acc->mapToGlobal(QPointF(5, 5)),
-                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(acc, &click); // even an event that reaches it
-    EXPECT_FALSE(form_->Regs()->Editing(RF_ACC));
-    EXPECT_FALSE(acc->font().bold());
-    EXPECT_TRUE(acc->isReadOnly());
+    // No project: every field is disabled, and a double-click on any of them changes nothing.
+    for (int f = 0; f < RF_COUNT; ++f) {
+        QLineEdit *field = form_->Regs()->Field(RegField(f));
+        ASSERT_FALSE(field->isEnabled()) << f;
+        QTest::mouseDClick(field, Qt::LeftButton);
+        QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(5, 5), field->mapToGlobal(QPointF(5, 5)),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(field, &click); // even an event that reaches it
+        EXPECT_FALSE(form_->Regs()->Editing(RegField(f))) << f;
+        EXPECT_FALSE(field->font().bold()) << f;
+        EXPECT_TRUE(field->isReadOnly()) << f;
+    }
+    QLineEdit *acc = form_->Regs()->Field(RF_ACC);
 
     // An edit under way when the project closes: the field ends disabled and grey.
     OpenDemo();
