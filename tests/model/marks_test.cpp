@@ -36,7 +36,19 @@ struct MarksCase {
     std::set<std::string> marks;
 };
 
-class AccessMarks : public SimFixture {};
+class AccessMarks : public SimFixture {
+  protected:
+    // The instruction at 0 of a Garret core just reset, with SP at its reset value.
+    void LoadAndReset(const std::vector<uint8_t> &code) {
+        ProjectSettings.Architecture = ARCH_GARRET;
+        CodeMemory.clear();
+        CodeMemory.resize(0x100);
+        for (std::size_t i = 0; i < code.size(); ++i)
+            CodeMemory[i] = code[i];
+        SimReset();
+        Sfr(SfrAddrSP) = 0x07;
+    }
+};
 
 TEST_F(AccessMarks, EachOperandKindMarksWhatTheInstructionReachesAndNothingElse) {
     const MarksCase cases[] = {
@@ -69,13 +81,7 @@ TEST_F(AccessMarks, EachOperandKindMarksWhatTheInstructionReachesAndNothingElse)
     };
     for (const MarksCase &c : cases) {
         SCOPED_TRACE(c.what);
-        ProjectSettings.Architecture = ARCH_GARRET;
-        CodeMemory.clear();
-        CodeMemory.resize(0x100);
-        for (std::size_t i = 0; i < c.code.size(); ++i)
-            CodeMemory[i] = c.code[i];
-        SimReset();
-        Sfr(SfrAddrSP) = 0x07;
+        LoadAndReset(c.code);
         Ram(0) = c.r0;
         Ram(1) = c.r1;
         Acc() = c.acc;
@@ -108,13 +114,7 @@ TEST_F(AccessMarks, StepRecordsTheSfrsTheInstructionWroteAndRead) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        ProjectSettings.Architecture = ARCH_GARRET;
-        CodeMemory.clear();
-        CodeMemory.resize(0x100);
-        for (std::size_t i = 0; i < c.code.size(); ++i)
-            CodeMemory[i] = c.code[i];
-        SimReset();
-        Sfr(SfrAddrSP) = 0x07;
+        LoadAndReset(c.code);
         SimStep();
         EXPECT_EQ(StepAccesses.SfrWritten, c.written ? &SfrAt(static_cast<uint8_t>(c.written)) : nullptr);
         EXPECT_EQ(StepAccesses.SfrRead, c.read ? &SfrAt(static_cast<uint8_t>(c.read)) : nullptr);
