@@ -30,6 +30,19 @@ std::string_view Text(const std::vector<std::uint8_t> &bytes) {
 
 // Type texts nest one link per level; a text deeper than this is not followed.
 constexpr unsigned MaxTypeDepth = 64;
+// C arrays have a few dimensions; of a damaged text with thousands only this many are kept.
+constexpr std::size_t MaxArrayDimensions = 16;
+
+// One element's size in an array of `total` bytes, 0 (unknown) when the dimensions do not fit in it.
+// The element count never outgrows `total`, so it cannot overflow nor come out as 0.
+std::uint32_t ElementSize(std::uint32_t total, const std::vector<std::uint32_t> &dimensions) {
+    std::uint64_t elements = 1;
+    for (std::uint32_t d : dimensions) {
+        elements *= d == 0 ? 1 : d;
+        if (elements > total) return 0;
+    }
+    return std::uint32_t(total / elements);
+}
 
 std::uint8_t CdbSpace(std::string_view field) {
     switch (field.empty() ? '\0' : field[0]) {
@@ -319,17 +332,19 @@ class CdbReader {
         SplitAt(text, '{');
         std::uint32_t total = LenientNumber(SplitAt(text, '}'));
         ArraySymbolType a;
+        bool dimensionsDropped = false;
         while (text.find(',') != std::string_view::npos && text.substr(0, 2) == "DA") {
             std::size_t before = text.size();
-            a.Dimensions.push_back(LenientNumber(After(SplitAt(text, ','), 2)));
+            const std::uint32_t dimension = LenientNumber(After(SplitAt(text, ','), 2));
+            if (a.Dimensions.size() < MaxArrayDimensions)
+                a.Dimensions.push_back(dimension);
+            else
+                dimensionsDropped = true;
             if (text.size() == before) break; // a trailing "," ends the text
         }
         std::uint32_t index = std::uint32_t(lastModule().Arrays.size());
         lastModule().Arrays.push_back({});
-        std::uint64_t elements = 1;
-        for (std::uint32_t d : a.Dimensions)
-            elements *= d == 0 ? 1 : d;
-        elementSize_ = std::uint32_t(total / elements);
+        elementSize_ = dimensionsDropped ? 0 : ElementSize(total, a.Dimensions);
         LegacyTypeRef element = typeFromText(text, depth + 1);
         elementSize_ = 0;
         a.ElementCode = element.Code;

@@ -71,6 +71,7 @@ class LegacyOmf2Reader {
     explicit LegacyOmf2Reader(const std::string &path) : programFolder_(FolderOf(path)) {}
 
     bool translatorMark = false, moduleMark = false, contentMark = false;
+    std::size_t lineMapEnd = 0; // the line map length the line records ask for
 
     void handle(const OmfRecord &r) {
         switch (r.Type) {
@@ -160,7 +161,10 @@ class LegacyOmf2Reader {
             c.u8();
             std::uint32_t address = c.le24();
             if (c.truncated()) break;
-            StoreLine(LineMap, LineRecords, address, module, line, true);
+            // The line map grows only once the file is known good (see ReadOmf2File): a damaged file
+            // must not cost megabytes for one far line.
+            StoreLine(LineMap, LineRecords, address, module, line, false);
+            if (address >= lineMapEnd) lineMapEnd = std::size_t(address) + 1;
         }
     }
 
@@ -391,11 +395,18 @@ class LegacyOmf2Reader {
 
 platform::ReadReport ReadOmf2File(const std::string &path) {
     LegacyOmf2Reader reader(path);
+    const std::size_t firstRecord = LineRecords.size();
     platform::ReadReport report =
         WalkOmfFile(path, OmfFormat::Omf2, true, [&](const OmfRecord &record) { reader.handle(record); });
+    if (report.Ok && !(reader.translatorMark && reader.moduleMark && reader.contentMark))
+        report = OmfCorrupt(OmfFormat::Omf2);
+    if (report.Ok) {
+        // Now the lines that lay beyond the map when read get their entries, all in file order.
+        GrowTo(LineMap, reader.lineMapEnd);
+        for (std::size_t i = firstRecord; i < LineRecords.size(); ++i)
+            LineMap[LineRecords[i].Address] = {LineRecords[i].Module, LineRecords[i].Line, 1};
+    }
     BuildPublicSymbols();
     SortLineRecords(LineRecords);
-    if (report.Ok && !(reader.translatorMark && reader.moduleMark && reader.contentMark))
-        return OmfCorrupt(OmfFormat::Omf2);
     return report;
 }

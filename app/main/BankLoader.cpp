@@ -40,7 +40,9 @@ void LoadHexBanks() {
             ShowProgramFileMissing(); // the bank would otherwise stay empty without a word
             continue;
         }
-        const bool loaded = LoadHexFile(file.string());
+        // A bank is as large as its core can address: a byte beyond that is an error, not megabytes
+        // of image per bank.
+        const bool loaded = LoadHexFile(file.string(), CodeSpaceBytes());
         SaveBankImage(static_cast<uint8_t>(b));
         SaveBankDebugInfo(static_cast<uint8_t>(b));
         if (!loaded) break;
@@ -78,6 +80,12 @@ void LoadBankedProgram() {
     }
 
     if (ProjectSettings.UseCodeFile == 1) {
+        if (ProjectSettings.FileType != FT_OMF && ProjectSettings.FileType != FT_HEX) {
+            // Only these carry one file per bank; anything else would run as empty code without a word.
+            ShowBankingError(BankedFileTypeText);
+            ProjectSettings.ProjectOpen = 0;
+            return;
+        }
         const std::filesystem::path file = ResolveProgramPath(ProjectSettings.FilePath);
         if (ProjectSettings.FilePath.empty() || !ProgramFileExists(file)) {
             ProjectSettings.ProjectOpen = 0;

@@ -4,6 +4,11 @@
 
 #include <string>
 
+// Why a banked project of a file type without bank files (OMF2, BIN, CDB) is refused.
+inline constexpr const char *BankedFileTypeText =
+    "Code banking needs the program as Intel HEX or OMF object files; this project's file type has no bank "
+    "files.";
+
 // Loads a banked project's program from its bank files (or sizes empty banks without a program file).
 void LoadBankedProgram();
 // Reads every bank file into its bank, then selects the current bank.

@@ -1,5 +1,7 @@
 #include "app/main/ProgramFiles.h"
 
+#include <algorithm>
+
 #include "app/model/hexfile.h"
 #include "app/model/vars.h"
 #include "platform/messages.h"
@@ -7,8 +9,12 @@
 
 namespace fs = std::filesystem;
 
+std::size_t CodeSpaceBytes() {
+    return IsPc16Bit() ? std::size_t(0x10000) : MaxCodeImageSize;
+}
+
 std::size_t CodeSizeBytes() {
-    return static_cast<std::size_t>(ProjectSettings.CodeSize) * 1024;
+    return std::min(static_cast<std::size_t>(ProjectSettings.CodeSize) * 1024, CodeSpaceBytes());
 }
 
 fs::path ResolveProgramPath(const std::string &stored) {
@@ -30,8 +36,8 @@ bool ShowReadReport(const platform::ReadReport &report) {
     return report.Ok;
 }
 
-bool LoadHexFile(const std::string &path) {
-    return ShowReadReport(ReadHexImage(path, CodeMemory));
+bool LoadHexFile(const std::string &path, std::size_t codeSpace) {
+    return ShowReadReport(ReadHexImage(path, CodeMemory, codeSpace));
 }
 
 bool LoadBinFile(const std::string &path) {

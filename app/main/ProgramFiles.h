@@ -6,9 +6,12 @@
 #include <filesystem>
 #include <string>
 
+#include "app/model/hexfile.h"
 #include "platform/bounded_read.h"
 
-// Code memory size of a project that loads no program file: CodeSize KB.
+// The code space of the project's core: 64 KB for a 16-bit program counter, 16 MB for a 24-bit one.
+std::size_t CodeSpaceBytes();
+// Code memory size of a project that loads no program file: CodeSize KB, at most the code space.
 std::size_t CodeSizeBytes();
 // A program path as the project file stores it (absolute, or relative to the project's folder, in
 // either separator style and any case), as a path on this system.
@@ -21,8 +24,9 @@ void ShowProgramFileMissing();
 // Shows what a reader reported; true when it read the whole file.
 bool ShowReadReport(const platform::ReadReport &report);
 
-// An Intel HEX file into CodeMemory, on top of what it holds. False (after the message) on bad input.
-bool LoadHexFile(const std::string &path);
+// An Intel HEX file into CodeMemory, on top of what it holds. False (after the message) on bad input,
+// data at or beyond codeSpace included.
+bool LoadHexFile(const std::string &path, std::size_t codeSpace = MaxCodeImageSize);
 // A binary image into CodeMemory from address 0. False (after the message) when it cannot be read.
 bool LoadBinFile(const std::string &path);
 // ExecutedMarks, SoftwareBreakpoints, OpcodeBreakpoints and LineMap get n entries; DasmStartPoints

@@ -30,7 +30,7 @@ bool ReadLine(std::string_view &text, std::string &line, bool &tooLong) {
 
 } // namespace
 
-ImageReadResult ReadHexImage(const std::string &path, PrgMemType &image) {
+ImageReadResult ReadHexImage(const std::string &path, PrgMemType &image, std::size_t codeSpace) {
     const platform::FileBytes file = platform::ReadWholeFile(path, MaxHexFileSize);
     if (file.Status == platform::ReadStatus::TooBig) return Failure(HexErrorCaption, HexCorruptText);
     if (file.Status != platform::ReadStatus::Ok)
@@ -65,7 +65,8 @@ ImageReadResult ReadHexImage(const std::string &path, PrgMemType &image) {
         const int count = header[0];
         const uint32_t address = static_cast<uint32_t>(header[1] << 8 | header[2]);
         const int type = header[3];
-        if (line.size() < 11 + 2 * static_cast<std::size_t>(count))
+        // A record ends at its checksum: more text on the line is a damaged or merged record.
+        if (line.size() != 11 + 2 * static_cast<std::size_t>(count))
             return Failure(HexErrorCaption, HexCorruptText);
 
         uint8_t data[255];
@@ -80,12 +81,14 @@ ImageReadResult ReadHexImage(const std::string &path, PrgMemType &image) {
         if (checksum < 0) return Failure(HexErrorCaption, "'" + badField + "' is not a valid integer value");
         if (((sum + checksum) & 0xFF) != 0) return Failure(HexErrorCaption, HexCorruptText);
 
-        if (type == 0x04 && count != 2) return Failure(HexErrorCaption, HexCorruptText);
+        // Types 00 to 05 are Intel's; an extended address above 0xFF lies past the 24-bit code space.
+        if (type > 0x05 || (type == 0x04 && (count != 2 || data[0] != 0)))
+            return Failure(HexErrorCaption, HexCorruptText);
         if (type == 0x04) {
             upper = data[1];
         } else if (type == 0x00) {
-            // A record may run on past a 64 KB boundary, but never past the 24-bit code space.
-            if (upper * 0x10000 + address + count > MaxCodeImageSize)
+            // A record may run on past a 64 KB boundary, but never past the code space.
+            if (upper * 0x10000 + address + count > codeSpace)
                 return Failure(HexErrorCaption, HexCorruptText);
             for (int i = 0; i < count; ++i) {
                 const uint32_t at = upper * 0x10000 + address + i;

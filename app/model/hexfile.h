@@ -25,11 +25,13 @@ inline constexpr std::size_t MaxHexFileSize = std::size_t(64) << 20;
 // Reads data (type 00) and extended-address (type 04) records into image, which is not emptied
 // first: each byte goes to U * 0x10000 + address, and the image grows to the byte's address
 // rounded down to 256, plus 256. Other record types are passed over; the end record ends the
-// reading. A line that does not start with ':', a record shorter than its byte count, a wrong
-// checksum, data beyond the 24-bit code space or a file without an end record stop with the HEX
-// message; a field that is not hexadecimal with "'xx' is not a valid integer value". A file that cannot
-// be read gets the input/output message, one over MaxHexFileSize the HEX message.
-ImageReadResult ReadHexImage(const std::string &path, PrgMemType &image);
+// reading. A line that does not start with ':', a record shorter or longer than its byte count, a
+// wrong checksum, a record type above 05, an extended address above 0xFF, data at or beyond codeSpace
+// or a file without an end record stop with the HEX message; a field that is not hexadecimal with
+// "'xx' is not a valid integer value". A file that cannot be read gets the input/output message, one
+// over MaxHexFileSize the HEX message.
+ImageReadResult ReadHexImage(const std::string &path, PrgMemType &image,
+                             std::size_t codeSpace = MaxCodeImageSize);
 
 // Empties image and reads the file into it from address 0; the length is rounded up to a multiple
 // of 1024. A file larger than the 24-bit code space is refused and leaves image unchanged.

@@ -210,6 +210,26 @@ TEST_F(Hostile, AddressesFarOutStayWithinTheCodeSpace) {
     EXPECT_EQ(LineMap.size(), 0x1000000u);
 }
 
+// A line far out in a file that turns out bad costs nothing; in a good file it gets its entry.
+TEST_F(Hostile, Omf2LineMapGrowsOnlyForAGoodFile) {
+    OmfWriter bad;
+    bad.translator("OMF2").module2("M").lines2({{0x10, 3}, {0xFFFFFF, 1}});
+    EXPECT_FALSE(ShowReadReport(ReadOmf2File(WriteFile("bad.abs", bad.bytes()))));
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"OMF2 file error"}));
+    EXPECT_TRUE(LineMap.empty());
+    EXPECT_EQ(LineRecords.size(), 2u);
+
+    OmfWriter good = bad;
+    good.content2(0x10, {1, 2}).lines2({{0x11, 4}, {0x10, 5}});
+    ResetGlobalState();
+    ASSERT_TRUE(ShowReadReport(ReadOmf2File(WriteFile("good.abs", good.bytes()))));
+    ASSERT_EQ(LineMap.size(), 0x1000000u);
+    EXPECT_EQ(LineMap[0xFFFFFF].Line, 1u);
+    EXPECT_EQ(LineMap[0x10].Line, 5u); // the later record of an address wins
+    EXPECT_EQ(LineMap[0x11].Line, 4u);
+    EXPECT_EQ(LineMap[0x12].LineStart, 0);
+}
+
 TEST_F(Hostile, CdbLinesOfAnyShape) {
     WriteText("m.c", "a\nb\nc\n");
     std::string deepPointer = "S:G$p$0_0$0({3}";
@@ -244,6 +264,53 @@ TEST_F(Hostile, CdbLinesOfAnyShape) {
         ASSERT_EQ(LineRecords.size(), 1u); // the line after it is still read
         EXPECT_EQ(LineMap[0x10].Line, 2u);
     }
+    EXPECT_TRUE(messages_.Messages().empty());
+}
+
+// Array dimensions whose product passes 64 bits, or thousands of them: the array is kept with at most
+// 16 dimensions, and the size of its structure elements stays unknown unless the dimensions fit the
+// array's size.
+TEST_F(Hostile, CdbArrayDimensionsOfAnySize) {
+    const std::string d65536 = "DA65536d,";
+    std::string manyDimensions = "{2}";
+    for (int i = 0; i < 10000; ++i)
+        manyDimensions += "DA1d,";
+    struct Case {
+        std::string type;
+        std::size_t dimensions;
+        std::uint32_t structureSize;
+    } cases[] = {
+        {"{2}" + d65536 + d65536 + d65536 + d65536 + "SC:U", 4, 0},
+        {"{8}" + d65536 + d65536 + d65536 + d65536 + "STs:S", 4, 0},
+        {"{24}DA2d,DA3d,STs:S", 2, 4},
+        {"{24}DA2d,DA0d,STs:S", 2, 12},
+        {"{4294967295}DA4294967295d,DA4294967295d,STs:S", 2, 0},
+        {manyDimensions + "STs:S", 16, 0},
+    };
+    WriteText("m.c", "a\nb\n");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type.substr(0, 60));
+        ResetGlobalState();
+        EXPECT_TRUE(
+            ShowReadReport(ReadCdbFile(WriteText("m.cdb", "M:m\nS:G$arr$0_0$0(" + c.type + "),E,0,0\n"))));
+        const DebugModuleType &m = ModuleTable.at(0);
+        ASSERT_EQ(m.Symbols.size(), 1u);
+        EXPECT_EQ(m.Symbols[0].TypeCode, T_ARRAYS);
+        EXPECT_EQ(m.Arrays.at(m.Symbols[0].TypeIndex).Dimensions.size(), c.dimensions);
+        if (c.type.find("STs") != std::string::npos) EXPECT_EQ(m.Structures.at(0).Size, c.structureSize);
+    }
+
+    // Many such symbols cost their names, not their dimensions.
+    std::string many = "M:m\n";
+    for (int i = 0; i < 200; ++i)
+        many += "S:G$a" + std::to_string(i) + "$0_0$0(" + manyDimensions + "SC:U),E,0,0\n";
+    ResetGlobalState();
+    EXPECT_TRUE(ShowReadReport(ReadCdbFile(WriteText("many.cdb", many))));
+    std::size_t kept = 0;
+    for (const ArraySymbolType &a : ModuleTable.at(0).Arrays)
+        kept += a.Dimensions.size();
+    EXPECT_EQ(ModuleTable[0].Symbols.size(), 200u);
+    EXPECT_EQ(kept, 200u * 16);
     EXPECT_TRUE(messages_.Messages().empty());
 }
 

@@ -71,6 +71,11 @@ TEST_F(ImageFiles, CorruptFilesReportAndKeepWhatWasRead) {
         {"record cut short", good + ":10000100000102\n" + kEnd, corrupt},
         {"no end record", good, corrupt},
         {"field that is not hex", good + ":01000100G1AA\n" + kEnd, "'G1' is not a valid integer value"},
+        {"two records on one line", good + ":0100010055A9:0100010055A9\n" + kEnd, corrupt},
+        {"text after the checksum", good + ":0100010055A9ZZ\n" + kEnd, corrupt},
+        {"undefined record type 06", good + ":00000006FA\n" + kEnd, corrupt},
+        {"extended address past 16 MB", good + ":020000040100F9\n:0100010055A9\n" + kEnd, corrupt},
+        {"line of 1 MB", good + ":" + std::string(1 << 20, '0') + "\n" + kEnd, corrupt},
     };
     for (const BadHexCase &c : cases) {
         SCOPED_TRACE(c.what);
@@ -86,6 +91,35 @@ TEST_F(ImageFiles, CorruptFilesReportAndKeepWhatWasRead) {
     EXPECT_FALSE(ReadHexImage(Write("empty.hex", ""), CodeMemory).Ok);
     EXPECT_FALSE(ReadHexImage((dir_ / "missing.hex").string(), CodeMemory).Ok);
     EXPECT_TRUE(CodeMemory.empty());
+}
+
+// Start-address records (02, 03, 05) carry no code; an end record may carry a byte.
+TEST_F(ImageFiles, RecordsWithoutCodeArePassedOver) {
+    const std::string path = Write("a.hex", ":0100010055A9\n:020000021000EC\n:0400000300000100F8\n"
+                                            ":0400000500000100F6\n:0100000100FE\n");
+    const ImageReadResult result = ReadHexImage(path, CodeMemory);
+    ASSERT_TRUE(result.Ok) << result.Text;
+    EXPECT_EQ(CodeMemory.size(), 0x100u);
+    EXPECT_EQ(CodeMemory[1], 0x55);
+}
+
+// Data at the last address of the code space is read; one byte beyond it is refused.
+TEST_F(ImageFiles, CodeSpaceBoundsTheImage) {
+    const std::string last = Write("last.hex", std::string(":01FFFF00778A\n") + kEnd);
+    ASSERT_TRUE(ReadHexImage(last, CodeMemory, 0x10000).Ok);
+    EXPECT_EQ(CodeMemory.size(), 0x10000u);
+    EXPECT_EQ(CodeMemory[0xFFFF], 0x77);
+
+    CodeMemory.clear();
+    const std::string beyond =
+        Write("beyond.hex", std::string(":010000006699\n:020000040001F9\n:010000006699\n") + kEnd);
+    const ImageReadResult result = ReadHexImage(beyond, CodeMemory, 0x10000);
+    EXPECT_FALSE(result.Ok);
+    EXPECT_EQ(result.Caption, "HEX file error");
+    ASSERT_EQ(CodeMemory.size(), 0x100u);
+    EXPECT_EQ(CodeMemory[0], 0x66);
+    EXPECT_TRUE(ReadHexImage(beyond, CodeMemory).Ok);
+    EXPECT_EQ(CodeMemory.size(), 0x10100u);
 }
 
 TEST_F(ImageFiles, ReadsAnSdccImage) {

@@ -2,6 +2,7 @@
 // SFR, and banked projects whose bank table cannot work.
 #include <gtest/gtest.h>
 
+#include "app/main/BankLoader.h"
 #include "app/main/ProgramFiles.h"
 #include "app/main/loader.h"
 #include "app/model/GlobalReset.h"
@@ -154,6 +155,61 @@ TEST_F(BankTest, BankTablesThatCannotWorkAreRefused) {
         SetP1(1);
         CheckBankSwitch(); // never reads or selects out of range
         SimStep();
+    }
+}
+
+// Only HEX and OMF projects have bank files; any other banked project is refused with the reason.
+TEST_F(BankTest, FileTypesWithoutBankFilesAreRefused) {
+    for (const char *type : {"OMF2", "BIN", "CDB"}) {
+        SCOPED_TRACE(type);
+        ResetGlobalState();
+        messages.Clear();
+        Write("prog.bin", std::string(16, '\x11'));
+        Write("prog.IHX", kBank0);
+        ProjectSettings.ProjectFile =
+            Write("banked.vexo", std::string("[GENERAL]\nTYPE=SIMULATOR\n[BANKING]\n") + kTwoBanks +
+                                     "[PROGRAM]\nFILE_TYPE=" + type + "\nFILE_PATH=prog.bin\n")
+                .string();
+        ASSERT_TRUE(ReadProjectFile());
+        ProjectSettings.ProjectOpen = 1;
+        SimNewSession();
+        ASSERT_EQ(messages.Messages().size(), 1u);
+        EXPECT_EQ(messages.Messages()[0].caption, "Code banking Error");
+        EXPECT_EQ(messages.Messages()[0].text, BankedFileTypeText);
+        EXPECT_EQ(ProjectSettings.ProjectOpen, 0);
+    }
+}
+
+// A bank is bounded by what its core addresses: a byte above 64 KB is an error for a 16-bit program
+// counter (the bank keeps what was read before it) and fits a 24-bit one.
+TEST_F(BankTest, BankFilesBeyondTheCodeSpace) {
+    const std::string far = ":0100000022DD\n:020000040001F9\n:01FFFF00778A\n:00000001FF\n";
+    struct Case {
+        const char *architecture;
+        std::size_t size;
+        std::vector<std::string> captions;
+    } cases[] = {{"Garret", 0x100, {"HEX file error"}}, {"Hollin", 0x20000, {}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.architecture);
+        ResetGlobalState();
+        messages.Clear();
+        Write("prog.hex", "");
+        Write("prog.h00", far);
+        Write("prog.h01", kBank1);
+        ProjectSettings.ProjectFile =
+            Write("banked.vexo", std::string("[GENERAL]\nTYPE=SIMULATOR\nARCHITECTURE=") + c.architecture +
+                                     "\n[BANKING]\n" + kTwoBanks +
+                                     "[PROGRAM]\nFILE_TYPE=HEX\nFILE_PATH=prog.hex\n")
+                .string();
+        ASSERT_TRUE(ReadProjectFile());
+        ProjectSettings.ProjectOpen = 1;
+        SimNewSession();
+        std::vector<std::string> captions;
+        for (const auto &m : messages.Messages())
+            captions.push_back(m.caption);
+        EXPECT_EQ(captions, c.captions);
+        ASSERT_EQ(BankTable.BankImages.at(0).size(), c.size);
+        EXPECT_EQ(BankTable.BankImages[0][0], 0x22);
     }
 }
 

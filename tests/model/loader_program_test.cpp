@@ -295,6 +295,37 @@ TEST_F(LoaderTest, WithoutProgramFileCodeMemoryIsCodeSizeKilobytes) {
     }
 }
 
+// [PROGRAM] SIZE is bounded by the core's code space; a value that is no number stops the opening.
+TEST_F(LoaderTest, CodeSizeIsBoundedByTheCoreCodeSpace) {
+    struct Case {
+        const char *architecture, *size;
+        bool read;
+        std::size_t bytes;
+    } cases[] = {
+        {"Garret", "2", true, 2048},        {"Garret", "-1", true, 0x10000},
+        {"Garret", "65535", true, 0x10000}, {"Hollin", "128", true, 0x20000},
+        {"Garret", "4294967295", false, 0}, {"Garret", "0x", false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.architecture) + " SIZE=" + c.size);
+        ResetGlobalState();
+        messages.Clear();
+        ProjectSettings.ProjectFile =
+            Write("p.vexo", std::string("[GENERAL]\nTYPE=SIMULATOR\nARCHITECTURE=") + c.architecture +
+                                "\n[PROGRAM]\nFILE_TYPE=HEX\nSIZE=" + c.size + "\nUSE_CODE_FILE=FALSE\n")
+                .string();
+        ASSERT_EQ(ReadProjectFile(), c.read);
+        if (!c.read) {
+            EXPECT_EQ(Shown(), std::vector<std::string>{"Error: '" + std::string(c.size) +
+                                                        "' is not a valid integer value"});
+            continue;
+        }
+        LoadProgram();
+        EXPECT_EQ(CodeMemory.size(), c.bytes);
+        ExpectTablesSized();
+    }
+}
+
 TEST_F(LoaderTest, SessionStartLoadsResetsAndEmptiesTheTerminals) {
     ProjectSettings.ProjectFile = (dir() / "demo.vexo").string();
     Write("prog.hex", ":03000000020100FA\n:00000001FF\n");

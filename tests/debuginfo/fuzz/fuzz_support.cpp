@@ -23,13 +23,16 @@ class Silent : public platform::MessageHandler {
 int FuzzReader(const std::uint8_t *data, std::size_t size,
                const std::function<void(const std::string &)> &read) {
     static Silent silent;
-    // A folder of its own with one C source "m.c", which "M:m" of a symbol-file input finds.
+    // A folder of its own with the C sources that "M:" records of symbol-file inputs find: "m.c", and
+    // the modules of the committed SDCC programs, so that seeds made from them reach their types.
     static const std::string folder = [] {
         std::string f = "/tmp/vexo_fuzz_" + std::to_string(::getpid());
         std::filesystem::create_directories(f);
-        std::ofstream source(f + "/m.c");
-        for (int i = 0; i < 50; ++i)
-            source << "line\n";
+        for (const char *module : {"m", "single", "main", "util", "demo"}) {
+            std::ofstream source(f + "/" + module + ".c");
+            for (int i = 0; i < 500; ++i)
+                source << "line\n";
+        }
         return f;
     }();
     static const std::string path = folder + "/input.bin";
