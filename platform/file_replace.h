@@ -23,9 +23,9 @@ struct ReplaceOptions {
 bool ReplaceFileContents(const std::filesystem::path &path, std::string_view contents,
                          const ReplaceOptions &options = {}, std::string *error = nullptr);
 
-// Reads a whole file of at most `maxBytes` bytes. Returns false (with `error`) when the file cannot be
-// opened, is not a regular file, or is larger.
-bool ReadFileContents(const std::filesystem::path &path, std::string &contents, std::size_t maxBytes,
-                      std::string *error = nullptr);
+// The rewrite in place that ReplaceFileContents falls back to: the room for `contents` is taken first, so a
+// full disk fails before a byte changes, and a write that fails half way puts the old bytes back.
+bool RewriteFileInPlace(const std::filesystem::path &path, std::string_view contents,
+                        std::string *error = nullptr);
 
 } // namespace platform
