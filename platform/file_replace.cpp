@@ -129,6 +129,11 @@ bool ReplaceFileContents(const fs::path &path, std::string_view contents, const 
             SetError(error, target.string() + " is a folder", EISDIR);
             return false;
         }
+        // A FIFO, socket or device stays what it is; a symbolic link here is one not to be followed.
+        if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+            if (error) *error = "cannot write " + target.string() + ": not a regular file";
+            return false;
+        }
         if (S_ISREG(st.st_mode) && ::access(target.c_str(), W_OK) != 0) {
             SetError(error, "cannot write " + target.string(), errno);
             return false;

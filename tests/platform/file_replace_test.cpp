@@ -95,10 +95,22 @@ TEST(RewriteInPlace, GivesExactlyTheNewTextAndKeepsTheFile) {
         ASSERT_EQ(::stat(file.c_str(), &after), 0);
         EXPECT_EQ(after.st_ino, before.st_ino); // the same file, as readers that hold it open expect
     }
-    // What is not a regular file is refused.
-    std::string error;
-    EXPECT_FALSE(RewriteFileInPlace(folder.path(), "x", &error));
-    EXPECT_FALSE(error.empty());
+}
+
+TEST(ReplaceFile, WhatIsNoRegularFileIsNeverWrittenOver) {
+    TempFolder folder;
+    const fs::path fifo = folder / "a.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const testing_support::HangGuard guard;
+    for (const fs::path &path : {fifo, folder.path()}) {
+        std::string replaceError, inPlaceError;
+        EXPECT_FALSE(ReplaceFileContents(path, "[S]\n", {}, &replaceError)) << path;
+        EXPECT_FALSE(RewriteFileInPlace(path, "[S]\n", &inPlaceError)) << path;
+        EXPECT_FALSE(replaceError.empty());
+        EXPECT_FALSE(inPlaceError.empty());
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_EQ(FilesIn(folder.path()), 1u);
 }
 
 } // namespace
