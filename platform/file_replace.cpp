@@ -84,7 +84,7 @@ bool RewriteFileInPlace(const fs::path &path, std::string_view contents, std::st
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        SetError(error, "cannot write " + path.string(), EINVAL);
+        if (error) *error = "cannot write " + path.string() + ": not a regular file";
         return false;
     }
     // The old bytes are kept to put back should a write fail half way.

@@ -78,12 +78,14 @@ class WritableFile {
 
 bool CopyToBackup(const fs::path &iniFile, const fs::path &backup, mode_t mode) {
     WritableFile writableBackup(backup);
-    writableBackup.Make(); // may well not exist yet
+    // A link in place of the backup is replaced, so the file it names keeps its mode.
+    std::error_code ec;
+    if (!fs::is_symlink(backup, ec)) writableBackup.Make(); // the backup may well not exist yet
     const platform::FileBytes file =
         platform::ReadWholeFile(iniFile.string(), platform::IniFile::kMaxFileSize);
     if (file.Status != platform::ReadStatus::Ok) return false;
     platform::ReplaceOptions options;
-    options.followSymlinks = false; // a link in place of the backup is replaced, never written through
+    options.followSymlinks = false;
     options.newFileMode = static_cast<int>(mode);
     const std::string_view contents(reinterpret_cast<const char *>(file.Bytes.data()), file.Bytes.size());
     if (!platform::ReplaceFileContents(backup, contents, options)) return false;

@@ -360,12 +360,18 @@ TEST_F(QuilletFolder, SymbolicLinkStaysALink) {
     fs::create_directory(folder / "real");
     WriteFile(folder / "real" / "keil.ini", "[UV2]\r\n");
     fs::create_symlink("real/keil.ini", ini());
-    EXPECT_EQ(Apply('i').status, 0);
+    // A backup that links elsewhere is replaced; the file it names keeps its text and its mode.
+    WriteFile(folder / "real" / "other", "other");
+    ASSERT_EQ(::chmod((folder / "real" / "other").c_str(), 0444), 0);
+    fs::create_symlink("real/other", bak());
+    EXPECT_EQ(RunAsOrdinaryUser(folder.path(), [this] { return Apply('i').status; }), 0);
     EXPECT_TRUE(fs::is_symlink(ini()));
     EXPECT_EQ(ReadFile(folder / "real" / "keil.ini"),
               "[UV2]\r\nCDB0=" CDB "\r\n[C51]\r\nTDRV0=" DRV "\r\nTDRV1=" USB "\r\n");
     EXPECT_FALSE(fs::is_symlink(bak()));
     EXPECT_EQ(ReadFile(bak()), "[UV2]\r\n");
+    EXPECT_EQ(ReadFile(folder / "real" / "other"), "other");
+    EXPECT_EQ(fs::status(folder / "real" / "other").permissions(), fs::perms(0444));
 }
 
 TEST_F(QuilletFolder, NoFreeKeyNamesTheEntryOnStandardError) {
