@@ -445,9 +445,11 @@ std::vector<FlashFileError> LoadFlashDevices(std::vector<FlashDeviceType> &devic
                                              const FlashFileProfile &profile) {
     std::vector<std::filesystem::path> files;
     std::error_code ec;
-    for (const auto &entry : std::filesystem::directory_iterator(folder, ec)) {
-        const std::string ext = platform::FoldCase(entry.path().extension().string());
-        if (ext == ".ini" && !entry.is_directory(ec)) files.push_back(entry.path());
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string ext = platform::FoldCase(it->path().extension().string());
+        // A FIFO, socket or device named "*.ini" is no device file: skipped, as a folder is.
+        std::error_code typeError;
+        if (ext == ".ini" && it->is_regular_file(typeError)) files.push_back(it->path());
     }
     // Folder listings come in no particular order; name order keeps "the first match" stable.
     std::sort(files.begin(), files.end(),

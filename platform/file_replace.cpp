@@ -42,20 +42,81 @@ bool WriteAll(int fd, std::string_view contents) {
     return true;
 }
 
-bool RewriteInPlace(const fs::path &target, std::string_view contents, std::string *error) {
-    const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0) {
-        SetError(error, "cannot open " + target.string(), errno);
-        return false;
+// Writes `contents` from the start of the file.
+bool WriteAllAt(int fd, std::string_view contents) {
+    off_t offset = 0;
+    while (!contents.empty()) {
+        const ssize_t n = ::pwrite(fd, contents.data(), contents.size(), offset);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        contents.remove_prefix(static_cast<std::size_t>(n));
+        offset += n;
     }
-    const bool ok = WriteAll(fd, contents) && ::fsync(fd) == 0;
-    const int code = errno;
-    ::close(fd);
-    if (!ok) SetError(error, "cannot write " + target.string(), code);
-    return ok;
+    return true;
+}
+
+// Fills `bytes` from the start of the file; a file that shrank meanwhile keeps what was there.
+bool ReadAll(int fd, std::string &bytes) {
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    return true;
 }
 
 } // namespace
+
+bool RewriteFileInPlace(const fs::path &path, std::string_view contents, std::string *error) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        SetError(error, "cannot open " + path.string(), errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (error) *error = "cannot write " + path.string() + ": not a regular file";
+        return false;
+    }
+    // The old bytes are kept to put back should a write fail half way.
+    std::string original(static_cast<std::size_t>(st.st_size), '\0');
+    if (!ReadAll(fd, original)) {
+        const int code = errno;
+        ::close(fd);
+        SetError(error, "cannot read " + path.string(), code);
+        return false;
+    }
+    // Room for the new text is taken before a byte changes: a full disk fails here, with the file as it was.
+    const auto newSize = static_cast<off_t>(contents.size());
+    if (newSize > st.st_size) {
+        const int code = ::posix_fallocate(fd, 0, newSize);
+        if (code != 0) {
+            (void)::ftruncate(fd, st.st_size);
+            ::close(fd);
+            SetError(error, "cannot write " + path.string(), code);
+            return false;
+        }
+    }
+    bool ok = WriteAllAt(fd, contents) && ::ftruncate(fd, newSize) == 0 && ::fsync(fd) == 0;
+    const int code = errno;
+    if (!ok) {
+        (void)WriteAllAt(fd, original);
+        (void)::ftruncate(fd, static_cast<off_t>(original.size()));
+        (void)::fsync(fd);
+    }
+    ::close(fd);
+    if (!ok) SetError(error, "cannot write " + path.string(), code);
+    return ok;
+}
 
 bool ReplaceFileContents(const fs::path &path, std::string_view contents, const ReplaceOptions &options,
                          std::string *error) {
@@ -66,6 +127,11 @@ bool ReplaceFileContents(const fs::path &path, std::string_view contents, const 
     if (exists) {
         if (S_ISDIR(st.st_mode)) {
             SetError(error, target.string() + " is a folder", EISDIR);
+            return false;
+        }
+        // A FIFO, socket or device stays what it is; a symbolic link here is one not to be followed.
+        if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+            if (error) *error = "cannot write " + target.string() + ": not a regular file";
             return false;
         }
         if (S_ISREG(st.st_mode) && ::access(target.c_str(), W_OK) != 0) {
@@ -84,7 +150,7 @@ bool ReplaceFileContents(const fs::path &path, std::string_view contents, const 
     if (fd < 0) {
         const int code = errno;
         if (keepMode && (code == EACCES || code == EPERM || code == EROFS))
-            return RewriteInPlace(target, contents, error);
+            return RewriteFileInPlace(target, contents, error);
         SetError(error, "cannot create a file in " + folder.string(), code);
         return false;
     }
@@ -108,47 +174,6 @@ bool ReplaceFileContents(const fs::path &path, std::string_view contents, const 
         SetError(error, "cannot write " + target.string(), code);
     }
     return ok;
-}
-
-bool ReadFileContents(const fs::path &path, std::string &contents, std::size_t maxBytes, std::string *error) {
-    contents.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        SetError(error, "cannot open " + path.string(), errno);
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        SetError(error, path.string() + " is not a file", EINVAL);
-        return false;
-    }
-    if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
-        ::close(fd);
-        SetError(error, path.string() + " is too large", EFBIG);
-        return false;
-    }
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int code = errno;
-            ::close(fd);
-            SetError(error, "cannot read " + path.string(), code);
-            return false;
-        }
-        if (n == 0) break;
-        if (contents.size() + static_cast<std::size_t>(n) > maxBytes) {
-            ::close(fd);
-            contents.clear();
-            SetError(error, path.string() + " is too large", EFBIG);
-            return false;
-        }
-        contents.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return true;
 }
 
 } // namespace platform

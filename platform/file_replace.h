@@ -17,15 +17,15 @@ struct ReplaceOptions {
 
 // Writes `contents` to a temporary file in the target's folder and renames it over the target, keeping
 // the permissions (and, when allowed, the owner) of an existing file. An existing file that is not
-// writable is refused, as the system's own profile writes refuse it. When the folder does not allow a new
-// file but the file itself is writable, the file is rewritten in place instead.
-// Returns false and fills `error` (when given) on failure; the target is then unchanged.
+// writable is refused, as the system's own profile writes refuse it, and so is one that is no regular file.
+// When the folder does not allow a new file but the file itself is writable, the file is rewritten in place
+// instead. Returns false and fills `error` (when given) on failure; the target is then unchanged.
 bool ReplaceFileContents(const std::filesystem::path &path, std::string_view contents,
                          const ReplaceOptions &options = {}, std::string *error = nullptr);
 
-// Reads a whole file of at most `maxBytes` bytes. Returns false (with `error`) when the file cannot be
-// opened, is not a regular file, or is larger.
-bool ReadFileContents(const std::filesystem::path &path, std::string &contents, std::size_t maxBytes,
-                      std::string *error = nullptr);
+// The rewrite in place that ReplaceFileContents falls back to: the room for `contents` is taken first, so a
+// full disk fails before a byte changes, and a write that fails half way puts the old bytes back.
+bool RewriteFileInPlace(const std::filesystem::path &path, std::string_view contents,
+                        std::string *error = nullptr);
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/ini_file.h"
 
+#include "platform/bounded_read.h"
 #include "platform/file_replace.h"
 #include "platform/ini_values.h"
 
@@ -230,16 +231,17 @@ IniFile &IniFile::operator=(IniFile &&other) noexcept {
 bool IniFile::Load(std::filesystem::path path) {
     d_->path = std::move(path);
     d_->Parse({});
-    std::error_code ec;
-    if (!std::filesystem::exists(d_->path, ec)) return true;
-    std::string text;
-    std::string error;
-    if (!ReadFileContents(d_->path, text, kMaxFileSize, &error)) {
+    d_->loadFailed = false;
+    d_->loadError.clear();
+    // Only a regular file is opened, so a FIFO or device in place of the file cannot block the read.
+    const FileBytes file = ReadWholeFile(d_->path.string(), kMaxFileSize);
+    if (file.Status == ReadStatus::Missing) return true;
+    if (file.Status != ReadStatus::Ok) {
         d_->loadFailed = true;
-        d_->loadError = error;
+        d_->loadError = ReadErrorText(file, d_->path.string());
         return false;
     }
-    d_->Parse(text);
+    d_->Parse(std::string_view(reinterpret_cast<const char *>(file.Bytes.data()), file.Bytes.size()));
     return true;
 }
 

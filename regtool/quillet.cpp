@@ -1,5 +1,6 @@
 #include "regtool/quillet.h"
 
+#include "platform/bounded_read.h"
 #include "platform/file_replace.h"
 #include "platform/ini_file.h"
 #include "platform/paths.h"
@@ -42,23 +43,54 @@ bool IsOurs(const std::string &value, const ToolsIniRow &row) {
     return !IsFree(value) && value.find(row.matchText) != std::string::npos;
 }
 
-// Clears read-only the way setting the archive attribute does: the owner may write again.
-bool MakeWritable(const fs::path &file, mode_t *mode) {
-    struct stat st {};
-    if (::stat(file.c_str(), &st) != 0) return false;
-    if (::chmod(file.c_str(), (st.st_mode | S_IWUSR) & 07777) != 0) return false;
-    if (mode) *mode = (st.st_mode | S_IWUSR) & 07777;
-    return true;
-}
+// Clears read-only the way setting the archive attribute does, and only where the file is read-only to
+// us: a file we may write keeps its mode. Anything but a regular file (a folder named TOOLS.INI, a FIFO)
+// passes untouched and fails at the copy or the read. The mode goes back unless Keep() is called.
+class WritableFile {
+  public:
+    explicit WritableFile(fs::path file) : file_(std::move(file)) {}
+    WritableFile(const WritableFile &) = delete;
+    WritableFile &operator=(const WritableFile &) = delete;
+    ~WritableFile() {
+        if (changed_) ::chmod(file_.c_str(), oldMode_);
+    }
+
+    bool Make() {
+        struct stat st {};
+        if (::stat(file_.c_str(), &st) != 0) return false;
+        mode_ = st.st_mode & 07777;
+        if (!S_ISREG(st.st_mode) || ::access(file_.c_str(), W_OK) == 0) return true;
+        if (::chmod(file_.c_str(), mode_ | S_IWUSR) != 0) return false;
+        oldMode_ = mode_;
+        mode_ |= S_IWUSR;
+        changed_ = true;
+        return true;
+    }
+    void Keep() { changed_ = false; }
+    mode_t mode() const { return mode_; }
+
+  private:
+    fs::path file_;
+    mode_t mode_ = 0;
+    mode_t oldMode_ = 0;
+    bool changed_ = false;
+};
 
 bool CopyToBackup(const fs::path &iniFile, const fs::path &backup, mode_t mode) {
-    MakeWritable(backup, nullptr); // may well not exist yet
-    std::string contents;
-    if (!platform::ReadFileContents(iniFile, contents, platform::IniFile::kMaxFileSize)) return false;
+    WritableFile writableBackup(backup);
+    // A link in place of the backup is replaced, so the file it names keeps its mode.
+    std::error_code ec;
+    if (!fs::is_symlink(backup, ec)) writableBackup.Make(); // the backup may well not exist yet
+    const platform::FileBytes file =
+        platform::ReadWholeFile(iniFile.string(), platform::IniFile::kMaxFileSize);
+    if (file.Status != platform::ReadStatus::Ok) return false;
     platform::ReplaceOptions options;
-    options.followSymlinks = false; // a link in place of the backup is replaced, never written through
+    options.followSymlinks = false;
     options.newFileMode = static_cast<int>(mode);
-    return platform::ReplaceFileContents(backup, contents, options);
+    const std::string_view contents(reinterpret_cast<const char *>(file.Bytes.data()), file.Bytes.size());
+    if (!platform::ReplaceFileContents(backup, contents, options)) return false;
+    writableBackup.Keep();
+    return true;
 }
 
 // Returns false when some row found no key of its own.
@@ -103,12 +135,13 @@ int RunQuillet(const std::vector<std::string> &args, std::ostream &out, std::ost
 
     const std::string folder = args[1];
     const fs::path iniFile = platform::FindIgnoringCase(folder + "/TOOLS.INI");
-    mode_t iniMode = 0;
-    if (!MakeWritable(iniFile, &iniMode)) {
+    WritableFile writable(iniFile);
+    if (!writable.Make()) {
         out << kAttributesMessage << std::flush;
         return 1;
     }
-    if (mode == 'i' && !CopyToBackup(iniFile, platform::FindIgnoringCase(folder + "/TOOLS.BAK"), iniMode)) {
+    if (mode == 'i' &&
+        !CopyToBackup(iniFile, platform::FindIgnoringCase(folder + "/TOOLS.BAK"), writable.mode())) {
         out << kCopyMessage << std::flush;
         return 1;
     }
@@ -127,6 +160,7 @@ int RunQuillet(const std::vector<std::string> &args, std::ostream &out, std::ost
         err << "Quillet: " << ini.WriteError() << "\n";
         return 1;
     }
+    writable.Keep();
     return ok ? 0 : 1;
 }
 

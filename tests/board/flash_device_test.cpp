@@ -2,12 +2,14 @@
 // the writer, and the sample devices of data/FLASH against the simulated flash chip.
 #include "board/flash_device.h"
 #include "platform/ini_values.h"
+#include "tests/platform/file_limits.h"
 #include "tests/support/qlbsim/flash_chip.h"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
 
 using namespace board;
 namespace fs = std::filesystem;
@@ -300,6 +302,24 @@ TEST(FlashDeviceList, BadFilesAreReportedAndTheRestStillLoads) {
         EXPECT_EQ(list.Devices[0].Name, "first");
         EXPECT_EQ(list.Devices[1].Name, "last");
     }
+}
+
+TEST(FlashDeviceList, EntriesThatAreNoRegularFileAreSkipped) {
+    TempFolder dir;
+    ASSERT_EQ(::mkfifo((dir.path() / "a.ini").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", dir.path() / "b.ini");
+    dir.write("c.ini", "[GENERAL]\nNAME=last\n");
+    fs::create_symlink("c.ini", dir.path() / "d.ini"); // a link to a device file is one
+    FlashDeviceList list;
+    std::vector<FlashFileError> errors;
+    {
+        const testing_support::HangGuard guard;
+        errors = list.Load(dir.path());
+    }
+    EXPECT_TRUE(errors.empty());
+    ASSERT_EQ(list.Devices.size(), 2u);
+    EXPECT_EQ(list.Devices[0].FileName, "c.ini");
+    EXPECT_EQ(list.Devices[1].FileName, "d.ini");
 }
 
 TEST(FlashDeviceList, OrderCaseAndLookup) {

@@ -1,9 +1,11 @@
 #include "regtool/quillet.h"
+#include "tests/platform/file_limits.h"
 #include "tests/platform/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <functional>
 #include <spawn.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -272,13 +274,76 @@ TEST_F(QuilletFolder, ReadOnlyFileIsMadeWritableAndEdited) {
     EXPECT_EQ(Apply('i').status, 0);
     EXPECT_EQ(ReadFile(ini()), "[C51]\r\nTDRV0=" DRV "\r\nTDRV1=" USB "\r\n[UV2]\r\nCDB0=" CDB "\r\n");
     EXPECT_EQ(ReadFile(bak()), "[C51]\r\n");
-    EXPECT_EQ(fs::status(ini()).permissions(), fs::perms(0644));
+    // Root may write it as it is, so its mode stays; anyone else gets write permission.
+    EXPECT_EQ(fs::status(ini()).permissions(), fs::perms(::geteuid() == 0 ? 0444 : 0644));
 
     ASSERT_EQ(::chmod(ini().c_str(), 0440), 0);
     EXPECT_EQ(Apply('d').status, 0);
     EXPECT_EQ(ReadFile(ini()), "[C51]\r\n[UV2]\r\n");
-    EXPECT_EQ(fs::status(ini()).permissions(), fs::perms(0640));
+    EXPECT_EQ(fs::status(ini()).permissions(), fs::perms(::geteuid() == 0 ? 0440 : 0640));
     EXPECT_EQ(ReadFile(bak()), "[C51]\r\n"); // remove makes no backup
+}
+
+// Runs `step` in a child process as an ordinary user (nobody, when we are root, owning the folder), so
+// that a read-only file really is read-only to it. Returns the step's result, -1 when it did not finish.
+int RunAsOrdinaryUser(const fs::path &folder, const std::function<int()> &step) {
+    constexpr uid_t kNobody = 65534;
+    if (::geteuid() == 0)
+        for (const auto &entry : fs::recursive_directory_iterator(folder))
+            if (::lchown(entry.path().c_str(), kNobody, kNobody) != 0) return -1;
+    if (::geteuid() == 0 && ::chown(folder.c_str(), kNobody, kNobody) != 0) return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) ::_exit(100);
+        ::_exit(step());
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (::geteuid() == 0) {
+        std::error_code ec;
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(QuilletFolder, FullDiskKeepsTheFileAndPutsItsModeBack) {
+    // Room for the backup (the same size) but not for the file grown by the entries.
+    std::string text = "[C51]\r\n";
+    while (text.size() < 900)
+        text += "; a line of comment that the disk has room for once\r\n";
+    WriteFile(ini(), text);
+    ASSERT_EQ(::chmod(ini().c_str(), 0444), 0);
+
+    const int status = RunAsOrdinaryUser(folder.path(), [this] {
+        const testing_support::FullDisk full(1024);
+        const Outcome run = Apply('i');
+        return run.err.find("Quillet: cannot write") == std::string::npos ? 99 : run.status;
+    });
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(ReadFile(ini()), text);
+    EXPECT_EQ(fs::status(ini()).permissions(), fs::perms(0444));
+    EXPECT_EQ(ReadFile(bak()), text);
+}
+
+TEST_F(QuilletFolder, SpecialFilesKeepTheirModeAndNothingBlocks) {
+    // A folder named TOOLS.INI passes the attribute step untouched and fails the copy; a FIFO the same.
+    fs::create_directory(ini());
+    ASSERT_EQ(::chmod(ini().c_str(), 0555), 0);
+    const testing_support::HangGuard guard;
+    EXPECT_EQ(Apply('i').out, "Invalid copy TOOLS.INI file\n");
+    EXPECT_EQ(Apply('d').status, 1);
+    EXPECT_EQ(fs::status(ini()).permissions(), fs::perms(0555));
+    ASSERT_EQ(::chmod(ini().c_str(), 0755), 0);
+    fs::remove(ini());
+
+    ASSERT_EQ(::mkfifo(ini().c_str(), 0444), 0);
+    EXPECT_EQ(Apply('i').out, "Invalid copy TOOLS.INI file\n");
+    EXPECT_FALSE(fs::exists(bak()));
+    const Outcome remove = Apply('d');
+    EXPECT_EQ(remove.status, 1);
+    EXPECT_NE(remove.err.find("Not a regular file"), std::string::npos) << remove.err;
+    EXPECT_TRUE(fs::is_fifo(ini()));
+    EXPECT_EQ(fs::status(ini()).permissions(), fs::perms(0444));
 }
 
 TEST_F(QuilletFolder, NamesAreFoundWithoutRegardToCase) {
@@ -295,12 +360,18 @@ TEST_F(QuilletFolder, SymbolicLinkStaysALink) {
     fs::create_directory(folder / "real");
     WriteFile(folder / "real" / "keil.ini", "[UV2]\r\n");
     fs::create_symlink("real/keil.ini", ini());
-    EXPECT_EQ(Apply('i').status, 0);
+    // A backup that links elsewhere is replaced; the file it names keeps its text and its mode.
+    WriteFile(folder / "real" / "other", "other");
+    ASSERT_EQ(::chmod((folder / "real" / "other").c_str(), 0444), 0);
+    fs::create_symlink("real/other", bak());
+    EXPECT_EQ(RunAsOrdinaryUser(folder.path(), [this] { return Apply('i').status; }), 0);
     EXPECT_TRUE(fs::is_symlink(ini()));
     EXPECT_EQ(ReadFile(folder / "real" / "keil.ini"),
               "[UV2]\r\nCDB0=" CDB "\r\n[C51]\r\nTDRV0=" DRV "\r\nTDRV1=" USB "\r\n");
     EXPECT_FALSE(fs::is_symlink(bak()));
     EXPECT_EQ(ReadFile(bak()), "[UV2]\r\n");
+    EXPECT_EQ(ReadFile(folder / "real" / "other"), "other");
+    EXPECT_EQ(fs::status(folder / "real" / "other").permissions(), fs::perms(0444));
 }
 
 TEST_F(QuilletFolder, NoFreeKeyNamesTheEntryOnStandardError) {

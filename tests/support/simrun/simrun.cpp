@@ -43,6 +43,7 @@
 #include "app/model/simconfig.h"
 #include "app/model/simstep.h"
 #include "app/model/vars.h"
+#include "platform/bounded_read.h"
 #include "platform/messages.h"
 
 namespace {
@@ -195,10 +196,14 @@ std::string OpenProject(const Options &options) {
     StderrMessages messages;
     platform::MessageHandler *previous = platform::SetMessageHandler(&messages);
     const bool coresRead = options.coreDir.empty() ? ReadCoreIniFiles() : ReadCoreIniFolder(options.coreDir);
-    ProjectSettings.ProjectFile = std::filesystem::absolute(options.project).string();
+    std::error_code ec;
+    ProjectSettings.ProjectFile = std::filesystem::absolute(options.project, ec).string();
     std::string error;
-    if (!std::filesystem::is_regular_file(options.project))
-        error = "no project file '" + options.project + "'";
+    // A symbolic-link loop, a path that cannot be searched, a folder or a FIFO: the file error, never
+    // an exception or a blocked open.
+    const platform::FileBytes file = platform::ReadFileHead(options.project, 0);
+    if (file.Status != platform::ReadStatus::Ok)
+        error = platform::ReadErrorText(file, options.project);
     else if (!coresRead || !ReadProjectFile())
         error = "cannot read the project";
     if (error.empty()) {

@@ -1,0 +1,47 @@
+// Conditions that real disks and folders make hard to stage: a disk that is full and a step that might
+// block for ever.
+#pragma once
+
+#include <csignal>
+#include <cstdlib>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace testing_support {
+
+// While alive, no file of this process may grow past `bytes`: a write beyond it fails with EFBIG, as on
+// a full disk (and for root too). SIGXFSZ is ignored meanwhile so the write reports instead of killing.
+class FullDisk {
+  public:
+    explicit FullDisk(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        struct rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) std::abort();
+        savedSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FullDisk() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, savedSignal_);
+    }
+    FullDisk(const FullDisk &) = delete;
+    FullDisk &operator=(const FullDisk &) = delete;
+
+  private:
+    struct rlimit saved_ {};
+    void (*savedSignal_)(int) = SIG_DFL;
+};
+
+// Ends the test program (a failure) should the guarded steps block for longer than `seconds`.
+class HangGuard {
+  public:
+    explicit HangGuard(unsigned seconds = 20) {
+        std::signal(SIGALRM, SIG_DFL);
+        ::alarm(seconds);
+    }
+    ~HangGuard() { ::alarm(0); }
+    HangGuard(const HangGuard &) = delete;
+    HangGuard &operator=(const HangGuard &) = delete;
+};
+
+} // namespace testing_support
