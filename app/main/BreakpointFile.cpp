@@ -9,6 +9,7 @@
 #include "app/model/vars.h"
 #include "platform/ini_file.h"
 #include "platform/ini_values.h"
+#include "platform/messages.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ void SaveBreakpoints() {
             WriteRecord(ini, "SfrHardBreak", "", SfrHardBreakpoint);
     }
     ini.SetFileName(BreakpointFileName());
-    (void)ini.UpdateFile();
+    if (!ini.UpdateFile()) platform::ShowMessage("Error", ini.WriteError(), platform::MessageKind::Error);
 }
 
 void LoadBreakpoints() {

@@ -209,7 +209,7 @@ void SaveOpenWindows() {
         ini.WriteBool("OpenWindows", key, open);
         if (key == "SLDWin" && open) ini.WriteInteger("OpenWindows", "SourceFile", 0);
     }
-    (void)ini.UpdateFile();
+    if (!ini.UpdateFile()) platform::ShowMessage("Error", ini.WriteError(), platform::MessageKind::Error);
 }
 
 std::vector<WindowKind> WindowsToRestore(const platform::IniFile &project,

@@ -15,6 +15,7 @@
 #include "app/model/constants.h"
 #include "platform/ini_file.h"
 #include "tests/main/main_fixture.h"
+#include "tests/platform/file_limits.h"
 
 namespace {
 
@@ -244,6 +245,34 @@ TEST_F(LifeCycleTest, WindowListIsStoredAndRestored) {
     opened_.clear();
     Open();
     EXPECT_EQ(opened_, std::vector<WindowKind>{WK_TRACE});
+}
+
+// Closing saves the window list into the project file and the breakpoints beside it; on a full disk
+// both files stay as they were and the user hears of it.
+TEST_F(LifeCycleTest, FullDiskOnCloseKeepsTheFilesAndReports) {
+    Open();
+    TraceWinOpen = true;
+    const std::string project = ReadText(scratch_.project());
+    const std::string breakpoints =
+        std::filesystem::path(scratch_.project()).replace_extension(".brp").string();
+    WriteText(breakpoints, "[CodeSoftBreak]\nTableSize=0\n");
+    messages_.Clear();
+    {
+        testing_support::FullDisk full(8);
+        CloseProject();
+    }
+    EXPECT_EQ(ReadText(scratch_.project()), project);
+    EXPECT_EQ(ReadText(breakpoints), "[CodeSoftBreak]\nTableSize=0\n");
+    // Every write of the close (window list, terminal settings, breakpoints) reports its failure.
+    bool projectReported = false, breakpointsReported = false;
+    for (const auto &message : messages_.Messages()) {
+        EXPECT_EQ(message.caption, "Error");
+        EXPECT_EQ(message.kind, platform::MessageKind::Error);
+        projectReported |= message.text.find("demo.vexo") != std::string::npos;
+        breakpointsReported |= message.text.find("demo.brp") != std::string::npos;
+    }
+    EXPECT_TRUE(projectReported);
+    EXPECT_TRUE(breakpointsReported);
 }
 
 TEST(WindowList, KeysFollowTheCore) {
