@@ -1,8 +1,6 @@
-// libFuzzer target for the flash-device reader under both profiles (clang builds only):
-//   cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang
-//   cmake --build build/fuzz --target flash_device_fuzz && build/fuzz/tests/board/flash_device_fuzz
-//   -max_total_time=60
-// Any input must end in a device or a message, never a crash; a device read keeps the profile's limits.
+// libFuzzer target for the flash-device reader under both profiles, in the fuzz build (README, "Debug
+// information"). Any input must end in a device or a message, never a crash; a device read keeps the
+// profile's limits.
 #include "board/flash_device.h"
 
 #include <cstdlib>

@@ -1,6 +1,4 @@
-// libFuzzer target for the INI reader and editor (clang builds only):
-//   cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang
-//   cmake --build build/fuzz --target ini_fuzz && build/fuzz/tests/platform/ini_fuzz -max_total_time=60
+// libFuzzer target for the INI reader and editor, in the fuzz build (README, "Debug information").
 // Any input must parse, read, edit and print back without a crash; untouched text must come back as it was.
 #include "platform/ini_file.h"
 

@@ -1,3 +1,4 @@
+#include "app/debuginfo/OmfRecords.h"
 #include "app/debuginfo/ReadOmf.h"
 #include "fuzz_support.h"
 

@@ -1,7 +1,7 @@
 #include "tests/support/qlbsim/qlb_board.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cstdio>
 
 using namespace board;
 
@@ -53,7 +53,7 @@ unsigned QlbBoard::protocolErrors() const {
 
 std::vector<Bytes> QlbBoard::requests() const {
     std::lock_guard lock(mutex_);
-    return log_;
+    return {log_.begin(), log_.end()};
 }
 
 bool QlbBoard::running() const {
@@ -125,13 +125,22 @@ size_t QlbBoard::readPipe0(std::span<uint8_t> buffer) {
     Bytes next = std::move(pending_.front());
     pending_.pop_front();
     size_t n = std::min(next.size(), buffer.size());
-    std::memcpy(buffer.data(), next.data(), n);
+    std::copy_n(next.begin(), n, buffer.begin()); // an empty reply has no storage at all
     return n;
 }
 
 void QlbBoard::reply(Bytes bytes) {
-    if (faults_.shortBy > 0 && bytes.size() > 1)
-        bytes.resize(std::max<size_t>(1, bytes.size() - faults_.shortBy));
+    bytes.resize(bytes.size() > faults_.shortBy ? bytes.size() - faults_.shortBy : 0);
+    queue(std::move(bytes));
+}
+
+void QlbBoard::queue(Bytes bytes) {
+    if (pending_.size() >= kMaxPending) {
+        pending_.pop_front();
+        // Said once and then every thousandth time: a client that never reads must not flood the log.
+        if (dropped_++ % 1000 == 0)
+            std::fprintf(stderr, "qlbsim: %u unread replies dropped (the oldest first)\n", dropped_);
+    }
     pending_.push_back(std::move(bytes));
 }
 
@@ -157,6 +166,7 @@ void QlbBoard::request(std::span<const uint8_t> r) {
         silent_ = true;
         return;
     }
+    if (log_.size() >= kLogLimit) log_.pop_front();
     log_.emplace_back(r.begin(), r.end());
     pipe2Block_ = false; // any request ends the PIPE02 data of a block write
     if (running_) advance(config_.stepsPerPoll);
@@ -304,7 +314,7 @@ void QlbBoard::request(std::span<const uint8_t> r) {
             ++protocolErrors_;
         }
     }
-    if (faults_.strayAfter && requests_ == *faults_.strayAfter) pending_.push_back(faults_.stray);
+    if (faults_.strayAfter && requests_ == *faults_.strayAfter) queue(faults_.stray);
 }
 
 void QlbBoard::resetDebug() {

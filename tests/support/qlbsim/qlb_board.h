@@ -63,8 +63,9 @@ class QlbBoard : public board::DeviceSide {
     void setFaults(const Faults &faults);
     void setConfig(const BoardConfig &config);
     unsigned requestCount() const;
-    unsigned protocolErrors() const;            // requests the board could not make sense of
-    std::vector<board::Bytes> requests() const; // every PIPE01 request, data of older block writes excluded
+    unsigned protocolErrors() const; // requests the board could not make sense of
+    // The last kLogLimit PIPE01 requests, data of older block writes excluded.
+    std::vector<board::Bytes> requests() const;
     bool running() const;
     // Lets a running target go on by up to this many instructions (a board process between requests).
     void idle(unsigned instructions);
@@ -73,11 +74,16 @@ class QlbBoard : public board::DeviceSide {
     uint8_t codeRead(uint32_t address);
     void codeWrite(uint32_t address, uint8_t value);
 
+    // Bounds of what a client that never reads makes the board keep.
+    static constexpr size_t kMaxPending = 1024; // unread replies; the oldest goes first
+    static constexpr size_t kLogLimit = 4096;   // logged requests
+
   private:
     enum class FastMode { Off, Intel, Legacy, Script };
 
     void request(std::span<const uint8_t> r);
     void reply(board::Bytes bytes);
+    void queue(board::Bytes bytes);
     void replyState(); // [st, pc3]
     void blockData(std::span<const uint8_t> data);
     void programByte(uint32_t address, uint8_t value);
@@ -98,7 +104,8 @@ class QlbBoard : public board::DeviceSide {
     std::optional<FlashChip> flash_;
 
     std::deque<board::Bytes> pending_;
-    std::vector<board::Bytes> log_;
+    unsigned dropped_ = 0; // unread replies dropped for room
+    std::deque<board::Bytes> log_;
     unsigned requests_ = 0;
     unsigned protocolErrors_ = 0;
     bool silent_ = false, detached_ = false;

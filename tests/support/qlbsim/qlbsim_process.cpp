@@ -53,6 +53,14 @@ void QlbsimProcess::stop() {
     pid_ = -1;
 }
 
+bool QlbsimProcess::exited(int &code) {
+    int status = 0;
+    if (pid_ <= 0 || ::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+    pid_ = -1;
+    code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return true;
+}
+
 QlbsimProcess::~QlbsimProcess() {
     stop();
     if (!dir_.empty()) {

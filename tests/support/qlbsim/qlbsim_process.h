@@ -19,6 +19,8 @@ class QlbsimProcess {
     const std::string &socketPath() const { return socketPath_; }
     // Stops the process now (the board vanishes with its socket).
     void stop();
+    // Whether the process has ended by itself, and then its exit code (-1 when a signal ended it).
+    bool exited(int &code);
 
   private:
     int pid_ = -1;

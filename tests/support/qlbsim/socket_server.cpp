@@ -8,6 +8,7 @@
 #include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -63,10 +64,18 @@ int ServeSocket(QlbBoard &board, const std::string &path, bool once, bool freeRu
         std::fprintf(stderr, "qlbsim: bad socket path %s\n", path.c_str());
         return 2;
     }
+    // A socket left by an earlier run is replaced; any other file is the user's and stays.
+    struct stat existing;
+    if (::lstat(path.c_str(), &existing) == 0) {
+        if (!S_ISSOCK(existing.st_mode)) {
+            std::fprintf(stderr, "qlbsim: %s exists and is not a socket\n", path.c_str());
+            return 2;
+        }
+        ::unlink(path.c_str());
+    }
     int listener = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
     addr.sun_family = AF_UNIX;
     std::memcpy(addr.sun_path, path.c_str(), path.size());
-    ::unlink(path.c_str());
     if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
         ::listen(listener, 4) != 0) {
         std::fprintf(stderr, "qlbsim: %s: %s\n", path.c_str(), std::strerror(errno));
