@@ -35,7 +35,18 @@ MainThreadPump::MainThreadPump()
 
 MainThreadPump::~MainThreadPump() {
     SetMainThreadDispatcher(previous_);
-    RunPending();
+    // A caller whose hand-over has run may still be waking in Run, on this pump's mutex and condition:
+    // serve what waits and let every caller leave before they go.
+    std::unique_lock lock(mutex_);
+    while (callers_ > 0 || !queue_.empty()) {
+        if (queue_.empty()) {
+            changed_.wait(lock);
+            continue;
+        }
+        lock.unlock();
+        RunPending();
+        lock.lock();
+    }
 }
 
 void MainThreadPump::Run(const std::function<void()> &fn) {
@@ -46,9 +57,13 @@ void MainThreadPump::Run(const std::function<void()> &fn) {
     auto task = std::make_shared<Task>();
     task->fn = &fn;
     std::unique_lock lock(mutex_);
+    ++callers_;
     queue_.push_back(task);
     changed_.notify_all();
     changed_.wait(lock, [&] { return task->done; });
+    --callers_;
+    changed_.notify_all();
+    lock.unlock();
     if (task->error) std::rethrow_exception(task->error);
 }
 

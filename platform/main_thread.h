@@ -61,6 +61,7 @@ class MainThreadPump : public MainThreadDispatcher {
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::shared_ptr<Task>> queue_;
+    int callers_ = 0; // threads inside Run: the pump outlives them
     MainThreadDispatcher *previous_;
 };
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -98,6 +99,19 @@ TEST(MainThread, ExceptionsReachTheCallerAndWaitingLoopsServeHandOvers) {
     }
     worker.join();
     EXPECT_EQ(caught, "boom");
+}
+
+// A pump may end right after it served a hand-over whose caller has not left Run yet: the caller still
+// wakes on the pump's mutex and condition, so the pump waits for it (the sanitizers see a use after
+// free otherwise, the thread sanitizer most often).
+TEST(MainThread, PumpEndingRightAfterAHandOverLetsItsCallerLeaveFirst) {
+    for (int round = 0; round < 2000; ++round) {
+        auto pump = std::make_unique<MainThreadPump>();
+        std::thread worker([] { RunOnMainThread([] {}); });
+        pump->RunOne();
+        pump.reset();
+        worker.join();
+    }
 }
 
 TEST(MainThread, WithoutDispatcherTheCallerRunsItself) {
