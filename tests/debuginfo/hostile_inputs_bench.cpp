@@ -120,6 +120,8 @@ void CdbManyDimensions(benchmark::State &state) {
     Write("m.c", "x\n");
     const std::string path = Write("m.cdb", text);
     state.counters["file_MB"] = double(text.size()) / (1 << 20);
+    // The child inherits this process's pages: the text must not count as the reader's.
+    std::string().swap(text);
     MeasurePeak(state, [&path] { ReadCdbFile(path); });
 }
 BENCHMARK(CdbManyDimensions)->Iterations(1)->Unit(benchmark::kMillisecond);
