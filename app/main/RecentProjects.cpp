@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/model/vars.h"
+#include "platform/messages.h"
 
 namespace {
 
@@ -24,6 +25,13 @@ std::string ValueName(int k) {
 }
 
 constexpr int MaxRecent = 5;
+
+// A store that could not be written keeps the list it had; the user hears of it once per change.
+void ReportUnsaved(bool saved) {
+    if (!saved)
+        platform::ShowMessage("Error", "cannot write " + MainSettings().FileName().string(),
+                              platform::MessageKind::Error);
+}
 
 } // namespace
 
@@ -65,10 +73,12 @@ void AddRecentProject(const std::string &path) {
         if (entry == path) return;
     }
     const int n = int(entries.size());
+    bool saved = true;
     for (int k = std::min(n, MaxRecent - 1); k >= 1; --k) {
-        settings.WriteString(platform::kVexoProjectsKey, ValueName(k + 1), entries[k - 1]);
+        saved = settings.WriteString(platform::kVexoProjectsKey, ValueName(k + 1), entries[k - 1]) && saved;
     }
-    settings.WriteString(platform::kVexoProjectsKey, ValueName(1), path);
+    saved = settings.WriteString(platform::kVexoProjectsKey, ValueName(1), path) && saved;
+    ReportUnsaved(saved);
     KnownCount = std::min(n + 1, MaxRecent);
 }
 
@@ -78,12 +88,14 @@ void PutRecentProjectFirst(const std::string &path) {
     std::erase(entries, path);
     entries.insert(entries.begin(), path);
     if (entries.size() > MaxRecent) entries.resize(MaxRecent);
+    bool saved = true;
     for (int k = 1; k <= MaxRecent; ++k) {
         if (k <= int(entries.size())) {
-            settings.WriteString(platform::kVexoProjectsKey, ValueName(k), entries[k - 1]);
+            saved = settings.WriteString(platform::kVexoProjectsKey, ValueName(k), entries[k - 1]) && saved;
         } else {
-            settings.DeleteValue(platform::kVexoProjectsKey, ValueName(k));
+            saved = settings.DeleteValue(platform::kVexoProjectsKey, ValueName(k)) && saved;
         }
     }
+    ReportUnsaved(saved);
     KnownCount = int(entries.size());
 }

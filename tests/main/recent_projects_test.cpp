@@ -3,6 +3,7 @@
 
 #include "app/main/RecentProjects.h"
 #include "tests/main/main_fixture.h"
+#include "tests/platform/file_limits.h"
 
 namespace {
 
@@ -24,6 +25,25 @@ TEST(RecentProjects, AddingPutsTheNewestFirstAndDropsTheFifth) {
     AddRecentProject("/p/3.vexo");
     EXPECT_EQ(LoadRecentProjects()[3], "/p/3.vexo");
     EXPECT_EQ(LoadRecentProjects()[0], "/p/6.vexo");
+}
+
+// On a full disk the stored list stays as it was, byte for byte, and the user is told.
+TEST(RecentProjects, FullDiskKeepsTheStoredListAndReports) {
+    ScratchProject scratch;
+    Store({{"01", "/a.vexo"}, {"02", "/b.vexo"}});
+    const std::string before = main_test::ReadText(MainSettings().FileName());
+    platform::MessageRecorder messages;
+    {
+        testing_support::FullDisk full(8);
+        AddRecentProject("/c.vexo");
+        PutRecentProjectFirst("/b.vexo");
+    }
+    EXPECT_EQ(main_test::ReadText(MainSettings().FileName()), before);
+    ASSERT_EQ(messages.Messages().size(), 2u);
+    for (const auto &message : messages.Messages()) {
+        EXPECT_EQ(message.caption, "Error");
+        EXPECT_EQ(message.text, "cannot write " + MainSettings().FileName().string());
+    }
 }
 
 TEST(RecentProjects, GapsReadAsEmptyUpToTheHighestValue) {
