@@ -106,6 +106,15 @@ TEST_F(LoadProgramTest, SymbolFolderGetsTheInputOutputMessage) {
     EXPECT_EQ(CodeMemory[0], 0x02); // the image stays
 }
 
+// A FIFO where the symbol file should be is never opened for reading, so it cannot block the load.
+TEST_F(LoadProgramTest, SymbolFifoGetsTheInputOutputMessage) {
+    WriteText("x.IHX", kImage);
+    ASSERT_EQ(::mkfifo(Scratch("x.cdb").c_str(), 0600), 0);
+    EXPECT_EQ(Load(FT_CDB, "x.cdb"),
+              std::vector<std::string>{Io("Program source file Error", "x.cdb", "Not a regular file")});
+    EXPECT_EQ(CodeMemory[0], 0x02);
+}
+
 TEST_F(LoadProgramTest, SymbolFileWithoutReadPermissionGetsTheInputOutputMessage) {
     if (::geteuid() == 0) GTEST_SKIP() << "root reads files without read permission";
     WriteText("l.IHX", kImage);
