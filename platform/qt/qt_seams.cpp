@@ -11,7 +11,10 @@
 #include <QPointer>
 #include <QThread>
 
+#include <condition_variable>
+#include <deque>
 #include <exception>
+#include <mutex>
 
 namespace platform::qt {
 
@@ -24,6 +27,51 @@ bool OnGuiThread() {
     return QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
+// The hand-overs waiting for the GUI thread. They are ordered by this mutex, not by Qt's queue, so every
+// tool that checks threads sees the order; a queued call only wakes the GUI thread.
+struct HandOver {
+    const std::function<void()> *fn;
+    std::exception_ptr error;
+    bool done = false;
+};
+std::mutex handOverMutex;
+std::condition_variable handOverDone;
+std::deque<HandOver *> handOvers;
+
+// Ends hand-overs: runs them (on the GUI thread), or only releases their callers when the receiver is
+// gone and nothing will run them any more.
+void FinishHandOvers(bool run) {
+    for (;;) {
+        HandOver *handOver = nullptr;
+        {
+            std::lock_guard lock(handOverMutex);
+            if (handOvers.empty()) return;
+            handOver = handOvers.front();
+            handOvers.pop_front();
+        }
+        if (run) {
+            try {
+                (*handOver->fn)();
+            } catch (...) {
+                handOver->error = std::current_exception();
+            }
+        }
+        {
+            std::lock_guard lock(handOverMutex);
+            handOver->done = true;
+        }
+        handOverDone.notify_all();
+    }
+}
+
+void RunHandOvers() {
+    FinishHandOvers(true);
+}
+
+void ReleaseHandOvers() {
+    FinishHandOvers(false);
+}
+
 class QtDispatcher : public MainThreadDispatcher {
   public:
     void Run(const std::function<void()> &fn) override {
@@ -31,18 +79,15 @@ class QtDispatcher : public MainThreadDispatcher {
             fn();
             return;
         }
-        std::exception_ptr error;
-        QMetaObject::invokeMethod(
-            receiver,
-            [&] {
-                try {
-                    fn();
-                } catch (...) {
-                    error = std::current_exception();
-                }
-            },
-            Qt::BlockingQueuedConnection);
-        if (error) std::rethrow_exception(error);
+        HandOver handOver{&fn};
+        {
+            std::lock_guard lock(handOverMutex);
+            handOvers.push_back(&handOver);
+        }
+        QMetaObject::invokeMethod(receiver, &RunHandOvers, Qt::QueuedConnection);
+        std::unique_lock lock(handOverMutex);
+        handOverDone.wait(lock, [&] { return handOver.done; });
+        if (handOver.error) std::rethrow_exception(handOver.error);
     }
 
     void ServePending() override {
@@ -143,7 +188,11 @@ class QtMessages : public MessageHandler {
 void InstallQtSeams() {
     static QtDispatcher dispatcher;
     static QtMessages messages;
-    if (!receiver) receiver = new QObject(QCoreApplication::instance());
+    if (!receiver) {
+        receiver = new QObject(QCoreApplication::instance());
+        // Its queued calls go with it: the callers still waiting must not wait for ever.
+        QObject::connect(receiver, &QObject::destroyed, &ReleaseHandOvers);
+    }
     SetMainThreadDispatcher(&dispatcher);
     SetMessageHandler(&messages);
 }
