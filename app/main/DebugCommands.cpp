@@ -42,11 +42,12 @@ struct CommandState {
     uint64_t CommandsStarted = 0;
 } State;
 
-// The threads end before their state goes.
-const GlobalResetEntry Reset{[] {
+// The threads end before their state (and any other unit's) goes.
+void ResetDebugCommands() {
     StopAndJoinCommands();
     RestoreStart(State);
-}};
+}
+const GlobalResetEntry Reset{ResetDebugCommands, GlobalResetKind::EndsThreads};
 
 auto &Threads = State.Threads;
 auto &RunningCommands = State.RunningCommands;

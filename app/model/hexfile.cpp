@@ -10,7 +10,7 @@ namespace {
 // No valid record line is longer than this (255 data bytes, with room for trailing blanks).
 constexpr std::size_t kMaxLineLength = 1024;
 
-ImageReadResult Failure(const std::string &caption, const std::string &text) {
+platform::ReadReport Failure(const std::string &caption, const std::string &text) {
     return {false, caption, text};
 }
 
@@ -30,7 +30,7 @@ bool ReadLine(std::string_view &text, std::string &line, bool &tooLong) {
 
 } // namespace
 
-ImageReadResult ReadHexImage(const std::string &path, PrgMemType &image, std::size_t codeSpace) {
+platform::ReadReport ReadHexImage(const std::string &path, PrgMemType &image, std::size_t codeSpace) {
     const platform::FileBytes file = platform::ReadWholeFile(path, MaxHexFileSize);
     if (file.Status == platform::ReadStatus::TooBig) return Failure(HexErrorCaption, HexCorruptText);
     if (file.Status != platform::ReadStatus::Ok)
@@ -106,7 +106,7 @@ ImageReadResult ReadHexImage(const std::string &path, PrgMemType &image, std::si
     return {};
 }
 
-ImageReadResult ReadBinImage(const std::string &path, PrgMemType &image) {
+platform::ReadReport ReadBinImage(const std::string &path, PrgMemType &image) {
     const platform::FileBytes file = platform::ReadWholeFile(path, MaxCodeImageSize);
     if (file.Status == platform::ReadStatus::TooBig)
         return Failure(ProgramErrorCaption,

@@ -9,8 +9,6 @@
 #include "app/model/VexoTypes.h"
 #include "platform/bounded_read.h"
 
-using ImageReadResult = platform::ReadReport;
-
 inline constexpr const char *HexErrorCaption = "HEX file error";
 inline constexpr const char *HexCorruptText =
     "Selected project source file is corrupted or it is not Intel HEX.";
@@ -30,9 +28,9 @@ inline constexpr std::size_t MaxHexFileSize = std::size_t(64) << 20;
 // or a file without an end record stop with the HEX message; a field that is not hexadecimal with
 // "'xx' is not a valid integer value". A file that cannot be read gets the input/output message, one
 // over MaxHexFileSize the HEX message.
-ImageReadResult ReadHexImage(const std::string &path, PrgMemType &image,
-                             std::size_t codeSpace = MaxCodeImageSize);
+platform::ReadReport ReadHexImage(const std::string &path, PrgMemType &image,
+                                  std::size_t codeSpace = MaxCodeImageSize);
 
 // Empties image and reads the file into it from address 0; the length is rounded up to a multiple
 // of 1024. A file larger than the 24-bit code space is refused and leaves image unchanged.
-ImageReadResult ReadBinImage(const std::string &path, PrgMemType &image);
+platform::ReadReport ReadBinImage(const std::string &path, PrgMemType &image);

@@ -14,8 +14,9 @@ std::vector<void (*)()> &RegisteredResets() {
 
 } // namespace
 
-void AddGlobalReset(void (*reset)()) {
-    RegisteredResets().push_back(reset);
+void AddGlobalReset(void (*reset)(), GlobalResetKind kind) {
+    std::vector<void (*)()> &resets = RegisteredResets();
+    resets.insert(kind == GlobalResetKind::EndsThreads ? resets.begin() : resets.end(), reset);
 }
 
 void ClearDebugInfo() {

@@ -125,10 +125,15 @@ inline bool IsPc16Bit() {
 }
 
 // Registers the reset of a unit's own globals (ResetGlobalState runs it); a static object of the unit
-// calls it at start, so a unit that is not in the program has nothing to reset.
-void AddGlobalReset(void (*reset)());
+// calls it at start, so a unit that is not in the program has nothing to reset. The order in which
+// units start is the linker's: a reset that ends threads says so, and runs before every other, so
+// no thread still uses the state the others put back.
+enum class GlobalResetKind { State, EndsThreads };
+void AddGlobalReset(void (*reset)(), GlobalResetKind kind = GlobalResetKind::State);
 struct GlobalResetEntry {
-    explicit GlobalResetEntry(void (*reset)()) { AddGlobalReset(reset); }
+    explicit GlobalResetEntry(void (*reset)(), GlobalResetKind kind = GlobalResetKind::State) {
+        AddGlobalReset(reset, kind);
+    }
 };
-// Runs every registered reset, in the order of registration.
+// Runs every registered reset: those that end threads first.
 void RunRegisteredResets();

@@ -51,7 +51,7 @@ class SdccProgramTest : public ::testing::TestWithParam<std::string> {
     void SetUp() override {
         ResetGlobalState();
         NameClassicSfrs();
-        ImageReadResult read = ReadHexImage(GetParam(), CodeMemory);
+        platform::ReadReport read = ReadHexImage(GetParam(), CodeMemory);
         ASSERT_TRUE(read.Ok) << GetParam() << ": " << read.Text;
     }
     void TearDown() override { ResetGlobalState(); }

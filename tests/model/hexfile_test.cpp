@@ -39,7 +39,7 @@ constexpr const char *kEnd = ":00000001FF\n";
 
 TEST_F(ImageFiles, ExtendedAddressRecordPlacesDataAbove64K) {
     const std::string path = Write("a.hex", std::string(":020000040001F9\n:02200000123498\n") + kEnd);
-    const ImageReadResult result = ReadHexImage(path, CodeMemory);
+    const platform::ReadReport result = ReadHexImage(path, CodeMemory);
     ASSERT_TRUE(result.Ok) << result.Text;
     EXPECT_EQ(CodeMemory.size(), 0x012100u);
     EXPECT_EQ(CodeMemory[0x012000], 0x12);
@@ -80,7 +80,7 @@ TEST_F(ImageFiles, CorruptFilesReportAndKeepWhatWasRead) {
     for (const BadHexCase &c : cases) {
         SCOPED_TRACE(c.what);
         CodeMemory.clear();
-        const ImageReadResult result = ReadHexImage(Write("bad.hex", c.content), CodeMemory);
+        const platform::ReadReport result = ReadHexImage(Write("bad.hex", c.content), CodeMemory);
         EXPECT_FALSE(result.Ok);
         EXPECT_EQ(result.Caption, "HEX file error");
         EXPECT_EQ(result.Text, c.text);
@@ -97,7 +97,7 @@ TEST_F(ImageFiles, CorruptFilesReportAndKeepWhatWasRead) {
 TEST_F(ImageFiles, RecordsWithoutCodeArePassedOver) {
     const std::string path = Write("a.hex", ":0100010055A9\n:020000021000EC\n:0400000300000100F8\n"
                                             ":0400000500000100F6\n:0100000100FE\n");
-    const ImageReadResult result = ReadHexImage(path, CodeMemory);
+    const platform::ReadReport result = ReadHexImage(path, CodeMemory);
     ASSERT_TRUE(result.Ok) << result.Text;
     EXPECT_EQ(CodeMemory.size(), 0x100u);
     EXPECT_EQ(CodeMemory[1], 0x55);
@@ -113,7 +113,7 @@ TEST_F(ImageFiles, CodeSpaceBoundsTheImage) {
     CodeMemory.clear();
     const std::string beyond =
         Write("beyond.hex", std::string(":010000006699\n:020000040001F9\n:010000006699\n") + kEnd);
-    const ImageReadResult result = ReadHexImage(beyond, CodeMemory, 0x10000);
+    const platform::ReadReport result = ReadHexImage(beyond, CodeMemory, 0x10000);
     EXPECT_FALSE(result.Ok);
     EXPECT_EQ(result.Caption, "HEX file error");
     ASSERT_EQ(CodeMemory.size(), 0x100u);
@@ -126,7 +126,7 @@ TEST_F(ImageFiles, ReadsAnSdccImage) {
     const char *source = std::getenv("VEXO_SOURCE_DIR");
     const fs::path image = fs::path(source ? source : ".") / "tests/fixtures/sdcc/arith.ihx";
     if (!fs::exists(image)) GTEST_SKIP() << image << " is not in this tree";
-    const ImageReadResult result = ReadHexImage(image.string(), CodeMemory);
+    const platform::ReadReport result = ReadHexImage(image.string(), CodeMemory);
     ASSERT_TRUE(result.Ok) << result.Text;
     EXPECT_EQ(CodeMemory[0], 0x02); // the reset vector's LJMP
     EXPECT_EQ(CodeMemory.size() % 0x100, 0u);
@@ -142,7 +142,7 @@ TEST_F(ImageFiles, BinaryImagesRoundUpTo1024Bytes) {
     EXPECT_TRUE(CodeMemory.empty());
 
     CodeMemory.resize(4);
-    const ImageReadResult missing = ReadBinImage((dir_ / "missing.bin").string(), CodeMemory);
+    const platform::ReadReport missing = ReadBinImage((dir_ / "missing.bin").string(), CodeMemory);
     EXPECT_FALSE(missing.Ok);
     EXPECT_EQ(missing.Caption, "Program source file Error");
     EXPECT_EQ(CodeMemory.size(), 4u);

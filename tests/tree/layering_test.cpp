@@ -161,42 +161,42 @@ std::string Join(const std::vector<std::string> &ring) {
     return text;
 }
 
-class Layering : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        files_ = ReadTree(SourceDir(), kSourceRoots);
-        ASSERT_FALSE(files_.empty()) << "no sources under " << SourceDir();
-    }
-    std::vector<SourceFile> files_;
-};
+// Each rule: the findings in `files`, one text each (empty: the rule holds).
 
-TEST_F(Layering, QtOnlyInFormsSeamsAndTheEntryPoint) {
-    for (const SourceFile &file : files_)
+std::vector<std::string> QtOutsideForms(const std::vector<SourceFile> &files) {
+    std::vector<std::string> found;
+    for (const SourceFile &file : files)
         for (const Include &include : file.includes)
             if (include.system && IsQtHeader(include) && !MayUseQt(file.path))
-                ADD_FAILURE() << Where(file, include)
-                              << " (Qt outside a ui/ folder, platform/qt/ and main.cpp)";
+                found.push_back(Where(file, include) +
+                                " (Qt outside a ui/ folder, platform/qt/ and main.cpp)");
+    return found;
 }
 
-TEST_F(Layering, FoldersIncludeOnlyTheFoldersBelowThem) {
-    for (const SourceFile &file : files_) {
+std::vector<std::string> UpwardIncludes(const std::vector<SourceFile> &files) {
+    std::vector<std::string> found;
+    for (const SourceFile &file : files) {
         const std::string from = LayerOf(file.path);
         const auto allowed = kAllowed.find(from);
-        ASSERT_NE(allowed, kAllowed.end()) << file.path << ": a folder the layering does not know";
+        if (allowed == kAllowed.end()) {
+            found.push_back(file.path + ": a folder the layering does not know");
+            continue;
+        }
         for (const Include &include : file.includes) {
             if (include.system) continue;
             const std::string to = LayerOf(include.target);
             if (to == from || !kAllowed.count(to)) continue; // own folder, or not a folder of ours
             if (!allowed->second.count(to))
-                ADD_FAILURE() << Where(file, include) << " (" << from << " may not include " << to << ")";
+                found.push_back(Where(file, include) + " (" + from + " may not include " + to + ")");
         }
     }
+    return found;
 }
 
-TEST_F(Layering, NoUnitsInARing) {
+std::vector<std::string> UnitRings(const std::vector<SourceFile> &files) {
     std::map<std::string, std::set<std::string>> graph;
     std::map<std::pair<std::string, std::string>, std::string> why;
-    for (const SourceFile &file : files_) {
+    for (const SourceFile &file : files) {
         for (const Include &include : file.includes) {
             if (include.system || !kAllowed.count(LayerOf(include.target))) continue;
             const std::string from = Unit(file.path), to = Unit(include.target);
@@ -205,23 +205,56 @@ TEST_F(Layering, NoUnitsInARing) {
             why.emplace(std::make_pair(from, to), Where(file, include));
         }
     }
+    std::vector<std::string> found;
     for (const auto &ring : Rings(graph)) {
-        std::string lines;
+        std::string text = "units in a ring: " + Join(ring);
         for (std::size_t k = 0; k + 1 < ring.size(); ++k)
-            lines += "\n  " + why[{ring[k], ring[k + 1]}];
-        ADD_FAILURE() << "units in a ring: " << Join(ring) << lines;
+            text += "\n  " + why[{ring[k], ring[k + 1]}];
+        found.push_back(text);
     }
+    return found;
 }
 
-TEST_F(Layering, NoFoldersInARing) {
+std::vector<std::string> FolderRings(const std::vector<SourceFile> &files) {
     std::map<std::string, std::set<std::string>> graph;
-    for (const SourceFile &file : files_)
+    for (const SourceFile &file : files)
         for (const Include &include : file.includes) {
             const std::string from = LayerOf(file.path), to = LayerOf(include.target);
             if (!include.system && from != to && kAllowed.count(to)) graph[from].insert(to);
         }
+    std::vector<std::string> found;
     for (const auto &ring : Rings(graph))
-        ADD_FAILURE() << "folders in a ring: " << Join(ring);
+        found.push_back("folders in a ring: " + Join(ring));
+    return found;
+}
+
+class Layering : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        files_ = ReadTree(SourceDir(), kSourceRoots);
+        ASSERT_FALSE(files_.empty()) << "no sources under " << SourceDir();
+    }
+    static void ExpectNone(const std::vector<std::string> &found) {
+        for (const std::string &text : found)
+            ADD_FAILURE() << text;
+    }
+    std::vector<SourceFile> files_;
+};
+
+TEST_F(Layering, QtOnlyInFormsSeamsAndTheEntryPoint) {
+    ExpectNone(QtOutsideForms(files_));
+}
+
+TEST_F(Layering, FoldersIncludeOnlyTheFoldersBelowThem) {
+    ExpectNone(UpwardIncludes(files_));
+}
+
+TEST_F(Layering, NoUnitsInARing) {
+    ExpectNone(UnitRings(files_));
+}
+
+TEST_F(Layering, NoFoldersInARing) {
+    ExpectNone(FolderRings(files_));
 }
 
 // The rules above must see a broken tree: a scratch tree with one fault of each kind.
@@ -238,20 +271,9 @@ TEST(LayeringCheck, SeesEachKindOfFault) {
     fs::remove_all(root);
 
     ASSERT_EQ(files.size(), 5u);
-    int qt = 0, upward = 0;
-    std::map<std::string, std::set<std::string>> units;
-    for (const SourceFile &file : files)
-        for (const Include &include : file.includes) {
-            if (include.system && IsQtHeader(include) && !MayUseQt(file.path)) ++qt;
-            const auto allowed = kAllowed.at(LayerOf(file.path));
-            const std::string to = LayerOf(include.target);
-            if (!include.system && to != LayerOf(file.path) && kAllowed.count(to) && !allowed.count(to))
-                ++upward;
-            if (!include.system) units[Unit(file.path)].insert(Unit(include.target));
-        }
-    EXPECT_EQ(qt, 1);
-    EXPECT_EQ(upward, 2); // model -> main, board -> app/model
-    EXPECT_EQ(Rings(units).size(), 1u);
+    EXPECT_EQ(QtOutsideForms(files).size(), 1u);
+    EXPECT_EQ(UpwardIncludes(files).size(), 2u); // model -> main, board -> app/model
+    EXPECT_EQ(UnitRings(files).size(), 1u);      // a <-> b
 }
 
 } // namespace

@@ -28,7 +28,7 @@ CoreTarget::CoreTarget(uint8_t architecture) {
 }
 
 bool CoreTarget::loadProgram(const std::string &path, std::string &error) {
-    ImageReadResult read = ReadHexImage(path, CodeMemory);
+    platform::ReadReport read = ReadHexImage(path, CodeMemory);
     if (!read.Ok) error = read.Caption + ": " + read.Text;
     if (CodeMemory.size() < 0x10000) CodeMemory.resize(0x10000);
     return read.Ok;

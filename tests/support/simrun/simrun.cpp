@@ -228,7 +228,7 @@ int main(int argc, char **argv) {
         if (!failure.empty()) return Fail(failure);
     } else {
         ProjectSettings.Architecture = options.architecture;
-        ImageReadResult read;
+        platform::ReadReport read;
         if (EndsWith(options.file, ".bin"))
             read = ReadBinImage(options.file, CodeMemory);
         else if (EndsWith(options.file, ".hex") || EndsWith(options.file, ".ihx"))
