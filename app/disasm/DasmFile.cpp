@@ -131,23 +131,29 @@ void SortDasmStartPoints() {
 
 namespace dasm {
 
+void WalkListing(InstructionSet set, const std::function<void(uint32_t address)> &visit) {
+    if (CodeMemory.empty()) return;
+    const uint32_t highest = uint32_t(CodeMemory.size() - 1);
+    uint32_t Addr = 0;
+    do {
+        visit(Addr);
+        Addr += OpcodeInfo(set, CodeMemory[Addr]).Length;
+        // At most one start point per instruction; the smallest is last.
+        if (!DasmStartPoints.empty() && DasmStartPoints.back() <= Addr) {
+            Addr = DasmStartPoints.back();
+            DasmStartPoints.pop_back();
+        }
+    } while (set == InstructionSet::Mcs51 ? Addr <= highest : Addr < highest);
+}
+
 std::string WriteListing(InstructionSet set, const std::string &FileName) {
     RecordWriter writer(FileName);
-    if (!CodeMemory.empty()) {
-        const uint32_t highest = uint32_t(CodeMemory.size() - 1);
-        uint32_t Addr = 0;
-        DasmLineType Line;
-        do {
-            DecodeIntoLine(set, Addr, Line, nullptr);
-            writer.Append(Line);
-            // At most one start point per instruction; the smallest is last.
-            if (!DasmStartPoints.empty() && DasmStartPoints.back() <= Addr) {
-                Addr = DasmStartPoints.back();
-                DasmStartPoints.pop_back();
-            }
-            // An 80390 instruction starting at the very last byte is not listed.
-        } while (set == InstructionSet::Mcs51 ? Addr <= highest : Addr < highest);
-    }
+    DasmLineType Line;
+    WalkListing(set, [&](uint32_t address) {
+        uint32_t Addr = address;
+        DecodeIntoLine(set, Addr, Line, nullptr);
+        writer.Append(Line);
+    });
     writer.Close();
     return FileName;
 }

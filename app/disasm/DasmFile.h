@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,11 @@ std::vector<DasmLineType> ReadDasmFile(const std::string &FileName);
 void SortDasmStartPoints();
 
 namespace dasm {
+
+// The walk of every listing of CodeMemory: calls visit with the address of each listed instruction,
+// in listing order, and uses up the start points it restarts at. An 80390 walk does not list an
+// instruction that starts at the very last byte. Empty code memory lists nothing.
+void WalkListing(InstructionSet set, const std::function<void(uint32_t address)> &visit);
 
 // Writes the listing of CodeMemory into FileName, created anew or overwritten, and returns the name.
 // Empty code memory gives an empty file. Throws std::system_error when the file cannot be created or

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/debuginfo/DebugInfo.h"
+#include "app/disasm/ProgramBreakpoints.h"
 #include "app/main/MainHooks.h"
 #include "app/main/ProjectSession.h"
 #include "app/main/TargetOps.h"
@@ -217,16 +218,6 @@ void HwRun() {
     if (DebugCommand == DC_STOP) target::Halt();
 }
 
-void SetSoftwareBreakpoint(uint32_t address, bool on) {
-    SetCodeBreakpointFlag(SoftwareBreakpoints, address, on);
-    // An address common to all banks carries its breakpoint in every bank.
-    if (ProjectSettings.Banking == 1 && address < BankTable.AllBanksFlags.size() &&
-        BankTable.AllBanksFlags[address] == 1) {
-        for (auto &table : BankTable.BankSoftwareBreakpoints)
-            SetCodeBreakpointFlag(table, address, on);
-    }
-}
-
 } // namespace
 
 uint8_t ChooseStepCode(uint8_t sourceCode, uint8_t instructionCode, const StepLevelInputs &in) {
@@ -414,13 +405,12 @@ void GoToMain() {
         MainBreakpointAdded = !(PcBreakpoint.Enabled == 1 && PcBreakpoint.Address == MainAddress);
         if (MainBreakpointAdded) {
             PcBreakpointBeforeMain = PcBreakpoint;
-            PcBreakpoint.Enabled = 1;
-            PcBreakpoint.Address = MainAddress;
+            TogglePcBreakpointAt(MainAddress);
         }
         target::SetHardBreakpoints();
     } else {
         MainBreakpointAdded = SoftwareBreakpoints[MainAddress] == 0;
-        if (MainBreakpointAdded) SetSoftwareBreakpoint(MainAddress, true);
+        if (MainBreakpointAdded) ToggleSoftwareBreakpointAt(MainAddress);
     }
     if (!StartDebugCommand(DC_RUN)) RemoveMainBreakpoint();
 }
@@ -433,7 +423,9 @@ void RemoveMainBreakpoint() {
         PcBreakpoint = PcBreakpointBeforeMain;
         target::SetHardBreakpoints();
     } else {
-        SetSoftwareBreakpoint(MainAddress, false);
+        // Unless the user took it away meanwhile.
+        if (MainAddress < SoftwareBreakpoints.size() && SoftwareBreakpoints[MainAddress] == 1)
+            ToggleSoftwareBreakpointAt(MainAddress);
     }
 }
 

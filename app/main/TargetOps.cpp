@@ -64,5 +64,11 @@ void SetHardBreakpoints() {
 void RemoveOpcodeBreakpoints() {
     if (TargetOps.RemoveOpcodeBreakpoints) TargetOps.RemoveOpcodeBreakpoints();
 }
+void SetOpcodeBreakpoint(uint32_t address) {
+    if (TargetOps.SetOpcodeBreakpoint) TargetOps.SetOpcodeBreakpoint(address);
+}
+void ClearOpcodeBreakpoint(uint32_t address) {
+    if (TargetOps.ClearOpcodeBreakpoint) TargetOps.ClearOpcodeBreakpoint(address);
+}
 
 } // namespace target

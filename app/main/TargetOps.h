@@ -27,6 +27,10 @@ struct TargetOpsType {
     // Non-blocking form of ReadStatus for the pollers: false when the link is busy (skip the round).
     bool (*TryReadStatus)() = nullptr;
     void (*Close)() = nullptr; // closes the link when the project closes
+    // Over USB: write the breakpoint opcode at the address, read it back and set its flag in
+    // OpcodeBreakpoints by whether it took; put the program's byte back. Over RS-232: nothing.
+    void (*SetOpcodeBreakpoint)(uint32_t address) = nullptr;
+    void (*ClearOpcodeBreakpoint)(uint32_t address) = nullptr;
 };
 
 extern TargetOpsType TargetOps;
@@ -55,4 +59,6 @@ void WriteIdm(uint8_t address);
 void WriteSfr(uint8_t address);
 void SetHardBreakpoints();
 void RemoveOpcodeBreakpoints();
+void SetOpcodeBreakpoint(uint32_t address);
+void ClearOpcodeBreakpoint(uint32_t address);
 } // namespace target

@@ -1,0 +1,79 @@
+#include "app/disasm/ProgramView.h"
+
+#include <algorithm>
+
+#include "app/disasm/DasmFile.h"
+#include "app/model/RestoreStart.h"
+#include "app/model/vars.h"
+
+PrgViewStateType PrgViewState;
+
+namespace {
+const GlobalResetEntry Reset{[] { RestoreStart(PrgViewState); }};
+
+int Clamp(int line, const ProgramListing &listing) {
+    return std::clamp(line, 0, std::max(0, listing.LineCount() - 1));
+}
+} // namespace
+
+void ViewCodeListing(ProgramListing &listing) {
+    listing.Build();
+    // A window reopened in another bank never shows the bank it listed before.
+    PrgListedBank = CpuState.CurrentBank;
+    PrgPcLine = Clamp(PrgPcLine, listing);
+    PrgHighlightLine = Clamp(PrgHighlightLine, listing);
+}
+
+PcLineMark MarkPcLine(ProgramListing &listing) {
+    PcLineMark mark;
+    if (listing.LineCount() == 0) return mark;
+    const uint32_t pc = CpuState.Pc;
+    std::optional<int> line;
+    if (pc > listing.LastListedAddress()) {
+        line = listing.LineCount() - 1;
+    } else {
+        line = listing.InstructionLineOf(pc);
+        if (!line) {
+            // The walk went out of step before the PC: restart it there, once.
+            DasmStartPoints.push_back(pc);
+            SortDasmStartPoints();
+            ViewCodeListing(listing);
+            mark.Rebuilt = true;
+            line = listing.InstructionLineOf(pc);
+            if (!line) line = listing.LineAtOrBelow(pc);
+        }
+    }
+    mark.Marked = listing.LineCount() > 0;
+    mark.Line = PrgPcLine = Clamp(*line, listing);
+    return mark;
+}
+
+int HighlightLineFor(const ProgramListing &listing, uint32_t address) {
+    if (listing.LineCount() == 0) return -1;
+    const std::optional<int> line = listing.InstructionLineOf(address);
+    PrgHighlightLine = line ? *line : listing.LineAtOrBelow(address);
+    return PrgHighlightLine;
+}
+
+PcLineMark RunUpdateListing(ProgramListing &listing) {
+    bool rebuilt = false;
+    if (ProjectSettings.Banking == 1 && CpuState.CurrentBank != PrgListedBank) {
+        ViewCodeListing(listing);
+        rebuilt = true;
+    }
+    PrgListedBank = CpuState.CurrentBank;
+    PcLineMark mark = MarkPcLine(listing);
+    mark.Rebuilt |= rebuilt;
+    return mark;
+}
+
+int FirstVisibleLineFor(int line, int top, int visibleLines, int lineCount) {
+    const int p = visibleLines - 1;
+    if (line >= top && line <= top + p) return top;
+    int first = line - p / 2;
+    if (line < p / 2)
+        first = 0;
+    else if (line > lineCount - p / 2)
+        first = lineCount - p;
+    return std::max(first, 0);
+}

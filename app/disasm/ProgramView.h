@@ -1,0 +1,47 @@
+#pragma once
+// What the program window does between paints, without the window: the listed bank, the PC line
+// and the highlighted line, and the rules that move them.
+
+#include <cstdint>
+
+#include "app/disasm/ProgramListing.h"
+
+// The window's state, kept while the program runs (not when the window closes).
+struct PrgViewStateType {
+    int PrgPcLine = 0;         // the line marked as the PC line
+    int PrgHighlightLine = 0;  // the line with the yellow background
+    uint8_t PrgListedBank = 0; // the code bank the listing shows
+};
+extern PrgViewStateType PrgViewState;
+inline int &PrgPcLine = PrgViewState.PrgPcLine;
+inline int &PrgHighlightLine = PrgViewState.PrgHighlightLine;
+inline uint8_t &PrgListedBank = PrgViewState.PrgListedBank;
+
+// ViewCode's rebuild: lists the current bank anew and remembers it as the bank listed; the line
+// indexes stay inside the new listing.
+void ViewCodeListing(ProgramListing &listing);
+
+// MarkOpcode's rule for the program counter: its line when listed; the last line when it lies past
+// the last listed instruction (nothing added); otherwise the PC becomes a start point and the
+// listing is rebuilt once. Sets PrgPcLine. Rebuilt tells the view to take the new lines.
+struct PcLineMark {
+    bool Marked = false; // false only on an empty listing
+    int Line = 0;
+    bool Rebuilt = false;
+};
+PcLineMark MarkPcLine(ProgramListing &listing);
+
+// HighlightOpcode's line for an address: its line when listed, else the line of the nearest lower
+// listed address (the last line past the end). Sets PrgHighlightLine; never rebuilds. -1 on an
+// empty listing.
+int HighlightLineFor(const ProgramListing &listing, uint32_t address);
+
+// RunUpdate's rule: rebuilds when a banked project's bank differs from the bank listed, then marks
+// the PC. Rebuilt is true when either rebuilt the listing.
+PcLineMark RunUpdateListing(ProgramListing &listing);
+
+// The first visible line that shows line `line` when `top` is the first visible line now and
+// `visibleLines` lines fit (the memo's height div the line height): unchanged while the line is
+// visible, else the line in the middle, line 0 near the top and the last page near the end.
+// Never below 0.
+int FirstVisibleLineFor(int line, int top, int visibleLines, int lineCount);
