@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "app/disasm/ProgramView.h"
 #include "app/main/CommandLine.h"
 #include "app/main/DebugCommands.h"
 #include "app/main/MainHooks.h"
@@ -243,7 +244,25 @@ std::vector<Global> Globals() {
              SetMainSettingsFile(std::filesystem::temp_directory_path() / "vexo-reset-test-settings.ini");
              AddRecentProject("/tmp/a.vexo");
          }},
-        {"TargetOps", [] { return std::to_string(TargetOps.Go != nullptr); }, [] { TargetOps.Go = [] {}; }},
+        {"TargetOps",
+         [] {
+             return std::to_string(TargetOps.Go != nullptr) +
+                    std::to_string(TargetOps.SetOpcodeBreakpoint != nullptr);
+         },
+         [] {
+             TargetOps.Go = [] {};
+             TargetOps.SetOpcodeBreakpoint = [](uint32_t) {};
+         }},
+        {"PrgViewState",
+         [] {
+             return std::to_string(PrgPcLine) + "|" + std::to_string(PrgHighlightLine) + "|" +
+                    std::to_string(PrgListedBank);
+         },
+         [] {
+             PrgPcLine = 7;
+             PrgHighlightLine = 8;
+             PrgListedBank = 9;
+         }},
     };
     // The flags, each by its own name.
     const std::pair<const char *, std::atomic<bool> *> flags[] = {
