@@ -20,6 +20,12 @@
 //   --xram A:B                           print external bytes A..B-1 as XRAM=
 //   --uart0-out FILE                     write what UART 0 sent to FILE
 //   --uart1-out FILE                     write what UART 1 sent to FILE
+//   --listing FILE                       after the run, write the program window's listing of the
+//                                        current bank to FILE (LF between lines), the PC marked as
+//                                        the window marks it (a PC inside a listed instruction
+//                                        becomes a start point, one rebuild), and print
+//                                        listing_lines=N, pc_line=N (from 0) and start_points=N
+//                                        (entries left in DasmStartPoints)
 // Numbers are decimal or hexadecimal with "0x".
 
 #include <algorithm>
@@ -31,6 +37,8 @@
 #include <string>
 #include <vector>
 
+#include "app/debuginfo/TextUtil.h"
+#include "app/disasm/ProgramView.h"
 #include "app/main/loader.h"
 #include "app/model/BreakPoints.h"
 #include "app/model/BuiltinCore.h"
@@ -58,6 +66,7 @@ struct Options {
     std::optional<std::pair<uint32_t, uint32_t>> xram;
     std::string uart0Out;
     std::string uart1Out;
+    std::string listing;
     std::vector<uint32_t> breaks;
     std::vector<int> enable; // PeripheralKeys indexes
 };
@@ -156,6 +165,10 @@ std::string ParseArguments(int argc, char **argv, Options &options) {
             const auto file = value();
             if (!file) return "--uart1-out needs a file name";
             options.uart1Out = *file;
+        } else if (arg == "--listing") {
+            const auto file = value();
+            if (!file) return "--listing needs a file name";
+            options.listing = *file;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return "unknown option '" + arg + "'";
         } else if (options.file.empty()) {
@@ -213,6 +226,24 @@ std::string OpenProject(const Options &options) {
     }
     platform::SetMessageHandler(previous);
     return error;
+}
+
+// The listing the program window would show now, written to the file; false when it cannot be.
+bool WriteProgramListing(const std::string &file) {
+    ProgramListing listing(
+        [](const std::string &source) { return FindSourceFile(source, ProjectFolder(), ""); });
+    ViewCodeListing(listing);
+    const PcLineMark mark = MarkPcLine(listing);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    for (int i = 0; i < listing.LineCount(); ++i) {
+        if (i > 0) out << '\n';
+        out << listing.LineText(i);
+    }
+    if (!out) return false;
+    std::printf("listing_lines=%d\n", listing.LineCount());
+    std::printf("pc_line=%d\n", mark.Line);
+    std::printf("start_points=%zu\n", DasmStartPoints.size());
+    return true;
 }
 
 } // namespace
@@ -294,5 +325,7 @@ int main(int argc, char **argv) {
             return address < XdataMemory.Data.size() ? XdataMemory.Data[address] : 0;
         });
     }
+    if (!options.listing.empty() && !WriteProgramListing(options.listing))
+        return Fail("cannot write '" + options.listing + "'");
     return std::string(stop) == "max-steps" ? 1 : 0;
 }
