@@ -46,14 +46,16 @@ double PeakRssBytes() {
     return double(usage.ru_maxrss) * 1024.0;
 }
 
+// A new listing each time, as when the window opens (a rebuild reuses the listing's storage).
 void Build(benchmark::State &state, size_t size, bool nops) {
     PrepareImage(size, nops);
-    ProgramListing listing(AsWritten);
-    for (auto _ : state)
+    for (auto _ : state) {
+        ProgramListing listing(AsWritten);
         ViewCodeListing(listing);
-    state.counters["lines"] = listing.LineCount();
-    state.counters["bytes_per_line"] = double(listing.LineBytes()) / listing.LineCount();
-    state.counters["source_bytes"] = double(listing.SourceBytes());
+        state.counters["lines"] = listing.LineCount();
+        state.counters["bytes_per_line"] = double(listing.LineBytes()) / listing.LineCount();
+        state.counters["source_bytes"] = double(listing.SourceBytes());
+    }
     state.counters["peak_rss"] = PeakRssBytes();
 }
 
@@ -97,7 +99,7 @@ void BM_PcLineAfterStep(benchmark::State &state) {
 
 BENCHMARK(BM_Build1MBRandom)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Build1MBNops)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Build16MBNops)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Build16MBNops)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_PaintPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PcLineAfterStep)->Unit(benchmark::kMicrosecond);
 
