@@ -2,7 +2,10 @@
 // through the desktop's browser, a missing one is reported; `vexo --help-page N` names the page.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -137,6 +140,61 @@ TEST_F(HelpTopicsTest, HelpPageArgumentNamesTheAbsolutePathOrSaysWhy) {
     fs::remove(Page("7300.html"));
     EXPECT_FALSE(HelpPageForArgument("7300", error));
     EXPECT_EQ(error, "The help file " + Page("7300.html").string() + " is not installed.");
+}
+
+} // namespace
+
+namespace {
+
+struct ProgramAnswer {
+    int Status = -1;
+    std::string Out;
+};
+
+// Runs `vexo --help-page <argument>` with its settings in `config` (stderr folded into the output).
+ProgramAnswer AskProgram(const fs::path &config, const std::string &argument) {
+    const char *build = std::getenv("VEXO_BINARY_DIR");
+    const fs::path program = build != nullptr ? fs::path(build) / "app" / "vexo" : fs::path("vexo");
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_CONFIG_HOME='" +
+                                config.string() + "' '" + program.string() + "' --help-page '" + argument +
+                                "' 2>&1";
+    ProgramAnswer answer;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return answer;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+        answer.Out += buffer;
+    const int status = pclose(pipe);
+    answer.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return answer;
+}
+
+TEST(HelpPageOption, PrintsThePageWithoutADisplayOrSaysWhyNot) {
+    const main_test::ScratchProject scratch;
+    const fs::path config = scratch.dir() / "config";
+    // No settings: the installation is the source tree's data folder.
+    ProgramAnswer answer = AskProgram(config, "0");
+    EXPECT_EQ(answer.Status, 0) << answer.Out;
+    ASSERT_TRUE(answer.Out.starts_with("help_page=")) << answer.Out;
+    const fs::path page = answer.Out.substr(10, answer.Out.size() - 11);
+    EXPECT_TRUE(page.is_absolute());
+    EXPECT_TRUE(fs::equivalent(page, SourceHelp() / "index.html"));
+
+    // An installation whose trace page was deleted.
+    fs::copy(SourceHelp(), scratch.dir() / "help", fs::copy_options::recursive);
+    fs::remove(scratch.dir() / "help" / "4800.html");
+    platform::Settings(config / "vexo" / "settings.ini")
+        .WriteString(platform::kVexoSettingsKey, "Path", scratch.dir().string());
+    answer = AskProgram(config, "7100");
+    EXPECT_EQ(answer.Status, 0);
+    EXPECT_EQ(answer.Out, "help_page=" + (scratch.dir() / "help" / "7100.html").string() + "\n");
+    answer = AskProgram(config, "4800");
+    EXPECT_EQ(answer.Status, 1);
+    EXPECT_EQ(answer.Out,
+              "The help file " + (scratch.dir() / "help" / "4800.html").string() + " is not installed.\n");
+    answer = AskProgram(config, "12");
+    EXPECT_EQ(answer.Status, 1);
+    EXPECT_EQ(answer.Out, "No help topic 12.\n");
 }
 
 } // namespace
