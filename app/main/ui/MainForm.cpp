@@ -30,6 +30,7 @@
 #include "app/main/ProjectLifeCycle.h"
 #include "app/main/RecentProjects.h"
 #include "app/main/ToolbarLayout.h"
+#include "app/main/ui/FormPlacementKeeper.h"
 #include "app/main/ui/RegsFrame.h"
 #include "app/main/ui/ToolButtonIcons.h"
 #include "app/model/constants.h"
@@ -520,7 +521,7 @@ void TMainForm::OpenWindow(WindowKind kind) {
         QMdiSubWindow *window = MdiArea->addSubWindow(form);
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->resize(TraceWindowSize);
-        window->show();
+        ShowWithFormPlacement(window);
         form->TraceUpdate();
     }
     ApplyControls();
