@@ -55,7 +55,11 @@ void ShowWithFormPlacement(QMdiSubWindow *window) {
         LoadFormPlacement(ProjectSettings.ProjectFile, FormPlacementSection(window).toStdString(),
                           {own.left(), own.top(), own.width(), own.height(), FS_NORMAL});
     if (saved) {
-        const QSize area = window->mdiArea() != nullptr ? window->mdiArea()->viewport()->size() : QSize();
+        // Before the main window is laid out its area has no size yet: the main window's stands in.
+        const QMdiArea *mdi = window->mdiArea();
+        const QSize area = mdi == nullptr     ? QSize()
+                           : mdi->isVisible() ? mdi->viewport()->size()
+                                              : mdi->window()->size();
         const FormPlacementType place = ClampFormPlacement(*saved, area.width(), area.height());
         window->setGeometry(place.Left, place.Top, place.Width, place.Height);
     }
