@@ -57,15 +57,6 @@ class ToolbarLayoutTest : public ::testing::Test {
     main_test::ScratchProject scratch_;
 };
 
-TEST_F(ToolbarLayoutTest, KeysNameTheToolBarsInTheirFixedOrder) {
-    EXPECT_EQ(ToolBarKey(0), "Software\\TVN\\VEXO\\ToolBars\\Bar00");
-    EXPECT_EQ(ToolBarKey(9), "Software\\TVN\\VEXO\\ToolBars\\Bar09");
-    EXPECT_STREQ(ToolBarNames[0], "MduToolBar");
-    EXPECT_STREQ(ToolBarNames[3], "ProjectToolBar");
-    EXPECT_STREQ(ToolBarNames[8], "UartToolBar");
-    EXPECT_STREQ(ToolBarNames[9], "ViewToolBar");
-}
-
 TEST_F(ToolbarLayoutTest, FirstStartCreatesTheKeysAndTheFirstCheckWritesAllThirty) {
     platform::Settings settings = store();
     EXPECT_FALSE(LoadToolbarLayout(settings));

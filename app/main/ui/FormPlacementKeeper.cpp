@@ -3,11 +3,17 @@
 #include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <string>
 
 #include "app/main/FormPlacement.h"
 #include "app/model/vars.h"
 
 namespace {
+
+std::string FormPlacementSection(const QMdiSubWindow *window) {
+    const QWidget *form = window->widget();
+    return (form != nullptr ? form->metaObject() : window->metaObject())->className();
+}
 
 // Follows the window's place in its normal state (a minimised window's frame is no place to keep)
 // and writes it into the project file when the window closes.
@@ -36,7 +42,7 @@ class FormPlacementKeeper : public QObject {
         FormPlacementType placement{Normal.left(), Normal.top(), Normal.width(), Normal.height(), FS_NORMAL};
         if (window->isMinimized()) placement.State = FS_MINIMIZED;
         if (window->isMaximized()) placement.State = FS_MAXIMIZED;
-        SaveFormPlacement(ProjectSettings.ProjectFile, FormPlacementSection(window).toStdString(), placement);
+        SaveFormPlacement(ProjectSettings.ProjectFile, FormPlacementSection(window), placement);
     }
 
     QRect Normal;
@@ -44,15 +50,10 @@ class FormPlacementKeeper : public QObject {
 
 } // namespace
 
-QString FormPlacementSection(const QMdiSubWindow *window) {
-    const QWidget *form = window->widget();
-    return (form != nullptr ? form->metaObject() : window->metaObject())->className();
-}
-
 void ShowWithFormPlacement(QMdiSubWindow *window) {
     const QRect own = window->geometry();
     const std::optional<FormPlacementType> saved =
-        LoadFormPlacement(ProjectSettings.ProjectFile, FormPlacementSection(window).toStdString(),
+        LoadFormPlacement(ProjectSettings.ProjectFile, FormPlacementSection(window),
                           {own.left(), own.top(), own.width(), own.height(), FS_NORMAL});
     if (saved) {
         // Before the main window is laid out its area has no size yet: the main window's stands in.

@@ -2,13 +2,9 @@
 // Keeps a debug window's place in the project file (FormPlacement): the saved place is applied
 // when the window opens, fitted into the MDI area, and the place is written when it closes.
 
-#include <QString>
-
 class QMdiSubWindow;
 
-// Places the window as its section says, shows it, and writes its place when it closes. Without a
+// Places the window as its section says (the section is named after the class of its form,
+// "TTraceForm"), shows it, and writes its place when it closes. Without a
 // saved place the window keeps its own size and the area places it.
 void ShowWithFormPlacement(QMdiSubWindow *window);
-
-// The section of the window's placement: the class name of its form ("TTraceForm").
-QString FormPlacementSection(const QMdiSubWindow *window);

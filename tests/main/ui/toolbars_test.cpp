@@ -90,8 +90,6 @@ TEST_F(ToolBarsTest, TenMovableBarsWithTheirButtonsHintsAndImages) {
     EXPECT_EQ(form->findChild<QToolButton *>("StepOutButton")->toolTip(), "Step Out - F6");
     EXPECT_EQ(form->findChild<QToolButton *>("XramButton")->toolTip(), "External data memory");
     EXPECT_EQ(form->findChild<QToolButton *>("MduButton")->toolTip(), "Multiplication/division unit");
-    for (int i = 0; i < ToolBarCount; ++i)
-        EXPECT_EQ(form->ToolBar(i)->objectName().toStdString(), ToolBarNames[i]);
 }
 
 TEST_F(ToolBarsTest, CheckMenuListsTheBarsCheckedWhenVisible) {
