@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds the debugger and takes a picture of its main window with the demo project open, the
-# registers panel and the trace window, under Qt's offscreen platform (no display needed).
-# Writes build/screenshots/mainwin.png.
+# registers panel and the trace window, and of the tool bars restored from a saved layout (two
+# rows, one tool bar hidden), under Qt's offscreen platform (no display needed).
+# Writes build/screenshots/mainwin.png and build/screenshots/toolbars.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ -f build/release/build.ninja ] || cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release -j3 --target mainwin_screenshot
 mkdir -p build/screenshots
 QT_QPA_PLATFORM=offscreen VEXO_SOURCE_DIR="$PWD" build/release/tests/main/mainwin_screenshot \
-  "$PWD/build/screenshots/mainwin.png"
+  "$PWD/build/screenshots/mainwin.png" "$PWD/build/screenshots/toolbars.png"

@@ -1,5 +1,5 @@
-// The main window's own commands, headless: the help file, the software trace switch and the
-// reopen request that the wizard leaves for the status-bar timer.
+// The main window's own commands, headless: the software trace switch and the reopen request that
+// the wizard leaves for the status-bar timer.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -23,33 +23,6 @@ class MainActionsTest : public ::testing::Test {
     platform::MainThreadPump pump_;
     main_test::ScratchProject scratch_;
 };
-
-TEST_F(MainActionsTest, HelpTopicsShowsTheInstalledFileOrSaysItIsMissing) {
-    const std::filesystem::path help = scratch_.dir() / "BIN" / "vexo.chm";
-    EXPECT_EQ(HelpFileName(), help);
-    std::vector<std::string> shown;
-    bool viewerWorks = true;
-    MainHooks.OpenDocument = [&](const std::string &path) {
-        shown.push_back(path);
-        return viewerWorks;
-    };
-
-    HelpTopicsCommand(); // not installed
-    EXPECT_TRUE(shown.empty());
-    ASSERT_EQ(messages_.Messages().size(), 1u);
-    EXPECT_EQ(messages_.Messages()[0].caption, "Help");
-    EXPECT_EQ(messages_.Texts()[0], "The help file " + help.string() + " is not installed.");
-
-    std::filesystem::create_directories(help.parent_path());
-    main_test::WriteText(help, "help");
-    HelpTopicsCommand();
-    EXPECT_EQ(shown, std::vector<std::string>{help.string()});
-    EXPECT_EQ(messages_.Texts().size(), 1u);
-
-    viewerWorks = false; // no viewer for it on this desktop
-    HelpTopicsCommand();
-    EXPECT_EQ(messages_.Texts().size(), 2u);
-}
 
 TEST_F(MainActionsTest, SoftwareTraceSwitchFlipsItsTextsAndRefreshesOnce) {
     int refreshes = 0, controls = 0;

@@ -1,16 +1,20 @@
 // Takes a picture of the main window as a user sees it: the demo project open, a few instructions
-// stepped with the software trace on, the registers panel and the trace window. Run by
-// scripts/screenshot.sh under the offscreen platform; the PNG goes where the first argument says.
+// stepped with the software trace on, the registers panel and the trace window. With a second
+// file, also a picture of the tool bars as a new main window restores a saved layout of two rows
+// with one tool bar hidden. Run by scripts/screenshot.sh under the offscreen platform.
 #include <QAction>
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPixmap>
 #include <QThread>
+#include <QToolBar>
 #include <cstdio>
 
 #include "app/main/DebugCommands.h"
 #include "app/main/ProjectLifeCycle.h"
+#include "app/main/RecentProjects.h"
+#include "app/main/ToolbarLayout.h"
 #include "app/main/ui/MainForm.h"
 #include "platform/qt/qt_seams.h"
 #include "tests/main/main_fixture.h"
@@ -25,23 +29,56 @@ void WaitForCommandEnd() {
     QApplication::processEvents();
 }
 
-} // namespace
-
-int main(int argc, char **argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: mainwin_screenshot FILE.png\n");
-        return 2;
+bool Save(const QPixmap &picture, const char *file) {
+    if (!picture.save(QString::fromLocal8Bit(file))) {
+        std::fprintf(stderr, "cannot write %s\n", file);
+        return false;
     }
-    QApplication app(argc, argv);
-    platform::qt::InstallQtSeams();
-    const main_test::ScratchProject scratch;
+    std::printf("%s\n", file);
+    return true;
+}
+
+// The tool bars of a main window started with a saved layout: Project to Trace in the first row,
+// Ports, Timers and MDU in the second, the UART tool bar hidden.
+bool TakeToolBars(const main_test::ScratchProject &scratch, const char *file) {
+    platform::Settings &settings = MainSettings();
+    const char *const firstRow[] = {"ProjectToolBar", "ResetToolBar",   "ProgramToolBar",
+                                    "ViewToolBar",    "SymbolsToolBar", "TraceToolBar"};
+    for (int i = 0; i < ToolBarCount; ++i) {
+        const std::string_view name = ToolBarNames[i];
+        int top = 60, left = 0;
+        for (int k = 0; k < 6; ++k) {
+            if (name == firstRow[k]) top = 30, left = 100 * k;
+        }
+        if (name == "PortsToolBar") left = 0;
+        if (name == "TimersToolBar") left = 100;
+        if (name == "MduToolBar") left = 200;
+        settings.WriteInteger(ToolBarKey(i), "Top", top);
+        settings.WriteInteger(ToolBarKey(i), "Left", left);
+        settings.WriteInteger(ToolBarKey(i), "Visible", name == "UartToolBar" ? 0 : 1);
+    }
+    TMainForm form;
+    form.resize(1024, 400);
+    form.show();
+    OpenProjectFile(scratch.project()); // the commands enabled, their images in colour
+    WaitForCommandEnd();
+    int bottom = 0;
+    for (int i = 0; i < ToolBarCount; ++i) {
+        if (!form.ToolBar(i)->isHidden()) bottom = std::max(bottom, form.ToolBar(i)->geometry().bottom());
+    }
+    const bool saved = Save(form.grab(QRect(0, 0, form.width(), bottom + 4)), file);
+    CloseProject();
+    return saved;
+}
+
+bool TakeMainWindow(const main_test::ScratchProject &scratch, const char *file) {
     TMainForm form;
     form.resize(1280, 800);
     form.show();
     OpenProjectFile(scratch.project());
     if (!ProjectReady()) {
         std::fprintf(stderr, "the demo project did not open\n");
-        return 1;
+        return false;
     }
     WaitForCommandEnd(); // the run to main
     form.Action(CTL_TRACE)->trigger();
@@ -53,10 +90,22 @@ int main(int argc, char **argv) {
     // The trace window at the size it opens with.
     if (QMdiSubWindow *trace = form.Mdi()->subWindowList().value(0)) trace->move(12, 12);
     QApplication::processEvents();
-    if (!form.grab().save(QString::fromLocal8Bit(argv[1]))) {
-        std::fprintf(stderr, "cannot write %s\n", argv[1]);
-        return 1;
+    const bool saved = Save(form.grab(), file);
+    CloseProject();
+    return saved;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: mainwin_screenshot MAINWIN.png [TOOLBARS.png]\n");
+        return 2;
     }
-    std::printf("%s\n", argv[1]);
+    QApplication app(argc, argv);
+    platform::qt::InstallQtSeams();
+    const main_test::ScratchProject scratch;
+    if (!TakeMainWindow(scratch, argv[1])) return 1;
+    if (argc > 2 && !TakeToolBars(scratch, argv[2])) return 1;
     return 0;
 }

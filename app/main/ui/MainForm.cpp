@@ -7,24 +7,32 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
+#include <cstring>
+#include <string_view>
 
 #include "app/main/DebugCommands.h"
+#include "app/main/HelpTopics.h"
 #include "app/main/MainActions.h"
 #include "app/main/MainHooks.h"
 #include "app/main/MainState.h"
 #include "app/main/ProjectLifeCycle.h"
 #include "app/main/RecentProjects.h"
+#include "app/main/ToolbarLayout.h"
+#include "app/main/ui/FormPlacementKeeper.h"
 #include "app/main/ui/RegsFrame.h"
+#include "app/main/ui/ToolButtonIcons.h"
 #include "app/model/constants.h"
 #include "app/model/trace.h"
 #include "app/model/ui/TraceWin.h"
@@ -128,6 +136,10 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
     layout->addWidget(MdiArea, 1);
     setCentralWidget(client);
     RegsFrame->OnRefreshRegisterViews = [this] { RefreshRegisterViews(); };
+    RegsScroll->setProperty(HelpContextProperty, RegsPanelHelpContext);
+    RegsFrame->setProperty(HelpContextProperty, RegsPanelHelpContext);
+    for (QLineEdit *field : RegsFrame->findChildren<QLineEdit *>())
+        field->setProperty(HelpContextProperty, RegsFieldHelpContext);
 
     CreateActions();
     CreateMenus();
@@ -176,10 +188,16 @@ void TMainForm::CreateActions() {
         connect(Actions[id], &QAction::triggered, this, [this, k] { OpenWindow(WindowKind(k)); });
     }
 
+    // The menu item opens Help Topics; F1 opens the topic of what has the focus. The item shows F1
+    // but takes it only inside its menu, so the two never compete for the key.
     HelpTopicsItem = new QAction("Help Topics", this);
     HelpTopicsItem->setObjectName("HelpTopicsItem");
     HelpTopicsItem->setShortcut(Qt::Key_F1);
+    HelpTopicsItem->setShortcutContext(Qt::WidgetShortcut);
     connect(HelpTopicsItem, &QAction::triggered, this, [] { HelpTopicsCommand(); });
+    auto *contextHelp = new QShortcut(Qt::Key_F1, this);
+    contextHelp->setObjectName("ContextHelpShortcut");
+    connect(contextHelp, &QShortcut::activated, this, [this] { ShowHelpTopic(FocusHelpContext()); });
     HelpVersionItem = new QAction("&Software Updates", this);
     HelpVersionItem->setObjectName("HelpVersionItem");
     HelpVersionItem->setToolTip("Download from URL");
@@ -273,6 +291,7 @@ void TMainForm::CreateToolBars() {
         const char *Name;
         std::vector<ControlId> Buttons;
     };
+    // In the order they are created, left to right.
     const Bar bars[] = {
         {"ProjectToolBar", {CTL_NEW_PROJECT, CTL_OPEN_PROJECT}},
         {"ResetToolBar", {CTL_RESET}},
@@ -290,18 +309,98 @@ void TMainForm::CreateToolBars() {
     for (const Bar &bar : bars) {
         QToolBar *toolBar = addToolBar(bar.Name);
         toolBar->setObjectName(bar.Name);
-        toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        toolBar->setIconSize(QSize(20, 20));
+        toolBar->setMovable(true);
+        toolBar->setFloatable(false);
+        toolBar->setAllowedAreas(Qt::TopToolBarArea);
         for (ControlId id : bar.Buttons) {
+            Actions[id]->setIcon(ToolButtonIcon(id));
             toolBar->addAction(Actions[id]);
             auto *button = qobject_cast<QToolButton *>(toolBar->widgetForAction(Actions[id]));
             if (button == nullptr) continue;
             button->setObjectName(SpecOf(id).Button);
+            button->setAutoRaise(true);
             if (id == CTL_OPEN_PROJECT) {
                 button->setMenu(OpenProjectMenu);
                 button->setPopupMode(QToolButton::MenuButtonPopup);
             }
         }
+        for (int i = 0; i < ToolBarCount; ++i) {
+            if (std::string_view(ToolBarNames[i]) == bar.Name) ToolBars[i] = toolBar;
+        }
     }
+    // The form's own layout stays unless all of the saved one could be read.
+    if (LoadToolbarLayout(MainSettings())) RestoreToolbarLayout();
+}
+
+ToolBarLayoutList TMainForm::CurrentToolbarLayout() const {
+    ToolBarLayoutList layouts{};
+    for (int i = 0; i < ToolBarCount; ++i) {
+        const QRect place = ToolBars[i]->geometry();
+        layouts[i] = {place.top(), place.left(), uint8_t(ToolBars[i]->isHidden() ? 0 : 1)};
+    }
+    return layouts;
+}
+
+void TMainForm::RestoreToolbarLayout() {
+    // Qt places tool bars by row and order, not by pixels: rows from the saved Tops, the order in a
+    // row from the saved Lefts.
+    for (QToolBar *toolBar : ToolBars) {
+        removeToolBarBreak(toolBar);
+        removeToolBar(toolBar);
+    }
+    for (const ToolBarPlacement &place : ToolBarPlacementOrder(ToolBarLayouts)) {
+        if (place.NewRow) addToolBarBreak(Qt::TopToolBarArea);
+        addToolBar(Qt::TopToolBarArea, ToolBars[place.Index]);
+        ToolBars[place.Index]->setHidden(!place.Visible);
+    }
+}
+
+void TMainForm::CheckToolbarLayout() {
+    ::CheckToolbarLayout(MainSettings(), CurrentToolbarLayout());
+}
+
+QMenu *TMainForm::createPopupMenu() {
+    static const std::pair<const char *, const char *> items[] = {
+        {"ProjectCheck", "Project Control"},
+        {"ResetCheck", "Reset"},
+        {"ProgramCheck", "Program Control"},
+        {"ViewCheck", "View"},
+        {"SymbolsCheck", "Symbols"},
+        {"TraceCheck", "Trace"},
+        {"PortsCheck", "I/O Ports"},
+        {"TimersCheck", "Timers"},
+        {"UartCheck", "UART"},
+        {"MduCheck", "MDU"},
+    };
+    auto *menu = new QMenu(this);
+    menu->setObjectName("MenuControlPopupMenu");
+    for (const auto &[name, caption] : items) {
+        // "ProjectCheck" stands for "ProjectToolBar", "UartCheck" for "UartToolBar".
+        const std::string barName = std::string(name, std::strlen(name) - 5) + "ToolBar";
+        QToolBar *toolBar = findChild<QToolBar *>(QString::fromStdString(barName));
+        QAction *item = menu->addAction(caption);
+        item->setObjectName(name);
+        item->setCheckable(true);
+        item->setChecked(!toolBar->isHidden());
+        connect(item, &QAction::triggered, toolBar,
+                [toolBar](bool checked) { toolBar->setHidden(!checked); });
+    }
+    return menu;
+}
+
+int TMainForm::FocusHelpContext() const {
+    for (const QWidget *widget = QApplication::focusWidget(); widget != nullptr && widget != this;
+         widget = widget->parentWidget()) {
+        const QVariant context = widget->property(HelpContextProperty);
+        if (context.isValid()) return context.toInt();
+    }
+    if (const QMdiSubWindow *window = MdiArea->currentSubWindow(); window && window->widget()) {
+        const QVariant context = window->widget()->property(HelpContextProperty);
+        if (context.isValid()) return context.toInt();
+    }
+    return HelpTopicsContext;
 }
 
 void TMainForm::CreateStatusBar() {
@@ -356,6 +455,7 @@ void TMainForm::ApplyControls() {
     trace->setText(Text(SoftwareTraceCaption()));
     trace->setToolTip(Text(SoftwareTraceCaption()));
     trace->setIconText(SoftwareTraceImage() == 1 ? "T off" : "T on");
+    trace->setIcon(ToolButtonIcon(CTL_TRACE_ENABLE, SoftwareTraceImage() == 1));
 }
 
 void TMainForm::LoadRecentMenus() {
@@ -392,6 +492,7 @@ void TMainForm::StatusBarUpdate() {
 
 void TMainForm::StatusBarTimer() {
     StatusBarUpdate();
+    CheckToolbarLayout();
     ServeReopenRequest();
 }
 
@@ -420,7 +521,7 @@ void TMainForm::OpenWindow(WindowKind kind) {
         QMdiSubWindow *window = MdiArea->addSubWindow(form);
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->resize(TraceWindowSize);
-        window->show();
+        ShowWithFormPlacement(window);
         form->TraceUpdate();
     }
     ApplyControls();

@@ -8,6 +8,7 @@
 #include <array>
 
 #include "app/main/Controls.h"
+#include "app/main/ToolbarLayout.h"
 
 class QAction;
 class QLabel;
@@ -15,6 +16,7 @@ class QMdiArea;
 class QMenu;
 class QScrollArea;
 class QTimer;
+class QToolBar;
 class QToolButton;
 class TRegsFrame;
 
@@ -41,6 +43,21 @@ class TMainForm : public QMainWindow {
     void StatusBarUpdate();
     void OpenWindow(WindowKind kind);
 
+    // The tool bars in the order of the saved layout (MduToolBar first).
+    QToolBar *ToolBar(int index) const { return ToolBars[index]; }
+    // Where the tool bars are now. A tool bar counts as visible unless it was hidden, so that a
+    // minimised main window changes nothing.
+    ToolBarLayoutList CurrentToolbarLayout() const;
+    // Puts the tool bars into the rows and order of ToolBarLayouts and shows or hides them.
+    void RestoreToolbarLayout();
+    // The one-second check: stores the layout when a tool bar moved, was hidden or shown.
+    void CheckToolbarLayout();
+    // The check menu of the tool-bar area, one item per tool bar.
+    QMenu *createPopupMenu() override;
+    // The help context of the panel or window with the focus, else of the current debug window;
+    // Help Topics (0) when neither has one.
+    int FocusHelpContext() const;
+
   protected:
     void closeEvent(QCloseEvent *event) override;
 
@@ -58,6 +75,7 @@ class TMainForm : public QMainWindow {
     void SetStatusTexts(const std::array<std::string, 4> &texts);
 
     std::array<QAction *, CTL_COUNT> Actions{};
+    std::array<QToolBar *, ToolBarCount> ToolBars{};
     QAction *HelpTopicsItem = nullptr;
     QAction *HelpVersionItem = nullptr;
     QAction *HelpAboutItem = nullptr;

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/disasm/TraceListing.h"
+#include "app/main/HelpTopics.h"
 #include "app/model/constants.h"
 #include "app/model/vars.h"
 
@@ -27,6 +28,7 @@ void SetCell(QTableWidget *grid, int row, int column, const std::string &text) {
 
 TTraceForm::TTraceForm(QWidget *parent) : QWidget(parent), TraceGrid(new QTableWidget(this)) {
     setWindowTitle("Code Execution Trace");
+    setProperty(HelpContextProperty, TraceHelpContext);
     setAttribute(Qt::WA_DeleteOnClose);
     resize(280, 500);
 

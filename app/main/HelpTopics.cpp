@@ -1,0 +1,72 @@
+#include "app/main/HelpTopics.h"
+
+#include <charconv>
+#include <system_error>
+
+#include "app/main/MainHooks.h"
+#include "app/main/RecentProjects.h"
+#include "platform/messages.h"
+
+namespace {
+
+constexpr HelpTopic Topics[] = {
+    {HelpTopicsContext, "index.html"},
+    {TraceHelpContext, "4800.html"},
+    {RegsPanelHelpContext, "7100.html"},
+    {RegsFieldHelpContext, "7300.html"},
+};
+
+bool Installed(const std::filesystem::path &page) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(page, ec);
+}
+
+} // namespace
+
+std::span<const HelpTopic> HelpTopics() {
+    return Topics;
+}
+
+std::filesystem::path HelpFolder() {
+    return platform::InstallFolder(MainSettings()) / "help";
+}
+
+std::optional<std::filesystem::path> HelpPage(int context) {
+    for (const HelpTopic &topic : Topics) {
+        if (topic.Context == context) return HelpFolder() / topic.Page;
+    }
+    return std::nullopt;
+}
+
+std::string HelpNotInstalledText(const std::filesystem::path &page) {
+    return "The help file " + page.string() + " is not installed.";
+}
+
+void ShowHelpTopic(int context) {
+    const std::filesystem::path page = HelpPage(context).value_or(*HelpPage(HelpTopicsContext));
+    const bool shown = Installed(page) && MainHooks.OpenDocument && MainHooks.OpenDocument(page.string());
+    if (!shown) platform::ShowMessage("Help", HelpNotInstalledText(page), platform::MessageKind::Warning);
+}
+
+void HelpTopicsCommand() {
+    ShowHelpTopic(HelpTopicsContext);
+}
+
+std::optional<std::filesystem::path> HelpPageForArgument(std::string_view argument, std::string &error) {
+    int context = 0;
+    const char *end = argument.data() + argument.size();
+    const auto [last, ec] = std::from_chars(argument.data(), end, context);
+    const std::optional<std::filesystem::path> page =
+        argument.empty() || ec != std::errc() || last != end ? std::nullopt : HelpPage(context);
+    if (!page) {
+        error = "No help topic " + std::string(argument) + ".";
+        return std::nullopt;
+    }
+    std::error_code failed;
+    const std::filesystem::path absolute = std::filesystem::absolute(*page, failed).lexically_normal();
+    if (!Installed(absolute)) {
+        error = HelpNotInstalledText(absolute);
+        return std::nullopt;
+    }
+    return absolute;
+}

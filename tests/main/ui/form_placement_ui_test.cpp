@@ -1,0 +1,99 @@
+// The trace window keeps its place in the project file from one opening to the next, and a
+// section made by hand cannot put it outside the main window's area.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <memory>
+
+#include "app/main/ui/MainForm.h"
+#include "app/model/ui/TraceWin.h"
+#include "platform/ini_file.h"
+#include "tests/main/main_fixture.h"
+
+namespace {
+
+template <class Done> bool WaitFor(Done done) {
+    for (int i = 0; i < 5000 && !done(); ++i)
+        QTest::qWait(2);
+    return done();
+}
+
+class TracePlacementTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        form_ = std::make_unique<TMainForm>();
+        form_->resize(1280, 800);
+        form_->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        form_->close();
+        form_.reset();
+    }
+    void OpenDemo() {
+        OpenProjectFile(scratch_.project());
+        ASSERT_TRUE(ProjectReady());
+        ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
+    }
+    QMdiSubWindow *OpenTrace() {
+        form_->Action(CTL_TRACE)->trigger();
+        QApplication::processEvents();
+        return form_->Mdi()->subWindowList().value(0);
+    }
+
+    platform::MessageRecorder messages_;
+    main_test::ScratchProject scratch_;
+    std::unique_ptr<TMainForm> form_;
+};
+
+TEST_F(TracePlacementTest, PlaceIsWrittenOnCloseAndRestoredOnOpen) {
+    OpenDemo();
+    QMdiSubWindow *trace = OpenTrace();
+    ASSERT_NE(trace, nullptr);
+    trace->setGeometry(40, 30, 300, 420);
+    trace->close();
+    QApplication::processEvents();
+    platform::IniFile ini(scratch_.project());
+    EXPECT_EQ(ini.ReadInteger("TTraceForm", "Left", -1), 40);
+    EXPECT_EQ(ini.ReadInteger("TTraceForm", "Top", -1), 30);
+    EXPECT_EQ(ini.ReadInteger("TTraceForm", "Width", -1), 300);
+    EXPECT_EQ(ini.ReadInteger("TTraceForm", "Height", -1), 420);
+    EXPECT_EQ(ini.ReadInteger("TTraceForm", "State", -1), 0);
+
+    trace = OpenTrace();
+    ASSERT_NE(trace, nullptr);
+    EXPECT_EQ(trace->geometry(), QRect(40, 30, 300, 420));
+
+    // Closing the project writes the place too.
+    trace->move(60, 70);
+    CloseProject();
+    QApplication::processEvents();
+    ini.Load(scratch_.project());
+    EXPECT_EQ(ini.ReadInteger("TTraceForm", "Left", -1), 60);
+    EXPECT_EQ(ini.ReadInteger("TTraceForm", "Top", -1), 70);
+}
+
+TEST_F(TracePlacementTest, HostileSectionOpensTheWindowInsideTheArea) {
+    platform::IniFile ini(scratch_.project());
+    ini.WriteString("TTraceForm", "Left", "-99999");
+    ini.WriteString("TTraceForm", "Top", "10000000000");
+    ini.WriteString("TTraceForm", "Width", "2147483647");
+    ini.WriteString("TTraceForm", "Height", "tall");
+    ini.WriteString("TTraceForm", "State", "9");
+    ASSERT_TRUE(ini.UpdateFile());
+    OpenDemo();
+    QMdiSubWindow *trace = OpenTrace();
+    ASSERT_NE(trace, nullptr);
+    const QRect area(QPoint(0, 0), form_->Mdi()->viewport()->size());
+    EXPECT_TRUE(area.contains(trace->geometry()))
+        << trace->geometry().x() << "," << trace->geometry().y() << " " << trace->geometry().width() << "x"
+        << trace->geometry().height();
+    EXPECT_GE(trace->height(), 60);
+    EXPECT_FALSE(trace->isMinimized());
+    EXPECT_TRUE(messages_.Messages().empty());
+}
+
+} // namespace
