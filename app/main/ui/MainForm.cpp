@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include "app/main/AutoRefresh.h"
 #include "app/main/DebugCommands.h"
 #include "app/main/MainActions.h"
 #include "app/main/MainHooks.h"
@@ -346,6 +347,13 @@ void TMainForm::InstallHooks() {
     };
     MainHooks.WindowBuilt.fill(false);
     MainHooks.WindowBuilt[WK_TRACE] = true;
+    // The parts of the registers panel that refresh during a run.
+    MainHooks.AutoRefreshViews[AR_BANK0] = [this] { RegsFrame->Bank0Update(); };
+    MainHooks.AutoRefreshViews[AR_BANK1] = [this] { RegsFrame->Bank1Update(); };
+    MainHooks.AutoRefreshViews[AR_BANK2] = [this] { RegsFrame->Bank2Update(); };
+    MainHooks.AutoRefreshViews[AR_BANK3] = [this] { RegsFrame->Bank3Update(); };
+    MainHooks.AutoRefreshViews[AR_CPU] = [this] { RegsFrame->CpuUpdate(); };
+    MainHooks.AutoRefreshViews[AR_ALU] = [this] { RegsFrame->AluUpdate(); };
 }
 
 void TMainForm::ApplyControls() {

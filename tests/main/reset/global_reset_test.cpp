@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "app/main/AutoRefresh.h"
 #include "app/main/CommandLine.h"
 #include "app/main/DebugCommands.h"
 #include "app/main/MainHooks.h"
@@ -214,7 +215,8 @@ std::vector<Global> Globals() {
          [] {
              std::string set = std::to_string(bool(MainHooks.ControlsChanged)) +
                                std::to_string(bool(MainHooks.OpenDocument)) +
-                               std::to_string(MainHooks.WizardBuilt);
+                               std::to_string(MainHooks.WizardBuilt) +
+                               std::to_string(bool(MainHooks.AutoRefreshViews[AR_WATCH]));
              for (bool built : MainHooks.WindowBuilt)
                  set += std::to_string(built);
              return set;
@@ -224,6 +226,7 @@ std::vector<Global> Globals() {
              MainHooks.OpenDocument = [](const std::string &) { return true; };
              MainHooks.WindowBuilt.fill(true);
              MainHooks.WizardBuilt = true;
+             MainHooks.AutoRefreshViews[AR_WATCH] = [] {};
          }},
         {"CommandLine",
          [] {
@@ -244,6 +247,18 @@ std::vector<Global> Globals() {
              AddRecentProject("/tmp/a.vexo");
          }},
         {"TargetOps", [] { return std::to_string(TargetOps.Go != nullptr); }, [] { TargetOps.Go = [] {}; }},
+        {"AutoRefresh",
+         [] {
+             std::string text;
+             for (int index = 0; index < AR_COUNT; ++index)
+                 text += std::to_string(AutoRefreshEntry(index).Enabled) + "," +
+                         std::to_string(AutoRefreshEntry(index).Period) + ";";
+             return text;
+         },
+         [] {
+             for (int index = 0; index < AR_COUNT; ++index)
+                 AutoRefreshEntry(index) = {true, 1.0};
+         }},
     };
     // The flags, each by its own name.
     const std::pair<const char *, std::atomic<bool> *> flags[] = {
