@@ -14,6 +14,7 @@
 #include "app/main/RegsPanel.h"
 #include "app/main/ui/MainForm.h"
 #include "app/main/ui/RegsFrame.h"
+#include "app/model/vars.h"
 #include "tests/main/main_fixture.h"
 #include "tests/platform/file_limits.h"
 
@@ -102,9 +103,13 @@ TEST_F(AutoRefreshWindowTest, ClosingTheWindowWhileARefreshWaitsEndsCleanly) {
     };
     form_->Action(CTL_RUN)->trigger();
     ASSERT_TRUE(WaitFor([] { return updates > 0; }));
-    // The event loop stands still while the next refresh arrives and waits for it.
+    // The event loop stands still until the next refresh waits for it: the simulator stops counting.
     const int seen = updates;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    uint64_t cycles = InstructionCycles;
+    do {
+        cycles = InstructionCycles;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (InstructionCycles != cycles);
     form_->close();
     EXPECT_GT(updates, seen); // the waiting refresh was served, the panel still there
     EXPECT_FALSE(CommandRunning());
