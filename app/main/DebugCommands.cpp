@@ -7,6 +7,7 @@
 
 #include "app/debuginfo/DebugInfo.h"
 #include "app/disasm/ProgramBreakpoints.h"
+#include "app/main/AutoRefresh.h"
 #include "app/main/MainHooks.h"
 #include "app/main/ProjectSession.h"
 #include "app/main/TargetOps.h"
@@ -190,28 +191,45 @@ bool ReachedBreakpointOrEnd() {
     return CommandMustEnd() || CheckBreakpointHit();
 }
 
+// How often the run loops offer the views a refresh: simulated instructions, and time on a target.
+constexpr int RefreshInstructions = 10000;
+constexpr auto RefreshInterval = std::chrono::milliseconds(500);
+
 // Single steps on the target until a breakpoint or the end, refreshing at most twice a second.
 void HardwareStepLoop() {
+    auto lastRefresh = std::chrono::steady_clock::now();
     do {
         if (SoftwareTraceEnabled) AddTraceEntry(CpuState.Pc);
         MarkExecuted(CpuState.Pc);
         target::Step();
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastRefresh > RefreshInterval) {
+            lastRefresh = now;
+            RunRefresh();
+        }
         target::ReadStatus();
     } while (!ReachedBreakpointOrEnd());
     if (DebugCommand == DC_STOP) target::Halt();
 }
 
 void SimRun() {
+    // A countdown keeps the loop as cheap as without the refresh.
+    int refreshCountdown = RefreshInstructions;
     do {
         MarkExecuted(CpuState.Pc);
         SimStep();
+        if (--refreshCountdown == 0) {
+            refreshCountdown = RefreshInstructions;
+            RunRefresh();
+        }
     } while (!ReachedBreakpointOrEnd());
 }
 
 void HwRun() {
     target::Go();
     do {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        std::this_thread::sleep_for(RefreshInterval);
+        RunRefresh();
         target::ReadStatus();
     } while (!CommandMustEnd() && TargetRunState == 1);
     target::RemoveOpcodeBreakpoints();

@@ -21,8 +21,11 @@ struct MainHooksType {
     std::function<void()> RecentProjectsChanged;
     std::function<bool()> ProgramWindowIsCurrent;
     std::function<bool(const std::string &)> OpenDocument; // the desktop's viewer; false: not shown
-    std::array<bool, WK_COUNT> WindowBuilt{};              // the windows this program has
-    bool WizardBuilt = false;                              // the program has the new-project wizard
+    // The update of a view refreshed during a run, by auto-refresh entry (AutoRefresh.h); a window
+    // built later sets its own.
+    std::array<std::function<void()>, 18> AutoRefreshViews;
+    std::array<bool, WK_COUNT> WindowBuilt{}; // the windows this program has
+    bool WizardBuilt = false;                 // the program has the new-project wizard
 };
 
 extern MainHooksType MainHooks;

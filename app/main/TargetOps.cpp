@@ -71,4 +71,50 @@ void ClearOpcodeBreakpoint(uint32_t address) {
     if (TargetOps.ClearOpcodeBreakpoint) TargetOps.ClearOpcodeBreakpoint(address);
 }
 
+void ReadBank0() {
+    if (TargetOps.ReadBank0) TargetOps.ReadBank0();
+}
+void ReadBank1() {
+    if (TargetOps.ReadBank1) TargetOps.ReadBank1();
+}
+void ReadBank2() {
+    if (TargetOps.ReadBank2) TargetOps.ReadBank2();
+}
+void ReadBank3() {
+    if (TargetOps.ReadBank3) TargetOps.ReadBank3();
+}
+void ReadCpuRegs() {
+    if (TargetOps.ReadCpuRegs) TargetOps.ReadCpuRegs();
+}
+void ReadAluRegs() {
+    if (TargetOps.ReadAluRegs) TargetOps.ReadAluRegs();
+}
+void ReadPort0() {
+    if (TargetOps.ReadPort0) TargetOps.ReadPort0();
+}
+void ReadPort1() {
+    if (TargetOps.ReadPort1) TargetOps.ReadPort1();
+}
+void ReadPort2() {
+    if (TargetOps.ReadPort2) TargetOps.ReadPort2();
+}
+void ReadPort3() {
+    if (TargetOps.ReadPort3) TargetOps.ReadPort3();
+}
+void ReadTimer0() {
+    if (TargetOps.ReadTimer0) TargetOps.ReadTimer0();
+}
+void ReadTimer1() {
+    if (TargetOps.ReadTimer1) TargetOps.ReadTimer1();
+}
+void ReadUart0() {
+    if (TargetOps.ReadUart0) TargetOps.ReadUart0();
+}
+void FetchWatchMemory() {
+    if (TargetOps.FetchWatchMemory) TargetOps.FetchWatchMemory();
+}
+void FetchWatchDebugMemory() {
+    if (TargetOps.FetchWatchDebugMemory) TargetOps.FetchWatchDebugMemory();
+}
+
 } // namespace target

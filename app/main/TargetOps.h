@@ -26,6 +26,23 @@ struct TargetOpsType {
     void (*RemoveOpcodeBreakpoints)() = nullptr;
     // Non-blocking form of ReadStatus for the pollers: false when the link is busy (skip the round).
     bool (*TryReadStatus)() = nullptr;
+    // The reads of the views refreshed during a run.
+    void (*ReadBank0)() = nullptr; // R0..R7 of register bank 0
+    void (*ReadBank1)() = nullptr;
+    void (*ReadBank2)() = nullptr;
+    void (*ReadBank3)() = nullptr;
+    void (*ReadCpuRegs)() = nullptr; // SP, the data pointers, MXAX, PSW
+    void (*ReadAluRegs)() = nullptr; // ACC and B
+    void (*ReadPort0)() = nullptr;
+    void (*ReadPort1)() = nullptr;
+    void (*ReadPort2)() = nullptr;
+    void (*ReadPort3)() = nullptr;
+    void (*ReadTimer0)() = nullptr;
+    void (*ReadTimer1)() = nullptr;
+    void (*ReadUart0)() = nullptr;
+    // The memory the watches cover, for the legacy and the default symbol model.
+    void (*FetchWatchMemory)() = nullptr;
+    void (*FetchWatchDebugMemory)() = nullptr;
     void (*Close)() = nullptr; // closes the link when the project closes
     // Over USB: write the breakpoint opcode at the address, read it back and set its flag in
     // OpcodeBreakpoints by whether it took; put the program's byte back. Over RS-232: nothing.
@@ -61,4 +78,19 @@ void SetHardBreakpoints();
 void RemoveOpcodeBreakpoints();
 void SetOpcodeBreakpoint(uint32_t address);
 void ClearOpcodeBreakpoint(uint32_t address);
+void ReadBank0();
+void ReadBank1();
+void ReadBank2();
+void ReadBank3();
+void ReadCpuRegs();
+void ReadAluRegs();
+void ReadPort0();
+void ReadPort1();
+void ReadPort2();
+void ReadPort3();
+void ReadTimer0();
+void ReadTimer1();
+void ReadUart0();
+void FetchWatchMemory();
+void FetchWatchDebugMemory();
 } // namespace target

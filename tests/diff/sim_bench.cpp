@@ -1,7 +1,10 @@
 // Speed of the command thread's run loop (per instruction: mark the address executed, then one
-// simulator step) on a CPU-bound SDCC program, with no peripheral enabled. items_per_second is
-// simulated instructions per second.
+// simulator step) on a CPU-bound SDCC program, with no peripheral enabled, beside the same loop
+// with the countdown to the view refresh that a run has (every entry off, as after start).
+// items_per_second is simulated instructions per second.
 #include <benchmark/benchmark.h>
+
+#include "app/main/AutoRefresh.h"
 
 #include "app/model/BuiltinCore.h"
 #include "app/model/GlobalReset.h"
@@ -17,7 +20,10 @@ namespace {
 
 const std::string kProgram = std::string(VEXO_FIXTURE_DIR) + "/sieve_long";
 
-void RunLoopToDone(benchmark::State &state) {
+// The run loop refreshes the views every this many instructions.
+constexpr int RefreshInstructions = 10000;
+
+template <bool WithRefresh> void RunLoopToDone(benchmark::State &state) {
     auto map = vexo::difftest::SdccMap::Read(kProgram + ".map");
     auto done = map ? map->Symbol("_done") : std::nullopt;
     if (!done) {
@@ -36,9 +42,16 @@ void RunLoopToDone(benchmark::State &state) {
     uint64_t instructions = 0;
     for (auto _ : state) {
         SimReset();
+        int refreshCountdown = RefreshInstructions;
         while (CpuState.Pc != *done) {
             if (CpuState.Pc < ExecutedMarks.size()) ExecutedMarks[CpuState.Pc] = 1;
             SimStep();
+            if constexpr (WithRefresh) {
+                if (--refreshCountdown == 0) {
+                    refreshCountdown = RefreshInstructions;
+                    RunRefresh();
+                }
+            }
         }
         instructions += InstructionCycles;
     }
@@ -47,6 +60,7 @@ void RunLoopToDone(benchmark::State &state) {
 }
 
 // SDCC's mcs51 code has 16-bit addresses, so only the 16-bit cores run it.
-BENCHMARK(RunLoopToDone)->Arg(ARCH_GARRET)->Arg(ARCH_ARVEL)->Unit(benchmark::kMillisecond);
+BENCHMARK(RunLoopToDone<false>)->Arg(ARCH_GARRET)->Arg(ARCH_ARVEL)->Unit(benchmark::kMillisecond);
+BENCHMARK(RunLoopToDone<true>)->Arg(ARCH_GARRET)->Arg(ARCH_ARVEL)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "app/main/AutoRefresh.h"
 #include "app/main/DebugCommands.h"
 #include "app/main/HelpTopics.h"
 #include "app/main/MainActions.h"
@@ -445,6 +446,13 @@ void TMainForm::InstallHooks() {
     };
     MainHooks.WindowBuilt.fill(false);
     MainHooks.WindowBuilt[WK_TRACE] = true;
+    // The parts of the registers panel that refresh during a run.
+    MainHooks.AutoRefreshViews[AR_BANK0] = [this] { RegsFrame->Bank0Update(); };
+    MainHooks.AutoRefreshViews[AR_BANK1] = [this] { RegsFrame->Bank1Update(); };
+    MainHooks.AutoRefreshViews[AR_BANK2] = [this] { RegsFrame->Bank2Update(); };
+    MainHooks.AutoRefreshViews[AR_BANK3] = [this] { RegsFrame->Bank3Update(); };
+    MainHooks.AutoRefreshViews[AR_CPU] = [this] { RegsFrame->CpuUpdate(); };
+    MainHooks.AutoRefreshViews[AR_ALU] = [this] { RegsFrame->AluUpdate(); };
 }
 
 void TMainForm::ApplyControls() {

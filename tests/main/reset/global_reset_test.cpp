@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/disasm/ProgramView.h"
+#include "app/main/AutoRefresh.h"
 #include "app/main/CommandLine.h"
 #include "app/main/DebugCommands.h"
 #include "app/main/MainHooks.h"
@@ -215,7 +216,8 @@ std::vector<Global> Globals() {
          [] {
              std::string set = std::to_string(bool(MainHooks.ControlsChanged)) +
                                std::to_string(bool(MainHooks.OpenDocument)) +
-                               std::to_string(MainHooks.WizardBuilt);
+                               std::to_string(MainHooks.WizardBuilt) +
+                               std::to_string(bool(MainHooks.AutoRefreshViews[AR_WATCH]));
              for (bool built : MainHooks.WindowBuilt)
                  set += std::to_string(built);
              return set;
@@ -225,6 +227,7 @@ std::vector<Global> Globals() {
              MainHooks.OpenDocument = [](const std::string &) { return true; };
              MainHooks.WindowBuilt.fill(true);
              MainHooks.WizardBuilt = true;
+             MainHooks.AutoRefreshViews[AR_WATCH] = [] {};
          }},
         {"CommandLine",
          [] {
@@ -262,6 +265,18 @@ std::vector<Global> Globals() {
              PrgPcLine = 7;
              PrgHighlightLine = 8;
              PrgListedBank = 9;
+         }},
+        {"AutoRefresh",
+         [] {
+             std::string text;
+             for (int index = 0; index < AR_COUNT; ++index)
+                 text += std::to_string(AutoRefreshEntry(index).Enabled) + "," +
+                         std::to_string(AutoRefreshEntry(index).Period) + ";";
+             return text;
+         },
+         [] {
+             for (int index = 0; index < AR_COUNT; ++index)
+                 AutoRefreshEntry(index) = {true, 1.0};
          }},
     };
     // The flags, each by its own name.

@@ -1,0 +1,122 @@
+// The registers panel refreshed during a long run of the demo, and the main window closed while
+// such a refresh waits for the main thread.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QLineEdit>
+#include <QTest>
+#include <chrono>
+#include <thread>
+
+#include "app/main/AutoRefresh.h"
+#include "app/main/RegsPanel.h"
+#include "app/main/ui/MainForm.h"
+#include "app/main/ui/RegsFrame.h"
+#include "app/model/vars.h"
+#include "tests/main/main_fixture.h"
+#include "tests/platform/file_limits.h"
+
+namespace {
+
+template <class Done> bool WaitFor(Done done) {
+    for (int i = 0; i < 5000 && !done(); ++i)
+        QTest::qWait(2);
+    return done();
+}
+
+// Every call finds a second gone: a view with period 0 refreshes at every call.
+std::chrono::steady_clock::time_point SecondPerReading() {
+    static std::atomic<int64_t> seconds{0};
+    return std::chrono::steady_clock::time_point(std::chrono::seconds(++seconds));
+}
+
+const QString Unseen = "--";
+
+// Counts the paints of a widget while a command runs.
+class PaintsDuringRun : public QObject {
+  public:
+    int Count = 0;
+
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint && CommandRunning()) ++Count;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+class AutoRefreshWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        form_ = std::make_unique<TMainForm>();
+        form_->show();
+        OpenProjectFile(scratch_.project());
+        ASSERT_TRUE(ProjectReady());
+        ASSERT_TRUE(WaitFor([] { return !CommandRunning(); })); // the run to main
+        SetRefreshClock(SecondPerReading);
+        AutoRefreshBank0 = {true, 0.0};
+    }
+    void TearDown() override {
+        if (form_ != nullptr) form_->close();
+        form_.reset();
+    }
+    QLineEdit *Field(int bank, int r) const { return form_->Regs()->Field(RegField(8 * bank + r)); }
+
+    platform::MessageRecorder messages_;
+    main_test::ScratchProject scratch_;
+    std::unique_ptr<TMainForm> form_;
+};
+
+TEST_F(AutoRefreshWindowTest, LongRunRepaintsBankZeroBeforeItEnds) {
+    testing_support::HangGuard guard(60);
+    // Texts the panel never shows: whatever replaces them came from a refresh.
+    for (int bank : {0, 1}) {
+        for (int r = 0; r < 8; ++r)
+            Field(bank, r)->setText(Unseen);
+    }
+    PaintsDuringRun paints;
+    Field(0, 0)->installEventFilter(&paints);
+    form_->Action(CTL_RUN)->trigger();
+    ASSERT_TRUE(CommandRunning());
+    ASSERT_TRUE(WaitFor([&] { return Field(0, 0)->text() != Unseen && paints.Count > 0; }));
+    // The demo ends in an endless loop: the run is still going.
+    EXPECT_TRUE(CommandRunning());
+    for (int r = 0; r < 8; ++r) {
+        EXPECT_NE(Field(0, r)->text(), Unseen) << r;
+        EXPECT_EQ(Field(1, r)->text(), Unseen) << r; // bank 1 waits for the end of the command
+    }
+    form_->Action(CTL_STOP)->trigger();
+    ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
+    EXPECT_NE(Field(1, 0)->text(), Unseen);
+    EXPECT_EQ(Field(0, 0)->text().toStdString(), CurrentFieldText(RegField(0)));
+}
+
+TEST_F(AutoRefreshWindowTest, ClosingTheWindowWhileARefreshWaitsEndsCleanly) {
+    testing_support::HangGuard guard(60);
+    static std::atomic<int> updates;
+    updates = 0;
+    const auto update = MainHooks.AutoRefreshViews[AR_BANK0];
+    MainHooks.AutoRefreshViews[AR_BANK0] = [update] {
+        ++updates;
+        update();
+    };
+    form_->Action(CTL_RUN)->trigger();
+    ASSERT_TRUE(WaitFor([] { return updates > 0; }));
+    // The event loop stands still until the next refresh waits for it: the simulator stops counting.
+    const int seen = updates;
+    uint64_t cycles = InstructionCycles;
+    do {
+        cycles = InstructionCycles;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (InstructionCycles != cycles);
+    form_->close();
+    EXPECT_GT(updates, seen); // the waiting refresh was served, the panel still there
+    EXPECT_FALSE(CommandRunning());
+    EXPECT_FALSE(ProjectReady());
+    form_.reset();
+    QTest::qWait(20);
+    EXPECT_FALSE(CommandRunning());
+}
+
+} // namespace
