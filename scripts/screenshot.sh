@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the debugger and takes a picture of its main window with the demo project open, the
-# registers panel and the trace window, under Qt's offscreen platform (no display needed).
-# Writes build/screenshots/mainwin.png.
+# registers panel and the trace window, and of the about box, the update notice and the splash, under
+# Qt's offscreen platform (no display needed). Writes build/screenshots/mainwin.png, about.png,
+# update.png and splash.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ -f build/release/build.ninja ] || cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null

@@ -1,6 +1,8 @@
 // Takes a picture of the main window as a user sees it: the demo project open, a few instructions
 // stepped with the software trace on, the registers panel and the trace window. Run by
-// scripts/screenshot.sh under the offscreen platform; the PNG goes where the first argument says.
+// scripts/screenshot.sh under the offscreen platform; the PNG goes where the first argument says, and
+// the pictures of the about box, the update notice and the splash (about.png, update.png, splash.png)
+// beside it.
 #include <QAction>
 #include <QApplication>
 #include <QMdiArea>
@@ -8,10 +10,15 @@
 #include <QPixmap>
 #include <QThread>
 #include <cstdio>
+#include <filesystem>
 
 #include "app/main/DebugCommands.h"
 #include "app/main/ProjectLifeCycle.h"
+#include "app/main/UpdateCheck.h"
+#include "app/main/ui/AboutBox.h"
+#include "app/main/ui/LogoForm.h"
 #include "app/main/ui/MainForm.h"
+#include "app/main/ui/UpdateBox.h"
 #include "platform/qt/qt_seams.h"
 #include "tests/main/main_fixture.h"
 
@@ -23,6 +30,30 @@ void WaitForCommandEnd() {
         QThread::msleep(1);
     }
     QApplication::processEvents();
+}
+
+bool Save(QWidget &widget, const std::filesystem::path &file) {
+    widget.show();
+    QApplication::processEvents();
+    if (widget.grab().save(QString::fromStdString(file.string()))) {
+        std::printf("%s\n", file.c_str());
+        return true;
+    }
+    std::fprintf(stderr, "cannot write %s\n", file.c_str());
+    return false;
+}
+
+// The about box, the notice of a new version and the splash, beside the main window's picture.
+bool SaveHelpPictures(const std::filesystem::path &folder) {
+    TAboutBox about;
+    TUpdateBox update;
+    update.ShowNotice(NoticeFromReply("www.tvn.example", {200, "3.00\r\n", {}},
+                                      "https://www.tvn.example/vexo/download.html"));
+    auto *splash = new TLogoForm; // frees itself when closed
+    const bool saved = Save(about, folder / "about.png") && Save(update, folder / "update.png") &&
+                       Save(*splash, folder / "splash.png");
+    splash->close();
+    return saved;
 }
 
 } // namespace
@@ -58,5 +89,5 @@ int main(int argc, char **argv) {
         return 1;
     }
     std::printf("%s\n", argv[1]);
-    return 0;
+    return SaveHelpPictures(std::filesystem::path(argv[1]).parent_path()) ? 0 : 1;
 }

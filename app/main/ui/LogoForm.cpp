@@ -32,13 +32,13 @@ void TLogoForm::paintEvent(QPaintEvent *) {
     sky.setColorAt(0, QColor(16, 42, 84));
     sky.setColorAt(1, QColor(6, 16, 36));
     painter.fillRect(rect(), sky);
-    // Traces leaving the chip to the right edge.
-    painter.setPen(QPen(QColor(60, 150, 210, 120), 2));
+    // Traces from the chip's pins along the foot of the picture.
+    painter.setPen(QPen(QColor(60, 150, 210, 110), 2));
     for (int i = 0; i < 6; ++i) {
-        const int y = 52 + i * 27;
-        painter.drawLine(186, y, 206 + i * 8, y);
-        painter.drawLine(206 + i * 8, y, 236 + i * 8, y - 14);
-        painter.drawLine(236 + i * 8, y - 14, width(), y - 14);
+        const int x = 61 + i * 20;
+        const int y = 230 - i * 6;
+        painter.drawLine(x, 186, x, y);
+        painter.drawLine(x, y, 214, y);
     }
     PaintChip(painter, QRectF(36, 36, 150, 150));
 
