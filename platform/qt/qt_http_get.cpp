@@ -60,12 +60,17 @@ platform::HttpReply QtHttpGet(std::string_view url, std::size_t maxBytes, int ti
     });
     deadline.start(std::max(timeoutMs, 1));
     if (!reply->isFinished()) loop.exec();
+    // The application quitting ends every event loop of the thread, this one included.
+    const bool interrupted = !finished && !timedOut;
+    if (interrupted) reply->abort();
     take();
 
     platform::HttpReply result;
     result.Status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (timedOut) {
         result.Error = "no reply within " + std::to_string(timeoutMs) + " ms";
+    } else if (interrupted) {
+        result.Error = "the application is quitting";
     } else if (!capped && reply->error() != QNetworkReply::NoError && result.Status < 400) {
         result.Error = reply->errorString().toStdString();
     } else if (!IsWebUrl(reply->url())) {

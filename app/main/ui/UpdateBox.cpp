@@ -69,6 +69,7 @@ void HelpVersionItemClick(QWidget *parent) {
     QGuiApplication::setOverrideCursor(Qt::BusyCursor);
     const UpdateNotice notice = CheckForUpdate(ReadUpdateSettings(MainSettings()));
     QGuiApplication::restoreOverrideCursor();
+    if (parent != nullptr && !parent->isVisible()) return; // the window was closed during the wait
     switch (notice.Outcome) {
     case UpdateOutcome::NoAddress:
         platform::ShowMessage("Software Updates", notice.Text, platform::MessageKind::Information);

@@ -135,6 +135,16 @@ TEST_F(HelpBoxesTest, FailuresAreMessagesWithoutTheBox) {
     EXPECT_EQ(urls_.size(), 1u); // the file address was never handed to the client
 }
 
+TEST_F(HelpBoxesTest, AWindowClosedDuringTheCheckGetsNoAnswer) {
+    StoreUpdateSettings("http://127.0.0.1:9/v.txt");
+    platform::SetHttpGetter([this](std::string_view, std::size_t, int) {
+        form_->close();
+        return platform::HttpReply{0, {}, "the application is quitting"};
+    });
+    EXPECT_FALSE(TriggerAndInspect<TUpdateBox>(Item("HelpVersionItem"), [](TUpdateBox &) {}));
+    EXPECT_TRUE(messages_.Texts().empty());
+}
+
 TEST(LogoForm, ASplashOfItsOwnSizeOnTopThatGoesAwayByItself) {
     QPointer<TLogoForm> splash = new TLogoForm;
     EXPECT_EQ(splash->size(), QSize(512, 239));

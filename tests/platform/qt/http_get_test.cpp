@@ -66,6 +66,17 @@ TEST_F(QtHttpGetTest, ASilentServerTimesOutWhileTheEventLoopRunsOn) {
     EXPECT_GE(ticks, 3); // the window's timers and input are served during the wait
 }
 
+TEST_F(QtHttpGetTest, TheWaitEndsWhenTheApplicationQuits) {
+    const LoopbackHttpServer server("", true);
+    QTimer::singleShot(50, [] { QCoreApplication::exit(0); });
+    const HttpReply reply = qt::QtHttpGet(server.Url(), kCap, 60000);
+    EXPECT_NE(reply.Error, "");
+    EXPECT_EQ(reply.Body, "");
+    // Event loops keep ending at once until the application's own loop has run again.
+    QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+    QCoreApplication::exec();
+}
+
 TEST_F(QtHttpGetTest, ALongBodyIsCutAtTheCap) {
     std::string body(10 * 1024 * 1024, 'x');
     body.replace(0, 7, "9.99z\r\n");
