@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the debugger and takes a picture of its main window with the demo project open, the
-# registers panel and the trace window, and of the tool bars restored from a saved layout (two
-# rows, one tool bar hidden), under Qt's offscreen platform (no display needed).
-# Writes build/screenshots/mainwin.png and build/screenshots/toolbars.png.
+# registers panel and the trace window, of the about box, the update notice and the splash, and of
+# the tool bars restored from a saved layout (two rows, one tool bar hidden), under Qt's offscreen
+# platform (no display needed). Writes build/screenshots/mainwin.png, about.png, update.png,
+# splash.png and toolbars.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ -f build/release/build.ninja ] || cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null

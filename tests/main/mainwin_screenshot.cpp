@@ -1,7 +1,8 @@
 // Takes a picture of the main window as a user sees it: the demo project open, a few instructions
-// stepped with the software trace on, the registers panel and the trace window. With a second
-// file, also a picture of the tool bars as a new main window restores a saved layout of two rows
-// with one tool bar hidden. Run by scripts/screenshot.sh under the offscreen platform.
+// stepped with the software trace on, the registers panel and the trace window; beside it the
+// pictures of the about box, the update notice and the splash (about.png, update.png, splash.png).
+// With a second file, also a picture of the tool bars as a new main window restores a saved layout
+// of two rows with one tool bar hidden. Run by scripts/screenshot.sh under the offscreen platform.
 #include <QAction>
 #include <QApplication>
 #include <QMdiArea>
@@ -10,12 +11,17 @@
 #include <QThread>
 #include <QToolBar>
 #include <cstdio>
+#include <filesystem>
 
 #include "app/main/DebugCommands.h"
 #include "app/main/ProjectLifeCycle.h"
 #include "app/main/RecentProjects.h"
 #include "app/main/ToolbarLayout.h"
+#include "app/main/UpdateCheck.h"
+#include "app/main/ui/AboutBox.h"
+#include "app/main/ui/LogoForm.h"
 #include "app/main/ui/MainForm.h"
+#include "app/main/ui/UpdateBox.h"
 #include "platform/qt/qt_seams.h"
 #include "tests/main/main_fixture.h"
 
@@ -36,6 +42,25 @@ bool Save(const QPixmap &picture, const char *file) {
     }
     std::printf("%s\n", file);
     return true;
+}
+
+bool SaveShown(QWidget &widget, const std::filesystem::path &file) {
+    widget.show();
+    QApplication::processEvents();
+    return Save(widget.grab(), file.c_str());
+}
+
+// The about box, the notice of a new version and the splash, beside the main window's picture.
+bool SaveHelpPictures(const std::filesystem::path &folder) {
+    TAboutBox about;
+    TUpdateBox update;
+    update.ShowNotice(NoticeFromReply("www.tvn.example", {200, "3.00\r\n", {}},
+                                      "https://www.tvn.example/vexo/download.html"));
+    auto *splash = new TLogoForm; // frees itself when closed
+    const bool saved = SaveShown(about, folder / "about.png") && SaveShown(update, folder / "update.png") &&
+                       SaveShown(*splash, folder / "splash.png");
+    splash->close();
+    return saved;
 }
 
 // The tool bars of a main window started with a saved layout: Project to Trace in the first row,
@@ -106,6 +131,7 @@ int main(int argc, char **argv) {
     platform::qt::InstallQtSeams();
     const main_test::ScratchProject scratch;
     if (!TakeMainWindow(scratch, argv[1])) return 1;
+    if (!SaveHelpPictures(std::filesystem::path(argv[1]).parent_path())) return 1;
     if (argc > 2 && !TakeToolBars(scratch, argv[2])) return 1;
     return 0;
 }

@@ -31,9 +31,11 @@
 #include "app/main/ProjectLifeCycle.h"
 #include "app/main/RecentProjects.h"
 #include "app/main/ToolbarLayout.h"
+#include "app/main/ui/AboutBox.h"
 #include "app/main/ui/FormPlacementKeeper.h"
 #include "app/main/ui/RegsFrame.h"
 #include "app/main/ui/ToolButtonIcons.h"
+#include "app/main/ui/UpdateBox.h"
 #include "app/model/constants.h"
 #include "app/model/trace.h"
 #include "app/model/ui/TraceWin.h"
@@ -202,10 +204,15 @@ void TMainForm::CreateActions() {
     HelpVersionItem = new QAction("&Software Updates", this);
     HelpVersionItem->setObjectName("HelpVersionItem");
     HelpVersionItem->setToolTip("Download from URL");
-    HelpVersionItem->setEnabled(false);
     HelpAboutItem = new QAction("&About Vexo", this);
     HelpAboutItem->setObjectName("HelpAboutItem");
-    HelpAboutItem->setEnabled(false);
+    // The update check waits in a local event loop: the item stays off meanwhile, so it cannot nest.
+    connect(HelpVersionItem, &QAction::triggered, this, [this] {
+        HelpVersionItem->setEnabled(false);
+        HelpVersionItemClick(this);
+        HelpVersionItem->setEnabled(true);
+    });
+    connect(HelpAboutItem, &QAction::triggered, this, [this] { HelpAboutItemClick(this); });
 }
 
 void TMainForm::CreateMenus() {

@@ -27,7 +27,9 @@ class QtSeams : public testing::Test {
         static int argc = 1;
         static char name[] = "platform_qt_tests";
         static char *argv[] = {name, nullptr};
-        app = new QApplication(argc, argv);
+        // One application per process, whichever suite comes first.
+        app = qobject_cast<QApplication *>(QCoreApplication::instance());
+        if (app == nullptr) app = new QApplication(argc, argv);
         qt::InstallQtSeams();
     }
 
