@@ -32,8 +32,6 @@ struct CommandState {
     std::atomic<uint8_t> DebugCommand{DC_STOP};
     uint32_t MainAddress = 0;
     bool MainBreakpointAdded = false;
-    uint32_t RunToTarget = 0;
-    bool RunToStoppedElsewhere = false;
     // Main thread only.
     std::list<std::shared_ptr<CommandThread>> Threads;
     // Commands whose AfterCommand has not run yet.
@@ -61,11 +59,6 @@ thread_local uint64_t ThreadSession = 0;
 
 bool Hardware() {
     return ProjectSettings.TargetType == 1;
-}
-
-uint32_t InstructionLength(uint32_t pc) {
-    const uint8_t opcode = pc < CodeMemory.size() ? CodeMemory[pc] : 0;
-    return IsPc16Bit() ? InstrLength16[opcode] : InstrLength24[opcode];
 }
 
 uint8_t OpcodeAt(uint32_t pc) {
@@ -103,25 +96,40 @@ void AfterCommand(uint64_t session, const PcBreakpointType &savedPcBreakpoint) {
     CallHook(MainHooks.ControlsChanged);
 }
 
+uint8_t StackPointer() {
+    if (Hardware()) target::ReadSfrs();
+    return SfrAt(SfrAddrSP).Value;
+}
+
+// The routines the walks of stepping by source line drive.
+const WalkRoutines Routines{MarkExecuted, StepOnce,     RunTo,          GoToAddress,
+                            RunTarget,    StackPointer, CommandMustEnd, [] { DebugCommand = DC_STOP; }};
+
 void RunRoutine(uint8_t code) {
     switch (code) {
-    // Stepping by source line builds on the same routines: until the line walks exist, a line
-    // command does what its instruction-level sister does.
     case DC_SKIP_LINE:
+        SkipLine();
+        break;
     case DC_SKIP:
         SkipInstruction();
         break;
     case DC_STEP_INTO_LINE:
+        StepIntoLine(Routines);
+        break;
     case DC_STEP_INTO:
         StepInstruction();
         break;
     case DC_STEP_OVER_LINE:
+        StepOverLine(Routines);
+        break;
     case DC_STEP_OVER:
         StepOverInstruction();
         break;
     case DC_STEP_OUT_LINE:
+        StepOutLine(Routines);
+        break;
     case DC_STEP_OUT:
-        StepOutInstruction();
+        StepOutInstruction(Routines);
         break;
     case DC_STOP:
         if (Hardware()) target::Halt();
@@ -260,8 +268,6 @@ bool TargetReportsRunning() {
 std::atomic<uint8_t> &DebugCommand = State.DebugCommand;
 uint32_t &MainAddress = State.MainAddress;
 bool &MainBreakpointAdded = State.MainBreakpointAdded;
-uint32_t &RunToTarget = State.RunToTarget;
-bool &RunToStoppedElsewhere = State.RunToStoppedElsewhere;
 
 uint64_t CommandsStarted() {
     return State.CommandsStarted;
@@ -337,7 +343,12 @@ void StepOnce() {
 }
 
 void SkipInstruction() {
-    CpuState.Pc += InstructionLength(CpuState.Pc);
+    CpuState.Pc = NextInstructionAddress(CpuState.Pc);
+    if (Hardware()) target::WritePc();
+}
+
+void SkipLine() {
+    CpuState.Pc = NextLineAddress(CpuState.Pc);
     if (Hardware()) target::WritePc();
 }
 
@@ -358,30 +369,9 @@ void StepOverInstruction() {
         return;
     }
     MarkExecuted(pc);
-    RunToTarget = pc + InstructionLength(pc);
+    RunToTarget = NextInstructionAddress(pc);
     // The single-step loop of RunTo records the call itself.
     RunTo();
-}
-
-void StepOutInstruction() {
-    // Runs until a return leaves the routine the PC is in; calls made meanwhile are followed.
-    ClearRunToAddress();
-    RunToStoppedElsewhere = false;
-    int nesting = 0;
-    for (;;) {
-        const uint8_t opClass = OpcodeClass[OpcodeAt(CpuState.Pc)];
-        if (opClass == OC_CALL) ++nesting;
-        const bool leaving = opClass == OC_RETURN && nesting-- == 0;
-        if (Hardware() && SoftwareTraceEnabled) AddTraceEntry(CpuState.Pc);
-        MarkExecuted(CpuState.Pc);
-        StepOnce();
-        if (leaving) break;
-        if (ReachedBreakpointOrEnd()) {
-            RunToStoppedElsewhere = true;
-            break;
-        }
-    }
-    RunToStoppedElsewhere = false;
 }
 
 void RunTarget() {

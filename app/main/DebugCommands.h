@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "app/main/SourceDebug.h"
+
 enum DebugCommandType : uint8_t {
     DC_SKIP_LINE = 0,
     DC_STEP_INTO_LINE = 1,
@@ -25,8 +27,6 @@ enum DebugCommandType : uint8_t {
 extern std::atomic<uint8_t> &DebugCommand;
 extern uint32_t &MainAddress;
 extern bool &MainBreakpointAdded;
-extern uint32_t &RunToTarget;
-extern bool &RunToStoppedElsewhere;
 
 // What decides between stepping by source line and by instruction.
 struct StepLevelInputs {
@@ -69,7 +69,7 @@ void ResetTarget();
 // The once-a-second run-state poll of hardware projects; never waits for the target lock.
 void StatusPollTick();
 
-// Command-thread routines, also used by line stepping.
+// Command-thread routines; the walks of stepping by source line drive them.
 void MarkExecuted(uint32_t address);
 void StepOnce();
 void RunTo();
@@ -77,7 +77,8 @@ void GoToAddress(uint32_t address);
 void SkipInstruction();
 void StepInstruction();
 void StepOverInstruction();
-void StepOutInstruction();
 void RunTarget();
+// Skip by source line: the PC moves to the next line start; nothing is executed.
+void SkipLine();
 // True when the running command must end: a stop request, the project closed, or the link lost.
 bool CommandMustEnd();

@@ -18,6 +18,7 @@
 #include "app/main/MainHooks.h"
 #include "app/main/ProjectSession.h"
 #include "app/main/RecentProjects.h"
+#include "app/main/SourceDebug.h"
 #include "app/main/TargetOps.h"
 #include "app/model/BreakPoints.h"
 #include "app/model/GlobalReset.h"
@@ -211,6 +212,11 @@ std::vector<Global> Globals() {
         {"RunToTarget", [] { return std::to_string(RunToTarget); }, [] { RunToTarget = 0x99; }},
         {"RunToStoppedElsewhere", [] { return std::to_string(RunToStoppedElsewhere); },
          [] { RunToStoppedElsewhere = true; }},
+        {"CallDepth", [] { return std::to_string(CallDepth); }, [] { CallDepth = -2; }},
+        {"PushDepth", [] { return std::to_string(PushDepth); }, [] { PushDepth = 3; }},
+        {"ReturnStack", [] { return Size(ReturnStack); }, [] { ReturnStack.push_back(0x1234); }},
+        {"StepNesting", [] { return std::to_string(StepNesting); }, [] { StepNesting = 5; }},
+        {"StepDone", [] { return std::to_string(StepDone); }, [] { StepDone = true; }},
         {"ProjectSession", [] { return std::to_string(ProjectSession); }, [] { ++ProjectSession; }},
         {"MainHooks",
          [] {

@@ -94,11 +94,14 @@ TEST_F(MainWindowTest, F7StepsAndTheStatusBarCounts) {
     OpenDemo();
     const uint64_t cycles = InstructionCycles;
     auto shown = [](uint64_t n) { return QString("Instruction cycles: %1").arg(n); };
+    // With the demo's line map F7 steps by source line: into find_primes, one call away, then its
+    // next line.
     StepWithF7();
     EXPECT_EQ(InstructionCycles, cycles + 1);
     EXPECT_EQ(form_->StatusText(0), shown(cycles + 1));
     StepWithF7();
-    EXPECT_EQ(form_->StatusText(0), shown(cycles + 2));
+    EXPECT_GT(InstructionCycles, cycles + 1);
+    EXPECT_EQ(form_->StatusText(0), shown(InstructionCycles));
     // The PC field shows the new PC, marked as changed.
     EXPECT_EQ(form_->Regs()->Field(RF_PC)->text().toStdString(), CurrentFieldText(RF_PC));
     EXPECT_EQ(form_->Regs()->Field(RF_PC)->palette().color(QPalette::Text), QColor(Qt::red));

@@ -8,6 +8,11 @@
 // With --project the core descriptions and the project are read and the project's program is
 // loaded as the debugger opens a simulator project: architecture, core, peripherals, features and
 // code banking come from the project (--arch does not apply). Any error message fails the run.
+// With --commands the project's program runs through the debugger's own command routines (the
+// same command threads as in the main window, with the line map read from the project's debug
+// information) instead of a plain step loop; one line per command:
+//   command=NAME PC=0x.... steps=N line=FILE:N      (line=- when the PC starts no source line)
+// then the usual keys (stop=commands, or stop=max-steps when a command hit the bound).
 //
 //   --project FILE                       open this project file instead of loading an image
 //   --core-dir DIR                       core descriptions (default: the installation's INI folder)
@@ -16,7 +21,12 @@
 //   --break ADDR                         software breakpoint at ADDR, tested after every step as
 //                                        a run of the debugger does (repeatable)
 //   --enable LIST                        enable peripherals by key, e.g. TIMER0,TIMER1,UART0
-//   --max-steps N                        step limit (default 100000000)
+//   --max-steps N                        step limit (default 100000000); with --commands the
+//                                        bound of each command, reached as a Stop: exit status 1
+//   --commands LIST                      with --project: run the comma-separated commands main (the
+//                                        run to main), skip-line, into-line, over-line, out-line
+//                                        (by source line), skip, into, over, out (by instruction),
+//                                        run; --break applies, --until does not
 //   --xram A:B                           print external bytes A..B-1 as XRAM=
 //   --uart0-out FILE                     write what UART 0 sent to FILE
 //   --uart1-out FILE                     write what UART 1 sent to FILE
@@ -29,16 +39,20 @@
 // Numbers are decimal or hexadecimal with "0x".
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/debuginfo/TextUtil.h"
 #include "app/disasm/ProgramView.h"
+#include "app/main/DebugCommands.h"
+#include "app/main/ProjectSession.h"
 #include "app/main/loader.h"
 #include "app/model/BreakPoints.h"
 #include "app/model/BuiltinCore.h"
@@ -52,6 +66,7 @@
 #include "app/model/simstep.h"
 #include "app/model/vars.h"
 #include "platform/bounded_read.h"
+#include "platform/main_thread.h"
 #include "platform/messages.h"
 
 namespace {
@@ -69,7 +84,33 @@ struct Options {
     std::string listing;
     std::vector<uint32_t> breaks;
     std::vector<int> enable; // PeripheralKeys indexes
+    std::vector<std::string> commands;
 };
+
+// The commands of --commands and their codes; "main" is the run to main.
+struct CommandName {
+    const char *name;
+    uint8_t code;
+};
+constexpr CommandName CommandNames[] = {
+    {"main", DC_RUN},
+    {"skip-line", DC_SKIP_LINE},
+    {"into-line", DC_STEP_INTO_LINE},
+    {"over-line", DC_STEP_OVER_LINE},
+    {"out-line", DC_STEP_OUT_LINE},
+    {"skip", DC_SKIP},
+    {"into", DC_STEP_INTO},
+    {"over", DC_STEP_OVER},
+    {"out", DC_STEP_OUT},
+    {"run", DC_RUN},
+};
+
+const CommandName *FindCommand(const std::string &name) {
+    for (const CommandName &command : CommandNames) {
+        if (name == command.name) return &command;
+    }
+    return nullptr;
+}
 
 int Fail(const std::string &message) {
     std::fprintf(stderr, "simrun: %s\n", message.c_str());
@@ -146,6 +187,16 @@ std::string ParseArguments(int argc, char **argv, Options &options) {
                 if (found == PeripheralKeys.end()) return "unknown peripheral '" + key + "'";
                 options.enable.push_back(static_cast<int>(found - PeripheralKeys.begin()));
             }
+        } else if (arg == "--commands") {
+            const auto list = value();
+            if (!list || list->empty()) return "--commands needs a list of commands";
+            std::istringstream names(*list);
+            std::string name;
+            while (std::getline(names, name, ',')) {
+                if (FindCommand(name) == nullptr) return "unknown command '" + name + "'";
+                options.commands.push_back(name);
+            }
+            if (list->back() == ',') return "unknown command ''";
         } else if (arg == "--max-steps") {
             const auto text = value();
             if (!text || !ParseNumber(*text, options.maxSteps)) return "--max-steps needs a number";
@@ -178,6 +229,8 @@ std::string ParseArguments(int argc, char **argv, Options &options) {
         }
     }
     if (!options.project.empty() && !options.file.empty()) return "a program file and --project";
+    if (!options.commands.empty() && options.project.empty()) return "--commands needs --project";
+    if (!options.commands.empty() && options.until) return "--until does not apply to --commands";
     if (options.file.empty() && options.project.empty())
         return "no program file (usage: simrun [options] FILE | --project FILE.vexo)";
     return "";
@@ -246,6 +299,94 @@ bool WriteProgramListing(const std::string &file) {
     return true;
 }
 
+// Writes the UART outputs and prints the state as key=value lines; false when an output file
+// cannot be written (after the message).
+bool PrintState(const Options &options, const char *stop, uint64_t steps) {
+    const std::pair<const std::string &, const TextStream &> outputs[] = {
+        {options.uart0Out, Uart0TermBuffer}, {options.uart1Out, Uart1TermBuffer}};
+    for (const auto &[file, stream] : outputs) {
+        if (file.empty()) continue;
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        const std::string sent = stream.Text();
+        out.write(sent.data(), static_cast<std::streamsize>(sent.size()));
+        if (!out) {
+            Fail("cannot write '" + file + "'");
+            return false;
+        }
+    }
+
+    std::printf("stop=%s\n", stop);
+    std::printf("steps=%llu\n", static_cast<unsigned long long>(steps));
+    std::printf(IsPc16Bit() ? "PC=0x%04X\n" : "PC=0x%06X\n", CpuState.Pc);
+    std::printf("InstructionCycles=%llu\n", static_cast<unsigned long long>(InstructionCycles.load()));
+    std::printf("Clk80C51Periods=%llu\n", static_cast<unsigned long long>(Clk80C51Periods.load()));
+    std::printf("CoreClkPeriods=%llu\n", static_cast<unsigned long long>(CoreClkPeriods.load()));
+    PrintHexBytes("IRAM", 256, [](uint32_t i) { return CpuState.Iram[i].Value; });
+    PrintHexBytes("SFR", 128, [](uint32_t i) { return CpuState.Sfr[i].Value; });
+    if (options.xram) {
+        static uint32_t first;
+        first = options.xram->first;
+        PrintHexBytes("XRAM", options.xram->second - first, [](uint32_t i) -> uint8_t {
+            const uint32_t address = first + i;
+            return address < XdataMemory.Data.size() ? XdataMemory.Data[address] : 0;
+        });
+    }
+    if (!options.listing.empty() && !WriteProgramListing(options.listing)) {
+        Fail("cannot write '" + options.listing + "'");
+        return false;
+    }
+    return true;
+}
+
+// The source line that starts at `address` as "FILE:N", "-" when none does.
+std::string LineAt(uint32_t address) {
+    if (address >= LineMap.size() || LineMap[address].Line == 0) return "-";
+    const SourceIndexEntryType &entry = LineMap[address];
+    std::string file = "?";
+    if (entry.Module < ModuleTable.size()) {
+        const DebugModuleType &module = ModuleTable[entry.Module];
+        file = module.SourceFile.empty() ? module.Name : FileNamePart(module.SourceFile);
+    }
+    return file + ":" + std::to_string(entry.Line);
+}
+
+// Runs each command through the debugger's command routines on their command thread; this thread
+// serves their hand-overs and stops a command once it has run --max-steps instructions.
+int RunCommands(const Options &options) {
+    platform::MainThreadPump pump;
+    SetProjectReady(true);
+    bool bounded = false;
+    uint64_t total = 0;
+    for (const std::string &name : options.commands) {
+        const uint64_t start = InstructionCycles;
+        bool stopped = false;
+        if (name == "main") {
+            ProjectSettings.RunToMainEnabled = 1;
+            GoToMain();
+        } else {
+            StartDebugCommand(FindCommand(name)->code);
+        }
+        while (CommandRunning()) {
+            pump.RunPending();
+            if (!stopped && InstructionCycles - start >= options.maxSteps) {
+                stopped = true;
+                DebugCommand = DC_STOP;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+        const uint64_t steps = InstructionCycles - start;
+        total += steps;
+        bounded = bounded || stopped;
+        std::printf(IsPc16Bit() ? "command=%s PC=0x%04X steps=%llu line=%s\n"
+                                : "command=%s PC=0x%06X steps=%llu line=%s\n",
+                    name.c_str(), CpuState.Pc, static_cast<unsigned long long>(steps),
+                    LineAt(CpuState.Pc).c_str());
+    }
+    StopAndJoinCommands();
+    if (!PrintState(options, bounded ? "max-steps" : "commands", total)) return 2;
+    return bounded ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -283,6 +424,8 @@ int main(int argc, char **argv) {
         SetCodeBreakpointFlag(SoftwareBreakpoints, address, true);
     }
 
+    if (!options.commands.empty()) return RunCommands(options);
+
     uint64_t steps = 0;
     const char *stop = "max-steps";
     while (true) {
@@ -299,33 +442,6 @@ int main(int argc, char **argv) {
         }
     }
 
-    const std::pair<const std::string &, const TextStream &> outputs[] = {
-        {options.uart0Out, Uart0TermBuffer}, {options.uart1Out, Uart1TermBuffer}};
-    for (const auto &[file, stream] : outputs) {
-        if (file.empty()) continue;
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        const std::string sent = stream.Text();
-        out.write(sent.data(), static_cast<std::streamsize>(sent.size()));
-        if (!out) return Fail("cannot write '" + file + "'");
-    }
-
-    std::printf("stop=%s\n", stop);
-    std::printf("steps=%llu\n", static_cast<unsigned long long>(steps));
-    std::printf(IsPc16Bit() ? "PC=0x%04X\n" : "PC=0x%06X\n", CpuState.Pc);
-    std::printf("InstructionCycles=%llu\n", static_cast<unsigned long long>(InstructionCycles.load()));
-    std::printf("Clk80C51Periods=%llu\n", static_cast<unsigned long long>(Clk80C51Periods.load()));
-    std::printf("CoreClkPeriods=%llu\n", static_cast<unsigned long long>(CoreClkPeriods.load()));
-    PrintHexBytes("IRAM", 256, [](uint32_t i) { return CpuState.Iram[i].Value; });
-    PrintHexBytes("SFR", 128, [](uint32_t i) { return CpuState.Sfr[i].Value; });
-    if (options.xram) {
-        static uint32_t first;
-        first = options.xram->first;
-        PrintHexBytes("XRAM", options.xram->second - first, [](uint32_t i) -> uint8_t {
-            const uint32_t address = first + i;
-            return address < XdataMemory.Data.size() ? XdataMemory.Data[address] : 0;
-        });
-    }
-    if (!options.listing.empty() && !WriteProgramListing(options.listing))
-        return Fail("cannot write '" + options.listing + "'");
+    if (!PrintState(options, stop, steps)) return 2;
     return std::string(stop) == "max-steps" ? 1 : 0;
 }
