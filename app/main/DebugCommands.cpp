@@ -369,9 +369,8 @@ void StepOverInstruction() {
         return;
     }
     MarkExecuted(pc);
-    RunToTarget = NextInstructionAddress(pc);
     // The single-step loop of RunTo records the call itself.
-    RunTo();
+    RunOverCall(Routines, pc);
 }
 
 void RunTarget() {

@@ -53,24 +53,6 @@ void RunAndStep(const WalkRoutines &r) {
     if (!StoppedOrEnded(r)) r.StepOnce();
 }
 
-// Runs the target to the call at `call`, then over the whole call. A recursive routine may pass the
-// return address in a deeper invocation first: the run goes on until it is reached in the caller's
-// own frame (the stack pointer back where it was at the call).
-void RunOverCall(const WalkRoutines &r, uint32_t call) {
-    r.GoToAddress(call);
-    if (StoppedOrEnded(r)) return;
-    const uint8_t frame = r.StackPointer();
-    RunToTarget = NextInstructionAddress(call);
-    for (;;) {
-        r.RunTo();
-        if (StoppedOrEnded(r) || CpuState.Pc != RunToTarget) return;
-        // The stack grows upwards; a deeper invocation holds at least one more return address.
-        const uint8_t above = uint8_t(r.StackPointer() - frame);
-        if (above == 0 || above > 0x7F) return;
-        r.StepOnce();
-    }
-}
-
 // The line walk of Step Into and Step Out by line.
 class LineWalk {
   public:
@@ -281,6 +263,24 @@ class SegmentWalk {
 };
 
 } // namespace
+
+// Runs the target to the call at `call`, then over the whole call. A recursive routine may pass the
+// return address in a deeper invocation first: the run goes on until it is reached in the caller's
+// own frame (the stack pointer back where it was at the call).
+void RunOverCall(const WalkRoutines &r, uint32_t call) {
+    r.GoToAddress(call);
+    if (StoppedOrEnded(r)) return;
+    const uint8_t frame = r.StackPointer();
+    RunToTarget = NextInstructionAddress(call);
+    for (;;) {
+        r.RunTo();
+        if (StoppedOrEnded(r) || CpuState.Pc != RunToTarget) return;
+        // The stack grows upwards; a deeper invocation holds at least one more return address.
+        const uint8_t above = uint8_t(r.StackPointer() - frame);
+        if (above == 0 || above > 0x7F) return;
+        r.StepOnce();
+    }
+}
 
 int32_t &CallDepth = State.CallDepth;
 int32_t &PushDepth = State.PushDepth;

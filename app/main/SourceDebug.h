@@ -60,6 +60,10 @@ bool IsJumpToSelf(uint32_t address);
 // JNB bit,$: the usual wait for a flag, run until the flag is set. Other self-loops are stepped.
 bool IsWaitLoop(uint32_t address);
 
+// Runs the call at `call` whole, to the instruction after it in the same invocation: a recursive
+// routine reaches that address deeper first, which the stack pointer tells apart.
+void RunOverCall(const WalkRoutines &routines, uint32_t call);
+
 // The walks.
 void StepIntoLine(const WalkRoutines &routines);
 void StepOutLine(const WalkRoutines &routines);

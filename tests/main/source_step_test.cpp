@@ -457,6 +457,27 @@ TEST(SourceStepping, WaitLoopAssemblerWithoutLinesAndRecursion) {
                                    true});
 }
 
+// Step Over by instruction on the recursive call inside factorial: the call's return address is
+// reached first by the deepest invocation; the step ends in the caller's own frame.
+TEST(SourceStepping, StepOverARecursiveCallEndsInTheCallersFrame) {
+    const testing_support::HangGuard guard(120);
+    OpenedProject opened(SourceDir() / "tests/main/fixtures",
+                         {"walks.c", "walks.cdb", "walks.ihx", "walks.vexo"}, "walks.vexo");
+    ASSERT_TRUE(ProjectReady());
+    const uint32_t factorial = 0x62, factorialEnd = 0x8A; // walks.map
+    uint32_t call = 0;
+    for (uint32_t a = factorial; a + 2 < factorialEnd && call == 0; ++a) {
+        if (CodeMemory[a] == 0x12 && CodeMemory[a + 1] == 0x00 && CodeMemory[a + 2] == factorial) call = a;
+    }
+    ASSERT_NE(call, 0u);
+    ASSERT_TRUE(ReachFromReset(call, 200000));
+    const uint8_t sp = SfrAt(0x81).Value;
+    const Outcome over = opened.Command(DC_STEP_OVER, 200000);
+    EXPECT_TRUE(over.ended);
+    EXPECT_EQ(over.pc, call + 3);
+    EXPECT_EQ(SfrAt(0x81).Value, sp);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Bad input: each command ends, with a bounded return stack
 
