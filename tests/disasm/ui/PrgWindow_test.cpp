@@ -286,6 +286,26 @@ TEST_F(PrgWindowTest, ABankSwitchRebuildsTheListingWithTheNewBank) {
     EXPECT_LE(window_->Memo()->TopLine(), 0x7F);
 }
 
+TEST_F(PrgWindowTest, HostileSourcesPaintWithoutHarm) {
+    ScopedWorkFolder work;
+    // A line of 100 000 characters with tabs, and a line of bytes that are no UTF-8.
+    std::string longLine(100000, 'x');
+    for (size_t i = 0; i < longLine.size(); i += 7)
+        longLine[i] = '\t';
+    std::ofstream(work.Path() + "/odd.c", std::ios::binary) << longLine << "\n\xff\xfe\x01\x80\n";
+    ModuleTable.resize(1);
+    ModuleTable[0].SourceFile = work.Path() + "/odd.c";
+    // Line 0 and 10^9, and a module past the table, give no line.
+    LineRecords.vec() = {{3, 0, 1000000000}, {3, 7, 1}, {2, 0, 0}, {1, 0, 2}, {0, 0, 1}};
+    LoadCodeWithTables(std::vector<uint8_t>(4, 0x00));
+    Open();
+    EXPECT_EQ(window_->Listing().LineCount(), 6);
+    EXPECT_TRUE(window_->Listing().IsComment(0));
+    EXPECT_TRUE(window_->Listing().IsComment(2));
+    const QImage image = window_->Memo()->viewport()->grab().toImage();
+    EXPECT_FALSE(image.isNull());
+}
+
 TEST_F(PrgWindowTest, ClosingClearsTheOpenFlagAndTheWindow) {
     LoadCodeWithTables(std::vector<uint8_t>(8, 0x00));
     Open();

@@ -13,6 +13,7 @@
 
 #include "app/disasm/ProgramView.h"
 #include "app/disasm/ui/PrgWindow.h"
+#include "app/main/HelpTopics.h"
 #include "app/main/MainHooks.h"
 #include "app/main/RegsPanel.h"
 #include "app/main/ui/MainForm.h"
@@ -113,6 +114,15 @@ TEST_F(PrgWinWiringTest, StepsGoByInstructionWhileTheProgramWindowIsCurrent) {
     form_->ShowProgramWindow(); // brings the open one forward
     EXPECT_TRUE(MainHooks.ProgramWindowIsCurrent());
     EXPECT_EQ(mdi->subWindowList().size(), 2);
+
+    // F1 in the window, the listing focused or not, opens the program window's page.
+    PrgWindow->Memo()->setFocus();
+    const int context = form_->FocusHelpContext();
+    ASSERT_TRUE(HelpPage(context));
+    EXPECT_EQ(HelpPage(context)->filename(), "4200.html");
+    form_->setFocus();
+    ASSERT_TRUE(HelpPage(form_->FocusHelpContext()));
+    EXPECT_EQ(HelpPage(form_->FocusHelpContext())->filename(), "4200.html");
 }
 
 TEST_F(PrgWinWiringTest, TheProjectReopensTheProgramWindowAtItsPlace) {
