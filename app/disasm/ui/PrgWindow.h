@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "app/disasm/PrgMenuState.h"
 #include "app/disasm/ProgramListing.h"
