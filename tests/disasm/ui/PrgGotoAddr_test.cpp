@@ -77,6 +77,12 @@ TEST_F(PrgGotoAddrTest, OpensReadOnlyWithTheProgramCounterAndItsCoresDigits) {
     EXPECT_EQ(dialog->Edit()->maxLength(), 6);
     EXPECT_EQ(dialog->Button()->text().toStdString(), "Ok");
     EXPECT_EQ(dialog->size(), QSize(180, 53));
+    // A tool window over the main window, at its centre, that leaves the other windows usable.
+    EXPECT_TRUE(dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(dialog->windowType(), Qt::Tool);
+    EXPECT_FALSE(dialog->isModal());
+    // (Within the frame's few pixels, which are unknown before the dialog is shown.)
+    EXPECT_LE((dialog->frameGeometry().center() - host_->frameGeometry().center()).manhattanLength(), 8);
     QTest::mouseDClick(dialog->Edit(), Qt::LeftButton);
     EXPECT_FALSE(dialog->Edit()->isReadOnly());
     EXPECT_TRUE(dialog->Edit()->font().bold());
