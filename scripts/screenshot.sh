@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Builds the debugger and takes a picture of its main window with the demo project open, the
-# registers panel and the trace window, of the about box, the update notice and the splash, and of
-# the tool bars restored from a saved layout (two rows, one tool bar hidden), under Qt's offscreen
+# registers panel and the trace window, of the about box, the update notice and the splash, of the
+# tool bars restored from a saved layout (two rows, one tool bar hidden), of the program window
+# stepped into find_primes with a breakpoint set, and of its go-to dialog, under Qt's offscreen
 # platform (no display needed). Writes build/screenshots/mainwin.png, about.png, update.png,
-# splash.png and toolbars.png.
+# splash.png, toolbars.png, prgwin.png and gotoaddr.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ -f build/release/build.ninja ] || cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release -j3 --target mainwin_screenshot
 mkdir -p build/screenshots
 QT_QPA_PLATFORM=offscreen VEXO_SOURCE_DIR="$PWD" build/release/tests/main/mainwin_screenshot \
-  "$PWD/build/screenshots/mainwin.png" "$PWD/build/screenshots/toolbars.png"
+  "$PWD/build/screenshots/mainwin.png" "$PWD/build/screenshots/toolbars.png" \
+  "$PWD/build/screenshots/prgwin.png" "$PWD/build/screenshots/gotoaddr.png"

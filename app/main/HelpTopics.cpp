@@ -11,6 +11,9 @@ namespace {
 
 constexpr HelpTopic Topics[] = {
     {HelpTopicsContext, "index.html"},
+    // The program window and its listing share one page.
+    {PrgMemoHelpContext, "4200.html"},
+    {PrgWindowHelpContext, "4200.html"},
     {TraceHelpContext, "4800.html"},
     {RegsPanelHelpContext, "7100.html"},
     {RegsFieldHelpContext, "7300.html"},

@@ -1,15 +1,22 @@
-// The program window's listing on large Fenwick images: building it (random bytes, and all NOPs,
-// a million lines, each with a line table), the text of one page, and the PC line after a step.
-// Counters: lines, bytes held per line (counted), peak RSS.
+// The program window on large Fenwick images (random bytes, and all NOPs: a million lines, each with
+// a line table). The listing alone: building it, the text of one page, the PC line after a step;
+// counters: lines, bytes held per line (counted), peak RSS. The window under the offscreen
+// platform: ViewCode to the first painted frame, page down, a jump to the end and a scroll-bar drag
+// (one repaint each), and RunUpdate after a step with its repaint.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <QApplication>
+#include <QScrollBar>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 
 #include "app/disasm/ProgramView.h"
+#include "app/disasm/ui/PrgWindow.h"
 #include "app/model/GlobalReset.h"
 #include "app/model/constants.h"
 #include "app/model/vars.h"
@@ -97,10 +104,101 @@ void BM_PcLineAfterStep(benchmark::State &state) {
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+// The window
+
+std::unique_ptr<TPrgWindow> ShownWindow() {
+    auto window = std::make_unique<TPrgWindow>();
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->resize(380, 400);
+    window->show();
+    QApplication::processEvents();
+    return window;
+}
+
+// The frame as the user sees it: the listing and its gutter painted now.
+void PaintFrame(TPrgWindow &window) {
+    window.Memo()->viewport()->repaint();
+    window.Gutter()->repaint();
+}
+
+void ViewCodeToFirstFrame(benchmark::State &state, bool nops) {
+    PrepareImage(1 << 20, nops);
+    for (auto _ : state) {
+        std::unique_ptr<TPrgWindow> window = ShownWindow();
+        window->ViewCode();
+        PaintFrame(*window);
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+}
+void BM_WindowViewCodeRandom(benchmark::State &state) {
+    ViewCodeToFirstFrame(state, false);
+}
+void BM_WindowViewCodeNops(benchmark::State &state) {
+    ViewCodeToFirstFrame(state, true);
+}
+
+// One repaint per scroll: `next` gives the new first line from the old one.
+template <class Next> void Scrolling(benchmark::State &state, Next next) {
+    PrepareImage(1 << 20, false);
+    std::unique_ptr<TPrgWindow> window = ShownWindow();
+    window->ViewCode();
+    QScrollBar *bar = window->Memo()->verticalScrollBar();
+    for (auto _ : state) {
+        bar->setValue(next(bar->value(), bar->maximum(), window->Memo()->VisibleLines()));
+        PaintFrame(*window);
+    }
+    state.counters["lines"] = window->Listing().LineCount();
+}
+void BM_WindowPageDown(benchmark::State &state) {
+    Scrolling(state, [](int top, int last, int page) { return top + page > last ? 0 : top + page; });
+}
+void BM_WindowJumpToEnd(benchmark::State &state) {
+    Scrolling(state, [](int top, int last, int) { return top == last ? 0 : last; });
+}
+// A drag of the scroll bar's thumb: a few hundred lines further on each mouse move.
+void BM_WindowScrollBarDrag(benchmark::State &state) {
+    Scrolling(state, [](int top, int last, int) { return top + last / 997 > last ? 0 : top + last / 997; });
+}
+
+void BM_WindowRunUpdateAfterStep(benchmark::State &state) {
+    PrepareImage(1 << 20, false);
+    std::unique_ptr<TPrgWindow> window = ShownWindow();
+    window->ViewCode();
+    const ProgramListing &listing = window->Listing();
+    int line = 0;
+    for (auto _ : state) {
+        do
+            line = (line + 1) % listing.LineCount();
+        while (listing.IsComment(line));
+        CpuState.Pc = listing.LineAddress(line);
+        window->RunUpdate();
+        PaintFrame(*window);
+    }
+}
+
 BENCHMARK(BM_Build1MBRandom)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Build1MBNops)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Build16MBNops)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_PaintPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PcLineAfterStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WindowViewCodeRandom)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WindowViewCodeNops)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WindowPageDown)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowJumpToEnd)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowScrollBarDrag)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowRunUpdateAfterStep)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// The application lives on main's stack, so that it ends before Qt's own static objects.
+int main(int argc, char **argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

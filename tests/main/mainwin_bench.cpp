@@ -1,5 +1,6 @@
 // One Step Into with the registers panel and the trace window open, from the command to the last
-// repaint (goal: under 10 ms), with the trace ring filling and full, and two of its parts.
+// repaint (goal: under 10 ms), with the trace ring filling and full, with the program window open
+// as well, and two of its parts.
 // Offscreen platform; the software trace is on.
 #include <benchmark/benchmark.h>
 
@@ -57,6 +58,19 @@ void BM_StepWithFullTrace(benchmark::State &state) {
     }
 }
 
+// The program window open too: its PC line follows every step.
+void BM_StepWithRegistersTraceAndProgramWindow(benchmark::State &state) {
+    Session session;
+    session.form.Action(CTL_PROGRAM)->trigger();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        session.form.Action(CTL_STEP_INTO)->trigger();
+        while (CommandRunning())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+        QApplication::processEvents();
+    }
+}
+
 void BM_RegistersRunUpdate(benchmark::State &state) {
     Session session;
     for (auto _ : state)
@@ -73,6 +87,7 @@ void BM_WindowRepaint(benchmark::State &state) {
 
 BENCHMARK(BM_StepWithRegistersAndTrace)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_StepWithFullTrace)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_StepWithRegistersTraceAndProgramWindow)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_RegistersRunUpdate)->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(BM_WindowRepaint)->Unit(benchmark::kMillisecond)->Iterations(100);
 

@@ -2,17 +2,25 @@
 // stepped with the software trace on, the registers panel and the trace window; beside it the
 // pictures of the about box, the update notice and the splash (about.png, update.png, splash.png).
 // With a second file, also a picture of the tool bars as a new main window restores a saved layout
-// of two rows with one tool bar hidden. Run by scripts/screenshot.sh under the offscreen platform.
+// of two rows with one tool bar hidden. With two more, the program window stepped into find_primes
+// with a software breakpoint set, and its go-to dialog being edited. Run by scripts/screenshot.sh
+// under the offscreen platform.
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QThread>
 #include <QToolBar>
 #include <cstdio>
 #include <filesystem>
 
+#include "app/disasm/ProgramBreakpoints.h"
+#include "app/disasm/ProgramView.h"
+#include "app/disasm/ui/PrgGotoAddrForm.h"
+#include "app/disasm/ui/PrgWindow.h"
 #include "app/main/DebugCommands.h"
 #include "app/main/ProjectLifeCycle.h"
 #include "app/main/RecentProjects.h"
@@ -120,11 +128,59 @@ bool TakeMainWindow(const main_test::ScratchProject &scratch, const char *file) 
     return saved;
 }
 
+// The program window after one C-line step into find_primes and a few instructions, with a
+// software breakpoint three instructions below the PC; then the go-to dialog, its field in edit.
+bool TakeProgramWindow(const main_test::ScratchProject &scratch, const char *prgFile, const char *gotoFile) {
+    TMainForm form;
+    form.resize(1280, 800);
+    form.show();
+    OpenProjectFile(scratch.project());
+    WaitForCommandEnd();
+    form.Action(CTL_STEP_INTO)->trigger(); // by C line: into find_primes
+    WaitForCommandEnd();
+    form.Action(CTL_PROGRAM)->trigger();
+    for (int i = 0; i < 3; ++i) { // by instruction now that the program window is current
+        form.Action(CTL_STEP_INTO)->trigger();
+        WaitForCommandEnd();
+    }
+    if (PrgWindow == nullptr) {
+        std::fprintf(stderr, "the program window did not open\n");
+        return false;
+    }
+    QMdiSubWindow *window = qobject_cast<QMdiSubWindow *>(PrgWindow->parentWidget());
+    window->setGeometry(12, 12, 560, 520);
+    const ProgramListing &listing = PrgWindow->Listing();
+    int line = PrgPcLine, instructions = 0;
+    while (instructions < 3 && line + 1 < listing.LineCount())
+        instructions += listing.IsComment(++line) ? 0 : 1;
+    ToggleSoftwareBreakpointAt(listing.LineAddress(line));
+    PrgWindow->RunUpdate();
+    QApplication::processEvents();
+    bool saved = Save(window->grab(), prgFile);
+
+    PrgWindow->MenuItem(Jumptoaddr)->trigger();
+    auto *dialog = form.findChild<TPrgGotoAddrForm *>();
+    if (dialog == nullptr) {
+        std::fprintf(stderr, "the go-to dialog did not open\n");
+        return false;
+    }
+    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, QPointF(5, 5),
+                            dialog->Edit()->mapToGlobal(QPointF(5, 5)), Qt::LeftButton, Qt::LeftButton,
+                            Qt::NoModifier);
+    QApplication::sendEvent(dialog->Edit(), &doubleClick);
+    dialog->Edit()->setText("0x0100");
+    QApplication::processEvents();
+    saved = Save(dialog->grab(), gotoFile) && saved;
+    CloseProject();
+    return saved;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: mainwin_screenshot MAINWIN.png [TOOLBARS.png]\n");
+        std::fprintf(stderr,
+                     "usage: mainwin_screenshot MAINWIN.png [TOOLBARS.png [PRGWIN.png GOTOADDR.png]]\n");
         return 2;
     }
     QApplication app(argc, argv);
@@ -133,5 +189,6 @@ int main(int argc, char **argv) {
     if (!TakeMainWindow(scratch, argv[1])) return 1;
     if (!SaveHelpPictures(std::filesystem::path(argv[1]).parent_path())) return 1;
     if (argc > 2 && !TakeToolBars(scratch, argv[2])) return 1;
+    if (argc > 4 && !TakeProgramWindow(scratch, argv[3], argv[4])) return 1;
     return 0;
 }

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "app/disasm/ui/PrgWindow.h"
 #include "app/main/AutoRefresh.h"
 #include "app/main/DebugCommands.h"
 #include "app/main/HelpTopics.h"
@@ -447,12 +448,17 @@ void TMainForm::InstallHooks() {
         RegsFrame->ResetUpdate();
     };
     MainHooks.RecentProjectsChanged = [this] { LoadRecentMenus(); };
-    MainHooks.ProgramWindowIsCurrent = [] { return false; };
+    // Steps go by instruction while the program window is the current debug window.
+    MainHooks.ProgramWindowIsCurrent = [this] {
+        const QMdiSubWindow *window = MdiArea->currentSubWindow();
+        return PrgWindow != nullptr && window != nullptr && window->widget() == PrgWindow;
+    };
     MainHooks.OpenDocument = [](const std::string &path) {
         return QDesktopServices::openUrl(QUrl::fromLocalFile(Text(path)));
     };
     MainHooks.WindowBuilt.fill(false);
     MainHooks.WindowBuilt[WK_TRACE] = true;
+    MainHooks.WindowBuilt[WK_PROGRAM] = true;
     // The parts of the registers panel that refresh during a run.
     MainHooks.AutoRefreshViews[AR_BANK0] = [this] { RegsFrame->Bank0Update(); };
     MainHooks.AutoRefreshViews[AR_BANK1] = [this] { RegsFrame->Bank1Update(); };
@@ -515,6 +521,7 @@ void TMainForm::RefreshAllWindows() {
     StatusBarUpdate();
     RegsFrame->RunUpdate();
     if (TraceWinOpen && TraceForm != nullptr) TraceForm->TraceUpdate();
+    if (PrgWinOpen && PrgWindow != nullptr) PrgWindow->RunUpdate();
 }
 
 void TMainForm::RefreshRegisterViews() {
@@ -525,6 +532,7 @@ void TMainForm::ResetAllWindows() {
     RegsFrame->ResetUpdate();
     StatusBarUpdate();
     if (TraceWinOpen && TraceForm != nullptr) TraceForm->TraceReset();
+    if (PrgWinOpen && PrgWindow != nullptr) PrgWindow->RunUpdate();
 }
 
 void TMainForm::OpenWindow(WindowKind kind) {
@@ -539,7 +547,25 @@ void TMainForm::OpenWindow(WindowKind kind) {
         ShowWithFormPlacement(window);
         form->TraceUpdate();
     }
+    if (kind == WK_PROGRAM) ShowProgramWindow();
     ApplyControls();
+}
+
+void TMainForm::ShowProgramWindow() {
+    if (PrgWinOpen && PrgWindow != nullptr) {
+        if (auto *window = qobject_cast<QMdiSubWindow *>(PrgWindow->parentWidget()))
+            MdiArea->setActiveSubWindow(window);
+        return;
+    }
+    auto *form = new TPrgWindow;
+    connect(form, &TPrgWindow::closed, this,
+            [this] { QTimer::singleShot(0, this, [this] { ApplyControls(); }); });
+    QMdiSubWindow *window = MdiArea->addSubWindow(form);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->resize(380, 400); // frame included, then the saved place
+    ShowWithFormPlacement(window);
+    ApplyControls(); // the opener disabled while the window is open
+    form->ViewCode();
 }
 
 void TMainForm::CloseAllWindows() {

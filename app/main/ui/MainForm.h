@@ -42,6 +42,8 @@ class TMainForm : public QMainWindow {
     void RefreshRegisterViews();
     void StatusBarUpdate();
     void OpenWindow(WindowKind kind);
+    // Opens the program window with a complete listing, or brings the open one forward.
+    void ShowProgramWindow();
 
     // The tool bars in the order of the saved layout (MduToolBar first).
     QToolBar *ToolBar(int index) const { return ToolBars[index]; }

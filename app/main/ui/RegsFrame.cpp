@@ -8,7 +8,9 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "app/disasm/ui/PrgWindow.h"
 #include "app/main/DebugCommands.h"
+#include "app/model/constants.h"
 #include "app/model/vars.h"
 
 namespace {
@@ -323,6 +325,7 @@ void TRegsFrame::EndEdit(RegField field) {
     if (commit.Refresh == RR_PSW || commit.Refresh == RR_REGISTER_VIEWS) {
         if (OnRefreshRegisterViews) OnRefreshRegisterViews();
     }
+    if (commit.Refresh == RR_PC && PrgWinOpen && PrgWindow != nullptr) PrgWindow->RunUpdate();
     if (ProjectSettings.ProjectOpen == 0 && window() != nullptr) window()->setFocus();
 }
 

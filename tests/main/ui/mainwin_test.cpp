@@ -85,8 +85,9 @@ TEST_F(MainWindowTest, OpeningTheDemoEnablesTheDebugCommandsAndRestoresTheTrace)
     // The project lists the trace window as open.
     EXPECT_TRUE(TraceWinOpen);
     EXPECT_FALSE(form_->Action(CTL_TRACE)->isEnabled());
-    // Windows that this program does not have yet stay disabled.
-    EXPECT_FALSE(form_->Action(CTL_PROGRAM)->isEnabled());
+    // A window not listed opens on demand; one this program does not have yet stays disabled.
+    EXPECT_TRUE(form_->Action(CTL_PROGRAM)->isEnabled());
+    EXPECT_FALSE(form_->Action(CTL_RAM)->isEnabled());
     EXPECT_EQ(form_->StatusText(0), QString("Instruction cycles: %1").arg(InstructionCycles));
 }
 
