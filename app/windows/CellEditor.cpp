@@ -65,7 +65,7 @@ bool Hardware() {
 } // namespace
 
 bool BeginCellEdit(CellKind kind, uint32_t address) {
-    const uint32_t limit = kind == CellKind::Ram ? 0xFF : kind == CellKind::Xram ? 0xFFFFFF : 0xFF;
+    const uint32_t limit = kind == CellKind::Xram ? 0xFFFFFF : 0xFF;
     if (ActiveFlag(kind) || address > limit || (kind == CellKind::Sfr && address < 0x80)) return false;
     ActiveFlag(kind) = true;
     switch (kind) {
