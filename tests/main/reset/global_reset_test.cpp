@@ -25,6 +25,8 @@
 #include "app/model/constants.h"
 #include "app/model/trace.h"
 #include "app/model/vars.h"
+#include "app/windows/CellEditor.h"
+#include "app/windows/EditorHooks.h"
 #include "platform/main_thread.h"
 
 namespace {
@@ -283,6 +285,28 @@ std::vector<Global> Globals() {
          [] {
              for (int index = 0; index < AR_COUNT; ++index)
                  AutoRefreshEntry(index) = {true, 1.0};
+         }},
+        {"CellEditorGlobals",
+         [] {
+             return std::to_string(RamEditActive) + std::to_string(RamEditAddress) + "|" +
+                    std::to_string(XramEditActive) + std::to_string(XramEditAddress) + "|" +
+                    std::to_string(SfrEditActive) + std::to_string(SfrEditAddress);
+         },
+         [] {
+             BeginCellEdit(CellKind::Ram, 0x12);
+             BeginCellEdit(CellKind::Xram, 0x12345);
+             BeginCellEdit(CellKind::Sfr, 0x90);
+         }},
+        {"EditorHooks",
+         [] {
+             return std::to_string(bool(EditorHooks.TargetSetHardBreakpoints)) +
+                    std::to_string(bool(EditorHooks.TargetWriteXdm)) +
+                    std::to_string(bool(EditorHooks.RefreshRegisterViews));
+         },
+         [] {
+             EditorHooks.TargetSetHardBreakpoints = [] {};
+             EditorHooks.TargetWriteXdm = [](uint32_t) {};
+             EditorHooks.RefreshRegisterViews = [] {};
          }},
     };
     // The flags, each by its own name.

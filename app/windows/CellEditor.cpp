@@ -1,0 +1,223 @@
+#include "app/windows/CellEditor.h"
+
+#include <atomic>
+#include <string>
+
+#include "app/model/BreakPoints.h"
+#include "app/model/RestoreStart.h"
+#include "app/model/constants.h"
+#include "app/model/trace.h"
+#include "app/model/vars.h"
+#include "app/windows/EditorHooks.h"
+#include "app/windows/SfrEditor.h"
+#include "platform/messages.h"
+
+CellEditorGlobalsType CellEditorGlobals;
+
+namespace {
+
+const GlobalResetEntry Reset{[] { RestoreStart(CellEditorGlobals); }};
+
+bool &ActiveFlag(CellKind kind) {
+    switch (kind) {
+    case CellKind::Ram:
+        return RamEditActive;
+    case CellKind::Xram:
+        return XramEditActive;
+    default:
+        return SfrEditActive;
+    }
+}
+
+std::atomic<bool> &OpenFlag(CellKind kind) {
+    switch (kind) {
+    case CellKind::Ram:
+        return RamEditOpen;
+    case CellKind::Xram:
+        return XramEditOpen;
+    default:
+        return SfrEditOpen;
+    }
+}
+
+uint32_t EditAddress(CellKind kind) {
+    switch (kind) {
+    case CellKind::Ram:
+        return RamEditAddress;
+    case CellKind::Xram:
+        return XramEditAddress;
+    default:
+        return SfrEditAddress;
+    }
+}
+
+std::string MakeCaption(CellKind kind, uint32_t address) {
+    const char *title = kind == CellKind::Ram    ? "Internal Data Memory - "
+                        : kind == CellKind::Xram ? "External Data Memory - "
+                                                 : "Special Function Register - ";
+    return title + HexText(address, kind == CellKind::Xram ? 6 : 2) + " (" + std::to_string(address) + ")";
+}
+
+bool Hardware() {
+    return ProjectSettings.TargetType == 1;
+}
+
+} // namespace
+
+bool BeginCellEdit(CellKind kind, uint32_t address) {
+    const uint32_t limit = kind == CellKind::Xram ? 0xFFFFFF : 0xFF;
+    if (ActiveFlag(kind) || address > limit || (kind == CellKind::Sfr && address < 0x80)) return false;
+    ActiveFlag(kind) = true;
+    switch (kind) {
+    case CellKind::Ram:
+        RamEditAddress = uint8_t(address);
+        break;
+    case CellKind::Xram:
+        XramEditAddress = address;
+        break;
+    default:
+        SfrEditAddress = uint8_t(address);
+    }
+    return true;
+}
+
+CellEditor::CellEditor(CellKind kind)
+    : kind_(kind), address_(EditAddress(kind)), caption_(MakeCaption(kind, address_)) {
+    OpenFlag(kind) = true;
+    Value.Show(Cell());
+    if (kind == CellKind::Sfr) {
+        const CpuSfrType &sfr = SfrAt(uint8_t(address_));
+        SfrName = sfr.Name;
+        ValueHint = SfrHint(sfr.Name, sfr.Note);
+        for (int bit = 0; bit < 8; ++bit)
+            BitHints[bit] = SfrHint(sfr.Bits[bit].Name, sfr.Bits[bit].Note);
+    }
+    CheckUpdate();
+
+    // Software group: in hardware projects only the write conditions count, and only while the
+    // software trace single-steps the run.
+    XramBreakpointType soft{address_, 0, 0, 0, 0, 0};
+    if (kind == CellKind::Ram) {
+        RamBreakpointType narrow = Narrow(soft);
+        FindRamBreakpoint(narrow);
+        soft = Widen(narrow);
+    } else if (kind == CellKind::Xram) {
+        FindXramBreakpoint(soft);
+    } else {
+        FindSfrBreakpoint(soft);
+    }
+    if (!Hardware() || SoftwareTraceEnabled)
+        Soft.Load(soft);
+    else
+        Soft.LoadUnusable(soft);
+    Soft.ReadBox.Visible = Soft.ReadMaskBox.Visible = !Hardware();
+    SoftMaskLabelVisible = !Hardware();
+    SoftWriteCaption = Hardware() ? "Change" : "Write";
+    SoftWriteMaskCaption = Hardware() ? "Change to:" : "Write Mask";
+
+    // Hardware group: the target's one record of this memory, when it is on this address.
+    const XramBreakpointType empty{address_, 0, 0, 0, 0, 0};
+    if (!Hardware()) {
+        Hard.LoadUnusable(empty);
+        return;
+    }
+    const XramBreakpointType hard = kind == CellKind::Ram    ? Widen(IdmHardBreakpoint)
+                                    : kind == CellKind::Xram ? XdmHardBreakpoint
+                                                             : Widen(SfrHardBreakpoint);
+    Hard.Load(hard.Address == address_ ? hard : empty);
+}
+
+CellEditor::~CellEditor() {
+    ActiveFlag(kind_) = false;
+    OpenFlag(kind_) = false;
+}
+
+uint8_t &CellEditor::Cell() const {
+    switch (kind_) {
+    case CellKind::Ram:
+        return CpuState.Iram[address_].Value;
+    case CellKind::Xram:
+        // The window normally holds the page already; the editor does not rely on it.
+        if (XdataMemory.Data.size() <= address_) XdataMemory.Data.resize(std::size_t(address_) + 1);
+        return XdataMemory.Data[address_];
+    default:
+        return SfrAt(uint8_t(address_)).Value;
+    }
+}
+
+void CellEditor::CheckUpdate() {
+    for (int bit = 0; bit < 8; ++bit)
+        Bits[bit].Checked = (Value.Value() >> bit & 1) != 0;
+}
+
+void CellEditor::ClickBit(int bit, bool checked) {
+    if (bit < 0 || bit > 7) return;
+    const uint32_t mask = 1u << bit;
+    Value.Show(checked ? Value.Value() | mask : Value.Value() & ~mask);
+    Bits[bit].Checked = checked;
+}
+
+void CellEditor::LeaveValue() {
+    if (Value.Leave()) CheckUpdate();
+}
+
+bool CellEditor::StoreSoftBreakpoint() const {
+    switch (kind_) {
+    case CellKind::Ram:
+        return SetRamBreakpoint(Narrow(Soft.Record()));
+    case CellKind::Xram:
+        return SetXramBreakpoint(Soft.Record());
+    default:
+        return SetSfrBreakpoint(Soft.Record());
+    }
+}
+
+void CellEditor::StoreHardBreakpoint() const {
+    // Unchecking both boxes switches the record off only on the address that holds it.
+    const XramBreakpointType &edited = Hard.Record();
+    const bool active = edited.Read == 1 || edited.Write == 1;
+    switch (kind_) {
+    case CellKind::Ram:
+        if (active || IdmHardBreakpoint.Address == address_) IdmHardBreakpoint = Narrow(edited);
+        break;
+    case CellKind::Xram:
+        if (active || XdmHardBreakpoint.Address == address_) XdmHardBreakpoint = edited;
+        break;
+    default:
+        if (active || SfrHardBreakpoint.Address == address_) SfrHardBreakpoint = Narrow(edited);
+    }
+}
+
+bool CellEditor::Ok() {
+    // The software breakpoint goes first, though the value comes first to the user: it is the one
+    // step a full table refuses, and a refused OK must store nothing.
+    if (!StoreSoftBreakpoint()) {
+        platform::ShowMessage("Data breakpoint",
+                              "The table of data breakpoints of this memory is full (" +
+                                  std::to_string(MaxDataBreakpoints) + " entries). Remove one first.",
+                              platform::MessageKind::Warning);
+        return false;
+    }
+    Cell() = uint8_t(Value.Value());
+    if (Hardware()) {
+        StoreHardBreakpoint();
+        // The breakpoints reach the target before the value.
+        RunEditorHook(EditorHooks.TargetSetHardBreakpoints);
+        if (kind_ == CellKind::Ram) RunEditorHook(EditorHooks.TargetWriteIdm, uint8_t(address_));
+        if (kind_ == CellKind::Xram) RunEditorHook(EditorHooks.TargetWriteXdm, address_);
+        if (kind_ == CellKind::Sfr) RunEditorHook(EditorHooks.TargetWriteSfr, uint8_t(address_));
+    }
+    if (kind_ == CellKind::Ram && RamWinOpen) RunEditorHook(EditorHooks.RamWindowResizeUpdate);
+    if (kind_ == CellKind::Sfr && SfrWinOpen) RunEditorHook(EditorHooks.SfrWindowResizeUpdate);
+    if (kind_ == CellKind::Xram && XramWinOpen) {
+        RunEditorHook(EditorHooks.XramWindowResetUpdate);
+        RunEditorHook(EditorHooks.XramWindowBreakUpdate);
+    }
+    if (kind_ != CellKind::Xram) RunEditorHook(EditorHooks.RegsValueUpdate);
+    if (WatchWinOpen) RunEditorHook(EditorHooks.WatchRunUpdate);
+    if (kind_ == CellKind::Sfr) {
+        if (IsBankSelectSfr(uint8_t(address_))) FollowBankSelect();
+        RunEditorHook(EditorHooks.RefreshRegisterViews);
+    }
+    return true;
+}

@@ -1,0 +1,10 @@
+#include "app/windows/EditorHooks.h"
+
+#include "app/model/RestoreStart.h"
+#include "app/model/vars.h"
+
+EditorHooksType EditorHooks;
+
+namespace {
+const GlobalResetEntry Reset{[] { RestoreStart(EditorHooks); }};
+} // namespace
