@@ -20,6 +20,8 @@ struct MainHooksType {
     std::function<void()> ProjectClosed;
     std::function<void()> RecentProjectsChanged;
     std::function<bool()> ProgramWindowIsCurrent;
+    // A code breakpoint changed elsewhere: the source window repaints its gutter (only while it is open).
+    std::function<void()> SourceBreakpointsChanged;
     std::function<bool(const std::string &)> OpenDocument; // the desktop's viewer; false: not shown
     // The update of a view refreshed during a run, by auto-refresh entry (AutoRefresh.h); a window
     // built later sets its own.

@@ -16,6 +16,7 @@
 #include "app/disasm/ui/GutterPainter.h"
 #include "app/disasm/ui/PrgGotoAddrForm.h"
 #include "app/main/HelpTopics.h"
+#include "app/main/MainHooks.h"
 #include "app/main/TargetOps.h"
 #include "app/model/BreakPoints.h"
 #include "app/model/constants.h"
@@ -280,6 +281,12 @@ void TPrgWindow::ColorizeExecuted() {
     PrgMemo->viewport()->update();
 }
 
+void TPrgWindow::BreakpointsChanged() {
+    Repaint();
+    // Both windows show the same breakpoints.
+    if (SourceWinOpen) CallHook(MainHooks.SourceBreakpointsChanged);
+}
+
 void TPrgWindow::Repaint() {
     PrgMemo->viewport()->update();
     PrgGutter->update();
@@ -312,7 +319,7 @@ void TPrgWindow::PrgMemoDblClick() {
             target::SetHardBreakpoints();
         }
     }
-    Repaint();
+    BreakpointsChanged();
 }
 
 void TPrgWindow::TogglePcBreakpointClick() {
@@ -320,7 +327,7 @@ void TPrgWindow::TogglePcBreakpointClick() {
         TogglePcBreakpointAt(*address);
         target::SetHardBreakpoints();
     }
-    Repaint();
+    BreakpointsChanged();
 }
 
 void TPrgWindow::ToggleOpcodeBreakpointClick() {
@@ -332,28 +339,28 @@ void TPrgWindow::ToggleOpcodeBreakpointClick() {
             target::ClearOpcodeBreakpoint(*address);
         }
     }
-    Repaint();
+    BreakpointsChanged();
 }
 
 void TPrgWindow::ToggleSoftwareBreakpointClick() {
     if (const std::optional<uint32_t> address = CaretAddress()) ToggleSoftwareBreakpointAt(*address);
-    Repaint();
+    BreakpointsChanged();
 }
 
 void TPrgWindow::ClearAllOpcodeBreaksItemClick() {
     ClearOpcodeBreakpoints();
-    Repaint();
+    BreakpointsChanged();
 }
 
 void TPrgWindow::ClearAllSoftwareBreaksItemClick() {
     ClearSoftwareBreakpoints();
-    Repaint();
+    BreakpointsChanged();
 }
 
 void TPrgWindow::ClearAllBreaksItemClick() {
     ClearAllCodeBreakpoints();
     if (ProjectSettings.TargetType == 1) target::SetHardBreakpoints();
-    Repaint();
+    BreakpointsChanged();
 }
 
 void TPrgWindow::JumptoaddrClick() {

@@ -95,6 +95,8 @@ class TPrgWindow : public QWidget {
   private:
     void CreateMenu();
     void Repaint();
+    // Repaints this window and, while it is open, the source window's gutter.
+    void BreakpointsChanged();
     void ScrollIntoView(int line);
     void Highlight(int line);
     void PrgMemoDblClick();

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "app/disasm/ProgramView.h"
+#include "app/main/MainHooks.h"
 #include "app/model/BreakPoints.h"
 #include "app/model/GlobalReset.h"
 #include "app/model/banking.h"
@@ -139,6 +140,21 @@ TEST_F(PrgWindowTest, DoubleClickTogglesTheBreakpointOfTheProjectKind) {
     DoubleClick(0);
     for (uint8_t flag : SoftwareBreakpoints.vec())
         EXPECT_EQ(flag, 0);
+}
+
+TEST_F(PrgWindowTest, ABreakpointChangeRepaintsTheSourceGutterOnlyWhileTheSourceWindowIsOpen) {
+    CommentedListing listing;
+    Open();
+    int repaints = 0;
+    MainHooks.SourceBreakpointsChanged = [&] { ++repaints; };
+    DoubleClick(3);
+    EXPECT_EQ(repaints, 0);
+    SourceWinOpen = true;
+    DoubleClick(3);
+    EXPECT_EQ(repaints, 1);
+    Click(0);
+    EXPECT_EQ(repaints, 1); // a click changes no breakpoint
+    MainHooks = MainHooksType();
 }
 
 TEST_F(PrgWindowTest, ClicksMoveTheYellowLine) {
