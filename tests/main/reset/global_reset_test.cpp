@@ -25,6 +25,10 @@
 #include "app/model/constants.h"
 #include "app/model/trace.h"
 #include "app/model/vars.h"
+#include "app/windows/MemoryWindowHooks.h"
+#include "app/windows/RamWindow.h"
+#include "app/windows/SfrWindow.h"
+#include "app/windows/XramWindow.h"
 #include "platform/main_thread.h"
 
 namespace {
@@ -283,6 +287,69 @@ std::vector<Global> Globals() {
          [] {
              for (int index = 0; index < AR_COUNT; ++index)
                  AutoRefreshEntry(index) = {true, 1.0};
+         }},
+        {"RamWinGlobals",
+         [] {
+             return std::to_string(RamFormats[3]) + std::to_string(RamChanged[4]) +
+                    std::to_string(RamSelRow) + std::to_string(RamSelCol) + std::to_string(RamEditActive) +
+                    std::to_string(RamEditAddress) + std::to_string(RamLocation.Active) +
+                    std::to_string(RamLocation.Start) + std::to_string(RamLocation.Length);
+         },
+         [] {
+             RamFormats[3] = DF_ASCII;
+             RamChanged[4] = 1;
+             RamSelRow = RamSelCol = 2;
+             RamEditActive = true;
+             RamEditAddress = 5;
+             RamLocation = {true, 6, 7};
+         }},
+        {"SfrWinGlobals",
+         [] {
+             return std::to_string(SfrFormats[3]) + std::to_string(SfrChanged[4]) +
+                    std::to_string(SfrSelRow) + std::to_string(SfrSelCol) + std::to_string(SfrEditActive) +
+                    std::to_string(SfrEditAddress) + std::to_string(SfrLocation.Active) +
+                    std::to_string(SfrLocation.Start) + std::to_string(SfrLocation.Length);
+         },
+         [] {
+             SfrFormats[3] = DF_SIGNED;
+             SfrChanged[4] = 1;
+             SfrSelRow = SfrSelCol = 2;
+             SfrEditActive = true;
+             SfrEditAddress = 0x85;
+             SfrLocation = {true, 0x86, 7};
+         }},
+        {"XramWinGlobals",
+         [] {
+             const XramRangeType range = LoadXramRange();
+             return std::to_string(XramPage) + "|" + std::to_string(range.XramLowAddr) + "|" +
+                    std::to_string(range.XramHighAddr) + "|" + std::to_string(XramShadow[9]) +
+                    std::to_string(XramChanged[10]) + std::to_string(XramDefaultFormat) +
+                    Size(XramFieldFormats) + std::to_string(XramSelected) + std::to_string(XramSelAddress) +
+                    std::to_string(XramEditActive) + std::to_string(XramEditAddress) +
+                    std::to_string(XramLocation.Active) + std::to_string(XramColCountSeen);
+         },
+         [] {
+             XramPage = 3;
+             XramWinGlobals.XramRange = 0x0000010000000200;
+             XramShadow[9] = 1;
+             XramChanged[10] = 1;
+             XramDefaultFormat = DF_UNSIGNED;
+             XramFieldFormats.push_back({1, DF_ASCII});
+             XramSelected = XramEditActive = true;
+             XramSelAddress = XramEditAddress = 0x10005;
+             XramLocation = {true, 1, 1};
+             XramColCountSeen = 18;
+         }},
+        {"MemoryWindowHooks",
+         [] {
+             return std::to_string(MemoryWindowHooks.TargetReadXdm != nullptr) +
+                    std::to_string(MemoryWindowHooks.TargetSetHardBreakpoints != nullptr) +
+                    std::to_string(MemoryWindowHooks.AutoRefreshPage);
+         },
+         [] {
+             MemoryWindowHooks.TargetReadXdm = [] {};
+             MemoryWindowHooks.TargetSetHardBreakpoints = [] {};
+             MemoryWindowHooks.AutoRefreshPage = true;
          }},
     };
     // The flags, each by its own name.

@@ -1,0 +1,202 @@
+#include "app/windows/ByteGrid.h"
+
+#include "app/windows/MemoryWindowHooks.h"
+
+ByteGrid::ByteGrid(const ByteGridKind &kind)
+    : kind_(kind), shown_(kind.Source.Count()), marks_(kind.Source.Count()) {
+    geometry_ = GridGeometryFor(0, false, kind_.Source.Count(), SmallGridFixedWidth);
+    for (uint32_t i = 0; i < kind_.Source.Count(); ++i)
+        kind_.Changed[i] = 0;
+    ResetUpdate();
+}
+
+void ByteGrid::FormResize(int outerWidth, int clientHeight) {
+    geometry_ = SettleGridGeometry(outerWidth, clientHeight, kind_.Source.Count(), SmallGridFixedWidth);
+    ResizeUpdate();
+}
+
+void ByteGrid::WriteCell(uint32_t index) {
+    shown_[index] = kind_.Source.Read(index);
+}
+
+void ByteGrid::Marks() {
+    for (uint32_t i = 0; i < kind_.Source.Count(); ++i)
+        marks_[i] = kind_.MarkAt(kind_.Source.Address(i));
+}
+
+void ByteGrid::ResetUpdate() {
+    for (uint32_t i = 0; i < kind_.Source.Count(); ++i) {
+        WriteCell(i);
+        kind_.Changed[i] = 0;
+    }
+    paintLocation_ = false;
+    Marks();
+}
+
+void ByteGrid::RunUpdate() {
+    for (uint32_t i = 0; i < kind_.Source.Count(); ++i) {
+        const uint8_t value = kind_.Source.Read(i);
+        kind_.Changed[i] = value != shown_[i];
+        shown_[i] = value;
+    }
+    paintLocation_ = false;
+    Marks();
+}
+
+void ByteGrid::ResizeUpdate() {
+    for (uint32_t i = 0; i < kind_.Source.Count(); ++i)
+        WriteCell(i);
+    paintLocation_ = true;
+    Marks();
+}
+
+void ByteGrid::BreakUpdate() {
+    Marks();
+}
+
+CellView ByteGrid::Cell(int row, int col) const {
+    CellView cell;
+    const std::optional<uint32_t> index = IndexOfCell(row, col, geometry_.DataColumns, kind_.Source.Count());
+    if (!index) return cell;
+    cell.HasAddress = true;
+    cell.Address = kind_.Source.Address(*index);
+    cell.Text = FormatCellValue(shown_[*index], kind_.Formats[*index], false);
+    cell.Color = CellColorFor(paintLocation_, *kind_.Location, cell.Address, kind_.Changed[*index] != 0);
+    cell.Mark = marks_[*index];
+    return cell;
+}
+
+std::string ByteGrid::AddressText(int row) const {
+    return FormatAddressText(kind_.Source.Base() + uint32_t(row * geometry_.DataColumns), addressHex_, 2);
+}
+
+std::string ByteGrid::Hint(int row, int col) const {
+    const std::optional<uint32_t> index = IndexOfCell(row, col, geometry_.DataColumns, kind_.Source.Count());
+    return index ? kind_.HintAt(kind_.Source.Address(*index)) : std::string();
+}
+
+void ByteGrid::SelectCell(int row, int col) {
+    *kind_.SelRow = row;
+    *kind_.SelCol = col;
+}
+
+std::optional<uint32_t> ByteGrid::SelectedAddress() const {
+    if (*kind_.SelRow == 0 && *kind_.SelCol == 0) return std::nullopt;
+    const std::optional<uint32_t> index =
+        IndexOfCell(*kind_.SelRow, *kind_.SelCol, geometry_.DataColumns, kind_.Source.Count());
+    if (!index) return std::nullopt;
+    return kind_.Source.Address(*index);
+}
+
+std::optional<int> ByteGrid::ShowLocation(uint32_t address, uint32_t length) {
+    const int n = geometry_.DataColumns;
+    const int k = viewport_.VisibleDataColumns * viewport_.VisibleRows;
+    const uint32_t first = (address - kind_.Source.Base()) & 0xFF;
+    const uint32_t last = first + (length > 0 ? length - 1 : 0);
+    const auto visible = [&](uint32_t index) {
+        const int row = RowOfIndex(index, n);
+        return row >= viewport_.TopRow && row < viewport_.TopRow + viewport_.VisibleRows;
+    };
+    std::optional<int> scroll;
+    // The range is brought into view whenever it is not in view (not only past the first screen).
+    if (k > 0 && (!visible(first) || !visible(std::min(last, kind_.Source.Count() - 1)))) {
+        scroll = RowOfIndex(first, n);
+        viewport_.TopRow = *scroll;
+    }
+    *kind_.Location = {true, address, length};
+    ResizeUpdate();
+    return scroll;
+}
+
+std::optional<uint32_t> ByteGrid::OpenEditor() {
+    if (*kind_.EditActive) return std::nullopt;
+    const std::optional<uint32_t> address = SelectedAddress();
+    if (!address) return std::nullopt;
+    *kind_.EditAddress = uint8_t(*address);
+    *kind_.EditActive = true;
+    return address;
+}
+
+void ByteGrid::PopupMenuPopup() {
+    fieldEnabled_ = !(*kind_.SelRow == 0 && *kind_.SelCol == 0);
+    if (!fieldEnabled_) return;
+    if (const std::optional<uint32_t> address = SelectedAddress())
+        fieldChecked_ = kind_.Formats[*address - kind_.Source.Base()];
+}
+
+namespace {
+
+const char *const FormatCaptions[4] = {"Hex", "Signed Decimal", "Unsigned Decimal", "ASCII"};
+
+MenuItemState Radio(const char *id, const char *caption, bool checked) {
+    return {id, caption, true, checked, {}};
+}
+
+MenuItemState FormatMenu(const char *id, const char *caption, const std::array<const char *, 4> &ids,
+                         DisplayFormatType checked, bool enabled) {
+    MenuItemState menu{id, caption, enabled, false, {}};
+    for (int f = 0; f < 4; ++f)
+        menu.Items.push_back(Radio(ids[f], FormatCaptions[f], checked == f));
+    return menu;
+}
+
+} // namespace
+
+std::vector<MenuItemState> ByteGrid::PopupMenu() const {
+    MenuItemState address{kind_.SubmenuIds[0], "Address display format", true, false, {}};
+    address.Items = {Radio(kind_.AddressIds[0], "Hex", addressHex_),
+                     Radio(kind_.AddressIds[1], "Decimal", !addressHex_)};
+    return {
+        {kind_.CommandIds[0], "Edit..", true, false, {}},
+        {kind_.CommandIds[1], "Auto refresh...", MemoryWindowHooks.AutoRefreshPage, false, {}},
+        {kind_.CommandIds[2], "Clear all Breakpoints..", true, false, {}},
+        address,
+        FormatMenu(kind_.SubmenuIds[1], "Field display format", kind_.FieldIds, fieldChecked_, fieldEnabled_),
+        FormatMenu(kind_.SubmenuIds[2], "Memory display format", kind_.MemoryIds, memoryChecked_, true),
+    };
+}
+
+GridAction ByteGrid::MenuClick(const std::string &id) {
+    if (id == kind_.CommandIds[0]) return OpenEditor() ? GridAction::OpenEditor : GridAction::None;
+    if (id == kind_.CommandIds[1])
+        return MemoryWindowHooks.AutoRefreshPage ? GridAction::OpenAutoRefresh : GridAction::None;
+    if (id == kind_.CommandIds[2]) {
+        kind_.ClearBreakpoints();
+        BreakUpdate();
+        return GridAction::Repaint;
+    }
+    for (int hex = 0; hex < 2; ++hex) {
+        if (id != kind_.AddressIds[hex]) continue;
+        const bool wantHex = hex == 0;
+        if (addressHex_ == wantHex) return GridAction::None;
+        addressHex_ = wantHex;
+        ResizeUpdate();
+        return GridAction::Repaint;
+    }
+    for (int f = 0; f < 4; ++f) {
+        const auto format = DisplayFormatType(f);
+        if (id == kind_.FieldIds[f]) {
+            const std::optional<uint32_t> address = SelectedAddress();
+            if (fieldChecked_ == format || !address) return GridAction::None;
+            fieldChecked_ = format;
+            const uint32_t index = *address - kind_.Source.Base();
+            kind_.Formats[index] = format;
+            WriteCell(index);
+            return GridAction::Repaint;
+        }
+        if (id == kind_.MemoryIds[f]) {
+            memoryChecked_ = format;
+            for (uint32_t i = 0; i < kind_.Source.Count(); ++i) {
+                kind_.Formats[i] = format;
+                WriteCell(i);
+            }
+            return GridAction::Repaint;
+        }
+    }
+    return GridAction::None;
+}
+
+void ByteGrid::DefaultDisplay() {
+    memoryChecked_ = DF_HEX;
+    ResetUpdate();
+}
