@@ -19,6 +19,7 @@ void XramPageForm::OkButtonClick() {
     XramPage = uint8_t(page_);
     XramWindow *window = XramWinOpen ? XramWindow::Open() : nullptr;
     if (!window) return;
+    window->GetLowHighAddr();
     if (ProjectSettings.TargetType == 0)
         window->ResetUpdate();
     else if (window->Repaint)

@@ -85,6 +85,7 @@ void XramWindow::FormClose() {
 
 void XramWindow::FormResize(int outerWidth, int clientHeight) {
     geometry_ = SettleGridGeometry(outerWidth, clientHeight, 0x10000, XramGridFixedWidth);
+    GetLowHighAddr();
 }
 
 void XramWindow::Changed() {
@@ -152,13 +153,18 @@ void XramWindow::GetLowHighAddr() {
     PublishXramRange(XramRangeFor(XramPage, geometry_.DataColumns, viewport_.TopRow, viewport_.VisibleRows));
 }
 
-bool XramWindow::TimerTick() {
-    const XramRangeType before = LoadXramRange();
+void XramWindow::SetViewport(const GridViewport &viewport) {
+    viewport_ = viewport;
     GetLowHighAddr();
-    const XramRangeType after = LoadXramRange();
-    if (before.XramLowAddr == after.XramLowAddr && before.XramHighAddr == after.XramHighAddr &&
+}
+
+bool XramWindow::TimerTick() {
+    GetLowHighAddr();
+    const XramRangeType range = LoadXramRange();
+    if (range.XramLowAddr == reloaded_.XramLowAddr && range.XramHighAddr == reloaded_.XramHighAddr &&
         geometry_.ColCount == XramColCountSeen)
         return false;
+    reloaded_ = range;
     XramColCountSeen = uint16_t(geometry_.ColCount);
     if (ProjectSettings.TargetType == 1) CallTargetReadXdm();
     ReloadUpdate();
@@ -208,6 +214,7 @@ std::optional<std::pair<int, int>> XramWindow::CellOf(uint32_t address) const {
 
 int XramWindow::ScrollTo(int row) {
     viewport_.TopRow = row;
+    GetLowHighAddr();
     if (ScrollToRow) ScrollToRow(row);
     return row;
 }

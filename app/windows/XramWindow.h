@@ -92,8 +92,8 @@ class XramWindow {
     // FormResize: the geometry; the timer repaints once it sees the new column count.
     void FormResize(int outerWidth, int clientHeight);
     const GridGeometry &Geometry() const { return geometry_; }
-    // The view reports its scroll position after every scroll and resize.
-    void SetViewport(const GridViewport &viewport) { viewport_ = viewport; }
+    // The view reports its scroll position after every scroll and resize; the range follows.
+    void SetViewport(const GridViewport &viewport);
     const GridViewport &Viewport() const { return viewport_; }
 
     void ResetUpdate();  // shadow := page, nothing changed
@@ -101,10 +101,12 @@ class XramWindow {
     void ReloadUpdate(); // as RunUpdate, but a changed flag stays set, and the location is blue
     void BreakUpdate();  // the corners only
 
-    // GetLowHighAddr: computes and publishes the range (GUI thread only).
+    // GetLowHighAddr: computes and publishes the range (GUI thread only). Resizes, scrolls, page
+    // changes and ShowLocation publish at once, so the link reads what is shown.
     void GetLowHighAddr();
-    // XRamTimerTimer: publishes the range; when it or the column count changed, reads the target
-    // (hardware project) and reloads. True when it reloaded.
+    // XRamTimerTimer: publishes the range; when it differs from the range of the last reload or
+    // the column count changed, reads the target (hardware project) and reloads. True when it
+    // reloaded.
     bool TimerTick();
 
     CellView Cell(int row, int col) const;
@@ -150,6 +152,7 @@ class XramWindow {
     // The cell a field-format command just wrote: its ASCII text is empty, not the bullet, until
     // the next repaint.
     std::optional<uint32_t> freshField_;
+    XramRangeType reloaded_; // the range at the last timer reload
     // The breakpoints as the last repaint saw them.
     std::vector<uint32_t> softMarks_; // sorted
     std::optional<uint32_t> hardMark_;

@@ -62,9 +62,9 @@ TEST_F(XramTimer, ReadsOnlyWhenTheRangeOrTheColumnsChanged) {
     EXPECT_FALSE(xram.TimerTick());
     EXPECT_EQ(TargetReads, 2);
     xram.SetViewport({5, 10, 16});
+    EXPECT_EQ(LoadXramRange().XramHighAddr, 0x200u); // published by the scroll itself
     EXPECT_TRUE(xram.TimerTick());
     EXPECT_EQ(TargetReads, 3);
-    EXPECT_EQ(LoadXramRange().XramHighAddr, 0x200u);
     EXPECT_EQ(XramReadRange()->XramLowAddr, 0u);
 
     // "Change page.." in a hardware project only waits for the timer, which reads the new page.
@@ -72,6 +72,7 @@ TEST_F(XramTimer, ReadsOnlyWhenTheRangeOrTheColumnsChanged) {
     page.PageEditExit("2");
     page.OkButtonClick();
     EXPECT_EQ(TargetReads, 3);
+    EXPECT_EQ(LoadXramRange().XramLowAddr, 0x20000u);
     EXPECT_TRUE(xram.TimerTick());
     EXPECT_EQ(TargetReads, 4);
     EXPECT_EQ(LoadXramRange().XramLowAddr, 0x20000u);
