@@ -1,5 +1,7 @@
 #include "app/windows/ByteGrid.h"
 
+#include <algorithm>
+
 #include "app/windows/MemoryWindowHooks.h"
 
 ByteGrid::ByteGrid(const ByteGridKind &kind)
@@ -22,6 +24,7 @@ void ByteGrid::WriteCell(uint32_t index) {
 void ByteGrid::Marks() {
     for (uint32_t i = 0; i < kind_.Source.Count(); ++i)
         marks_[i] = kind_.MarkAt(kind_.Source.Address(i));
+    if (Repaint) Repaint();
 }
 
 void ByteGrid::ResetUpdate() {
@@ -91,7 +94,7 @@ std::optional<uint32_t> ByteGrid::SelectedAddress() const {
 std::optional<int> ByteGrid::ShowLocation(uint32_t address, uint32_t length) {
     const int n = geometry_.DataColumns;
     const int k = viewport_.VisibleDataColumns * viewport_.VisibleRows;
-    const uint32_t first = (address - kind_.Source.Base()) & 0xFF;
+    const uint32_t first = std::min((address - kind_.Source.Base()) & 0xFF, kind_.Source.Count() - 1);
     const uint32_t last = first + (length > 0 ? length - 1 : 0);
     const auto visible = [&](uint32_t index) {
         const int row = RowOfIndex(index, n);
@@ -102,6 +105,7 @@ std::optional<int> ByteGrid::ShowLocation(uint32_t address, uint32_t length) {
     if (k > 0 && (!visible(first) || !visible(std::min(last, kind_.Source.Count() - 1)))) {
         scroll = RowOfIndex(first, n);
         viewport_.TopRow = *scroll;
+        if (ScrollToRow) ScrollToRow(*scroll);
     }
     *kind_.Location = {true, address, length};
     ResizeUpdate();
@@ -182,6 +186,7 @@ GridAction ByteGrid::MenuClick(const std::string &id) {
             const uint32_t index = *address - kind_.Source.Base();
             kind_.Formats[index] = format;
             WriteCell(index);
+            if (Repaint) Repaint();
             return GridAction::Repaint;
         }
         if (id == kind_.MemoryIds[f]) {
@@ -190,6 +195,7 @@ GridAction ByteGrid::MenuClick(const std::string &id) {
                 kind_.Formats[i] = format;
                 WriteCell(i);
             }
+            if (Repaint) Repaint();
             return GridAction::Repaint;
         }
     }

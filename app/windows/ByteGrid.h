@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +39,11 @@ class ByteGrid {
   public:
     // FormCreate: clears the changed flags and paints every cell from the model (ResetUpdate).
     explicit ByteGrid(const ByteGridKind &kind);
+
+    // What the view does for the presenter: repaint the grid after an update, scroll a row to
+    // the top (ShowLocation).
+    std::function<void()> Repaint;
+    std::function<void(int row)> ScrollToRow;
 
     // FormResize: the geometry for the form's outer width and the grid's client height, then
     // ResizeUpdate.
@@ -80,7 +86,7 @@ class ByteGrid {
 
   private:
     void WriteCell(uint32_t index);
-    void Marks();
+    void Marks(); // then Repaint
 
     ByteGridKind kind_;
     GridGeometry geometry_;

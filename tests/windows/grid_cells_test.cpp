@@ -132,7 +132,10 @@ TEST_F(Grids, FormatMenusFollowTheSelectedCell) {
     SetRamDefaultDisplay(); // the window is not flagged open: only the formats
     EXPECT_EQ(RamFormats[0x09], DF_HEX);
     RamWinOpen = true;
+    int repaints = 0;
+    ram.Repaint = [&] { ++repaints; };
     SetRamDefaultDisplay();
+    EXPECT_EQ(repaints, 1);
     EXPECT_TRUE(FindMenuItem(ram.PopupMenu(), "HexMemFormat")->Checked);
 
     SfrWindow sfr;
@@ -159,8 +162,11 @@ TEST_F(Grids, LocationMarks) {
     EXPECT_EQ(ram.Cell(1, 1).Color, CellColor::Black);
 
     // Scrolled past the range: it is brought back into view.
+    int scrolled = -1;
+    ram.ScrollToRow = [&](int row) { scrolled = row; };
     ram.SetViewport({5, 7, 16});
     EXPECT_EQ(ram.ShowLocation(0x10, 2), 1);
+    EXPECT_EQ(scrolled, 1);
     EXPECT_EQ(ram.Viewport().TopRow, 1);
     // Past the first screen, a range partly in view is scrolled to its start.
     EXPECT_EQ(ram.ShowLocation(0x70, 0x20), 7);
@@ -177,6 +183,8 @@ TEST_F(Grids, LocationMarks) {
     EXPECT_EQ(sfr.Cell(2, 9).Color, CellColor::Blue);
     sfr.SetViewport({0, 2, 16});
     EXPECT_EQ(sfr.ShowLocation(0xF0, 1), 7);
+    sfr.SetViewport({0, 2, 16});
+    EXPECT_EQ(sfr.ShowLocation(0x20, 1), 7); // a byte address below the SFRs: the last row
     sfr.FormClose();
     EXPECT_FALSE(SfrLocation.Active);
 }
