@@ -95,6 +95,21 @@ std::string AddressHint(uint32_t address) {
     return text;
 }
 
+RgbColor CellRgb(CellColor color) {
+    switch (color) {
+    case CellColor::Red:
+        return {0xFF, 0x00, 0x00};
+    case CellColor::Blue:
+        return {0x00, 0x00, 0xFF};
+    default:
+        return {0x00, 0x00, 0x00};
+    }
+}
+
+RgbColor CornerRgb(BreakMark mark) {
+    return mark == BreakMark::Hard ? RgbColor{0xFF, 0x00, 0x00} : RgbColor{0x00, 0x80, 0x80};
+}
+
 CellColor CellColorFor(bool paintLocation, const LocationMarkType &location, uint32_t address, bool changed) {
     if (paintLocation && location.Contains(address)) return CellColor::Blue;
     return changed ? CellColor::Red : CellColor::Black;

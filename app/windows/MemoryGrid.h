@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/model/constants.h"
+
 enum DisplayFormatType : uint8_t { DF_HEX = 0, DF_SIGNED = 1, DF_UNSIGNED = 2, DF_ASCII = 3 };
 
 // An address range painted blue for the watch window.
@@ -21,6 +23,16 @@ struct LocationMarkType {
 enum class CellColor : uint8_t { Black, Red, Blue };
 // The corner of a cell: teal for a software data breakpoint, red for the hardware record.
 enum class BreakMark : uint8_t { None, Soft, Hard };
+
+// How the view paints them: the font of a cell, and a filled right-angled triangle in the cell's
+// top-right corner whose two legs are CornerMarkLegs pixels long (the top pixel row holds 7
+// pixels, each row below one fewer). The grid's background is MemoryGridColor.
+RgbColor CellRgb(CellColor color);
+RgbColor CornerRgb(BreakMark mark); // Soft or Hard
+inline constexpr int CornerMarkLegs = 7;
+// The selected cell: white with a blue font.
+inline constexpr RgbColor SelectedCellRgb{0xFF, 0xFF, 0xFF};
+inline constexpr RgbColor SelectedFontRgb{0x00, 0x00, 0xFF};
 // How the view aligns the address column ("none" keeps the grid's default).
 enum class AddressAlign : uint8_t { None, Left, Right };
 

@@ -324,3 +324,7 @@ GridAction XramWindow::MenuClick(const std::string &id) {
 void SetXramDefaultDisplay() {
     if (XramWinOpen && OpenXramWindow) OpenXramWindow->DefaultDisplay();
 }
+
+void XramProjectClosed() {
+    XramPage = 0;
+}

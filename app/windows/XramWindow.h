@@ -162,3 +162,5 @@ class XramWindow {
 
 // SetXramDefaultDisplay: the open window repaints with nothing marked; the formats stay.
 void SetXramDefaultDisplay();
+// CloseProject's part: the next window starts on page 0.
+void XramProjectClosed();

@@ -106,6 +106,10 @@ TEST_F(XramDialogs, WindowClosedMeanwhile) {
     EXPECT_EQ(go.OkButtonClick(), -1);
     EXPECT_EQ(XramPage, 0x0A);
     EXPECT_EQ(XramWindow::Open(), nullptr);
+    // The project closes: a new window shows page 0.
+    XramProjectClosed();
+    XramWindow xram;
+    EXPECT_EQ(xram.AddressText(1), "0x000011");
 }
 
 } // namespace
