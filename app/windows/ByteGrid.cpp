@@ -128,33 +128,12 @@ void ByteGrid::PopupMenuPopup() {
         fieldChecked_ = kind_.Formats[*address - kind_.Source.Base()];
 }
 
-namespace {
-
-const char *const FormatCaptions[4] = {"Hex", "Signed Decimal", "Unsigned Decimal", "ASCII"};
-
-MenuItemState Radio(const char *id, const char *caption, bool checked) {
-    return {id, caption, true, checked, {}};
-}
-
-MenuItemState FormatMenu(const char *id, const char *caption, const std::array<const char *, 4> &ids,
-                         DisplayFormatType checked, bool enabled) {
-    MenuItemState menu{id, caption, enabled, false, {}};
-    for (int f = 0; f < 4; ++f)
-        menu.Items.push_back(Radio(ids[f], FormatCaptions[f], checked == f));
-    return menu;
-}
-
-} // namespace
-
 std::vector<MenuItemState> ByteGrid::PopupMenu() const {
-    MenuItemState address{kind_.SubmenuIds[0], "Address display format", true, false, {}};
-    address.Items = {Radio(kind_.AddressIds[0], "Hex", addressHex_),
-                     Radio(kind_.AddressIds[1], "Decimal", !addressHex_)};
     return {
         {kind_.CommandIds[0], "Edit..", true, false, {}},
         {kind_.CommandIds[1], "Auto refresh...", MemoryWindowHooks.AutoRefreshPage, false, {}},
         {kind_.CommandIds[2], "Clear all Breakpoints..", true, false, {}},
-        address,
+        AddressFormatMenu(kind_.SubmenuIds[0], kind_.AddressIds[0], kind_.AddressIds[1], addressHex_),
         FormatMenu(kind_.SubmenuIds[1], "Field display format", kind_.FieldIds, fieldChecked_, fieldEnabled_),
         FormatMenu(kind_.SubmenuIds[2], "Memory display format", kind_.MemoryIds, memoryChecked_, true),
     };

@@ -120,6 +120,23 @@ BreakMark BreakMarkFor(bool softEntry, uint8_t targetType, bool softwareTrace, b
     return softEntry && (targetType == 0 || softwareTrace) ? BreakMark::Soft : BreakMark::None;
 }
 
+MenuItemState FormatMenu(const char *id, const char *caption, const std::array<const char *, 4> &ids,
+                         DisplayFormatType checked, bool enabled) {
+    static const char *const captions[4] = {"Hex", "Signed Decimal", "Unsigned Decimal", "ASCII"};
+    MenuItemState menu{id, caption, enabled, false, {}};
+    for (int f = 0; f < 4; ++f)
+        menu.Items.push_back({ids[f], captions[f], true, checked == f, {}});
+    return menu;
+}
+
+MenuItemState AddressFormatMenu(const char *id, const char *hexId, const char *decimalId, bool hex) {
+    return {id,
+            "Address display format",
+            true,
+            false,
+            {{hexId, "Hex", true, hex, {}}, {decimalId, "Decimal", true, !hex, {}}}};
+}
+
 const MenuItemState *FindMenuItem(const std::vector<MenuItemState> &menu, const std::string &id) {
     for (const MenuItemState &item : menu) {
         if (item.Id == id) return &item;

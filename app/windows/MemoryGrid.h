@@ -3,6 +3,7 @@
 // byte source a grid shows, its geometry, the cell texts in the four display formats, the colour
 // and corner mark of a cell, and the popup menu's items as data.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -102,6 +103,12 @@ struct MenuItemState {
     bool Checked = false;
     std::vector<MenuItemState> Items;
 };
+// A submenu of the four formats ("Hex", "Signed Decimal", "Unsigned Decimal", "ASCII"), the
+// item of `checked` checked; `ids` in DisplayFormatType order.
+MenuItemState FormatMenu(const char *id, const char *caption, const std::array<const char *, 4> &ids,
+                         DisplayFormatType checked, bool enabled);
+// "Address display format" with "Hex" and "Decimal".
+MenuItemState AddressFormatMenu(const char *id, const char *hexId, const char *decimalId, bool hex);
 // The item with this component name, searched in depth; nullptr when there is none.
 const MenuItemState *FindMenuItem(const std::vector<MenuItemState> &menu, const std::string &id);
 // The component name of the item reached by "Caption" or "Parent>Item"; empty when none.

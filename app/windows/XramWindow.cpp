@@ -19,16 +19,6 @@ void PublishXramRange(const XramRangeType &range) {
                                    std::memory_order_release);
 }
 
-const char *const FormatCaptions[4] = {"Hex", "Signed Decimal", "Unsigned Decimal", "ASCII"};
-
-MenuItemState FormatMenu(const char *id, const char *caption, const std::array<const char *, 4> &ids,
-                         DisplayFormatType checked, bool enabled) {
-    MenuItemState menu{id, caption, enabled, false, {}};
-    for (int f = 0; f < 4; ++f)
-        menu.Items.push_back({ids[f], FormatCaptions[f], true, checked == f, {}});
-    return menu;
-}
-
 const std::array<const char *, 4> MemIds = {"MemHex", "MemSigDec", "MemUnSigDec", "MemASCII"};
 const std::array<const char *, 4> FieldIds = {"FieldHex", "FieldSigDec", "FieldUnSigDec", "FieldASCII"};
 
@@ -249,9 +239,6 @@ void XramWindow::PopupMenuPopup() {
 }
 
 std::vector<MenuItemState> XramWindow::PopupMenu() const {
-    MenuItemState address{"AddressFormat", "Address display format", true, false, {}};
-    address.Items = {{"AddrHex", "Hex", true, addressHex_, {}},
-                     {"AddrDec", "Decimal", true, !addressHex_, {}}};
     return {
         {"EditItem", "Edit..", selectionEnabled_, false, {}},
         {"RefreshItem", "Refresh..", true, false, {}},
@@ -259,7 +246,7 @@ std::vector<MenuItemState> XramWindow::PopupMenu() const {
         {"ClearBreakItem", "Clear all breakpoints", true, false, {}},
         {"SetPageItem", "Change page..", true, false, {}},
         {"ViewXRAMat1", "Go to address..", true, false, {}},
-        address,
+        AddressFormatMenu("AddressFormat", "AddrHex", "AddrDec", addressHex_),
         FormatMenu("MemoryDefaultFormat", "Memory default display format", MemIds, XramDefaultFormat, true),
         FormatMenu("FieldFormat", "Field display format", FieldIds, fieldChecked_, selectionEnabled_),
         {"SetDefaultFormat", "Set default display format for all fields", true, false, {}},

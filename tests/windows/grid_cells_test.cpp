@@ -246,6 +246,12 @@ TEST_F(Grids, ExternalFormatsBelongToFullAddresses) {
     xram.MenuClick("MemUnSigDec");
     EXPECT_EQ(XramFormatOf(0x10021), DF_UNSIGNED);
     EXPECT_EQ(XramFormatOf(0x10020), DF_SIGNED);
+    EXPECT_EQ(xram.Hint(0, 6), "Addr : 0x10005 (65541)");
+    EXPECT_EQ(xram.MenuClick(MenuItemIdByCaption(xram.PopupMenu(), "Address display format>Decimal")),
+              GridAction::Repaint);
+    EXPECT_EQ(xram.AddressText(1), "65553");
+    EXPECT_EQ(xram.AddressAlignment(), AddressAlign::Right);
+    EXPECT_EQ(xram.MenuClick("AddrDec"), GridAction::None);
     xram.MenuClick("SetDefaultFormat");
     EXPECT_EQ(XramFormatOf(0x10020), DF_UNSIGNED);
     EXPECT_EQ(xram.OpenEditor(), 0x10020u);
