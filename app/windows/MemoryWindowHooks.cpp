@@ -15,3 +15,7 @@ void CallTargetReadXdm() {
 void CallTargetSetHardBreakpoints() {
     if (MemoryWindowHooks.TargetSetHardBreakpoints) MemoryWindowHooks.TargetSetHardBreakpoints();
 }
+
+bool ModelInUse() {
+    return MemoryWindowHooks.ModelInUse && MemoryWindowHooks.ModelInUse();
+}

@@ -154,6 +154,8 @@ bool XramWindow::TimerTick() {
     if (range.XramLowAddr == reloaded_.XramLowAddr && range.XramHighAddr == reloaded_.XramHighAddr &&
         geometry_.ColCount == XramColCountSeen)
         return false;
+    // A later tick reloads once the run has handed the model back.
+    if (ModelInUse()) return false;
     reloaded_ = range;
     XramColCountSeen = uint16_t(geometry_.ColCount);
     if (ProjectSettings.TargetType == 1) CallTargetReadXdm();

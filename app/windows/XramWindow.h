@@ -105,8 +105,8 @@ class XramWindow {
     // changes and ShowLocation publish at once, so the link reads what is shown.
     void GetLowHighAddr();
     // XRamTimerTimer: publishes the range; when it differs from the range of the last reload or
-    // the column count changed, reads the target (hardware project) and reloads. True when it
-    // reloaded.
+    // the column count changed, reads the target (hardware project) and reloads, unless a command
+    // thread has the model (then a later tick does). True when it reloaded.
     bool TimerTick();
 
     CellView Cell(int row, int col) const;

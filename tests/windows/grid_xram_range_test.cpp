@@ -86,6 +86,22 @@ TEST_F(XramTimer, ReadsOnlyWhenTheRangeOrTheColumnsChanged) {
     EXPECT_EQ(XramReadRange(), std::nullopt);
 }
 
+// While a run has the model the timer only publishes; the first tick after it reloads.
+TEST_F(XramTimer, WaitsWhileARunHasTheModel) {
+    static bool running = true;
+    MemoryWindowHooks.ModelInUse = [] { return running; };
+    XramWindow xram;
+    xram.FormResize(601, 180);
+    xram.SetViewport({5, 10, 16});
+    EXPECT_FALSE(xram.TimerTick());
+    EXPECT_FALSE(xram.TimerTick());
+    EXPECT_EQ(TargetReads, 1); // the read at creation
+    EXPECT_EQ(LoadXramRange().XramHighAddr, 0x200u);
+    running = false;
+    EXPECT_TRUE(xram.TimerTick());
+    EXPECT_EQ(TargetReads, 2);
+}
+
 TEST_F(XramTimer, SimulatorProjectsNeverRead) {
     ProjectSettings.TargetType = 0;
     XramWindow xram;

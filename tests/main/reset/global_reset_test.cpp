@@ -344,12 +344,14 @@ std::vector<Global> Globals() {
          [] {
              return std::to_string(MemoryWindowHooks.TargetReadXdm != nullptr) +
                     std::to_string(MemoryWindowHooks.TargetSetHardBreakpoints != nullptr) +
-                    std::to_string(MemoryWindowHooks.AutoRefreshPage);
+                    std::to_string(MemoryWindowHooks.AutoRefreshPage) +
+                    std::to_string(MemoryWindowHooks.ModelInUse != nullptr);
          },
          [] {
              MemoryWindowHooks.TargetReadXdm = [] {};
              MemoryWindowHooks.TargetSetHardBreakpoints = [] {};
              MemoryWindowHooks.AutoRefreshPage = true;
+             MemoryWindowHooks.ModelInUse = [] { return true; };
          }},
     };
     // The flags, each by its own name.
