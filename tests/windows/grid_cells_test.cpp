@@ -7,6 +7,7 @@
 #include "app/model/constants.h"
 #include "app/model/vars.h"
 #include "app/windows/LocationMarks.h"
+#include "app/windows/MemoryWindowHooks.h"
 #include "app/windows/RamWindow.h"
 #include "app/windows/SfrWindow.h"
 #include "app/windows/XramWindow.h"
@@ -137,6 +138,13 @@ TEST_F(Grids, FormatMenusFollowTheSelectedCell) {
     SetRamDefaultDisplay();
     EXPECT_EQ(repaints, 1);
     EXPECT_TRUE(FindMenuItem(ram.PopupMenu(), "HexMemFormat")->Checked);
+
+    // "Auto refresh..." waits for the settings dialog's page.
+    EXPECT_FALSE(FindMenuItem(ram.PopupMenu(), "AutoRefreshItem")->Enabled);
+    EXPECT_EQ(ram.MenuClick("AutoRefreshItem"), GridAction::None);
+    MemoryWindowHooks.AutoRefreshPage = true;
+    EXPECT_EQ(ram.MenuClick(MenuItemIdByCaption(ram.PopupMenu(), "Auto refresh...")),
+              GridAction::OpenAutoRefresh);
 
     SfrWindow sfr;
     sfr.MenuClick("DecimalFormat");
