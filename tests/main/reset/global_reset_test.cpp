@@ -27,6 +27,10 @@
 #include "app/model/vars.h"
 #include "app/windows/CellEditor.h"
 #include "app/windows/EditorHooks.h"
+#include "app/windows/MemoryWindowHooks.h"
+#include "app/windows/RamWindow.h"
+#include "app/windows/SfrWindow.h"
+#include "app/windows/XramWindow.h"
 #include "platform/main_thread.h"
 
 namespace {
@@ -307,6 +311,66 @@ std::vector<Global> Globals() {
              EditorHooks.TargetSetHardBreakpoints = [] {};
              EditorHooks.TargetWriteXdm = [](uint32_t) {};
              EditorHooks.RefreshRegisterViews = [] {};
+         }},
+        {"RamWinGlobals",
+         [] {
+             return std::to_string(RamFormats[3]) + std::to_string(RamChanged[4]) +
+                    std::to_string(RamSelRow) + std::to_string(RamSelCol) +
+                    std::to_string(RamLocation.Active) + std::to_string(RamLocation.Start) +
+                    std::to_string(RamLocation.Length);
+         },
+         [] {
+             RamFormats[3] = DF_ASCII;
+             RamChanged[4] = 1;
+             RamSelRow = RamSelCol = 2;
+             RamLocation = {true, 6, 7};
+         }},
+        {"SfrWinGlobals",
+         [] {
+             return std::to_string(SfrFormats[3]) + std::to_string(SfrChanged[4]) +
+                    std::to_string(SfrSelRow) + std::to_string(SfrSelCol) +
+                    std::to_string(SfrLocation.Active) + std::to_string(SfrLocation.Start) +
+                    std::to_string(SfrLocation.Length);
+         },
+         [] {
+             SfrFormats[3] = DF_SIGNED;
+             SfrChanged[4] = 1;
+             SfrSelRow = SfrSelCol = 2;
+             SfrLocation = {true, 0x86, 7};
+         }},
+        {"XramWinGlobals",
+         [] {
+             const XramRangeType range = LoadXramRange();
+             return std::to_string(XramPage) + "|" + std::to_string(range.XramLowAddr) + "|" +
+                    std::to_string(range.XramHighAddr) + "|" + std::to_string(XramShadow[9]) +
+                    std::to_string(XramChanged[10]) + std::to_string(XramDefaultFormat) +
+                    Size(XramFieldFormats) + std::to_string(XramSelected) + std::to_string(XramSelAddress) +
+                    std::to_string(XramLocation.Active) + std::to_string(XramColCountSeen);
+         },
+         [] {
+             XramPage = 3;
+             XramWinGlobals.XramRange = 0x0000010000000200;
+             XramShadow[9] = 1;
+             XramChanged[10] = 1;
+             XramDefaultFormat = DF_UNSIGNED;
+             XramFieldFormats.push_back({1, DF_ASCII});
+             XramSelected = true;
+             XramSelAddress = 0x10005;
+             XramLocation = {true, 1, 1};
+             XramColCountSeen = 18;
+         }},
+        {"MemoryWindowHooks",
+         [] {
+             return std::to_string(MemoryWindowHooks.TargetReadXdm != nullptr) +
+                    std::to_string(MemoryWindowHooks.TargetSetHardBreakpoints != nullptr) +
+                    std::to_string(MemoryWindowHooks.AutoRefreshPage) +
+                    std::to_string(MemoryWindowHooks.ModelInUse != nullptr);
+         },
+         [] {
+             MemoryWindowHooks.TargetReadXdm = [] {};
+             MemoryWindowHooks.TargetSetHardBreakpoints = [] {};
+             MemoryWindowHooks.AutoRefreshPage = true;
+             MemoryWindowHooks.ModelInUse = [] { return true; };
          }},
     };
     // The flags, each by its own name.

@@ -1,0 +1,184 @@
+#include "app/windows/ByteGrid.h"
+
+#include <algorithm>
+
+#include "app/windows/MemoryWindowHooks.h"
+
+ByteGrid::ByteGrid(const ByteGridKind &kind)
+    : kind_(kind), shown_(kind.Source.Count()), marks_(kind.Source.Count()) {
+    geometry_ = GridGeometryFor(0, false, kind_.Source.Count(), SmallGridFixedWidth);
+    for (uint32_t i = 0; i < kind_.Source.Count(); ++i)
+        kind_.Changed[i] = 0;
+    ResetUpdate();
+}
+
+void ByteGrid::FormResize(int outerWidth, int clientHeight) {
+    geometry_ = SettleGridGeometry(outerWidth, clientHeight, kind_.Source.Count(), SmallGridFixedWidth);
+    ResizeUpdate();
+}
+
+void ByteGrid::WriteCell(uint32_t index) {
+    shown_[index] = kind_.Source.Read(index);
+}
+
+void ByteGrid::Marks() {
+    for (uint32_t i = 0; i < kind_.Source.Count(); ++i)
+        marks_[i] = kind_.MarkAt(kind_.Source.Address(i));
+    if (Repaint) Repaint();
+}
+
+void ByteGrid::ResetUpdate() {
+    for (uint32_t i = 0; i < kind_.Source.Count(); ++i) {
+        WriteCell(i);
+        kind_.Changed[i] = 0;
+    }
+    paintLocation_ = false;
+    Marks();
+}
+
+void ByteGrid::RunUpdate() {
+    for (uint32_t i = 0; i < kind_.Source.Count(); ++i) {
+        const uint8_t value = kind_.Source.Read(i);
+        kind_.Changed[i] = value != shown_[i];
+        shown_[i] = value;
+    }
+    paintLocation_ = false;
+    Marks();
+}
+
+void ByteGrid::ResizeUpdate() {
+    for (uint32_t i = 0; i < kind_.Source.Count(); ++i)
+        WriteCell(i);
+    paintLocation_ = true;
+    Marks();
+}
+
+void ByteGrid::BreakUpdate() {
+    Marks();
+}
+
+CellView ByteGrid::Cell(int row, int col) const {
+    CellView cell;
+    const std::optional<uint32_t> index = IndexOfCell(row, col, geometry_.DataColumns, kind_.Source.Count());
+    if (!index) return cell;
+    cell.HasAddress = true;
+    cell.Address = kind_.Source.Address(*index);
+    cell.Text = FormatCellValue(shown_[*index], kind_.Formats[*index], false);
+    cell.Color = CellColorFor(paintLocation_, *kind_.Location, cell.Address, kind_.Changed[*index] != 0);
+    cell.Mark = marks_[*index];
+    return cell;
+}
+
+std::string ByteGrid::AddressText(int row) const {
+    return FormatAddressText(kind_.Source.Base() + uint32_t(row * geometry_.DataColumns), addressHex_, 2);
+}
+
+std::string ByteGrid::Hint(int row, int col) const {
+    const std::optional<uint32_t> index = IndexOfCell(row, col, geometry_.DataColumns, kind_.Source.Count());
+    return index ? kind_.HintAt(kind_.Source.Address(*index)) : std::string();
+}
+
+void ByteGrid::SelectCell(int row, int col) {
+    *kind_.SelRow = row;
+    *kind_.SelCol = col;
+}
+
+std::optional<uint32_t> ByteGrid::SelectedAddress() const {
+    if (*kind_.SelRow == 0 && *kind_.SelCol == 0) return std::nullopt;
+    const std::optional<uint32_t> index =
+        IndexOfCell(*kind_.SelRow, *kind_.SelCol, geometry_.DataColumns, kind_.Source.Count());
+    if (!index) return std::nullopt;
+    return kind_.Source.Address(*index);
+}
+
+std::optional<int> ByteGrid::ShowLocation(uint32_t address, uint32_t length) {
+    const int n = geometry_.DataColumns;
+    const int k = viewport_.VisibleDataColumns * viewport_.VisibleRows;
+    const uint32_t first = std::min((address - kind_.Source.Base()) & 0xFF, kind_.Source.Count() - 1);
+    const uint32_t last = first + (length > 0 ? length - 1 : 0);
+    const auto visible = [&](uint32_t index) {
+        const int row = RowOfIndex(index, n);
+        return row >= viewport_.TopRow && row < viewport_.TopRow + viewport_.VisibleRows;
+    };
+    std::optional<int> scroll;
+    // The range is brought into view whenever it is not in view (not only past the first screen).
+    if (k > 0 && (!visible(first) || !visible(std::min(last, kind_.Source.Count() - 1)))) {
+        scroll = RowOfIndex(first, n);
+        viewport_.TopRow = *scroll;
+        if (ScrollToRow) ScrollToRow(*scroll);
+    }
+    *kind_.Location = {true, address, length};
+    ResizeUpdate();
+    return scroll;
+}
+
+std::optional<uint32_t> ByteGrid::OpenEditor() {
+    const std::optional<uint32_t> address = SelectedAddress();
+    if (!address || !BeginCellEdit(kind_.Editor, *address)) return std::nullopt;
+    return address;
+}
+
+void ByteGrid::PopupMenuPopup() {
+    fieldEnabled_ = !(*kind_.SelRow == 0 && *kind_.SelCol == 0);
+    if (!fieldEnabled_) return;
+    if (const std::optional<uint32_t> address = SelectedAddress())
+        fieldChecked_ = kind_.Formats[*address - kind_.Source.Base()];
+}
+
+std::vector<MenuItemState> ByteGrid::PopupMenu() const {
+    return {
+        {kind_.CommandIds[0], "Edit..", true, false, {}},
+        {kind_.CommandIds[1], "Auto refresh...", MemoryWindowHooks.AutoRefreshPage, false, {}},
+        {kind_.CommandIds[2], "Clear all Breakpoints..", true, false, {}},
+        AddressFormatMenu(kind_.SubmenuIds[0], kind_.AddressIds[0], kind_.AddressIds[1], addressHex_),
+        FormatMenu(kind_.SubmenuIds[1], "Field display format", kind_.FieldIds, fieldChecked_, fieldEnabled_),
+        FormatMenu(kind_.SubmenuIds[2], "Memory display format", kind_.MemoryIds, memoryChecked_, true),
+    };
+}
+
+GridAction ByteGrid::MenuClick(const std::string &id) {
+    if (id == kind_.CommandIds[0]) return OpenEditor() ? GridAction::OpenEditor : GridAction::None;
+    if (id == kind_.CommandIds[1])
+        return MemoryWindowHooks.AutoRefreshPage ? GridAction::OpenAutoRefresh : GridAction::None;
+    if (id == kind_.CommandIds[2]) {
+        kind_.ClearBreakpoints();
+        BreakUpdate();
+        return GridAction::Repaint;
+    }
+    for (int hex = 0; hex < 2; ++hex) {
+        if (id != kind_.AddressIds[hex]) continue;
+        const bool wantHex = hex == 0;
+        if (addressHex_ == wantHex) return GridAction::None;
+        addressHex_ = wantHex;
+        ResizeUpdate();
+        return GridAction::Repaint;
+    }
+    for (int f = 0; f < 4; ++f) {
+        const auto format = DisplayFormatType(f);
+        if (id == kind_.FieldIds[f]) {
+            const std::optional<uint32_t> address = SelectedAddress();
+            if (fieldChecked_ == format || !address) return GridAction::None;
+            fieldChecked_ = format;
+            const uint32_t index = *address - kind_.Source.Base();
+            kind_.Formats[index] = format;
+            WriteCell(index);
+            if (Repaint) Repaint();
+            return GridAction::Repaint;
+        }
+        if (id == kind_.MemoryIds[f]) {
+            memoryChecked_ = format;
+            for (uint32_t i = 0; i < kind_.Source.Count(); ++i) {
+                kind_.Formats[i] = format;
+                WriteCell(i);
+            }
+            if (Repaint) Repaint();
+            return GridAction::Repaint;
+        }
+    }
+    return GridAction::None;
+}
+
+void ByteGrid::DefaultDisplay() {
+    memoryChecked_ = DF_HEX;
+    ResetUpdate();
+}

@@ -1,0 +1,21 @@
+#include "app/windows/MemoryWindowHooks.h"
+
+#include "app/model/vars.h"
+
+MemoryWindowHooksType MemoryWindowHooks;
+
+namespace {
+const GlobalResetEntry Reset{[] { RestoreStart(MemoryWindowHooks); }};
+} // namespace
+
+void CallTargetReadXdm() {
+    if (MemoryWindowHooks.TargetReadXdm) MemoryWindowHooks.TargetReadXdm();
+}
+
+void CallTargetSetHardBreakpoints() {
+    if (MemoryWindowHooks.TargetSetHardBreakpoints) MemoryWindowHooks.TargetSetHardBreakpoints();
+}
+
+bool ModelInUse() {
+    return MemoryWindowHooks.ModelInUse && MemoryWindowHooks.ModelInUse();
+}

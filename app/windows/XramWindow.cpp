@@ -1,0 +1,316 @@
+#include "app/windows/XramWindow.h"
+
+#include <algorithm>
+
+#include "app/model/BreakPoints.h"
+#include "app/model/constants.h"
+#include "app/model/trace.h"
+#include "app/windows/MemoryWindowHooks.h"
+
+XramWinGlobalsType XramWinGlobals;
+
+namespace {
+
+XramWindow *OpenXramWindow = nullptr;
+const GlobalResetEntry Reset{[] { RestoreStart(XramWinGlobals); }};
+
+void PublishXramRange(const XramRangeType &range) {
+    XramWinGlobals.XramRange.store(uint64_t(range.XramLowAddr) << 32 | range.XramHighAddr,
+                                   std::memory_order_release);
+}
+
+const std::array<const char *, 4> MemIds = {"MemHex", "MemSigDec", "MemUnSigDec", "MemASCII"};
+const std::array<const char *, 4> FieldIds = {"FieldHex", "FieldSigDec", "FieldUnSigDec", "FieldASCII"};
+
+} // namespace
+
+XramRangeType LoadXramRange() {
+    const uint64_t packed = XramWinGlobals.XramRange.load(std::memory_order_acquire);
+    return {uint32_t(packed >> 32), uint32_t(packed)};
+}
+
+std::optional<XramRangeType> XramReadRange() {
+    if (!XramWinOpen) return std::nullopt;
+    const XramRangeType range = LoadXramRange();
+    if (range.XramHighAddr <= range.XramLowAddr) return std::nullopt;
+    return range;
+}
+
+XramRangeType XramRangeFor(uint8_t page, int dataColumns, int topRow, int visibleRows) {
+    const uint64_t base = uint64_t(page) << 16;
+    const uint64_t n = uint64_t(std::max(1, dataColumns));
+    const uint64_t low = (base + n * uint64_t(std::max(0, topRow))) & ~uint64_t(0xFF);
+    const uint64_t end = base + n * uint64_t(std::max(0, topRow) + std::max(0, visibleRows) + 1);
+    const uint64_t high = std::min<uint64_t>((end / 256 + 1) * 256, 0x1000000);
+    return {uint32_t(std::min<uint64_t>(low, 0xFFFF00)), uint32_t(high)};
+}
+
+DisplayFormatType XramFormatOf(uint32_t address) {
+    for (auto it = XramFieldFormats.rbegin(); it != XramFieldFormats.rend(); ++it)
+        if (it->Address == address) return it->Format;
+    return XramDefaultFormat;
+}
+
+XramWindow::XramWindow() {
+    OpenXramWindow = this;
+    geometry_ = GridGeometryFor(XramWindowWidth, true, 0x10000, XramGridFixedWidth);
+    ResetUpdate();
+    if (ProjectSettings.TargetType == 1) CallTargetReadXdm();
+    XramColCountSeen = 0;
+}
+
+XramWindow::~XramWindow() {
+    if (OpenXramWindow == this) OpenXramWindow = nullptr;
+}
+
+XramWindow *XramWindow::Open() {
+    return OpenXramWindow;
+}
+
+void XramWindow::FormClose() {
+    XramWinOpen = false;
+    XramLocation = {};
+    if (OpenXramWindow == this) OpenXramWindow = nullptr;
+}
+
+void XramWindow::FormResize(int outerWidth, int clientHeight) {
+    geometry_ = SettleGridGeometry(outerWidth, clientHeight, 0x10000, XramGridFixedWidth);
+    GetLowHighAddr();
+}
+
+void XramWindow::Changed() {
+    if (Repaint) Repaint();
+}
+
+void XramWindow::Marks() {
+    softMarks_.clear();
+    hardMark_.reset();
+    // The main thread is the only writer of the tables, so it may read them without their lock.
+    for (const XramBreakpointType &entry : XramBreakpoints)
+        softMarks_.push_back(entry.Address);
+    targetType_ = ProjectSettings.TargetType;
+    softwareTrace_ = SoftwareTraceEnabled;
+    std::sort(softMarks_.begin(), softMarks_.end());
+    if (XdmHardBreakpoint.Read || XdmHardBreakpoint.Write) hardMark_ = XdmHardBreakpoint.Address;
+}
+
+void XramWindow::ResetUpdate() {
+    const ByteSource source = Source();
+    source.Prepare();
+    const uint8_t *page = XdataMemory.Data.data() + source.Base();
+    std::copy(page, page + 0x10000, XramShadow.begin());
+    XramChanged.fill(0);
+    paintLocation_ = false;
+    freshField_.reset();
+    Marks();
+    Changed();
+}
+
+void XramWindow::RunUpdate() {
+    const ByteSource source = Source();
+    source.Prepare();
+    const uint8_t *page = XdataMemory.Data.data() + source.Base();
+    for (uint32_t i = 0; i < 0x10000; ++i) {
+        XramChanged[i] = page[i] != XramShadow[i];
+        XramShadow[i] = page[i];
+    }
+    paintLocation_ = false;
+    freshField_.reset();
+    Marks();
+    Changed();
+}
+
+void XramWindow::ReloadUpdate() {
+    const ByteSource source = Source();
+    source.Prepare();
+    const uint8_t *page = XdataMemory.Data.data() + source.Base();
+    for (uint32_t i = 0; i < 0x10000; ++i) {
+        XramChanged[i] |= uint8_t(page[i] != XramShadow[i]);
+        XramShadow[i] = page[i];
+    }
+    paintLocation_ = true;
+    freshField_.reset();
+    Marks();
+    Changed();
+}
+
+void XramWindow::BreakUpdate() {
+    Marks();
+    Changed();
+}
+
+void XramWindow::GetLowHighAddr() {
+    PublishXramRange(XramRangeFor(XramPage, geometry_.DataColumns, viewport_.TopRow, viewport_.VisibleRows));
+}
+
+void XramWindow::SetViewport(const GridViewport &viewport) {
+    viewport_ = viewport;
+    GetLowHighAddr();
+}
+
+bool XramWindow::TimerTick() {
+    GetLowHighAddr();
+    const XramRangeType range = LoadXramRange();
+    if (range.XramLowAddr == reloaded_.XramLowAddr && range.XramHighAddr == reloaded_.XramHighAddr &&
+        geometry_.ColCount == XramColCountSeen)
+        return false;
+    // A later tick reloads once the run has handed the model back.
+    if (ModelInUse()) return false;
+    reloaded_ = range;
+    XramColCountSeen = uint16_t(geometry_.ColCount);
+    if (ProjectSettings.TargetType == 1) CallTargetReadXdm();
+    ReloadUpdate();
+    return true;
+}
+
+CellView XramWindow::Cell(int row, int col) const {
+    CellView cell;
+    const std::optional<uint32_t> offset = IndexOfCell(row, col, geometry_.DataColumns, 0x10000);
+    if (!offset) return cell;
+    cell.HasAddress = true;
+    cell.Address = Source().Address(*offset);
+    cell.Text = FormatCellValue(XramShadow[*offset], XramFormatOf(cell.Address), freshField_ != cell.Address);
+    cell.Color = CellColorFor(paintLocation_, XramLocation, cell.Address, XramChanged[*offset] != 0);
+    cell.Mark = BreakMarkFor(std::binary_search(softMarks_.begin(), softMarks_.end(), cell.Address),
+                             targetType_, softwareTrace_, hardMark_ == cell.Address);
+    return cell;
+}
+
+std::string XramWindow::AddressText(int row) const {
+    return FormatAddressText(Source().Base() + uint32_t(row) * uint32_t(geometry_.DataColumns), addressHex_,
+                             6);
+}
+
+std::string XramWindow::Hint(int row, int col) const {
+    const std::optional<uint32_t> offset = IndexOfCell(row, col, geometry_.DataColumns, 0x10000);
+    return offset ? AddressHint(Source().Address(*offset)) : std::string();
+}
+
+void XramWindow::SelectCell(int row, int col) {
+    const std::optional<uint32_t> offset = IndexOfCell(row, col, geometry_.DataColumns, 0x10000);
+    XramSelected = offset.has_value();
+    if (offset) XramSelAddress = Source().Address(*offset);
+}
+
+std::optional<uint32_t> XramWindow::SelectedAddress() const {
+    if (!XramSelected || XramSelAddress >> 16 != XramPage) return std::nullopt;
+    return XramSelAddress;
+}
+
+std::optional<std::pair<int, int>> XramWindow::CellOf(uint32_t address) const {
+    if (address >> 16 != XramPage) return std::nullopt;
+    const uint32_t offset = address & 0xFFFF;
+    const int n = geometry_.DataColumns;
+    return std::pair<int, int>{RowOfIndex(offset, n), int(offset % uint32_t(n)) + 1};
+}
+
+int XramWindow::ScrollTo(int row) {
+    viewport_.TopRow = row;
+    GetLowHighAddr();
+    if (ScrollToRow) ScrollToRow(row);
+    return row;
+}
+
+int XramWindow::ShowLocation(uint32_t address, uint32_t length) {
+    XramPage = uint8_t(address >> 16);
+    const int row = ScrollTo(RowOfIndex(address & 0xFFFF, geometry_.DataColumns));
+    XramLocation = {true, address, length};
+    ReloadUpdate();
+    return row;
+}
+
+int XramWindow::GoTo(uint32_t address) {
+    XramPage = uint8_t(address >> 16);
+    ResetUpdate();
+    return ScrollTo(RowOfIndex(address & 0xFFFF, geometry_.DataColumns));
+}
+
+std::optional<uint32_t> XramWindow::OpenEditor() {
+    const std::optional<uint32_t> address = SelectedAddress();
+    if (!address || !BeginCellEdit(CellKind::Xram, *address)) return std::nullopt;
+    return address;
+}
+
+void XramWindow::PopupMenuPopup() {
+    const std::optional<uint32_t> address = SelectedAddress();
+    selectionEnabled_ = address.has_value();
+    if (address) fieldChecked_ = XramFormatOf(*address);
+}
+
+std::vector<MenuItemState> XramWindow::PopupMenu() const {
+    return {
+        {"EditItem", "Edit..", selectionEnabled_, false, {}},
+        {"RefreshItem", "Refresh..", true, false, {}},
+        {"AutoRefreshItem", "Auto refresh..", MemoryWindowHooks.AutoRefreshPage, false, {}},
+        {"ClearBreakItem", "Clear all breakpoints", true, false, {}},
+        {"SetPageItem", "Change page..", true, false, {}},
+        {"ViewXRAMat1", "Go to address..", true, false, {}},
+        AddressFormatMenu("AddressFormat", "AddrHex", "AddrDec", addressHex_),
+        FormatMenu("MemoryDefaultFormat", "Memory default display format", MemIds, XramDefaultFormat, true),
+        FormatMenu("FieldFormat", "Field display format", FieldIds, fieldChecked_, selectionEnabled_),
+        {"SetDefaultFormat", "Set default display format for all fields", true, false, {}},
+    };
+}
+
+GridAction XramWindow::MenuClick(const std::string &id) {
+    if (id == "EditItem") return OpenEditor() ? GridAction::OpenEditor : GridAction::None;
+    if (id == "RefreshItem") {
+        if (ProjectSettings.TargetType == 1) CallTargetReadXdm();
+        RunUpdate();
+        return GridAction::Repaint;
+    }
+    if (id == "AutoRefreshItem")
+        return MemoryWindowHooks.AutoRefreshPage ? GridAction::OpenAutoRefresh : GridAction::None;
+    if (id == "ClearBreakItem") {
+        ClearXramBreakpoints();
+        // Also in simulator projects, so that every red corner shown can be removed.
+        XdmHardBreakpoint.Read = XdmHardBreakpoint.Write = 0;
+        if (ProjectSettings.TargetType == 1) CallTargetSetHardBreakpoints();
+        BreakUpdate();
+        return GridAction::Repaint;
+    }
+    if (id == "SetPageItem") return GridAction::OpenPageDialog;
+    if (id == "ViewXRAMat1") return GridAction::OpenGotoDialog;
+    if (id == "AddrHex" || id == "AddrDec") {
+        if (addressHex_ == (id == "AddrHex")) return GridAction::None;
+        addressHex_ = id == "AddrHex";
+        ReloadUpdate();
+        return GridAction::Repaint;
+    }
+    if (id == "SetDefaultFormat") {
+        XramFieldFormats.clear();
+        ResetUpdate();
+        return GridAction::Repaint;
+    }
+    for (int f = 0; f < 4; ++f) {
+        const auto format = DisplayFormatType(f);
+        if (id == MemIds[f]) {
+            XramDefaultFormat = format;
+            ResetUpdate();
+            return GridAction::Repaint;
+        }
+        if (id != FieldIds[f]) continue;
+        const std::optional<uint32_t> address = SelectedAddress();
+        if (fieldChecked_ == format || !address) return GridAction::None;
+        fieldChecked_ = format;
+        bool found = false;
+        for (XramFieldFormatType &record : XramFieldFormats) {
+            if (record.Address != *address) continue;
+            record.Format = format;
+            found = true;
+        }
+        if (!found) XramFieldFormats.push_back({*address, format});
+        freshField_ = *address;
+        Changed();
+        return GridAction::Repaint;
+    }
+    return GridAction::None;
+}
+
+void SetXramDefaultDisplay() {
+    if (XramWinOpen && OpenXramWindow) OpenXramWindow->DefaultDisplay();
+}
+
+void XramProjectClosed() {
+    XramPage = 0;
+}
