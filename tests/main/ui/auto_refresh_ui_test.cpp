@@ -16,15 +16,12 @@
 #include "app/main/ui/RegsFrame.h"
 #include "app/model/vars.h"
 #include "tests/main/main_fixture.h"
+#include "tests/main/ui/wait_for.h"
 #include "tests/platform/file_limits.h"
 
 namespace {
 
-template <class Done> bool WaitFor(Done done) {
-    for (int i = 0; i < 5000 && !done(); ++i)
-        QTest::qWait(2);
-    return done();
-}
+using main_test::WaitFor;
 
 // Every call finds a second gone: a view with period 0 refreshes at every call.
 std::chrono::steady_clock::time_point SecondPerReading() {

@@ -12,14 +12,11 @@
 #include "app/model/ui/TraceWin.h"
 #include "platform/ini_file.h"
 #include "tests/main/main_fixture.h"
+#include "tests/main/ui/wait_for.h"
 
 namespace {
 
-template <class Done> bool WaitFor(Done done) {
-    for (int i = 0; i < 5000 && !done(); ++i)
-        QTest::qWait(2);
-    return done();
-}
+using main_test::WaitFor;
 
 class TracePlacementTest : public ::testing::Test {
   protected:

@@ -22,15 +22,11 @@
 #include "platform/ini_file.h"
 #include "platform/qt/qt_seams.h"
 #include "tests/main/main_fixture.h"
+#include "tests/main/ui/wait_for.h"
 
 namespace {
 
-// Runs the event loop until `done` holds (the command thread's hand-over arrives through it).
-template <class Done> bool WaitFor(Done done) {
-    for (int i = 0; i < 5000 && !done(); ++i)
-        QTest::qWait(2);
-    return done();
-}
+using main_test::WaitFor;
 
 class MainWindowTest : public ::testing::Test {
   protected:

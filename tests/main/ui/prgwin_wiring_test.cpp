@@ -22,15 +22,12 @@
 #include "app/model/ui/TraceWin.h"
 #include "platform/ini_file.h"
 #include "tests/main/main_fixture.h"
+#include "tests/main/ui/wait_for.h"
 #include "tests/platform/file_limits.h"
 
 namespace {
 
-template <class Done> bool WaitFor(Done done) {
-    for (int i = 0; i < 5000 && !done(); ++i)
-        QTest::qWait(2);
-    return done();
-}
+using main_test::WaitFor;
 
 class PrgWinWiringTest : public ::testing::Test {
   protected:

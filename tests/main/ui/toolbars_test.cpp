@@ -20,14 +20,11 @@
 #include "app/model/ui/TraceWin.h"
 #include "platform/qt/qt_seams.h"
 #include "tests/main/main_fixture.h"
+#include "tests/main/ui/wait_for.h"
 
 namespace {
 
-template <class Done> bool WaitFor(Done done) {
-    for (int i = 0; i < 5000 && !done(); ++i)
-        QTest::qWait(2);
-    return done();
-}
+using main_test::WaitFor;
 
 class ToolBarsTest : public ::testing::Test {
   protected:
