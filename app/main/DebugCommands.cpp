@@ -24,6 +24,9 @@ namespace {
 struct CommandThread {
     std::thread Thread;
     std::atomic<bool> Finished{false};
+    // Its AfterCommand has run: from then on it neither runs nor waits to be stopped, although the
+    // thread may still be returning.
+    std::atomic<bool> Done{false};
     uint8_t Code = 0;
 };
 
@@ -152,20 +155,23 @@ void ThreadBody(CommandThread *self, std::shared_ptr<CommandThread> runningComma
         while (!runningCommand->Finished)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    platform::RunOnMainThread([&] { AfterCommand(session, saved); });
+    platform::RunOnMainThread([&] {
+        AfterCommand(session, saved);
+        self->Done = true;
+    });
     self->Finished = true;
 }
 
 std::shared_ptr<CommandThread> RunningCommandThread() {
     for (auto &t : Threads) {
-        if (!t->Finished && t->Code != DC_STOP) return t;
+        if (!t->Done && t->Code != DC_STOP) return t;
     }
     return nullptr;
 }
 
 bool StopThreadRunning() {
     for (auto &t : Threads) {
-        if (!t->Finished && t->Code == DC_STOP) return true;
+        if (!t->Done && t->Code == DC_STOP) return true;
     }
     return false;
 }

@@ -10,6 +10,7 @@
 
 #include "OmfWriter.h"
 #include "test_support.h"
+#include "tests/support/run_command.h"
 
 namespace {
 
@@ -20,23 +21,10 @@ std::map<std::string, std::string> Simrun(const std::string &arguments, int &sta
     std::string command =
         (fs::path(binary ? binary : "build/test") / "tests/support/simrun/simrun").string() + " " +
         arguments + " 2>&1";
-    std::map<std::string, std::string> keys;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe) return keys;
-    std::array<char, 4096> buffer;
-    while (fgets(buffer.data(), buffer.size(), pipe))
-        output += buffer.data();
-    int raw = pclose(pipe);
-    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    std::size_t start = 0;
-    while (start < output.size()) {
-        std::size_t end = output.find('\n', start);
-        if (end == std::string::npos) end = output.size();
-        std::string line = output.substr(start, end - start);
-        if (auto eq = line.find('='); eq != std::string::npos) keys[line.substr(0, eq)] = line.substr(eq + 1);
-        start = end + 1;
-    }
-    return keys;
+    const testing_support::CommandRun run = testing_support::RunCommand(command);
+    status = run.Status;
+    output += run.Output;
+    return testing_support::OutputKeys(output);
 }
 
 std::vector<std::uint8_t> FileBytes(const std::string &path) {

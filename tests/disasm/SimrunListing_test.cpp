@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 
 #include "tests/disasm/DasmTestSupport.h"
+#include "tests/support/run_command.h"
 
 namespace {
 
@@ -19,19 +20,9 @@ struct SimrunRun {
 };
 
 SimrunRun Simrun(const std::string &arguments) {
-    SimrunRun run;
-    FILE *pipe = ::popen((std::string(SIMRUN_EXE) + " " + arguments + " 2>&1").c_str(), "r");
-    if (!pipe) return run;
-    std::array<char, 4096> buffer;
-    while (std::fgets(buffer.data(), buffer.size(), pipe)) {
-        std::string line = buffer.data();
-        if (!line.empty() && line.back() == '\n') line.pop_back();
-        if (const size_t eq = line.find('='); eq != std::string::npos)
-            run.Keys[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-    const int raw = ::pclose(pipe);
-    run.Status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return run;
+    const testing_support::CommandRun run =
+        testing_support::RunCommand(std::string(SIMRUN_EXE) + " " + arguments + " 2>&1");
+    return {run.Status, testing_support::OutputKeys(run.Output)};
 }
 
 std::string ReadAll(const std::string &name) {

@@ -15,6 +15,7 @@
 #include "app/main/HelpTopics.h"
 #include "platform/settings.h"
 #include "tests/main/main_fixture.h"
+#include "tests/support/run_command.h"
 
 namespace {
 
@@ -158,15 +159,8 @@ ProgramAnswer AskProgram(const fs::path &config, const std::string &argument) {
     const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_CONFIG_HOME='" +
                                 config.string() + "' '" + program.string() + "' --help-page '" + argument +
                                 "' 2>&1";
-    ProgramAnswer answer;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return answer;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-        answer.Out += buffer;
-    const int status = pclose(pipe);
-    answer.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return answer;
+    const testing_support::CommandRun run = testing_support::RunCommand(command);
+    return {run.Status, run.Output};
 }
 
 TEST(HelpPageOption, PrintsThePageWithoutADisplayOrSaysWhyNot) {

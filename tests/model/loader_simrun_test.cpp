@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 
 #include "tests/model/project_test_support.h"
+#include "tests/support/run_command.h"
 
 namespace {
 
@@ -29,24 +30,12 @@ fs::path Simrun() {
 }
 
 SimrunResult RunSimrun(const std::string &arguments) {
+    const testing_support::CommandRun ran =
+        testing_support::RunCommand(Simrun().string() + " " + arguments + " 2>&1");
     SimrunResult run;
-    const std::string command = Simrun().string() + " " + arguments + " 2>&1";
-    FILE *pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    std::array<char, 4096> buffer;
-    while (fgets(buffer.data(), buffer.size(), pipe) != nullptr)
-        run.output += buffer.data();
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::size_t start = 0;
-    while (start < run.output.size()) {
-        std::size_t end = run.output.find('\n', start);
-        if (end == std::string::npos) end = run.output.size();
-        const std::string line = run.output.substr(start, end - start);
-        if (const auto eq = line.find('='); eq != std::string::npos)
-            run.keys[line.substr(0, eq)] = line.substr(eq + 1);
-        start = end + 1;
-    }
+    run.status = ran.Status;
+    run.output = ran.Output;
+    run.keys = testing_support::OutputKeys(ran.Output);
     return run;
 }
 

@@ -1,6 +1,7 @@
 // simrun on paths it cannot read: its message on standard error and exit status 2, never an uncaught
 // exception; and the debugger's commands run by --commands on the demo project.
 #include "tests/platform/temp_folder.h"
+#include "tests/support/run_command.h"
 
 #include <gtest/gtest.h>
 
@@ -25,16 +26,9 @@ struct SimrunResult {
 };
 
 SimrunResult Simrun(const std::string &arguments) {
-    SimrunResult run;
-    const std::string command = std::string(SIMRUN_EXE) + " " + arguments + " 2>&1";
-    FILE *pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return run;
-    std::array<char, 4096> buffer;
-    while (std::fgets(buffer.data(), buffer.size(), pipe))
-        run.output += buffer.data();
-    const int raw = ::pclose(pipe);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return run;
+    const testing_support::CommandRun run =
+        testing_support::RunCommand(std::string(SIMRUN_EXE) + " " + arguments + " 2>&1");
+    return {run.Status, run.Output};
 }
 
 std::string Quoted(const fs::path &path) {

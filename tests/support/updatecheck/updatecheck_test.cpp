@@ -9,6 +9,7 @@
 #include "platform/settings.h"
 #include "tests/platform/qt/loopback_http.h"
 #include "tests/platform/temp_folder.h"
+#include "tests/support/run_command.h"
 
 namespace {
 
@@ -25,13 +26,9 @@ class UpdatecheckTest : public testing::Test {
         Run run;
         const std::string command = "XDG_CONFIG_HOME='" + folder_.path().string() + "' " + UPDATECHECK_EXE +
                                     " " + arguments + " 2>&1";
-        FILE *pipe = ::popen(command.c_str(), "r");
-        if (!pipe) return run;
-        std::array<char, 4096> buffer;
-        while (std::fgets(buffer.data(), buffer.size(), pipe))
-            run.output += buffer.data();
-        const int raw = ::pclose(pipe);
-        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        const testing_support::CommandRun ran = testing_support::RunCommand(command);
+        run.status = ran.Status;
+        run.output = ran.Output;
         return run;
     }
 
