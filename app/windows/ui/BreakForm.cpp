@@ -35,7 +35,7 @@ TBreakForm::TBreakForm() {
     label->setGeometry(80, 21, 50, 16);
     CodeAddress = new ValueEditWidget(Dialog.CodeAddress, BreakDialog::Enter(), code);
     CodeAddress->setObjectName("CodeAddress");
-    CodeAddress->setGeometry(130, 18, 57, 21);
+    CodeAddress->setGeometry(130, 18, 70, 21);
     connect(CodeAddress, &ValueEditWidget::Left, this, [this] {
         Dialog.LeaveCodeAddress();
         Refresh();

@@ -40,7 +40,7 @@ BreakpointGroupBox::BreakpointGroupBox(BreakpointGroup &group, const QString &pr
     separator->setFrameShadow(QFrame::Sunken);
 
     // The editors' groups are 313 wide; the dialog's groups add the address between the columns.
-    const int maskColumn = group.Address ? 200 : 100;
+    const int maskColumn = group.Address ? 215 : 100;
     Read->setGeometry(8, 16, 80, 17);
     Write->setGeometry(8, 40, 80, 17);
     ReadMask->setGeometry(maskColumn, 16, 88, 17);
@@ -54,7 +54,7 @@ BreakpointGroupBox::BreakpointGroupBox(BreakpointGroup &group, const QString &pr
         label->setGeometry(80, 30, 50, 16);
         Address = new ValueEditWidget(*group.Address, enter, this);
         Address->setObjectName(prefix + "Address");
-        Address->setGeometry(130, 27, 57, 21);
+        Address->setGeometry(130, 27, 70, 21);
         connect(Address, &ValueEditWidget::Left, this, [this] {
             Group.LeaveAddress();
             Refresh();
