@@ -5,6 +5,7 @@
 
 #include "app/main/MainHooks.h"
 #include "app/main/RecentProjects.h"
+#include "app/windows/BreakDialog.h"
 #include "platform/messages.h"
 
 namespace {
@@ -15,6 +16,7 @@ constexpr HelpTopic Topics[] = {
     {PrgMemoHelpContext, "4200.html"},
     {PrgWindowHelpContext, "4200.html"},
     {TraceHelpContext, "4800.html"},
+    {BreakHelpContext, "5700.html"},
     {RegsPanelHelpContext, "7100.html"},
     {RegsFieldHelpContext, "7300.html"},
 };

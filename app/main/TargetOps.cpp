@@ -61,6 +61,12 @@ void WriteSfr(uint8_t address) {
 void SetHardBreakpoints() {
     if (TargetOps.SetHardBreakpoints) TargetOps.SetHardBreakpoints();
 }
+void WriteXdm(uint32_t address) {
+    if (TargetOps.WriteXdm) TargetOps.WriteXdm(address);
+}
+void ReadBreakStatus() {
+    if (TargetOps.ReadBreakStatus) TargetOps.ReadBreakStatus();
+}
 void RemoveOpcodeBreakpoints() {
     if (TargetOps.RemoveOpcodeBreakpoints) TargetOps.RemoveOpcodeBreakpoints();
 }

@@ -23,6 +23,9 @@ struct TargetOpsType {
     void (*WriteIdm)(uint8_t address) = nullptr;
     void (*WriteSfr)(uint8_t address) = nullptr;
     void (*SetHardBreakpoints)() = nullptr;
+    void (*WriteXdm)(uint32_t address) = nullptr; // one byte of XdataMemory
+    // RS-232: reads the target's four hardware breakpoints back into their records; USB: nothing.
+    void (*ReadBreakStatus)() = nullptr;
     void (*RemoveOpcodeBreakpoints)() = nullptr;
     // Non-blocking form of ReadStatus for the pollers: false when the link is busy (skip the round).
     bool (*TryReadStatus)() = nullptr;
@@ -75,6 +78,8 @@ void WritePc();
 void WriteIdm(uint8_t address);
 void WriteSfr(uint8_t address);
 void SetHardBreakpoints();
+void WriteXdm(uint32_t address);
+void ReadBreakStatus();
 void RemoveOpcodeBreakpoints();
 void SetOpcodeBreakpoint(uint32_t address);
 void ClearOpcodeBreakpoint(uint32_t address);

@@ -10,6 +10,9 @@
 #include "app/windows/BreakpointGroup.h"
 #include "app/windows/ValueEdit.h"
 
+// The dialog's help topic (F1).
+inline constexpr int BreakHelpContext = 5700;
+
 class BreakDialog {
   public:
     // Opening: sets BreakWinOpen, reads the target's settings back (RS-232 links) and fills the

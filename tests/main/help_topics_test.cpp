@@ -49,8 +49,9 @@ TEST(HelpPagesTest, EveryMappedPageIsInTheSourceTree) {
         EXPECT_TRUE(contexts.insert(topic.Context).second) << "context " << topic.Context << " twice";
         EXPECT_TRUE(fs::is_regular_file(SourceHelp() / topic.Page)) << topic.Page;
     }
-    // The windows this program has: Help Topics, the trace window, the registers panel and its fields.
-    for (int context : {0, 4800, 7100, 7300})
+    // The windows this program has: Help Topics, the trace window, the hardware breakpoint dialog,
+    // the registers panel and its fields.
+    for (int context : {0, 4800, 5700, 7100, 7300})
         EXPECT_TRUE(contexts.count(context)) << context;
 }
 

@@ -4,7 +4,8 @@
 // With a second file, also a picture of the tool bars as a new main window restores a saved layout
 // of two rows with one tool bar hidden. With two more, the program window stepped into find_primes
 // with a software breakpoint set, and its go-to dialog being edited. Run by scripts/screenshot.sh
-// under the offscreen platform.
+// under the offscreen platform. With four more, the internal RAM, external RAM and SFR editors and
+// the hardware breakpoint dialog.
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
@@ -30,6 +31,10 @@
 #include "app/main/ui/LogoForm.h"
 #include "app/main/ui/MainForm.h"
 #include "app/main/ui/UpdateBox.h"
+#include "app/model/BreakPoints.h"
+#include "app/windows/ui/BreakForm.h"
+#include "app/windows/ui/CellEditForm.h"
+#include "app/windows/ui/ValueEditWidget.h"
 #include "platform/qt/qt_seams.h"
 #include "tests/main/main_fixture.h"
 
@@ -175,12 +180,61 @@ bool TakeProgramWindow(const main_test::ScratchProject &scratch, const char *prg
     return saved;
 }
 
+// The three byte editors over the demo after a few steps, each with a data breakpoint and one field
+// being edited, and the hardware breakpoint dialog with its four breakpoints set.
+bool TakeEditors(const main_test::ScratchProject &scratch, const char *ramFile, const char *xramFile,
+                 const char *sfrFile, const char *breakFile) {
+    TMainForm form;
+    form.resize(1280, 800);
+    form.show();
+    OpenProjectFile(scratch.project());
+    WaitForCommandEnd();
+    for (int i = 0; i < 4; ++i) {
+        form.Action(CTL_STEP_INTO)->trigger();
+        WaitForCommandEnd();
+    }
+    SetRamBreakpoint({0x30, 0x55, 0, 1, 0, 1});
+    SetXramBreakpoint({0x0010, 0, 1, 0, 0, 0});
+    SetSfrBreakpoint({0xD0, 0, 0, 1, 0, 0});
+    const struct {
+        CellKind kind;
+        uint32_t address;
+        const char *file;
+    } editors[] = {
+        {CellKind::Ram, 0x30, ramFile}, {CellKind::Xram, 0x0010, xramFile}, {CellKind::Sfr, 0xD0, sfrFile}};
+    bool saved = true;
+    for (const auto &editor : editors) {
+        TCellEditForm *dialog = OpenCellEditor(editor.kind, editor.address, &form);
+        if (dialog == nullptr) {
+            std::fprintf(stderr, "the editor of 0x%X did not open\n", unsigned(editor.address));
+            return false;
+        }
+        auto *value = dialog->findChild<ValueEditWidget *>("ValueEdit");
+        QMouseEvent doubleClick(QEvent::MouseButtonDblClick, QPointF(5, 5), value->mapToGlobal(QPointF(5, 5)),
+                                Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(value, &doubleClick);
+        QApplication::processEvents();
+        saved = Save(dialog->grab(), editor.file) && saved;
+        dialog->close();
+    }
+
+    PcBreakpoint = {1, 0x0123};
+    IdmHardBreakpoint = {0x30, 0x55, 0, 1, 0, 1};
+    SfrHardBreakpoint = {0x90, 0, 1, 0, 0, 0};
+    XdmHardBreakpoint = {0x0010, 0x0F, 1, 0, 1, 0};
+    TBreakForm *dialog = ShowBreakForm(form.Mdi());
+    QApplication::processEvents();
+    saved = Save(dialog->parentWidget()->grab(), breakFile) && saved;
+    CloseProject();
+    return saved;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     if (argc < 2) {
-        std::fprintf(stderr,
-                     "usage: mainwin_screenshot MAINWIN.png [TOOLBARS.png [PRGWIN.png GOTOADDR.png]]\n");
+        std::fprintf(stderr, "usage: mainwin_screenshot MAINWIN.png [TOOLBARS.png [PRGWIN.png GOTOADDR.png "
+                             "[RAMEDIT.png XRAMEDIT.png SFREDIT.png HWBREAK.png]]]\n");
         return 2;
     }
     QApplication app(argc, argv);
@@ -190,5 +244,6 @@ int main(int argc, char **argv) {
     if (!SaveHelpPictures(std::filesystem::path(argv[1]).parent_path())) return 1;
     if (argc > 2 && !TakeToolBars(scratch, argv[2])) return 1;
     if (argc > 4 && !TakeProgramWindow(scratch, argv[3], argv[4])) return 1;
+    if (argc > 8 && !TakeEditors(scratch, argv[5], argv[6], argv[7], argv[8])) return 1;
     return 0;
 }

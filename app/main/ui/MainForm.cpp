@@ -25,6 +25,7 @@
 #include "app/disasm/ui/PrgWindow.h"
 #include "app/main/AutoRefresh.h"
 #include "app/main/DebugCommands.h"
+#include "app/main/EditorTargetHooks.h"
 #include "app/main/HelpTopics.h"
 #include "app/main/MainActions.h"
 #include "app/main/MainHooks.h"
@@ -41,6 +42,8 @@
 #include "app/model/trace.h"
 #include "app/model/ui/TraceWin.h"
 #include "app/model/vars.h"
+#include "app/windows/EditorHooks.h"
+#include "app/windows/ui/BreakForm.h"
 
 TMainForm *MainForm = nullptr;
 const QSize TMainForm::TraceWindowSize{280, 500};
@@ -164,6 +167,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
 
 TMainForm::~TMainForm() {
     MainHooks = MainHooksType();
+    EditorHooks = EditorHooksType();
     if (MainForm == this) MainForm = nullptr;
 }
 
@@ -466,6 +470,19 @@ void TMainForm::InstallHooks() {
     MainHooks.AutoRefreshViews[AR_BANK3] = [this] { RegsFrame->Bank3Update(); };
     MainHooks.AutoRefreshViews[AR_CPU] = [this] { RegsFrame->CpuUpdate(); };
     MainHooks.AutoRefreshViews[AR_ALU] = [this] { RegsFrame->AluUpdate(); };
+    // The memory cell editors, the SFR editor and the hardware breakpoint dialog; the windows
+    // behind them set their own hooks when they are built.
+    InstallEditorTargetHooks();
+    EditorHooks.ProgramRunUpdate = [] {
+        if (PrgWindow != nullptr) PrgWindow->RunUpdate();
+    };
+    EditorHooks.ProgramRepaint = [] {
+        if (PrgWindow != nullptr) PrgWindow->update();
+    };
+    EditorHooks.SourceRepaint = [] { CallHook(MainHooks.SourceBreakpointsChanged); };
+    EditorHooks.RegsValueUpdate = [this] { RegsFrame->ValueUpdate(); };
+    EditorHooks.RefreshRegisterViews = [this] { RefreshRegisterViews(); };
+    MainHooks.WindowBuilt[WK_BREAK] = true;
 }
 
 void TMainForm::ApplyControls() {
@@ -548,6 +565,11 @@ void TMainForm::OpenWindow(WindowKind kind) {
         form->TraceUpdate();
     }
     if (kind == WK_PROGRAM) ShowProgramWindow();
+    // The dialog's open flag clears when it is freed; a closing main window needs no controls.
+    if (kind == WK_BREAK)
+        connect(ShowBreakForm(MdiArea), &QObject::destroyed, this, [this] {
+            if (MainForm == this) ApplyControls();
+        });
     ApplyControls();
 }
 

@@ -1,0 +1,122 @@
+// The memory cell editors and the hardware breakpoint dialog in the main window: the dialog's
+// opener, the target operations they reach through the link's table, and closing the project
+// with them open.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <string>
+#include <vector>
+
+#include "app/main/TargetOps.h"
+#include "app/main/ui/MainForm.h"
+#include "app/model/BreakPoints.h"
+#include "app/model/constants.h"
+#include "app/windows/ui/BreakForm.h"
+#include "app/windows/ui/CellEditForm.h"
+#include "tests/main/main_fixture.h"
+
+namespace {
+
+std::vector<std::string> LinkCalls;
+
+template <class Done> bool WaitFor(Done done) {
+    for (int i = 0; i < 5000 && !done(); ++i)
+        QTest::qWait(2);
+    return done();
+}
+
+void Flush() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+}
+
+class EditorsWiringTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        form_ = std::make_unique<TMainForm>();
+        form_->resize(1280, 800);
+        form_->show();
+        OpenProjectFile(scratch_.project());
+        ASSERT_TRUE(ProjectReady());
+        ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
+        // A hardware project's link, recording.
+        LinkCalls.clear();
+        TargetOps.SetHardBreakpoints = [] { LinkCalls.push_back("SetHardBreakpoints"); };
+        TargetOps.ReadBreakStatus = [] { LinkCalls.push_back("ReadBreakStatus"); };
+        TargetOps.WriteIdm = [](uint8_t a) { LinkCalls.push_back("WriteIdm " + std::to_string(a)); };
+        TargetOps.WriteXdm = [](uint32_t a) { LinkCalls.push_back("WriteXdm " + std::to_string(a)); };
+        TargetOps.WriteSfr = [](uint8_t a) { LinkCalls.push_back("WriteSfr " + std::to_string(a)); };
+        ProjectSettings.TargetType = 1;
+    }
+    void TearDown() override {
+        ProjectSettings.TargetType = 0;
+        form_->close();
+        form_.reset();
+        Flush();
+    }
+    int BreakForms() const {
+        int count = 0;
+        for (QMdiSubWindow *window : form_->Mdi()->subWindowList())
+            count += qobject_cast<TBreakForm *>(window->widget()) != nullptr ? 1 : 0;
+        return count;
+    }
+
+    main_test::ScratchProject scratch_;
+    std::unique_ptr<TMainForm> form_;
+};
+
+TEST_F(EditorsWiringTest, TheOpenerShowsOneDialogAndItsOkReachesTheLink) {
+    form_->OpenWindow(WK_BREAK);
+    form_->OpenWindow(WK_BREAK);
+    EXPECT_EQ(BreakForms(), 1);
+    EXPECT_TRUE(BreakWinOpen);
+    auto *dialog = form_->Mdi()->findChild<TBreakForm *>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QCheckBox *>("IdmWrite")->click();
+    dialog->findChild<QPushButton *>("OkButton")->click();
+    Flush();
+    EXPECT_EQ(LinkCalls, (std::vector<std::string>{"ReadBreakStatus", "SetHardBreakpoints"}));
+    EXPECT_EQ(IdmHardBreakpoint.Write, 1);
+    EXPECT_EQ(BreakForms(), 0);
+    EXPECT_FALSE(BreakWinOpen);
+}
+
+TEST_F(EditorsWiringTest, EditorsSendTheBreakpointsBeforeTheValue) {
+    const struct {
+        CellKind kind;
+        uint32_t address;
+        const char *write;
+    } cases[] = {{CellKind::Ram, 0x30, "WriteIdm 48"},
+                 {CellKind::Xram, 0x10, "WriteXdm 16"},
+                 {CellKind::Sfr, 0x90, "WriteSfr 144"}};
+    for (const auto &c : cases) {
+        LinkCalls.clear();
+        TCellEditForm *editor = OpenCellEditor(c.kind, c.address, form_.get());
+        ASSERT_NE(editor, nullptr);
+        editor->findChild<QPushButton *>("OkButton")->click();
+        Flush();
+        EXPECT_EQ(LinkCalls, (std::vector<std::string>{"SetHardBreakpoints", c.write}));
+    }
+}
+
+TEST_F(EditorsWiringTest, ClosingTheProjectWithTheDialogAndEditorsOpenFreesThem) {
+    form_->OpenWindow(WK_BREAK);
+    QPointer<TCellEditForm> editor =
+        OpenCellEditor(CellKind::Ram, 0x30, form_->Mdi()->subWindowList().value(0));
+    ASSERT_FALSE(editor.isNull());
+    CloseProject();
+    Flush();
+    EXPECT_EQ(BreakForms(), 0);
+    EXPECT_FALSE(BreakWinOpen);
+    EXPECT_TRUE(editor.isNull());
+    EXPECT_FALSE(RamEditOpen);
+}
+
+} // namespace
