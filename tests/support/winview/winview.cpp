@@ -201,6 +201,11 @@ QAbstractItemView *Grid(const WinviewAction &action) {
 void OpenAction(const WinviewAction &action) {
     for (const Opener &opener : Openers) {
         if (action.Window != opener.Class) continue;
+        // Already open: the opener is disabled; the user brings the window forward instead.
+        if (const OpenWindow open = FindWindow(action.Window); open.Form != nullptr) {
+            Activate(open.Form);
+            return;
+        }
         QAction *item = MainForm->Action(OpenerControl(opener.Kind));
         if (!item->isEnabled()) throw Failure("the opener of " + action.Window + " is disabled");
         item->trigger();
@@ -595,6 +600,12 @@ void RunNext() {
     }
 }
 
+// The offscreen platform's notes on what it cannot do (raise, keyboard grabs) are no news.
+QtMessageHandler StandardQtMessages = nullptr;
+void QuietQtMessages(QtMsgType type, const QMessageLogContext &context, const QString &text) {
+    if (!text.startsWith("This plugin does not support")) StandardQtMessages(type, context, text);
+}
+
 // A settings store of this run only; with --core-dir, an installation folder whose INI folder is
 // DIR and whose other entries are those of the real one.
 bool MakeScratchSettings(const std::string &coreDir) {
@@ -631,6 +642,7 @@ int main(int argc, char **argv) {
     }
     int code = 2;
     {
+        StandardQtMessages = qInstallMessageHandler(QuietQtMessages);
         QApplication app(argc, argv);
         platform::qt::InstallQtSeams();
         PrintedMessages messages;

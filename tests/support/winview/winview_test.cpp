@@ -109,14 +109,17 @@ TEST_F(Winview, DrivesThePopupMenuAndTheGoToDialog) {
     while ((at = run.output.find("IRAM=", at)) != std::string::npos)
         dumps.push_back(run.output.substr(0, at++));
     ASSERT_EQ(dumps.size(), 4u) << run.output;
-    // Opened: read-only, the text in the window's colour.
+    // Opened: read-only, the text in the window's colour; typed text is kept when the focus leaves.
     EXPECT_NE(dumps[0].find("window=TPrgGotoAddrForm"), std::string::npos) << run.output;
     EXPECT_NE(dumps[0].find("TPrgGotoAddrForm.GotoAddrEdit.color=black"), std::string::npos) << run.output;
     // A double-click makes it editable: blue.
     EXPECT_NE(dumps[1].substr(dumps[0].size()).find("TPrgGotoAddrForm.GotoAddrEdit.color=blue"),
               std::string::npos)
         << run.output;
-    EXPECT_NE(dumps[2].substr(dumps[1].size()).find("TPrgGotoAddrForm.GotoAddrEdit=0010"), std::string::npos)
+    EXPECT_NE(dumps[2]
+                  .substr(dumps[1].size())
+                  .find("TPrgGotoAddrForm.GotoAddrEdit=0x0010\nTPrgGotoAddrForm.GotoAddrEdit.color=black"),
+              std::string::npos)
         << run.output;
     // Enter is the dialog's Ok: it closes.
     EXPECT_EQ(dumps[3].substr(dumps[2].size()).find("window=TPrgGotoAddrForm"), std::string::npos)
