@@ -4,7 +4,8 @@
 # tool bars restored from a saved layout (two rows, one tool bar hidden), of the program window
 # stepped into find_primes with a breakpoint set, and of its go-to dialog, under Qt's offscreen
 # platform (no display needed). Writes build/screenshots/mainwin.png, about.png, update.png,
-# splash.png, toolbars.png, prgwin.png and gotoaddr.png.
+# splash.png, toolbars.png, prgwin.png and gotoaddr.png; and the memory windows ramwin.png,
+# xramwin.png, sfrwin.png with the external window's dialogs xrampage.png and xramgoto.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ -f build/release/build.ninja ] || cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -12,4 +13,5 @@ cmake --build build/release -j3 --target mainwin_screenshot
 mkdir -p build/screenshots
 QT_QPA_PLATFORM=offscreen VEXO_SOURCE_DIR="$PWD" build/release/tests/main/mainwin_screenshot \
   "$PWD/build/screenshots/mainwin.png" "$PWD/build/screenshots/toolbars.png" \
-  "$PWD/build/screenshots/prgwin.png" "$PWD/build/screenshots/gotoaddr.png"
+  "$PWD/build/screenshots/prgwin.png" "$PWD/build/screenshots/gotoaddr.png" \
+  --memory-windows "$PWD/build/screenshots"

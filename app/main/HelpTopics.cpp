@@ -5,6 +5,9 @@
 
 #include "app/main/MainHooks.h"
 #include "app/main/RecentProjects.h"
+#include "app/windows/RamWindow.h"
+#include "app/windows/SfrWindow.h"
+#include "app/windows/XramWindow.h"
 #include "platform/messages.h"
 
 namespace {
@@ -14,6 +17,9 @@ constexpr HelpTopic Topics[] = {
     // The program window and its listing share one page.
     {PrgMemoHelpContext, "4200.html"},
     {PrgWindowHelpContext, "4200.html"},
+    {RamWindowHelpContext, "4300.html"},
+    {XramWindowHelpContext, "4400.html"},
+    {SfrWindowHelpContext, "4500.html"},
     {TraceHelpContext, "4800.html"},
     {RegsPanelHelpContext, "7100.html"},
     {RegsFieldHelpContext, "7300.html"},

@@ -3,7 +3,8 @@
 // pictures of the about box, the update notice and the splash (about.png, update.png, splash.png).
 // With a second file, also a picture of the tool bars as a new main window restores a saved layout
 // of two rows with one tool bar hidden. With two more, the program window stepped into find_primes
-// with a software breakpoint set, and its go-to dialog being edited. Run by scripts/screenshot.sh
+// with a software breakpoint set, and its go-to dialog being edited. With "--memory-windows DIR",
+// the three memory windows and the external window's dialogs. Run by scripts/screenshot.sh
 // under the offscreen platform.
 #include <QAction>
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QToolBar>
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 
 #include "app/disasm/ProgramBreakpoints.h"
 #include "app/disasm/ProgramView.h"
@@ -30,6 +32,13 @@
 #include "app/main/ui/LogoForm.h"
 #include "app/main/ui/MainForm.h"
 #include "app/main/ui/UpdateBox.h"
+#include "app/model/BreakPoints.h"
+#include "app/windows/RamWindow.h"
+#include "app/windows/ui/RamForm.h"
+#include "app/windows/ui/SfrForm.h"
+#include "app/windows/ui/XramForm.h"
+#include "app/windows/ui/XramGotoForm.h"
+#include "app/windows/ui/XramPageForm.h"
 #include "platform/qt/qt_seams.h"
 #include "tests/main/main_fixture.h"
 
@@ -175,9 +184,78 @@ bool TakeProgramWindow(const main_test::ScratchProject &scratch, const char *prg
     return saved;
 }
 
+// The three memory windows after a few steps of the demo, each alone: internal RAM with red cells,
+// a software data breakpoint's teal corner and a cell in ASCII; the external RAM on the page of the
+// demo's report; the SFRs. Then the page and go-to dialogs. Files ramwin.png, xramwin.png,
+// sfrwin.png, xrampage.png and xramgoto.png in `folder`.
+bool TakeMemoryWindows(const main_test::ScratchProject &scratch, const std::filesystem::path &folder) {
+    TMainForm form;
+    form.resize(1280, 800);
+    form.show();
+    OpenProjectFile(scratch.project());
+    WaitForCommandEnd();
+    for (ControlId id : {CTL_RAM, CTL_XRAM, CTL_SFR})
+        form.Action(id)->trigger();
+    auto *ram = form.Mdi()->findChild<TRamForm *>();
+    auto *xram = form.Mdi()->findChild<TXramForm *>();
+    auto *sfr = form.Mdi()->findChild<TSfrForm *>();
+    if (ram == nullptr || xram == nullptr || sfr == nullptr) {
+        std::fprintf(stderr, "a memory window did not open\n");
+        return false;
+    }
+    for (int i = 0; i < 12; ++i) {
+        form.Action(CTL_STEP_INTO)->trigger();
+        WaitForCommandEnd();
+    }
+    RamBreakpointType write;
+    write.Address = 0x08;
+    write.Write = 1;
+    SetRamBreakpoint(write);
+    ram->Presenter().SelectCell(1, 2); // row 1, second data column: shown in ASCII
+    ram->MenuClick("ASCIIVarFormat");
+    ram->Presenter().BreakUpdate();
+    for (QWidget *window : std::initializer_list<QWidget *>{ram, xram, sfr})
+        qobject_cast<QMdiSubWindow *>(window->parentWidget())->setGeometry(12, 12, 330, 330);
+    qobject_cast<QMdiSubWindow *>(xram->parentWidget())->setGeometry(12, 12, 650, 310);
+    QApplication::processEvents();
+    QThread::msleep(250); // the external window's timer
+    QApplication::processEvents();
+    bool saved = Save(ram->parentWidget()->grab(), (folder / "ramwin.png").c_str()) &&
+                 Save(xram->parentWidget()->grab(), (folder / "xramwin.png").c_str()) &&
+                 Save(sfr->parentWidget()->grab(), (folder / "sfrwin.png").c_str());
+
+    xram->MenuClick("SetPageItem");
+    xram->MenuClick("ViewXRAMat1");
+    auto *page = form.findChild<TXramPageForm *>();
+    auto *go = form.findChild<TXRAMGotoForm *>();
+    if (page == nullptr || go == nullptr) {
+        std::fprintf(stderr, "the page or go-to dialog did not open\n");
+        return false;
+    }
+    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, QPointF(5, 5),
+                            go->Edit()->mapToGlobal(QPointF(5, 5)), Qt::LeftButton, Qt::LeftButton,
+                            Qt::NoModifier);
+    QApplication::sendEvent(go->Edit(), &doubleClick);
+    go->Edit()->setText("0x0120");
+    QApplication::processEvents();
+    saved = SaveShown(*page, folder / "xrampage.png") && SaveShown(*go, folder / "xramgoto.png") && saved;
+    CloseProject();
+    return saved;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
+    // "--memory-windows DIR" anywhere: the memory windows' pictures into DIR as well.
+    std::filesystem::path memoryFolder;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string_view(argv[i]) != "--memory-windows") continue;
+        memoryFolder = argv[i + 1];
+        for (int k = i; k + 2 <= argc; ++k)
+            argv[k] = argv[k + 2];
+        argc -= 2;
+        break;
+    }
     if (argc < 2) {
         std::fprintf(stderr,
                      "usage: mainwin_screenshot MAINWIN.png [TOOLBARS.png [PRGWIN.png GOTOADDR.png]]\n");
@@ -190,5 +268,6 @@ int main(int argc, char **argv) {
     if (!SaveHelpPictures(std::filesystem::path(argv[1]).parent_path())) return 1;
     if (argc > 2 && !TakeToolBars(scratch, argv[2])) return 1;
     if (argc > 4 && !TakeProgramWindow(scratch, argv[3], argv[4])) return 1;
+    if (!memoryFolder.empty() && !TakeMemoryWindows(scratch, memoryFolder)) return 1;
     return 0;
 }

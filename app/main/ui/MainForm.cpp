@@ -31,6 +31,7 @@
 #include "app/main/MainState.h"
 #include "app/main/ProjectLifeCycle.h"
 #include "app/main/RecentProjects.h"
+#include "app/main/TargetOps.h"
 #include "app/main/ToolbarLayout.h"
 #include "app/main/ui/AboutBox.h"
 #include "app/main/ui/FormPlacementKeeper.h"
@@ -41,6 +42,14 @@
 #include "app/model/trace.h"
 #include "app/model/ui/TraceWin.h"
 #include "app/model/vars.h"
+#include "app/windows/LocationMarks.h"
+#include "app/windows/MemoryWindowHooks.h"
+#include "app/windows/RamWindow.h"
+#include "app/windows/SfrWindow.h"
+#include "app/windows/XramWindow.h"
+#include "app/windows/ui/RamForm.h"
+#include "app/windows/ui/SfrForm.h"
+#include "app/windows/ui/XramForm.h"
 
 TMainForm *MainForm = nullptr;
 const QSize TMainForm::TraceWindowSize{280, 500};
@@ -164,6 +173,8 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
 
 TMainForm::~TMainForm() {
     MainHooks = MainHooksType();
+    MemoryWindowHooks = MemoryWindowHooksType();
+    MemoryViewHooks = MemoryViewHooksType();
     if (MainForm == this) MainForm = nullptr;
 }
 
@@ -459,6 +470,13 @@ void TMainForm::InstallHooks() {
     MainHooks.WindowBuilt.fill(false);
     MainHooks.WindowBuilt[WK_TRACE] = true;
     MainHooks.WindowBuilt[WK_PROGRAM] = true;
+    MainHooks.WindowBuilt[WK_RAM] = true;
+    MainHooks.WindowBuilt[WK_XRAM] = true;
+    MainHooks.WindowBuilt[WK_SFR] = true;
+    MainHooks.ClearLocationMarks = [] { ClearLocationMarks(); };
+    MemoryWindowHooks.TargetReadXdm = target::ReadXdmWindow;
+    MemoryWindowHooks.TargetSetHardBreakpoints = target::SetHardBreakpoints;
+    MemoryWindowHooks.ModelInUse = CommandRunning;
     // The parts of the registers panel that refresh during a run.
     MainHooks.AutoRefreshViews[AR_BANK0] = [this] { RegsFrame->Bank0Update(); };
     MainHooks.AutoRefreshViews[AR_BANK1] = [this] { RegsFrame->Bank1Update(); };
@@ -466,6 +484,15 @@ void TMainForm::InstallHooks() {
     MainHooks.AutoRefreshViews[AR_BANK3] = [this] { RegsFrame->Bank3Update(); };
     MainHooks.AutoRefreshViews[AR_CPU] = [this] { RegsFrame->CpuUpdate(); };
     MainHooks.AutoRefreshViews[AR_ALU] = [this] { RegsFrame->AluUpdate(); };
+    MainHooks.AutoRefreshViews[AR_IDM] = [] {
+        if (RamWindow *window = RamWindow::Open()) window->RunUpdate();
+    };
+    MainHooks.AutoRefreshViews[AR_XDM] = [] {
+        if (XramWindow *window = XramWindow::Open()) window->RunUpdate();
+    };
+    MainHooks.AutoRefreshViews[AR_SFR] = [] {
+        if (SfrWindow *window = SfrWindow::Open()) window->RunUpdate();
+    };
 }
 
 void TMainForm::ApplyControls() {
@@ -520,17 +547,24 @@ void TMainForm::StatusBarTimer() {
 void TMainForm::RefreshAllWindows() {
     StatusBarUpdate();
     RegsFrame->RunUpdate();
+    if (SfrWindow *window = SfrWinOpen ? SfrWindow::Open() : nullptr) window->RunUpdate();
+    if (RamWindow *window = RamWinOpen ? RamWindow::Open() : nullptr) window->RunUpdate();
+    if (XramWindow *window = XramWinOpen ? XramWindow::Open() : nullptr) window->RunUpdate();
     if (TraceWinOpen && TraceForm != nullptr) TraceForm->TraceUpdate();
     if (PrgWinOpen && PrgWindow != nullptr) PrgWindow->RunUpdate();
 }
 
 void TMainForm::RefreshRegisterViews() {
     RegsFrame->RunUpdate();
+    if (SfrWindow *window = SfrWinOpen ? SfrWindow::Open() : nullptr) window->RunUpdate();
 }
 
 void TMainForm::ResetAllWindows() {
     RegsFrame->ResetUpdate();
     StatusBarUpdate();
+    if (SfrWindow *window = SfrWinOpen ? SfrWindow::Open() : nullptr) window->ResetUpdate();
+    if (RamWindow *window = RamWinOpen ? RamWindow::Open() : nullptr) window->ResetUpdate();
+    if (XramWindow *window = XramWinOpen ? XramWindow::Open() : nullptr) window->ResetUpdate();
     if (TraceWinOpen && TraceForm != nullptr) TraceForm->TraceReset();
     if (PrgWinOpen && PrgWindow != nullptr) PrgWindow->RunUpdate();
 }
@@ -548,7 +582,22 @@ void TMainForm::OpenWindow(WindowKind kind) {
         form->TraceUpdate();
     }
     if (kind == WK_PROGRAM) ShowProgramWindow();
+    if (kind == WK_RAM) ShowMemoryWindow(new TRamForm, RamWindowHelpContext, RamWindowSection);
+    if (kind == WK_XRAM) ShowMemoryWindow(new TXramForm, XramWindowHelpContext, XramWindowSection);
+    if (kind == WK_SFR) ShowMemoryWindow(new TSfrForm, SfrWindowHelpContext, SfrWindowSection);
     ApplyControls();
+}
+
+void TMainForm::ShowMemoryWindow(TMemoryForm *form, int helpContext, const char *section) {
+    form->setProperty(HelpContextProperty, helpContext);
+    form->setProperty(FormPlacementSectionProperty, section);
+    connect(form, &TMemoryForm::closed, this,
+            [this] { QTimer::singleShot(0, this, [this] { ApplyControls(); }); });
+    const QSize size = form->size();
+    QMdiSubWindow *window = MdiArea->addSubWindow(form);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->resize(size); // the form's own size, then the saved place
+    ShowWithFormPlacement(window);
 }
 
 void TMainForm::ShowProgramWindow() {
