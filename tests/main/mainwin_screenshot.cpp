@@ -15,6 +15,7 @@
 #include <QPixmap>
 #include <QThread>
 #include <QToolBar>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
@@ -33,6 +34,7 @@
 #include "app/main/ui/MainForm.h"
 #include "app/main/ui/UpdateBox.h"
 #include "app/model/BreakPoints.h"
+#include "app/model/vars.h"
 #include "app/windows/RamWindow.h"
 #include "app/windows/ui/RamForm.h"
 #include "app/windows/ui/SfrForm.h"
@@ -203,26 +205,62 @@ bool TakeMemoryWindows(const main_test::ScratchProject &scratch, const std::file
         std::fprintf(stderr, "a memory window did not open\n");
         return false;
     }
-    for (int i = 0; i < 12; ++i) {
+    for (QWidget *window : std::initializer_list<QWidget *>{ram, sfr})
+        qobject_cast<QMdiSubWindow *>(window->parentWidget())->setGeometry(12, 12, 330, 330);
+    qobject_cast<QMdiSubWindow *>(xram->parentWidget())->setGeometry(12, 12, 650, 310);
+    QApplication::processEvents();
+    // Steps until one changes internal RAM, so that red cells show.
+    for (int i = 0; i < 100; ++i) {
+        std::array<uint8_t, 256> before{};
+        for (int a = 0; a < 256; ++a)
+            before[a] = CpuState.Iram[a].Value;
         form.Action(CTL_STEP_INTO)->trigger();
         WaitForCommandEnd();
+        int changed = 0;
+        for (int a = 0; a < 256; ++a)
+            changed += CpuState.Iram[a].Value != before[a];
+        if (i >= 12 && changed > 0) break;
     }
     RamBreakpointType write;
     write.Address = 0x08;
     write.Write = 1;
     SetRamBreakpoint(write);
-    ram->Presenter().SelectCell(1, 2); // row 1, second data column: shown in ASCII
-    ram->MenuClick("ASCIIVarFormat");
     ram->Presenter().BreakUpdate();
-    for (QWidget *window : std::initializer_list<QWidget *>{ram, xram, sfr})
-        qobject_cast<QMdiSubWindow *>(window->parentWidget())->setGeometry(12, 12, 330, 330);
-    qobject_cast<QMdiSubWindow *>(xram->parentWidget())->setGeometry(12, 12, 650, 310);
+    // A byte that reads as a character, shown in ASCII.
+    int ascii = 0x30;
+    for (int a = 0xFF; a >= 0; --a)
+        if (CpuState.Iram[a].Value > 0x20 && CpuState.Iram[a].Value < 0x7F) ascii = a;
+    const int n = ram->Presenter().Geometry().DataColumns;
+    ram->Grid()->setCurrentIndex(ram->Grid()->Model()->index(ascii / n, ascii % n));
+    ram->MenuClick("ASCIIVarFormat");
+    QApplication::processEvents();
+    bool saved = Save(ram->parentWidget()->grab(), (folder / "ramwin.png").c_str()) &&
+                 Save(sfr->parentWidget()->grab(), (folder / "sfrwin.png").c_str());
+
+    // The demo's report: the program runs to its end, the page shows text from the report's row.
+    ClearRamBreakpoints(); // the run goes to the end
+    // The model is looked at only while stopped: the run lengthens XdataMemory.
+    const std::vector<uint8_t> &xdata = XdataMemory.Data;
+    uint32_t report = 0;
+    for (int tries = 0; tries < 30 && report == 0; ++tries) {
+        form.Action(CTL_RUN)->trigger();
+        QThread::msleep(1000);
+        form.Action(CTL_STOP)->trigger();
+        WaitForCommandEnd();
+        // The report: the first eight printable bytes in a row.
+        for (uint32_t a = 0; a + 8 < std::min<size_t>(xdata.size(), 0x10000) && report == 0; ++a) {
+            bool text = true;
+            for (uint32_t k = 0; k < 8; ++k)
+                text = text && xdata[a + k] >= 0x20 && xdata[a + k] < 0x7F;
+            if (text) report = a;
+        }
+    }
+    xram->MenuClick("MemASCII");
+    xram->Presenter().GoTo(report);
     QApplication::processEvents();
     QThread::msleep(250); // the external window's timer
     QApplication::processEvents();
-    bool saved = Save(ram->parentWidget()->grab(), (folder / "ramwin.png").c_str()) &&
-                 Save(xram->parentWidget()->grab(), (folder / "xramwin.png").c_str()) &&
-                 Save(sfr->parentWidget()->grab(), (folder / "sfrwin.png").c_str());
+    saved = Save(xram->parentWidget()->grab(), (folder / "xramwin.png").c_str()) && saved;
 
     xram->MenuClick("SetPageItem");
     xram->MenuClick("ViewXRAMat1");

@@ -128,6 +128,8 @@ TMemoryGridView::TMemoryGridView(GridPresenter presenter, int addressWidth, QWid
     verticalHeader()->setDefaultSectionSize(GridRowHeight);
     verticalHeader()->setFixedWidth(addressWidth);
     verticalHeader()->setHighlightSections(false);
+    // The address fills the narrow column: no padding around it.
+    verticalHeader()->setStyleSheet("QHeaderView::section { padding: 0px 1px; }");
     QFont font("Arial");
     font.setPixelSize(12);
     setFont(font);
