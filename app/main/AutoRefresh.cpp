@@ -42,11 +42,6 @@ void ReadCpu() {
     target::ReadCpuRegs();
 }
 
-void ReadXdm() {
-    // The range of the external data memory window, as at the end of a command.
-    target::ReadXdm(0, 0);
-}
-
 struct RefreshRow {
     AutoRefreshIndex Index;
     WindowKind Window;
@@ -63,7 +58,7 @@ constexpr RefreshRow Rows[] = {
     {AR_CPU, NoWindow, ReadCpu},
     {AR_ALU, NoWindow, target::ReadAluRegs},
     {AR_IDM, WK_RAM, target::ReadIdm},
-    {AR_XDM, WK_XRAM, ReadXdm},
+    {AR_XDM, WK_XRAM, target::ReadXdmWindow},
     {AR_SFR, WK_SFR, target::ReadSfrs},
     {AR_PORT0, WK_PORT0, target::ReadPort0},
     {AR_PORT1, WK_PORT1, target::ReadPort1},

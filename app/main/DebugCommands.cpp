@@ -87,7 +87,7 @@ void AfterCommand(uint64_t session, const PcBreakpointType &savedPcBreakpoint) {
         target::ReadPc();
         target::ReadIdm();
         target::ReadSfrs();
-        target::ReadXdm(0, 0);
+        target::ReadXdmWindow();
         PcBreakpoint = savedPcBreakpoint;
         target::SetHardBreakpoints();
         if (ProjectSettings.Banking == 1) target::ReadBankSelect();

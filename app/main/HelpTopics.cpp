@@ -6,6 +6,9 @@
 #include "app/main/MainHooks.h"
 #include "app/main/RecentProjects.h"
 #include "app/windows/BreakDialog.h"
+#include "app/windows/RamWindow.h"
+#include "app/windows/SfrWindow.h"
+#include "app/windows/XramWindow.h"
 #include "platform/messages.h"
 
 namespace {
@@ -15,6 +18,9 @@ constexpr HelpTopic Topics[] = {
     // The program window and its listing share one page.
     {PrgMemoHelpContext, "4200.html"},
     {PrgWindowHelpContext, "4200.html"},
+    {RamWindowHelpContext, "4300.html"},
+    {XramWindowHelpContext, "4400.html"},
+    {SfrWindowHelpContext, "4500.html"},
     {TraceHelpContext, "4800.html"},
     {BreakHelpContext, "5700.html"},
     {RegsPanelHelpContext, "7100.html"},

@@ -19,6 +19,9 @@
 #include "app/model/constants.h"
 #include "app/model/sim.h"
 #include "app/model/vars.h"
+#include "app/windows/RamWindow.h"
+#include "app/windows/SfrWindow.h"
+#include "app/windows/XramWindow.h"
 #include "platform/ini_file.h"
 #include "platform/messages.h"
 #include "platform/paths.h"
@@ -44,8 +47,19 @@ bool FlashDeviceFound() {
                                ec);
 }
 
+// Every format hexadecimal, nothing marked, and the corners of the breakpoints just loaded.
+void MemoryWindowsOpening() {
+    SetRamDefaultDisplay();
+    SetXramDefaultDisplay();
+    SetSfrDefaultDisplay();
+    if (RamWindow *window = RamWinOpen ? RamWindow::Open() : nullptr) window->BreakUpdate();
+    if (XramWindow *window = XramWinOpen ? XramWindow::Open() : nullptr) window->BreakUpdate();
+    if (SfrWindow *window = SfrWinOpen ? SfrWindow::Open() : nullptr) window->BreakUpdate();
+}
+
 void FinishOpening() {
     SetProjectReady(true);
+    MemoryWindowsOpening();
     CallHook(MainHooks.ProjectOpened);
     RestoreOpenWindows();
     CallHook(MainHooks.RefreshAllWindows);
@@ -113,6 +127,7 @@ void CloseProject() {
     ClearHardwareBreakpoints();
     CallHook(MainHooks.ClearLocationMarks);
     CallHook(MainHooks.CloseAllWindows);
+    XramProjectClosed();
     SimReset();
     if (TargetOps.Close) TargetOps.Close();
     ModuleTable.clear();

@@ -1,6 +1,7 @@
 #include "app/main/TargetOps.h"
 
 #include "app/model/vars.h"
+#include "app/windows/XramWindow.h"
 
 TargetOpsType TargetOps;
 
@@ -45,6 +46,11 @@ void ReadSfrs() {
 }
 void ReadXdm(uint32_t address, uint32_t count) {
     if (TargetOps.ReadXdm) TargetOps.ReadXdm(address, count);
+}
+
+void ReadXdmWindow() {
+    if (const std::optional<XramRangeType> range = XramReadRange())
+        ReadXdm(range->XramLowAddr, range->XramHighAddr - range->XramLowAddr);
 }
 void ReadBankSelect() {
     if (TargetOps.ReadBankSelect) TargetOps.ReadBankSelect();

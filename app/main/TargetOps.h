@@ -73,6 +73,8 @@ void ReadPc();
 void ReadIdm();
 void ReadSfrs();
 void ReadXdm(uint32_t address, uint32_t count);
+// The range the external data memory window shows, while it is open (TargetReadXdm).
+void ReadXdmWindow();
 void ReadBankSelect();
 void WritePc();
 void WriteIdm(uint8_t address);

@@ -1,6 +1,6 @@
 // One Step Into with the registers panel and the trace window open, from the command to the last
 // repaint (goal: under 10 ms), with the trace ring filling and full, with the program window open
-// as well, and two of its parts.
+// as well, then with the three memory windows too, and two of its parts.
 // Offscreen platform; the software trace is on.
 #include <benchmark/benchmark.h>
 
@@ -71,6 +71,20 @@ void BM_StepWithRegistersTraceAndProgramWindow(benchmark::State &state) {
     }
 }
 
+// The three memory windows open as well: each repaints what the step changed.
+void BM_StepWithRegistersTraceProgramAndMemoryWindows(benchmark::State &state) {
+    Session session;
+    for (ControlId id : {CTL_PROGRAM, CTL_RAM, CTL_XRAM, CTL_SFR})
+        session.form.Action(id)->trigger();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        session.form.Action(CTL_STEP_INTO)->trigger();
+        while (CommandRunning())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+        QApplication::processEvents();
+    }
+}
+
 void BM_RegistersRunUpdate(benchmark::State &state) {
     Session session;
     for (auto _ : state)
@@ -88,6 +102,7 @@ void BM_WindowRepaint(benchmark::State &state) {
 BENCHMARK(BM_StepWithRegistersAndTrace)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_StepWithFullTrace)->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(BM_StepWithRegistersTraceAndProgramWindow)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_StepWithRegistersTraceProgramAndMemoryWindows)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_RegistersRunUpdate)->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(BM_WindowRepaint)->Unit(benchmark::kMillisecond)->Iterations(100);
 

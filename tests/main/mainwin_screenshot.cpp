@@ -5,7 +5,8 @@
 // of two rows with one tool bar hidden. With two more, the program window stepped into find_primes
 // with a software breakpoint set, and its go-to dialog being edited. Run by scripts/screenshot.sh
 // under the offscreen platform. With four more, the internal RAM, external RAM and SFR editors and
-// the hardware breakpoint dialog.
+// the hardware breakpoint dialog. With "--memory-windows DIR", the three memory windows and the
+// external window's dialogs.
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
@@ -32,9 +33,16 @@
 #include "app/main/ui/MainForm.h"
 #include "app/main/ui/UpdateBox.h"
 #include "app/model/BreakPoints.h"
+#include "app/model/vars.h"
+#include "app/windows/RamWindow.h"
 #include "app/windows/ui/BreakForm.h"
 #include "app/windows/ui/CellEditForm.h"
+#include "app/windows/ui/RamForm.h"
+#include "app/windows/ui/SfrForm.h"
 #include "app/windows/ui/ValueEditWidget.h"
+#include "app/windows/ui/XramForm.h"
+#include "app/windows/ui/XramGotoForm.h"
+#include "app/windows/ui/XramPageForm.h"
 #include "platform/qt/qt_seams.h"
 #include "tests/main/main_fixture.h"
 
@@ -229,9 +237,114 @@ bool TakeEditors(const main_test::ScratchProject &scratch, const char *ramFile, 
     return saved;
 }
 
+// The three memory windows after a few steps of the demo, each alone: internal RAM with red cells,
+// a software data breakpoint's teal corner and a cell in ASCII; the external RAM on the page of the
+// demo's report; the SFRs. Then the page and go-to dialogs. Files ramwin.png, xramwin.png,
+// sfrwin.png, xrampage.png and xramgoto.png in `folder`.
+bool TakeMemoryWindows(const main_test::ScratchProject &scratch, const std::filesystem::path &folder) {
+    TMainForm form;
+    form.resize(1280, 800);
+    form.show();
+    OpenProjectFile(scratch.project());
+    WaitForCommandEnd();
+    for (ControlId id : {CTL_RAM, CTL_XRAM, CTL_SFR})
+        form.Action(id)->trigger();
+    auto *ram = form.Mdi()->findChild<TRamForm *>();
+    auto *xram = form.Mdi()->findChild<TXramForm *>();
+    auto *sfr = form.Mdi()->findChild<TSfrForm *>();
+    if (ram == nullptr || xram == nullptr || sfr == nullptr) {
+        std::fprintf(stderr, "a memory window did not open\n");
+        return false;
+    }
+    for (QWidget *window : std::initializer_list<QWidget *>{ram, sfr})
+        qobject_cast<QMdiSubWindow *>(window->parentWidget())->setGeometry(12, 12, 330, 330);
+    qobject_cast<QMdiSubWindow *>(xram->parentWidget())->setGeometry(12, 12, 650, 310);
+    QApplication::processEvents();
+    // Steps until one changes internal RAM, so that red cells show.
+    for (int i = 0; i < 100; ++i) {
+        std::array<uint8_t, 256> before{};
+        for (int a = 0; a < 256; ++a)
+            before[a] = CpuState.Iram[a].Value;
+        form.Action(CTL_STEP_INTO)->trigger();
+        WaitForCommandEnd();
+        int changed = 0;
+        for (int a = 0; a < 256; ++a)
+            changed += CpuState.Iram[a].Value != before[a];
+        if (i >= 12 && changed > 0) break;
+    }
+    RamBreakpointType write;
+    write.Address = 0x08;
+    write.Write = 1;
+    SetRamBreakpoint(write);
+    ram->Presenter().BreakUpdate();
+    // A byte that reads as a character, shown in ASCII.
+    int ascii = 0x30;
+    for (int a = 0xFF; a >= 0; --a)
+        if (CpuState.Iram[a].Value > 0x20 && CpuState.Iram[a].Value < 0x7F) ascii = a;
+    const int n = ram->Presenter().Geometry().DataColumns;
+    ram->Grid()->setCurrentIndex(ram->Grid()->Model()->index(ascii / n, ascii % n));
+    ram->MenuClick("ASCIIVarFormat");
+    QApplication::processEvents();
+    bool saved = Save(ram->parentWidget()->grab(), (folder / "ramwin.png").c_str()) &&
+                 Save(sfr->parentWidget()->grab(), (folder / "sfrwin.png").c_str());
+
+    // The demo's report: the program runs to its end, the page shows text from the report's row.
+    ClearRamBreakpoints(); // the run goes to the end
+    // The model is looked at only while stopped: the run lengthens XdataMemory.
+    const std::vector<uint8_t> &xdata = XdataMemory.Data;
+    uint32_t report = 0;
+    for (int tries = 0; tries < 30 && report == 0; ++tries) {
+        form.Action(CTL_RUN)->trigger();
+        QThread::msleep(1000);
+        form.Action(CTL_STOP)->trigger();
+        WaitForCommandEnd();
+        // The report: the first eight printable bytes in a row.
+        for (uint32_t a = 0; a + 8 < std::min<size_t>(xdata.size(), 0x10000) && report == 0; ++a) {
+            bool text = true;
+            for (uint32_t k = 0; k < 8; ++k)
+                text = text && xdata[a + k] >= 0x20 && xdata[a + k] < 0x7F;
+            if (text) report = a;
+        }
+    }
+    xram->MenuClick("MemASCII");
+    xram->Presenter().GoTo(report);
+    QApplication::processEvents();
+    QThread::msleep(250); // the external window's timer
+    QApplication::processEvents();
+    saved = Save(xram->parentWidget()->grab(), (folder / "xramwin.png").c_str()) && saved;
+
+    xram->MenuClick("SetPageItem");
+    xram->MenuClick("ViewXRAMat1");
+    auto *page = form.findChild<TXramPageForm *>();
+    auto *go = form.findChild<TXRAMGotoForm *>();
+    if (page == nullptr || go == nullptr) {
+        std::fprintf(stderr, "the page or go-to dialog did not open\n");
+        return false;
+    }
+    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, QPointF(5, 5),
+                            go->Edit()->mapToGlobal(QPointF(5, 5)), Qt::LeftButton, Qt::LeftButton,
+                            Qt::NoModifier);
+    QApplication::sendEvent(go->Edit(), &doubleClick);
+    go->Edit()->setText("0x0120");
+    QApplication::processEvents();
+    saved = SaveShown(*page, folder / "xrampage.png") && SaveShown(*go, folder / "xramgoto.png") && saved;
+    CloseProject();
+    return saved;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
+    // "--memory-windows DIR" anywhere: the memory windows' pictures into DIR as well.
+    std::filesystem::path memoryFolder;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string_view(argv[i]) != "--memory-windows") continue;
+        memoryFolder = argv[i + 1];
+        for (int k = i; k + 2 <= argc; ++k)
+            argv[k] = argv[k + 2];
+        argc -= 2;
+        break;
+    }
     if (argc < 2) {
         std::fprintf(stderr, "usage: mainwin_screenshot MAINWIN.png [TOOLBARS.png [PRGWIN.png GOTOADDR.png "
                              "[RAMEDIT.png XRAMEDIT.png SFREDIT.png HWBREAK.png]]]\n");
@@ -245,5 +358,6 @@ int main(int argc, char **argv) {
     if (argc > 2 && !TakeToolBars(scratch, argv[2])) return 1;
     if (argc > 4 && !TakeProgramWindow(scratch, argv[3], argv[4])) return 1;
     if (argc > 8 && !TakeEditors(scratch, argv[5], argv[6], argv[7], argv[8])) return 1;
+    if (!memoryFolder.empty() && !TakeMemoryWindows(scratch, memoryFolder)) return 1;
     return 0;
 }

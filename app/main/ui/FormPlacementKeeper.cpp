@@ -12,6 +12,10 @@ namespace {
 
 std::string FormPlacementSection(const QMdiSubWindow *window) {
     const QWidget *form = window->widget();
+    if (form != nullptr) {
+        const QVariant section = form->property(FormPlacementSectionProperty);
+        if (section.isValid()) return section.toString().toStdString();
+    }
     return (form != nullptr ? form->metaObject() : window->metaObject())->className();
 }
 

@@ -32,6 +32,7 @@
 #include "app/main/MainState.h"
 #include "app/main/ProjectLifeCycle.h"
 #include "app/main/RecentProjects.h"
+#include "app/main/TargetOps.h"
 #include "app/main/ToolbarLayout.h"
 #include "app/main/ui/AboutBox.h"
 #include "app/main/ui/FormPlacementKeeper.h"
@@ -43,7 +44,17 @@
 #include "app/model/ui/TraceWin.h"
 #include "app/model/vars.h"
 #include "app/windows/EditorHooks.h"
+#include "app/windows/LocationMarks.h"
+#include "app/windows/MemoryWindowHooks.h"
+#include "app/windows/RamWindow.h"
+#include "app/windows/SfrWindow.h"
+#include "app/windows/XramWindow.h"
 #include "app/windows/ui/BreakForm.h"
+#include "app/windows/ui/CellEditForm.h"
+#include "app/windows/ui/MemoryGridView.h"
+#include "app/windows/ui/RamForm.h"
+#include "app/windows/ui/SfrForm.h"
+#include "app/windows/ui/XramForm.h"
 
 TMainForm *MainForm = nullptr;
 const QSize TMainForm::TraceWindowSize{280, 500};
@@ -168,6 +179,8 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
 TMainForm::~TMainForm() {
     MainHooks = MainHooksType();
     EditorHooks = EditorHooksType();
+    MemoryWindowHooks = MemoryWindowHooksType();
+    MemoryViewHooks = MemoryViewHooksType();
     if (MainForm == this) MainForm = nullptr;
 }
 
@@ -463,6 +476,13 @@ void TMainForm::InstallHooks() {
     MainHooks.WindowBuilt.fill(false);
     MainHooks.WindowBuilt[WK_TRACE] = true;
     MainHooks.WindowBuilt[WK_PROGRAM] = true;
+    MainHooks.WindowBuilt[WK_RAM] = true;
+    MainHooks.WindowBuilt[WK_XRAM] = true;
+    MainHooks.WindowBuilt[WK_SFR] = true;
+    MainHooks.ClearLocationMarks = [] { ClearLocationMarks(); };
+    MemoryWindowHooks.TargetReadXdm = target::ReadXdmWindow;
+    MemoryWindowHooks.TargetSetHardBreakpoints = target::SetHardBreakpoints;
+    MemoryWindowHooks.ModelInUse = CommandRunning;
     // The parts of the registers panel that refresh during a run.
     MainHooks.AutoRefreshViews[AR_BANK0] = [this] { RegsFrame->Bank0Update(); };
     MainHooks.AutoRefreshViews[AR_BANK1] = [this] { RegsFrame->Bank1Update(); };
@@ -483,6 +503,18 @@ void TMainForm::InstallHooks() {
     EditorHooks.RegsValueUpdate = [this] { RegsFrame->ValueUpdate(); };
     EditorHooks.RefreshRegisterViews = [this] { RefreshRegisterViews(); };
     MainHooks.WindowBuilt[WK_BREAK] = true;
+    MemoryViewHooks.OpenCellEditor = [](CellKind kind, uint32_t address, QWidget *parent) {
+        OpenCellEditor(kind, address, parent);
+    };
+    MainHooks.AutoRefreshViews[AR_IDM] = [] {
+        if (RamWindow *window = RamWindow::Open()) window->RunUpdate();
+    };
+    MainHooks.AutoRefreshViews[AR_XDM] = [] {
+        if (XramWindow *window = XramWindow::Open()) window->RunUpdate();
+    };
+    MainHooks.AutoRefreshViews[AR_SFR] = [] {
+        if (SfrWindow *window = SfrWindow::Open()) window->RunUpdate();
+    };
 }
 
 void TMainForm::ApplyControls() {
@@ -537,17 +569,24 @@ void TMainForm::StatusBarTimer() {
 void TMainForm::RefreshAllWindows() {
     StatusBarUpdate();
     RegsFrame->RunUpdate();
+    if (SfrWindow *window = SfrWinOpen ? SfrWindow::Open() : nullptr) window->RunUpdate();
+    if (RamWindow *window = RamWinOpen ? RamWindow::Open() : nullptr) window->RunUpdate();
+    if (XramWindow *window = XramWinOpen ? XramWindow::Open() : nullptr) window->RunUpdate();
     if (TraceWinOpen && TraceForm != nullptr) TraceForm->TraceUpdate();
     if (PrgWinOpen && PrgWindow != nullptr) PrgWindow->RunUpdate();
 }
 
 void TMainForm::RefreshRegisterViews() {
     RegsFrame->RunUpdate();
+    if (SfrWindow *window = SfrWinOpen ? SfrWindow::Open() : nullptr) window->RunUpdate();
 }
 
 void TMainForm::ResetAllWindows() {
     RegsFrame->ResetUpdate();
     StatusBarUpdate();
+    if (SfrWindow *window = SfrWinOpen ? SfrWindow::Open() : nullptr) window->ResetUpdate();
+    if (RamWindow *window = RamWinOpen ? RamWindow::Open() : nullptr) window->ResetUpdate();
+    if (XramWindow *window = XramWinOpen ? XramWindow::Open() : nullptr) window->ResetUpdate();
     if (TraceWinOpen && TraceForm != nullptr) TraceForm->TraceReset();
     if (PrgWinOpen && PrgWindow != nullptr) PrgWindow->RunUpdate();
 }
@@ -570,7 +609,22 @@ void TMainForm::OpenWindow(WindowKind kind) {
         connect(ShowBreakForm(MdiArea), &QObject::destroyed, this, [this] {
             if (MainForm == this) ApplyControls();
         });
+    if (kind == WK_RAM) ShowMemoryWindow(new TRamForm, RamWindowHelpContext, RamWindowSection);
+    if (kind == WK_XRAM) ShowMemoryWindow(new TXramForm, XramWindowHelpContext, XramWindowSection);
+    if (kind == WK_SFR) ShowMemoryWindow(new TSfrForm, SfrWindowHelpContext, SfrWindowSection);
     ApplyControls();
+}
+
+void TMainForm::ShowMemoryWindow(TMemoryForm *form, int helpContext, const char *section) {
+    form->setProperty(HelpContextProperty, helpContext);
+    form->setProperty(FormPlacementSectionProperty, section);
+    connect(form, &TMemoryForm::closed, this,
+            [this] { QTimer::singleShot(0, this, [this] { ApplyControls(); }); });
+    const QSize size = form->size();
+    QMdiSubWindow *window = MdiArea->addSubWindow(form);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->resize(size); // the form's own size, then the saved place
+    ShowWithFormPlacement(window);
 }
 
 void TMainForm::ShowProgramWindow() {

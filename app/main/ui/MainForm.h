@@ -18,6 +18,7 @@ class QScrollArea;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class TMemoryForm;
 class TRegsFrame;
 
 class TMainForm : public QMainWindow {
@@ -72,6 +73,8 @@ class TMainForm : public QMainWindow {
     void LoadRecentMenus();
     void ChooseAndOpenProject();
     void ResetAllWindows();
+    // Opens a memory window in the area with its help topic and its section of the project file.
+    void ShowMemoryWindow(TMemoryForm *form, int helpContext, const char *section);
     void CloseAllWindows();
     void StatusBarTimer();
     void SetStatusTexts(const std::array<std::string, 4> &texts);

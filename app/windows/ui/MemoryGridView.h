@@ -1,0 +1,123 @@
+#pragma once
+// The grid of the three memory windows: one table model over a presenter's cells (the address
+// column is the vertical header), one delegate painting the breakpoint corners, one table view that
+// reports its geometry and scroll position back to the presenter and builds its popup menu from
+// the presenter's menu data.
+
+#include <QAbstractTableModel>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/windows/CellEditor.h"
+#include "app/windows/MemoryGrid.h"
+
+class QMenu;
+
+// What the view asks of a presenter (ByteGrid or XramWindow): PresenterOf fills it in.
+struct GridPresenter {
+    std::function<const GridGeometry &()> Geometry;
+    std::function<CellView(int row, int col)> Cell; // col >= 1
+    std::function<std::string(int row)> AddressText;
+    std::function<AddressAlign()> Alignment;
+    std::function<std::string(int row, int col)> Hint;
+    std::function<void(int row, int col)> SelectCell;
+    std::function<void(const GridViewport &)> SetViewport;
+    std::function<void(int outerWidth, int clientHeight)> FormResize;
+};
+
+template <class Presenter> GridPresenter PresenterOf(Presenter &p) {
+    return {
+        [&p]() -> const GridGeometry & { return p.Geometry(); },
+        [&p](int row, int col) { return p.Cell(row, col); },
+        [&p](int row) { return p.AddressText(row); },
+        [&p] { return p.AddressAlignment(); },
+        [&p](int row, int col) { return p.Hint(row, col); },
+        [&p](int row, int col) { p.SelectCell(row, col); },
+        [&p](const GridViewport &viewport) { p.SetViewport(viewport); },
+        [&p](int outerWidth, int clientHeight) { p.FormResize(outerWidth, clientHeight); },
+    };
+}
+
+// What the memory windows ask of the rest of the program's views; the main window fills it in.
+struct MemoryViewHooksType {
+    // Opens the cell or SFR editor that BeginCellEdit has just marked active.
+    std::function<void(CellKind kind, uint32_t address, QWidget *parent)> OpenCellEditor;
+    // Opens the project settings on their auto-refresh page.
+    std::function<void()> OpenAutoRefreshSettings;
+};
+extern MemoryViewHooksType MemoryViewHooks;
+
+// The corner of a cell (BreakMark as int).
+inline constexpr int BreakMarkRole = Qt::UserRole + 1;
+
+// Data column c of the model is presenter column c + 1.
+class MemoryGridModel : public QAbstractTableModel {
+    Q_OBJECT
+
+  public:
+    MemoryGridModel(GridPresenter presenter, QObject *parent);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // The presenter repainted: a new shape resets the model, else every cell and address changes.
+    void Refresh();
+    const GridPresenter &Presenter() const { return presenter_; }
+
+  private:
+    GridPresenter presenter_;
+    int rows_ = 0;
+    int columns_ = 0;
+};
+
+// Paints a cell (selected: white with a blue font) and its breakpoint corner.
+class CornerMarkDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
+};
+
+class TMemoryGridView : public QTableView {
+    Q_OBJECT
+
+  public:
+    // `addressWidth`: the address column's width in pixels.
+    TMemoryGridView(GridPresenter presenter, int addressWidth, QWidget *parent);
+
+    MemoryGridModel *Model() const { return model_; }
+    // The form's outer width and the grid's height changed: the geometry, then the scroll bar as
+    // the presenter decided it (one pass).
+    void Resize(int outerWidth, int clientHeight);
+    void Refresh() { model_->Refresh(); }
+    void ScrollToRow(int row);
+    // Shows (row, col >= 1) as the current cell without reporting it as the user's choice.
+    void ShowSelection(int row, int col);
+    // The viewport as the presenter counts it.
+    GridViewport Viewport() const;
+    // A popup of the presenter's items; a click calls `click` with the item's component name.
+    QMenu *BuildMenu(const std::vector<MenuItemState> &items,
+                     const std::function<void(const std::string &)> &click);
+
+  signals:
+    void CellDoubleClicked();
+    void PopupRequested(QPoint globalPos);
+
+  protected:
+    void scrollContentsBy(int dx, int dy) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+  private:
+    void ReportViewport();
+
+    MemoryGridModel *model_;
+    bool quiet_ = false; // a selection set by the program, not the user
+};

@@ -1,0 +1,54 @@
+#include "app/windows/ui/XramForm.h"
+
+#include <QTimer>
+
+#include "app/model/constants.h"
+#include "app/windows/ui/XramGotoForm.h"
+#include "app/windows/ui/XramPageForm.h"
+
+TXramForm::TXramForm(QWidget *parent)
+    : TMemoryForm(XramWindowCaption, CellKind::Xram, parent), presenter_(new XramWindow),
+      XRamTimer(new QTimer(this)) {
+    setObjectName("TXramForm");
+    Build(PresenterOf(*presenter_), XramAddressColumnWidth);
+    Grid()->setObjectName("XRamGrid");
+    Grid()->setMinimumSize(XramGridMinWidth, XramGridMinHeight);
+    presenter_->Repaint = [this] {
+        Grid()->Refresh();
+        ShowSelection();
+    };
+    presenter_->ScrollToRow = [this](int row) { Grid()->ScrollToRow(row); };
+    resize(XramWindowWidth, XramWindowHeight);
+    XRamTimer->setObjectName("XRamTimer");
+    XRamTimer->setInterval(XramTimerInterval);
+    connect(XRamTimer, &QTimer::timeout, this, [this] { presenter_->TimerTick(); });
+    XRamTimer->start();
+    XramWinOpen = true;
+}
+
+TXramForm::~TXramForm() {
+    if (XramWindow::Open() == presenter_.get()) presenter_->FormClose();
+    DestroyGrid();
+}
+
+void TXramForm::ShowSelection() {
+    // The selection is an address: a new column count moves the cell, never the address.
+    if (const auto address = presenter_->SelectedAddress())
+        if (const auto cell = presenter_->CellOf(*address)) Grid()->ShowSelection(cell->first, cell->second);
+}
+
+void TXramForm::Act(GridAction action) {
+    // Owned by the main window: the dialogs outlive this window, and then only set the page.
+    QWidget *owner = window();
+    if (action == GridAction::OpenPageDialog)
+        (new TXramPageForm(owner))->show();
+    else if (action == GridAction::OpenGotoDialog)
+        (new TXRAMGotoForm(owner))->show();
+    else
+        TMemoryForm::Act(action);
+}
+
+void TXramForm::FormClose() {
+    XRamTimer->stop();
+    presenter_->FormClose();
+}

@@ -1,0 +1,237 @@
+// The memory windows in the main window on the demo: opened by their openers with their help topics
+// and sections, a step painting exactly the changed bytes red, the dialogs outliving their window,
+// and windows closed during a run.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTest>
+#include <array>
+#include <memory>
+
+#include "app/main/HelpTopics.h"
+#include "app/main/ui/FormPlacementKeeper.h"
+#include "app/main/ui/MainForm.h"
+#include "app/model/constants.h"
+#include "app/windows/ui/RamForm.h"
+#include "app/windows/ui/SfrForm.h"
+#include "app/windows/ui/XramForm.h"
+#include "app/windows/ui/XramGotoForm.h"
+#include "app/windows/ui/XramPageForm.h"
+#include "tests/main/main_fixture.h"
+
+namespace {
+
+template <class Done> bool WaitFor(Done done) {
+    for (int i = 0; i < 5000 && !done(); ++i)
+        QTest::qWait(2);
+    return done();
+}
+
+class MemWinWindowsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        form_ = std::make_unique<TMainForm>();
+        form_->resize(1280, 800);
+        form_->show();
+        OpenProjectFile(scratch_.project());
+        ASSERT_TRUE(ProjectReady());
+        ASSERT_TRUE(WaitFor([] { return !CommandRunning(); })); // the run to main
+    }
+    void TearDown() override {
+        form_->close();
+        form_.reset();
+    }
+    void Command(ControlId id) {
+        form_->Action(id)->trigger();
+        ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
+    }
+    template <class Form> Form *Find() const { return form_->Mdi()->findChild<Form *>(); }
+
+    platform::MessageRecorder messages_;
+    main_test::ScratchProject scratch_;
+    std::unique_ptr<TMainForm> form_;
+};
+
+TEST_F(MemWinWindowsTest, OpenersOpenEachWindowOnceWithItsTopicAndSection) {
+    struct Case {
+        ControlId Opener;
+        const char *Class;
+        const char *Caption;
+        int Help;
+        const char *Section;
+        std::atomic<bool> *Open;
+    };
+    const Case cases[] = {
+        {CTL_RAM, "TRamForm", "Internal Data Memory", 4300, "RamWin", &RamWinOpen},
+        {CTL_XRAM, "TXramForm", "External Data Memory", 4400, "XramWin", &XramWinOpen},
+        {CTL_SFR, "TSfrForm", "Special Function Registers", 4500, "sfrWin", &SfrWinOpen},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Class);
+        ASSERT_TRUE(form_->Action(c.Opener)->isEnabled());
+        form_->Action(c.Opener)->trigger();
+        QApplication::processEvents();
+        QWidget *window = form_->Mdi()->findChild<QWidget *>(c.Class);
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(c.Open->load());
+        EXPECT_FALSE(form_->Action(c.Opener)->isEnabled());
+        EXPECT_EQ(window->windowTitle().toStdString(), c.Caption);
+        EXPECT_EQ(window->property(HelpContextProperty).toInt(), c.Help);
+        EXPECT_EQ(window->property(FormPlacementSectionProperty).toString().toStdString(), c.Section);
+        EXPECT_TRUE(HelpPage(c.Help).has_value());
+        form_->Action(c.Opener)->trigger(); // a second choice opens no second window
+        EXPECT_EQ(form_->Mdi()->findChildren<QWidget *>(c.Class).size(), 1);
+    }
+    for (const Case &c : cases) {
+        form_->Mdi()->findChild<QWidget *>(c.Class)->parentWidget()->close();
+        QApplication::processEvents();
+        EXPECT_FALSE(c.Open->load());
+        EXPECT_TRUE(form_->Action(c.Opener)->isEnabled());
+    }
+}
+
+// Every cell of a grid is red exactly when its byte changed in the step.
+template <class Form, class Read>
+void ExpectRedExactlyWhereChanged(Form *form, const std::vector<uint8_t> &before, Read read) {
+    const MemoryGridModel *model = form->Grid()->Model();
+    int red = 0;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        for (int col = 0; col < model->columnCount(); ++col) {
+            const CellView cell = form->Presenter().Cell(row, col + 1);
+            if (!cell.HasAddress) continue;
+            const bool changed = read(cell.Address) != before[cell.Address & 0xFF];
+            const QColor color =
+                model->data(model->index(row, col), Qt::ForegroundRole).template value<QColor>();
+            EXPECT_EQ(color == QColor(255, 0, 0), changed) << std::hex << cell.Address;
+            red += changed;
+        }
+    }
+    EXPECT_GT(red, 0);
+}
+
+TEST_F(MemWinWindowsTest, AStepPaintsExactlyTheChangedBytesRed) {
+    form_->Action(CTL_RAM)->trigger();
+    form_->Action(CTL_SFR)->trigger();
+    QApplication::processEvents();
+    auto *ram = Find<TRamForm>();
+    auto *sfr = Find<TSfrForm>();
+    ASSERT_TRUE(ram && sfr);
+    // Step until a step changes internal RAM and an SFR (the demo's loops do soon).
+    bool ramChanged = false, sfrChanged = false;
+    for (int i = 0; i < 200 && !(ramChanged && sfrChanged); ++i) {
+        std::vector<uint8_t> iram(256), sfrs(256);
+        for (int a = 0; a < 256; ++a)
+            iram[a] = CpuState.Iram[a].Value;
+        for (int a = 0x80; a < 0x100; ++a)
+            sfrs[a] = SfrAt(uint8_t(a)).Value;
+        Command(CTL_STEP_INTO);
+        bool r = false, s = false;
+        for (int a = 0; a < 256; ++a)
+            r |= CpuState.Iram[a].Value != iram[a];
+        for (int a = 0x80; a < 0x100; ++a)
+            s |= SfrAt(uint8_t(a)).Value != sfrs[a];
+        if (r && !ramChanged) {
+            ExpectRedExactlyWhereChanged(ram, iram, [](uint32_t a) { return CpuState.Iram[a].Value; });
+            ramChanged = true;
+        }
+        if (s && !sfrChanged) {
+            ExpectRedExactlyWhereChanged(sfr, sfrs, [](uint32_t a) { return SfrAt(uint8_t(a)).Value; });
+            sfrChanged = true;
+        }
+    }
+    EXPECT_TRUE(ramChanged);
+    EXPECT_TRUE(sfrChanged);
+}
+
+TEST_F(MemWinWindowsTest, DialogsSetThePageWhenTheWindowClosedMeanwhile) {
+    form_->Action(CTL_XRAM)->trigger();
+    QApplication::processEvents();
+    auto *xram = Find<TXramForm>();
+    ASSERT_NE(xram, nullptr);
+    xram->MenuClick("SetPageItem");
+    xram->MenuClick("ViewXRAMat1");
+    auto *page = form_->findChild<TXramPageForm *>();
+    auto *go = form_->findChild<TXRAMGotoForm *>();
+    ASSERT_TRUE(page && go);
+    xram->parentWidget()->close();
+    QApplication::processEvents();
+    ASSERT_FALSE(XramWinOpen);
+    page->Edit()->findChild<QLineEdit *>()->setText("999");
+    page->Button()->click();
+    EXPECT_EQ(XramPage, 255);
+    QApplication::processEvents();
+    EXPECT_EQ(form_->findChild<TXramPageForm *>(), nullptr); // closed
+    // The go-to field: a double-click, an entry, then "Go to".
+    QTest::mouseDClick(go->Edit(), Qt::LeftButton);
+    go->Edit()->setText("0x12345");
+    go->Button()->click();
+    EXPECT_EQ(XramPage, 1);
+}
+
+TEST_F(MemWinWindowsTest, GoToShowsThePageAndRowInTheOpenWindow) {
+    form_->Action(CTL_XRAM)->trigger();
+    QApplication::processEvents();
+    auto *xram = Find<TXramForm>();
+    ASSERT_NE(xram, nullptr);
+    struct Case {
+        const char *Typed;
+        uint8_t Page;
+        uint32_t Offset;
+    };
+    // A refused entry keeps the previous value.
+    for (const Case &c : {Case{"0x12345", 1, 0x2345}, Case{"16777216", 1, 0x2345}, Case{"-1", 1, 0x2345},
+                          Case{"$FFFFFF", 0xFF, 0xFFFF}, Case{"1e3", 0xFF, 0xFFFF}}) {
+        SCOPED_TRACE(c.Typed);
+        xram->MenuClick("ViewXRAMat1");
+        auto *go = form_->findChild<TXRAMGotoForm *>();
+        ASSERT_NE(go, nullptr);
+        // Every dialog starts at 0x000000: a refused entry brings that back.
+        QTest::mouseDClick(go->Edit(), Qt::LeftButton);
+        go->Edit()->setText(c.Typed);
+        QTest::keyClick(go->Edit(), Qt::Key_Return); // the entry taken, the dialog still open
+        ASSERT_EQ(form_->findChild<TXRAMGotoForm *>(), go);
+        const bool refused = std::string(c.Typed) == "16777216" || std::string(c.Typed) == "-1" ||
+                             std::string(c.Typed) == "1e3";
+        if (refused) {
+            EXPECT_EQ(go->Edit()->text().toStdString(), "0x000000");
+            go->close();
+            QApplication::processEvents();
+            continue;
+        }
+        go->Button()->click();
+        QApplication::processEvents();
+        EXPECT_EQ(XramPage, c.Page);
+        const int n = xram->Presenter().Geometry().DataColumns;
+        QScrollBar *bar = xram->Grid()->verticalScrollBar();
+        EXPECT_EQ(bar->value(), std::min(int(c.Offset) / n, bar->maximum()));
+    }
+}
+
+TEST_F(MemWinWindowsTest, WindowsClosedDuringARunLeaveTheRunAndTheProgramIntact) {
+    for (ControlId id : {CTL_RAM, CTL_XRAM, CTL_SFR})
+        form_->Action(id)->trigger();
+    QApplication::processEvents();
+    form_->Action(CTL_RUN)->trigger();
+    QTest::qWait(150); // the external window's timer ticks meanwhile
+    for (QMdiSubWindow *window : form_->Mdi()->subWindowList())
+        window->close();
+    QTest::qWait(150);
+    EXPECT_FALSE(RamWinOpen || XramWinOpen || SfrWinOpen);
+    form_->Action(CTL_STOP)->trigger();
+    ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
+    EXPECT_FALSE(XramReadRange().has_value());
+    // They open again afterwards.
+    form_->Action(CTL_XRAM)->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(XramWinOpen);
+}
+
+} // namespace
