@@ -20,6 +20,8 @@
 #include "app/main/ui/FormPlacementKeeper.h"
 #include "app/main/ui/MainForm.h"
 #include "app/model/constants.h"
+#include "app/windows/RamWindow.h"
+#include "app/windows/ui/CellEditForm.h"
 #include "app/windows/ui/RamForm.h"
 #include "app/windows/ui/SfrForm.h"
 #include "app/windows/ui/XramForm.h"
@@ -149,6 +151,30 @@ TEST_F(MemWinWindowsTest, AStepPaintsExactlyTheChangedBytesRed) {
     }
     EXPECT_TRUE(ramChanged);
     EXPECT_TRUE(sfrChanged);
+}
+
+// "Edit.." opens the cell's editor once; the double-click brings it forward; closed, it opens anew.
+TEST_F(MemWinWindowsTest, EditAndDoubleClickOpenTheCellEditor) {
+    form_->Action(CTL_RAM)->trigger();
+    QApplication::processEvents();
+    auto *ram = Find<TRamForm>();
+    ASSERT_TRUE(ram && RamWindow::Open());
+    RamWindow::Open()->SelectCell(1, 1);
+    const std::optional<uint32_t> address = RamWindow::Open()->SelectedAddress();
+    ASSERT_TRUE(address);
+    ram->PopupMenu();
+    ram->MenuClick("EditItem");
+    QApplication::processEvents();
+    EXPECT_EQ(ram->findChildren<TRamEditForm *>().size(), 1);
+    EXPECT_TRUE(RamEditActive);
+    EXPECT_EQ(RamEditAddress, *address);
+    ram->OpenEditor(); // the double-click brings the open editor forward
+    EXPECT_EQ(ram->findChildren<TRamEditForm *>().size(), 1);
+    delete ram->findChild<TRamEditForm *>();
+    EXPECT_FALSE(RamEditActive);
+    ram->MenuClick("EditItem"); // the editor is free again: it opens anew
+    QApplication::processEvents();
+    EXPECT_EQ(ram->findChildren<TRamEditForm *>().size(), 1);
 }
 
 TEST_F(MemWinWindowsTest, DialogsSetThePageWhenTheWindowClosedMeanwhile) {
