@@ -19,7 +19,7 @@ class TSfrForm : public TMemoryForm {
     void PopupMenuPopup() override { presenter_->PopupMenuPopup(); }
     std::vector<MenuItemState> MenuItems() const override { return presenter_->PopupMenu(); }
     GridAction Click(const std::string &id) override { return presenter_->MenuClick(id); }
-    std::optional<uint32_t> EditorAddress() override { return presenter_->OpenEditor(); }
+    std::optional<uint32_t> EditorAddress() override { return presenter_->SelectedAddress(); }
     void ShowSelection() override;
     void FormClose() override { presenter_->FormClose(); }
 

@@ -175,6 +175,10 @@ TEST_F(MemWinWindowsTest, EditAndDoubleClickOpenTheCellEditor) {
     ram->MenuClick("EditItem"); // the editor is free again: it opens anew
     QApplication::processEvents();
     EXPECT_EQ(ram->findChildren<TRamEditForm *>().size(), 1);
+    delete ram->findChild<TRamEditForm *>();
+    ram->OpenEditor(); // the double-click opens it too
+    EXPECT_EQ(ram->findChildren<TRamEditForm *>().size(), 1);
+    EXPECT_TRUE(RamEditActive);
 }
 
 TEST_F(MemWinWindowsTest, DialogsSetThePageWhenTheWindowClosedMeanwhile) {
