@@ -55,6 +55,7 @@
 #include "app/model/GlobalReset.h"
 #include "app/model/sim.h"
 #include "app/model/vars.h"
+#include "app/windows/XramWindow.h"
 #include "platform/messages.h"
 #include "platform/qt/qt_seams.h"
 #include "platform/settings.h"
@@ -496,6 +497,9 @@ template <typename Table> void PrintBreakpoints(const char *key, const Table &ta
 void DumpAction() {
     for (const OpenWindow &window : OpenWindows())
         DumpWindow(window);
+    const XramRangeType shown = LoadXramRange();
+    std::printf("XramLowAddr=%s\n", Hex(shown.XramLowAddr, 6).c_str());
+    std::printf("XramHighAddr=%s\n", Hex(shown.XramHighAddr, 6).c_str());
     if (!State.Stop.empty()) {
         std::printf("stop=%s\n", State.Stop.c_str());
         std::printf("PC=%s\n", Hex(CpuState.Pc, IsPc16Bit() ? 4 : 6).c_str());

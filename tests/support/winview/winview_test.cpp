@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/platform/temp_folder.h"
+#include "tests/support/run_command.h"
 
 namespace {
 
@@ -32,17 +33,9 @@ class Winview : public testing::Test {
     }
 
     WinviewResult Run(const std::string &actions) const {
-        WinviewResult run;
-        const std::string command =
-            std::string(WINVIEW_EXE) + " '" + (folder / "demo.vexo").string() + "' " + actions + " 2>&1";
-        FILE *pipe = ::popen(command.c_str(), "r");
-        if (!pipe) return run;
-        std::array<char, 4096> buffer;
-        while (std::fgets(buffer.data(), buffer.size(), pipe))
-            run.output += buffer.data();
-        const int raw = ::pclose(pipe);
-        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        return run;
+        const testing_support::CommandRun run = testing_support::RunCommand(
+            std::string(WINVIEW_EXE) + " '" + (folder / "demo.vexo").string() + "' " + actions + " 2>&1");
+        return {run.Status, run.Output};
     }
 
     TempFolder folder;
@@ -70,6 +63,14 @@ TEST_F(Winview, OpensWindowsAndDumpsThem) {
     EXPECT_EQ(Value(run.output, "PortPins").size(), 32u);
     EXPECT_EQ(Value(run.output, "PinLevels").size(), 10u);
     EXPECT_EQ(Value(run.output, "stop"), "<none>") << "no run was made";
+}
+
+TEST_F(Winview, DumpsTheRangeTheExternalWindowShows) {
+    EXPECT_EQ(Value(Run("--dump").output, "XramHighAddr"), "0x000000") << "no window, no range";
+    const WinviewResult run = Run("--open TXramForm --dump");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(Value(run.output, "XramLowAddr"), "0x000000") << run.output;
+    EXPECT_NE(Value(run.output, "XramHighAddr"), "0x000000") << run.output;
 }
 
 TEST_F(Winview, StepsChangeTheStateAndTheTraceListsThem) {
