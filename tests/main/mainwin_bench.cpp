@@ -31,6 +31,13 @@ struct Session {
         QApplication::processEvents();
     }
     ~Session() { CloseProject(); }
+    // One Step Into, with the repaints it asked for.
+    void Step() {
+        form.Action(CTL_STEP_INTO)->trigger();
+        while (CommandRunning())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+        QApplication::processEvents();
+    }
     main_test::ScratchProject scratch;
     TMainForm form;
 };
@@ -38,10 +45,7 @@ struct Session {
 void BM_StepWithRegistersAndTrace(benchmark::State &state) {
     Session session;
     for (auto _ : state) {
-        session.form.Action(CTL_STEP_INTO)->trigger();
-        while (CommandRunning())
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
-        QApplication::processEvents(); // the repaints the step asked for
+        session.Step();
     }
 }
 
@@ -51,10 +55,7 @@ void BM_StepWithFullTrace(benchmark::State &state) {
     for (int i = 0; i < TraceBufferSize; ++i)
         AddTraceEntry(CpuState.Pc);
     for (auto _ : state) {
-        session.form.Action(CTL_STEP_INTO)->trigger();
-        while (CommandRunning())
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
-        QApplication::processEvents();
+        session.Step();
     }
 }
 
@@ -64,10 +65,7 @@ void BM_StepWithRegistersTraceAndProgramWindow(benchmark::State &state) {
     session.form.Action(CTL_PROGRAM)->trigger();
     QApplication::processEvents();
     for (auto _ : state) {
-        session.form.Action(CTL_STEP_INTO)->trigger();
-        while (CommandRunning())
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
-        QApplication::processEvents();
+        session.Step();
     }
 }
 
@@ -78,10 +76,7 @@ void BM_StepWithRegistersTraceProgramAndMemoryWindows(benchmark::State &state) {
         session.form.Action(id)->trigger();
     QApplication::processEvents();
     for (auto _ : state) {
-        session.form.Action(CTL_STEP_INTO)->trigger();
-        while (CommandRunning())
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
-        QApplication::processEvents();
+        session.Step();
     }
 }
 
