@@ -237,7 +237,7 @@ bool TakeEditors(const main_test::ScratchProject &scratch, const char *ramFile, 
     return saved;
 }
 
-// The three memory windows after a few steps of the demo, each alone: internal RAM with red cells,
+// The three memory windows during a run of the demo, each alone: internal RAM with red cells,
 // a software data breakpoint's teal corner and a cell in ASCII; the external RAM on the page of the
 // demo's report; the SFRs. Then the page and go-to dialogs. Files ramwin.png, xramwin.png,
 // sfrwin.png, xrampage.png and xramgoto.png in `folder`.
@@ -260,53 +260,53 @@ bool TakeMemoryWindows(const main_test::ScratchProject &scratch, const std::file
         qobject_cast<QMdiSubWindow *>(window->parentWidget())->setGeometry(12, 12, 330, 330);
     qobject_cast<QMdiSubWindow *>(xram->parentWidget())->setGeometry(12, 12, 650, 310);
     QApplication::processEvents();
-    // Steps until one changes internal RAM, so that red cells show.
-    for (int i = 0; i < 100; ++i) {
-        std::array<uint8_t, 256> before{};
-        for (int a = 0; a < 256; ++a)
-            before[a] = CpuState.Iram[a].Value;
-        form.Action(CTL_STEP_INTO)->trigger();
-        WaitForCommandEnd();
-        int changed = 0;
-        for (int a = 0; a < 256; ++a)
-            changed += CpuState.Iram[a].Value != before[a];
-        if (i >= 12 && changed > 0) break;
-    }
-    RamBreakpointType write;
-    write.Address = 0x08;
-    write.Write = 1;
-    SetRamBreakpoint(write);
-    ram->Presenter().BreakUpdate();
-    // A byte that reads as a character, shown in ASCII.
-    int ascii = 0x30;
-    for (int a = 0xFF; a >= 0; --a)
-        if (CpuState.Iram[a].Value > 0x20 && CpuState.Iram[a].Value < 0x7F) ascii = a;
-    const int n = ram->Presenter().Geometry().DataColumns;
-    ram->Grid()->setCurrentIndex(ram->Grid()->Model()->index(ascii / n, ascii % n));
+    // The earlier pictures left breakpoints that would stop the runs.
+    ClearRamBreakpoints();
+    ClearXramBreakpoints();
+    ClearSfrBreakpoints();
+    ClearSoftwareBreakpoints();
+    ClearHardwareBreakpoints();
+    // A run that stops where the demo writes 's' into R0 (a data breakpoint with a value, the teal
+    // corner): red what the run changed, R0 in ASCII. The format is set before the run: right after
+    // the command the cell stays empty until the next update.
+    ram->Grid()->setCurrentIndex(ram->Grid()->Model()->index(0, 0));
     ram->MenuClick("ASCIIVarFormat");
-    QApplication::processEvents();
+    SetRamBreakpoint({0x00, 's', 0, 1, 0, 1});
+    ram->Presenter().BreakUpdate();
+    form.Action(CTL_RUN)->trigger();
+    for (int i = 0; i < 3000 && CommandRunning(); ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+    }
+    if (CommandRunning()) std::fprintf(stderr, "the run did not stop at the write of 's' into R0\n");
+    form.Action(CTL_STOP)->trigger();
+    WaitForCommandEnd();
     bool saved = Save(ram->parentWidget()->grab(), (folder / "ramwin.png").c_str()) &&
                  Save(sfr->parentWidget()->grab(), (folder / "sfrwin.png").c_str());
 
-    // The demo's report: the program runs to its end, the page shows text from the report's row.
-    ClearRamBreakpoints(); // the run goes to the end
-    // The model is looked at only while stopped: the run lengthens XdataMemory.
+    // On to the end of the demo: its report in external RAM. The run needs the event loop: its
+    // refreshes are handed over to this thread.
+    ClearRamBreakpoints();
+    xram->MenuClick("MemASCII");
+    form.Action(CTL_RUN)->trigger();
+    const uint32_t done = 0x0062; // done(), the demo's endless loop
+    for (int i = 0; i < 3000 && CpuState.Pc != done; ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+    }
+    form.Action(CTL_STOP)->trigger();
+    WaitForCommandEnd();
+    // The demo's report: the first eight printable bytes in a row of the first page. The model is
+    // looked at only while stopped.
     const std::vector<uint8_t> &xdata = XdataMemory.Data;
     uint32_t report = 0;
-    for (int tries = 0; tries < 30 && report == 0; ++tries) {
-        form.Action(CTL_RUN)->trigger();
-        QThread::msleep(1000);
-        form.Action(CTL_STOP)->trigger();
-        WaitForCommandEnd();
-        // The report: the first eight printable bytes in a row.
-        for (uint32_t a = 0; a + 8 < std::min<size_t>(xdata.size(), 0x10000) && report == 0; ++a) {
-            bool text = true;
-            for (uint32_t k = 0; k < 8; ++k)
-                text = text && xdata[a + k] >= 0x20 && xdata[a + k] < 0x7F;
-            if (text) report = a;
-        }
+    for (uint32_t a = 0; a + 8 < std::min<size_t>(xdata.size(), 0x10000) && report == 0; ++a) {
+        bool text = true;
+        for (uint32_t k = 0; k < 8; ++k)
+            text = text && xdata[a + k] >= 0x20 && xdata[a + k] < 0x7F;
+        if (text) report = a;
     }
-    xram->MenuClick("MemASCII");
+    if (report == 0) std::fprintf(stderr, "the demo's report was not found (PC 0x%04X)\n", CpuState.Pc);
     xram->Presenter().GoTo(report);
     QApplication::processEvents();
     QThread::msleep(250); // the external window's timer
