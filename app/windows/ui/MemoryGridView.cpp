@@ -52,6 +52,20 @@ QVariant MemoryGridModel::data(const QModelIndex &index, int role) const {
     }
     case BreakMarkRole:
         return int(presenter_.Cell(index.row(), index.column() + 1).Mark);
+    case AddressRole: {
+        const CellView cell = presenter_.Cell(index.row(), index.column() + 1);
+        return cell.HasAddress ? QVariant(qulonglong(cell.Address)) : QVariant();
+    }
+    case MarkTextRole:
+        switch (presenter_.Cell(index.row(), index.column() + 1).Mark) {
+        case BreakMark::None:
+            return QString();
+        case BreakMark::Soft:
+            return QString("soft");
+        case BreakMark::Hard:
+            return QString("hard");
+        }
+        return {};
     default:
         return {};
     }
@@ -110,6 +124,8 @@ void CornerMarkDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
 TMemoryGridView::TMemoryGridView(GridPresenter presenter, int addressWidth, QWidget *parent)
     : QTableView(parent), model_(new MemoryGridModel(std::move(presenter), this)) {
     setObjectName("grid");
+    setProperty("vexoAddressRole", AddressRole);
+    setProperty("vexoMarkRole", MarkTextRole);
     setModel(model_);
     setItemDelegate(new CornerMarkDelegate(this));
     setShowGrid(false);

@@ -53,6 +53,11 @@ extern MemoryViewHooksType MemoryViewHooks;
 
 // The corner of a cell (BreakMark as int).
 inline constexpr int BreakMarkRole = Qt::UserRole + 1;
+// The memory address of a cell (none past the end) and its corner as "soft", "hard" or empty: the
+// grid names both roles in its properties "vexoAddressRole" and "vexoMarkRole", so that tools
+// reading the windows find each cell's address without knowing the layout.
+inline constexpr int AddressRole = Qt::UserRole + 2;
+inline constexpr int MarkTextRole = Qt::UserRole + 3;
 
 // Data column c of the model is presenter column c + 1.
 class MemoryGridModel : public QAbstractTableModel {

@@ -12,6 +12,7 @@ TXramForm::TXramForm(QWidget *parent)
     setObjectName("TXramForm");
     Build(PresenterOf(*presenter_), XramAddressColumnWidth);
     Grid()->setObjectName("XRamGrid");
+    Grid()->setProperty("vexoAddressDigits", 6); // 24-bit addresses
     Grid()->setMinimumSize(XramGridMinWidth, XramGridMinHeight);
     presenter_->Repaint = [this] {
         Grid()->Refresh();

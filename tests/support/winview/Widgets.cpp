@@ -229,6 +229,7 @@ void DumpWindow(const OpenWindow &window) {
     DumpControls(name + ".", window.Form);
     for (QAbstractItemView *grid : window.Form->findChildren<QAbstractItemView *>()) {
         if (grid->model() == nullptr || !grid->isVisibleTo(window.Form)) continue;
+        if (qobject_cast<QHeaderView *>(grid) != nullptr) continue; // a table's own header
         if (grid->property("vexoAddressRole").isValid())
             DumpMemoryGrid(name + ".", grid);
         else
