@@ -98,20 +98,44 @@ void MemoryGridModel::Refresh() {
     }
     // The view asks again only for the cells it shows.
     if (rows_ > 0 && columns_ > 0) emit dataChanged(index(0, 0), index(rows_ - 1, columns_ - 1));
-    if (rows_ > 0) emit headerDataChanged(Qt::Vertical, 0, rows_ - 1);
+    if (rows_ == 0) return;
+    std::string first = presenter_.AddressText(0);
+    std::string last = presenter_.AddressText(rows_ - 1);
+    if (first == firstAddress_ && last == lastAddress_) return;
+    firstAddress_ = std::move(first);
+    lastAddress_ = std::move(last);
+    emit headerDataChanged(Qt::Vertical, 0, rows_ - 1);
+}
+
+const QStaticText &CornerMarkDelegate::Laid(const QString &text, const QFont &font) const {
+    // Few distinct texts (byte values in four formats); the bound only guards the memory.
+    if (font != font_ || texts_.size() > 4096) {
+        texts_.clear();
+        font_ = font;
+    }
+    auto found = texts_.find(text);
+    if (found == texts_.end()) {
+        QStaticText laid(text);
+        laid.setTextFormat(Qt::PlainText);
+        laid.prepare(QTransform(), font);
+        found = texts_.insert(text, laid);
+    }
+    return *found;
 }
 
 void CornerMarkDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                const QModelIndex &index) const {
-    QStyleOptionViewItem cell = option;
-    initStyleOption(&cell, index);
     const bool selected = option.state & QStyle::State_Selected;
     painter->fillRect(option.rect, selected ? ToQColor(SelectedCellRgb) : ToQColor(MemoryGridColor));
-    painter->setFont(cell.font);
-    painter->setPen(selected ? ToQColor(SelectedFontRgb) : cell.palette.color(QPalette::Text));
+    painter->setFont(option.font);
+    painter->setPen(selected ? ToQColor(SelectedFontRgb) : option.palette.color(QPalette::Text));
     if (const QVariant foreground = index.data(Qt::ForegroundRole); !selected && foreground.isValid())
         painter->setPen(foreground.value<QColor>());
-    painter->drawText(option.rect, Qt::AlignCenter, cell.text);
+    const QStaticText &text = Laid(index.data(Qt::DisplayRole).toString(), option.font);
+    const QSizeF size = text.size();
+    painter->drawStaticText(QPointF(option.rect.x() + (option.rect.width() - size.width()) / 2,
+                                    option.rect.y() + (option.rect.height() - size.height()) / 2),
+                            text);
     const auto mark = BreakMark(index.data(BreakMarkRole).toInt());
     if (mark == BreakMark::None) return;
     // Row i of the triangle holds CornerMarkLegs - i pixels at the cell's right end.

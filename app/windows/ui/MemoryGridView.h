@@ -5,6 +5,9 @@
 // the presenter's menu data.
 
 #include <QAbstractTableModel>
+#include <QFont>
+#include <QHash>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <cstdint>
@@ -79,14 +82,25 @@ class MemoryGridModel : public QAbstractTableModel {
     GridPresenter presenter_;
     int rows_ = 0;
     int columns_ = 0;
+    // The first and last address shown at the last refresh: the address column is announced as
+    // changed only when they differ (a header change makes the view lay itself out again).
+    std::string firstAddress_;
+    std::string lastAddress_;
 };
 
-// Paints a cell (selected: white with a blue font) and its breakpoint corner.
+// Paints a cell (selected: white with a blue font) and its breakpoint corner. The texts are laid
+// out once and kept: a step repaints every shown cell of three grids, and laying out each text
+// again was most of that time.
 class CornerMarkDelegate : public QStyledItemDelegate {
   public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
+
+  private:
+    const QStaticText &Laid(const QString &text, const QFont &font) const;
+    mutable QHash<QString, QStaticText> texts_;
+    mutable QFont font_;
 };
 
 class TMemoryGridView : public QTableView {
