@@ -67,8 +67,7 @@ int main(int argc, char **argv) {
         else if (opt == "--rom") {
             config.rom = runstate::ParseRange(value());
             if (!config.rom) Usage("--rom needs A:B with A <= B <= 0x1000000");
-        }
-        else if (opt == "--arch") {
+        } else if (opt == "--arch") {
             const std::string name = value();
             const char *names[] = {"garret", "arvel", "hollin", "fenwick"};
             auto at = std::find(std::begin(names), std::end(names), name);

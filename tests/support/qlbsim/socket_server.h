@@ -13,6 +13,7 @@ namespace qlbsim {
 // request comes (for interactive use); otherwise it moves only with requests and reads, so that
 // tests see the same run every time. Every transfer goes to `log` when given. Returns a process exit
 // code.
-int ServeSocket(QlbBoard &board, const std::string &path, bool once, bool freeRun, TransferLog *log = nullptr);
+int ServeSocket(QlbBoard &board, const std::string &path, bool once, bool freeRun,
+                TransferLog *log = nullptr);
 
 } // namespace qlbsim
