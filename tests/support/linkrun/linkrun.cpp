@@ -8,8 +8,8 @@
 //   --until ADDR        run to ADDR (a breakpoint there for the run, as the run to main sets one)
 //   --run               the Run command, until a breakpoint
 //                       (neither: no run, stop=open)
-//   --single-step       step instruction by instruction instead, until ADDR of --until, a breakpoint
-//                       address or --max-steps N steps (default 100000000)
+//   --single-step       step instruction by instruction instead (TargetStep on a board), until ADDR of
+//                       --until, a breakpoint address or --max-steps N steps (default 100000000)
 //   --break ADDR        opcode breakpoint (repeatable)
 //   --hw-break ADDR     the hardware code breakpoint
 //   --timeout S         then Stop (default 60)
@@ -295,17 +295,18 @@ class Runner {
         return std::find(options_.breaks.begin(), options_.breaks.end(), address) != options_.breaks.end();
     }
 
+    // Steps on this thread as the step command does (TargetStep on a board), serving hand-overs between
+    // steps: a lost board posts the close of its project.
     std::string SingleStep() {
-        while (ProjectReady()) {
+        while (ProjectReady() && !LinkLost()) {
             const uint32_t pc = CpuState.Pc;
             if (options_.until && pc == *options_.until) return "until";
             if (steps > 0 && (IsBreak(pc) || (options_.hwBreak && pc == *options_.hwBreak))) return "break";
             if (steps >= options_.maxSteps) return "max-steps";
             if (Clock::now() >= deadline_) return "timeout";
-            bool timedOut = false;
-            if (!StartDebugCommand(DC_STEP_INTO)) break;
-            WaitForCommand(timedOut);
+            StepOnce();
             ++steps;
+            pump_.RunPending();
         }
         return "open";
     }
