@@ -4,8 +4,10 @@
 #include "app/model/GlobalReset.h"
 #include "app/model/hexfile.h"
 #include "app/model/sim.h"
+#include "app/model/simconfig.h"
 #include "app/model/simstep.h"
 #include "app/model/vars.h"
+#include "tests/support/runstate/sim_project.h"
 
 namespace qlbsim {
 
@@ -32,6 +34,14 @@ bool CoreTarget::loadProgram(const std::string &path, std::string &error) {
     if (!read.Ok) error = read.Caption + ": " + read.Text;
     if (CodeMemory.size() < 0x10000) CodeMemory.resize(0x10000);
     return read.Ok;
+}
+
+bool CoreTarget::openProject(const std::string &project, const std::string &coreDir, std::string &error) {
+    ResetGlobalState();
+    error = runstate::OpenSimProject(project, coreDir, "qlbsim");
+    UpdateSimConfig();
+    if (CodeMemory.size() < 0x10000) CodeMemory.resize(0x10000);
+    return error.empty();
 }
 
 void CoreTarget::reset() {

@@ -16,6 +16,9 @@ class CoreTarget : public BoardTarget {
 
     // Loads an Intel HEX image into code memory; false with the reader's message.
     bool loadProgram(const std::string &path, std::string &error);
+    // Opens a project as the debugger opens a simulator project: its core, peripherals, features and
+    // program (`coreDir` empty: the installation's core descriptions); false with the message.
+    bool openProject(const std::string &project, const std::string &coreDir, std::string &error);
 
     void reset() override;
     uint8_t readCode(uint32_t address) override;

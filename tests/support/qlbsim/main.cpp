@@ -5,10 +5,18 @@
 //          [--version 3.05] [--no-ip] [--ip-version R0,R1,R2]
 //          [--chunk N] [--steps-per-poll N] [--flash MAN:DEV:BITS] [--flash-base ADDR]
 //          [--silent-after N] [--disconnect-after N] [--short-by N] [--stray-after N] [--no-pipe2]
+//          [--project FILE.vexo [--core-dir DIR]] [--rom A:B] [--log FILE]
+//
+// --project: the board runs that project's core, peripherals, features and program, as simrun --project
+// opens it (--arch and --program do not apply). --rom: code addresses A..B-1 ignore writes. --log: one
+// line per transfer, "P1 "/"P2 " and the bytes written, "P0 " and each non-empty reply, upper-case
+// hexadecimal (PROTOCOL.md).
 
 #include "tests/support/qlbsim/core_target.h"
 #include "tests/support/qlbsim/qlb_board.h"
 #include "tests/support/qlbsim/socket_server.h"
+#include "tests/support/qlbsim/transfer_log.h"
+#include "tests/support/runstate/run_state.h"
 
 #include <algorithm>
 #include <csignal>
@@ -37,7 +45,7 @@ int main(int argc, char **argv) {
     std::signal(SIGPIPE, SIG_IGN);
     qlbsim::BoardConfig config;
     qlbsim::Faults faults;
-    std::string socketPath, program;
+    std::string socketPath, program, project, coreDir, logPath;
     uint8_t architecture = 1;
     bool once = false, freeRun = false;
     for (int i = 1; i < argc; ++i) {
@@ -50,7 +58,16 @@ int main(int argc, char **argv) {
             socketPath = value();
         else if (opt == "--program")
             program = value();
-        else if (opt == "--arch") {
+        else if (opt == "--project")
+            project = value();
+        else if (opt == "--core-dir")
+            coreDir = value();
+        else if (opt == "--log")
+            logPath = value();
+        else if (opt == "--rom") {
+            config.rom = runstate::ParseRange(value());
+            if (!config.rom) Usage("--rom needs A:B with A <= B <= 0x1000000");
+        } else if (opt == "--arch") {
             const std::string name = value();
             const char *names[] = {"garret", "arvel", "hollin", "fenwick"};
             auto at = std::find(std::begin(names), std::end(names), name);
@@ -92,9 +109,13 @@ int main(int argc, char **argv) {
             Usage(("unknown option " + opt).c_str());
     }
     if (socketPath.empty()) Usage("--usb-socket is required");
+    if (!project.empty() && !program.empty()) Usage("--program and --project");
     qlbsim::CoreTarget target(architecture);
     std::string error;
     if (!program.empty() && !target.loadProgram(program, error)) Usage(error.c_str());
+    if (!project.empty() && !target.openProject(project, coreDir, error)) Usage(error.c_str());
+    qlbsim::TransferLog log;
+    if (!logPath.empty() && !log.open(logPath)) Usage(("cannot write " + logPath).c_str());
     qlbsim::QlbBoard board(target, config, faults);
-    return qlbsim::ServeSocket(board, socketPath, once, freeRun);
+    return qlbsim::ServeSocket(board, socketPath, once, freeRun, logPath.empty() ? nullptr : &log);
 }

@@ -337,6 +337,7 @@ uint8_t QlbBoard::busRead(uint32_t address) {
 }
 
 void QlbBoard::busWrite(uint32_t address, uint8_t value) {
+    if (config_.rom && address >= config_.rom->first && address < config_.rom->second) return;
     if (flash_ && address >= config_.flashBase && address - config_.flashBase < flash_->size())
         flash_->write(address - config_.flashBase, value);
     else

@@ -23,6 +23,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace qlbsim {
 
@@ -44,6 +45,8 @@ struct BoardConfig {
     // The flash chip's place on the code bus (its base address); no chip when flash is empty.
     uint32_t flashBase = 0;
     std::optional<FlashChipConfig> flash;
+    // Code addresses first..end-1 are ROM: bus writes there change nothing.
+    std::optional<std::pair<uint32_t, uint32_t>> rom;
 };
 
 class QlbBoard : public board::DeviceSide {

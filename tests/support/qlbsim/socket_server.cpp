@@ -19,7 +19,7 @@ namespace {
 // Instructions a free-running target executes between two looks at the socket.
 constexpr unsigned kFreeRunBatch = 1000;
 
-void ServeClient(QlbBoard &board, int fd, bool freeRun) {
+void ServeClient(QlbBoard &board, int fd, bool freeRun, TransferLog *log) {
     std::array<uint8_t, board::kMaxTransfer + 1> in, out;
     for (;;) {
         if (freeRun && board.running()) {
@@ -38,14 +38,17 @@ void ServeClient(QlbBoard &board, int fd, bool freeRun) {
             if (::send(fd, out.data(), 2, MSG_NOSIGNAL) != 2) return;
             break;
         case board::kSockPipe1:
+            if (log) log->write(1, data);
             board.onPipe1(data);
             break;
         case board::kSockPipe2:
+            if (log) log->write(2, data);
             board.onPipe2(data);
             break;
         case board::kSockRead: {
             out[0] = board::kSockRead;
             size_t length = board.readPipe0(std::span(out.data() + 1, board::kMaxTransfer));
+            if (log && length > 0) log->write(0, std::span(out.data() + 1, length));
             if (::send(fd, out.data(), length + 1, MSG_NOSIGNAL) < 0) return;
             break;
         }
@@ -58,7 +61,7 @@ void ServeClient(QlbBoard &board, int fd, bool freeRun) {
 
 } // namespace
 
-int ServeSocket(QlbBoard &board, const std::string &path, bool once, bool freeRun) {
+int ServeSocket(QlbBoard &board, const std::string &path, bool once, bool freeRun, TransferLog *log) {
     sockaddr_un addr{};
     if (path.empty() || path.size() >= sizeof addr.sun_path) {
         std::fprintf(stderr, "qlbsim: bad socket path %s\n", path.c_str());
@@ -89,7 +92,7 @@ int ServeSocket(QlbBoard &board, const std::string &path, bool once, bool freeRu
             if (errno == EINTR) continue;
             break;
         }
-        ServeClient(board, client, freeRun);
+        ServeClient(board, client, freeRun, log);
         ::close(client);
         if (once || !board.attached()) break;
     }

@@ -53,21 +53,18 @@
 #include "app/disasm/ProgramView.h"
 #include "app/main/DebugCommands.h"
 #include "app/main/ProjectSession.h"
-#include "app/main/loader.h"
 #include "app/model/BreakPoints.h"
 #include "app/model/BuiltinCore.h"
-#include "app/model/CoreIni.h"
 #include "app/model/GlobalReset.h"
-#include "app/model/ProjectFile.h"
 #include "app/model/constants.h"
 #include "app/model/hexfile.h"
 #include "app/model/sim.h"
 #include "app/model/simconfig.h"
 #include "app/model/simstep.h"
 #include "app/model/vars.h"
-#include "platform/bounded_read.h"
 #include "platform/main_thread.h"
-#include "platform/messages.h"
+#include "tests/support/runstate/run_state.h"
+#include "tests/support/runstate/sim_project.h"
 
 namespace {
 
@@ -78,7 +75,7 @@ struct Options {
     uint8_t architecture = ARCH_ARVEL;
     std::optional<uint32_t> until;
     uint64_t maxSteps = 100000000;
-    std::optional<std::pair<uint32_t, uint32_t>> xram;
+    std::optional<runstate::Range> xram;
     std::string uart0Out;
     std::string uart1Out;
     std::string listing;
@@ -115,18 +112,6 @@ const CommandName *FindCommand(const std::string &name) {
 int Fail(const std::string &message) {
     std::fprintf(stderr, "simrun: %s\n", message.c_str());
     return 2;
-}
-
-bool ParseNumber(const std::string &text, uint64_t &value) {
-    if (text.empty()) return false;
-    std::size_t used = 0;
-    try {
-        const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-        value = std::stoull(hex ? text.substr(2) : text, &used, hex ? 16 : 10);
-        return used == text.size() - (hex ? 2 : 0) && text[hex ? 2 : 0] != '-' && text[hex ? 2 : 0] != '+';
-    } catch (...) {
-        return false;
-    }
 }
 
 bool EndsWith(std::string text, const std::string &suffix) {
@@ -168,13 +153,13 @@ std::string ParseArguments(int argc, char **argv, Options &options) {
         } else if (arg == "--until") {
             const auto text = value();
             uint64_t address = 0;
-            if (!text || !ParseNumber(*text, address) || address > 0xFFFFFF)
+            if (!text || !runstate::ParseNumber(*text, address) || address > 0xFFFFFF)
                 return "--until needs a code address";
             options.until = static_cast<uint32_t>(address);
         } else if (arg == "--break") {
             const auto text = value();
             uint64_t address = 0;
-            if (!text || !ParseNumber(*text, address) || address > 0xFFFFFF)
+            if (!text || !runstate::ParseNumber(*text, address) || address > 0xFFFFFF)
                 return "--break needs a code address";
             options.breaks.push_back(static_cast<uint32_t>(address));
         } else if (arg == "--enable") {
@@ -199,15 +184,11 @@ std::string ParseArguments(int argc, char **argv, Options &options) {
             if (list->back() == ',') return "unknown command ''";
         } else if (arg == "--max-steps") {
             const auto text = value();
-            if (!text || !ParseNumber(*text, options.maxSteps)) return "--max-steps needs a number";
+            if (!text || !runstate::ParseNumber(*text, options.maxSteps)) return "--max-steps needs a number";
         } else if (arg == "--xram") {
             const auto text = value();
-            const std::size_t colon = text ? text->find(':') : std::string::npos;
-            uint64_t first = 0, end = 0;
-            if (colon == std::string::npos || !ParseNumber(text->substr(0, colon), first) ||
-                !ParseNumber(text->substr(colon + 1), end) || first > end || end > 0x1000000)
-                return "--xram needs A:B with A <= B <= 0x1000000";
-            options.xram = std::make_pair(static_cast<uint32_t>(first), static_cast<uint32_t>(end));
+            options.xram = text ? runstate::ParseRange(*text) : std::nullopt;
+            if (!options.xram) return "--xram needs A:B with A <= B <= 0x1000000";
         } else if (arg == "--uart0-out") {
             const auto file = value();
             if (!file) return "--uart0-out needs a file name";
@@ -234,51 +215,6 @@ std::string ParseArguments(int argc, char **argv, Options &options) {
     if (options.file.empty() && options.project.empty())
         return "no program file (usage: simrun [options] FILE | --project FILE.vexo)";
     return "";
-}
-
-void PrintHexBytes(const char *key, uint32_t count, uint8_t (*byteAt)(uint32_t)) {
-    std::printf("%s=", key);
-    for (uint32_t i = 0; i < count; ++i)
-        std::printf("%02X", byteAt(i));
-    std::printf("\n");
-}
-
-// Messages of the loaders go to standard error; an error fails the run.
-class StderrMessages : public platform::MessageHandler {
-  public:
-    platform::MessageAnswer Show(std::string_view caption, std::string_view text, platform::MessageKind kind,
-                                 platform::MessageButtons buttons) override {
-        std::fprintf(stderr, "simrun: %.*s: %.*s\n", static_cast<int>(caption.size()), caption.data(),
-                     static_cast<int>(text.size()), text.data());
-        if (kind == platform::MessageKind::Error) failed = true;
-        return platform::DefaultAnswer(buttons);
-    }
-    bool failed = false;
-};
-
-// Opens the project as the debugger opens a simulator project: core descriptions, project file,
-// then a new simulator session (load the program, reset). Returns an error message or "".
-std::string OpenProject(const Options &options) {
-    StderrMessages messages;
-    platform::MessageHandler *previous = platform::SetMessageHandler(&messages);
-    const bool coresRead = options.coreDir.empty() ? ReadCoreIniFiles() : ReadCoreIniFolder(options.coreDir);
-    std::error_code ec;
-    ProjectSettings.ProjectFile = std::filesystem::absolute(options.project, ec).string();
-    std::string error;
-    // A symbolic-link loop, a path that cannot be searched, a folder or a FIFO: the file error, never
-    // an exception or a blocked open.
-    const platform::FileBytes file = platform::ReadFileHead(options.project, 0);
-    if (file.Status != platform::ReadStatus::Ok)
-        error = platform::ReadErrorText(file, options.project);
-    else if (!coresRead || !ReadProjectFile())
-        error = "cannot read the project";
-    if (error.empty()) {
-        ProjectSettings.ProjectOpen = 1;
-        SimNewSession();
-        if (ProjectSettings.ProjectOpen != 1 || messages.failed) error = "cannot load the project's program";
-    }
-    platform::SetMessageHandler(previous);
-    return error;
 }
 
 // The listing the program window would show now, written to the file; false when it cannot be.
@@ -317,20 +253,11 @@ bool PrintState(const Options &options, const char *stop, uint64_t steps) {
 
     std::printf("stop=%s\n", stop);
     std::printf("steps=%llu\n", static_cast<unsigned long long>(steps));
-    std::printf(IsPc16Bit() ? "PC=0x%04X\n" : "PC=0x%06X\n", CpuState.Pc);
+    runstate::PrintPc();
     std::printf("InstructionCycles=%llu\n", static_cast<unsigned long long>(InstructionCycles.load()));
     std::printf("Clk80C51Periods=%llu\n", static_cast<unsigned long long>(Clk80C51Periods.load()));
     std::printf("CoreClkPeriods=%llu\n", static_cast<unsigned long long>(CoreClkPeriods.load()));
-    PrintHexBytes("IRAM", 256, [](uint32_t i) { return CpuState.Iram[i].Value; });
-    PrintHexBytes("SFR", 128, [](uint32_t i) { return CpuState.Sfr[i].Value; });
-    if (options.xram) {
-        static uint32_t first;
-        first = options.xram->first;
-        PrintHexBytes("XRAM", options.xram->second - first, [](uint32_t i) -> uint8_t {
-            const uint32_t address = first + i;
-            return address < XdataMemory.Data.size() ? XdataMemory.Data[address] : 0;
-        });
-    }
+    runstate::PrintMemories(options.xram);
     if (!options.listing.empty() && !WriteProgramListing(options.listing)) {
         Fail("cannot write '" + options.listing + "'");
         return false;
@@ -396,7 +323,7 @@ int main(int argc, char **argv) {
 
     ResetGlobalState();
     if (!options.project.empty()) {
-        const std::string failure = OpenProject(options);
+        const std::string failure = runstate::OpenSimProject(options.project, options.coreDir, "simrun");
         if (!failure.empty()) return Fail(failure);
     } else {
         ProjectSettings.Architecture = options.architecture;

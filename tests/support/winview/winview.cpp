@@ -45,6 +45,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "app/main/Controls.h"
 #include "app/main/DebugCommands.h"
@@ -58,7 +59,7 @@
 #include "app/windows/XramWindow.h"
 #include "platform/messages.h"
 #include "platform/qt/qt_seams.h"
-#include "platform/settings.h"
+#include "tests/support/runstate/scratch_settings.h"
 #include "tests/support/winview/Actions.h"
 #include "tests/support/winview/Widgets.h"
 
@@ -610,27 +611,6 @@ void QuietQtMessages(QtMsgType type, const QMessageLogContext &context, const QS
     if (!text.startsWith("This plugin does not support")) StandardQtMessages(type, context, text);
 }
 
-// A settings store of this run only; with --core-dir, an installation folder whose INI folder is
-// DIR and whose other entries are those of the real one.
-bool MakeScratchSettings(const std::string &coreDir) {
-    std::string pattern = (fs::temp_directory_path() / "winview-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) return false;
-    State.Scratch = pattern;
-    const fs::path installed = platform::InstallFolder(platform::Settings());
-    setenv("XDG_CONFIG_HOME", pattern.c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", pattern.c_str(), 0);
-    if (coreDir.empty()) return true;
-    std::error_code ec;
-    const fs::path install = State.Scratch / "install";
-    fs::create_directories(install, ec);
-    for (const fs::directory_entry &entry : fs::directory_iterator(installed, ec)) {
-        if (entry.path().filename() != "INI")
-            fs::create_directory_symlink(entry.path(), install / entry.path().filename(), ec);
-    }
-    fs::create_directory_symlink(fs::absolute(coreDir, ec), install / "INI", ec);
-    return !ec && platform::Settings().WriteString(platform::kVexoSettingsKey, "Path", install.string());
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -640,10 +620,12 @@ int main(int argc, char **argv) {
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!MakeScratchSettings(State.Options.CoreDir)) {
+    const std::optional<fs::path> scratch = runstate::MakeScratchSettings("winview", State.Options.CoreDir);
+    if (!scratch) {
         std::fprintf(stderr, "winview: cannot make the scratch settings\n");
         return 2;
     }
+    State.Scratch = *scratch;
     int code = 2;
     {
         StandardQtMessages = qInstallMessageHandler(QuietQtMessages);

@@ -1,0 +1,183 @@
+// qlbsim's own options, seen from a client that writes the transfers itself: the transfer log line by
+// line, ROM areas that ignore every form of code write, and a board that runs a project's core as the
+// headless simulator runs it.
+#include "board/protocol.h"
+#include "board/socket_pipes.h"
+#include "tests/support/qlbsim/qlbsim_process.h"
+#include "tests/support/run_command.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using board::Bytes;
+
+// A client that writes each transfer as given and reads each reply.
+struct Client {
+    explicit Client(const std::vector<std::string> &args) : process(args), pipes(process.socketPath()) {}
+    bool start() { return process.started() && pipes.open(); }
+    void send(const Bytes &request) { pipes.writePipe1(request); }
+    Bytes ask(const Bytes &request) {
+        send(request);
+        return read();
+    }
+    Bytes read() {
+        std::array<uint8_t, board::kMaxTransfer> buffer{};
+        const size_t n = pipes.readPipe0(buffer);
+        return Bytes(buffer.begin(), buffer.begin() + n);
+    }
+
+    qlbsim::QlbsimProcess process;
+    board::SocketPipes pipes;
+};
+
+struct ScratchFolder {
+    ScratchFolder() {
+        char pattern[] = "/tmp/qlbsim-test-XXXXXX";
+        path = ::mkdtemp(pattern);
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    fs::path path;
+};
+
+std::vector<std::string> Lines(const fs::path &file) {
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST(QlbsimLog, OneLinePerTransferInUpperCaseHex) {
+    ScratchFolder scratch;
+    const fs::path log = scratch.path / "board.log";
+    Client c({"--log", log.string(), "--version", "3.05"});
+    ASSERT_TRUE(c.start());
+    EXPECT_EQ(c.ask({1, 1, 0, 0, 0, 0, 4, 0}).size(), 8u);
+    EXPECT_EQ(c.ask({6}), (Bytes{0, 0, 0, 0}));
+    c.send({32, 0x00, 0x12, 0xAB}); // block write: no reply
+    c.pipes.writePipe2(Bytes{0xA5, 0x0F});
+    EXPECT_TRUE(c.read().empty()) << "an empty read is no line";
+    EXPECT_EQ(c.ask({11, 0x00, 0x12, 0xAB, 2}), (Bytes{0xA5, 0x0F}));
+    c.process.stop();
+    EXPECT_EQ(Lines(log), (std::vector<std::string>{
+                              "P1 0101000000000400",
+                              "P0 54564E00332E3035",
+                              "P1 06",
+                              "P0 00000000",
+                              "P1 200012AB",
+                              "P2 A50F",
+                              "P1 0B0012AB02",
+                              "P0 A50F",
+                          }));
+}
+
+TEST(QlbsimLog, ASilentBoardStillLogsWhatThePcWrites) {
+    ScratchFolder scratch;
+    const fs::path log = scratch.path / "board.log";
+    Client c({"--log", log.string(), "--silent-after", "1"});
+    ASSERT_TRUE(c.start());
+    EXPECT_EQ(c.ask({6}).size(), 4u);
+    c.send({6});
+    EXPECT_TRUE(c.read().empty()); // the board has taken the request
+    c.process.stop();
+    EXPECT_EQ(Lines(log), (std::vector<std::string>{"P1 06", "P0 00000000", "P1 06"}));
+}
+
+TEST(QlbsimFaults, AStrayTransferFollowsTheNthReply) {
+    Client c({"--stray-after", "2"});
+    ASSERT_TRUE(c.start());
+    EXPECT_EQ(c.ask({6}).size(), 4u);
+    EXPECT_EQ(c.ask({6}).size(), 4u);
+    EXPECT_EQ(c.read(), (Bytes{0x5A, 0x5A, 0x5A}));
+    EXPECT_EQ(c.ask({16}).size(), 3u) << "the next reply is the next request's";
+}
+
+TEST(QlbsimRom, EveryFormOfCodeWriteLeavesTheAreaAlone) {
+    struct Case {
+        const char *what;
+        std::vector<std::string> args;
+        std::vector<Bytes> pipe1;
+        Bytes pipe2;
+    };
+    // Each writes 11 22 33 44 at 0x0E..0x11 around the ROM area 0x10..0x1F.
+    const Case cases[] = {
+        {"single writes", {}, {{7, 0, 0, 0x0E, 4, 0x11, 0x22, 0x33, 0x44}}, {}},
+        {"block write on PIPE02", {}, {{32, 0, 0, 0x0E}}, {0x11, 0x22, 0x33, 0x44}},
+        {"older block write on PIPE01",
+         {"--version", "3.04"},
+         {{32, 0, 0, 0x0E, 0, 0, 4}, {0x11, 0x22, 0x33, 0x44}},
+         {}},
+    };
+    for (const Case &k : cases) {
+        std::vector<std::string> args{"--rom", "0x10:0x20"};
+        args.insert(args.end(), k.args.begin(), k.args.end());
+        Client c(args);
+        ASSERT_TRUE(c.start()) << k.what;
+        for (const Bytes &transfer : k.pipe1)
+            c.send(transfer);
+        if (!k.pipe2.empty()) c.pipes.writePipe2(k.pipe2);
+        EXPECT_EQ(c.ask({11, 0, 0, 0x0D, 6}), (Bytes{0, 0x11, 0x22, 0, 0, 0})) << k.what;
+        // The byte just past the area takes writes again.
+        c.send({7, 0, 0, 0x20, 1, 0x55});
+        EXPECT_EQ(c.ask({11, 0, 0, 0x1F, 2}), (Bytes{0, 0x55})) << k.what;
+    }
+}
+
+TEST(QlbsimRom, BadRangesAreRefused) {
+    for (const char *range : {"0x20:0x10", "10", "0:0x1000001", "a:b"}) {
+        const testing_support::CommandRun run = testing_support::RunCommand(
+            qlbsim::QlbsimExecutable() + " --usb-socket /tmp/unused.sock --rom '" + range + "' 2>&1");
+        EXPECT_EQ(run.Status, 2) << range;
+        EXPECT_NE(run.Output.find("--rom needs A:B"), std::string::npos) << run.Output;
+    }
+}
+
+// The demo's registers where simrun stops at the same address.
+TEST(QlbsimProject, RunsTheProjectsCoreAsSimrunDoes) {
+    const std::string project = std::string(DEMO_DIR) + "/demo.vexo";
+    const std::string done = "0x62";
+    const testing_support::CommandRun simrun =
+        testing_support::RunCommand(std::string(SIMRUN_EXE) + " --project '" + project + "' --until " + done);
+    ASSERT_EQ(simrun.Status, 0) << simrun.Output;
+    const auto expected = testing_support::OutputKeys(simrun.Output);
+
+    Client c({"--project", project, "--steps-per-poll", "20000"});
+    ASSERT_TRUE(c.start());
+    c.ask({20}); // reset the debug IP
+    c.ask({21, 0, 0, 0x62});
+    Bytes state;
+    for (int i = 0; i < 10000; ++i) {
+        state = c.ask({6});
+        if (state.size() == 4 && state[0] != 1) break;
+    }
+    ASSERT_EQ(state, (Bytes{2, 0x62, 0, 0})) << "halted at the run-to address";
+
+    std::ostringstream iram, sfr;
+    for (uint8_t at : {0x00, 0x40, 0x80, 0xC0}) {
+        for (uint8_t b : c.ask({12, at, 0x40}))
+            iram << std::uppercase << std::hex << (b >> 4) << (b & 15);
+    }
+    for (uint8_t b : c.ask({13, 0x80, 0x80}))
+        sfr << std::uppercase << std::hex << (b >> 4) << (b & 15);
+    EXPECT_EQ(iram.str(), expected.at("IRAM"));
+    EXPECT_EQ(sfr.str(), expected.at("SFR"));
+}
+
+TEST(QlbsimProject, AMissingProjectEndsTheProcess) {
+    const testing_support::CommandRun run = testing_support::RunCommand(
+        qlbsim::QlbsimExecutable() + " --usb-socket /tmp/unused.sock --project /nonexistent/p.vexo 2>&1");
+    EXPECT_EQ(run.Status, 2) << run.Output;
+    EXPECT_EQ(run.Output.find("listening"), std::string::npos) << run.Output;
+}
+
+} // namespace
