@@ -263,9 +263,11 @@ void UsbSetHardBreakpoints() {
 void UsbSetOpcodeBreakpoint(uint32_t address) {
     if (!UsbIpConnected || !InImage(address)) return;
     PutCodeByte(address, board::kBreakOpcode);
-    uint8_t back = 0;
-    if (FetchCode(address, {&back, 1}) == 0 || !UsbIpConnected) return;
-    if (address < OpcodeBreakpoints.size()) OpcodeBreakpoints[address] = back == board::kBreakOpcode ? 1 : 0;
+    // Older firmware reads the planted byte back with a two-byte CMD_READ_CODE.
+    uint8_t back[2] = {};
+    if (FetchCode(address, std::span<uint8_t>(back, Current() ? 1 : 2)) == 0 || !UsbIpConnected) return;
+    if (address < OpcodeBreakpoints.size())
+        OpcodeBreakpoints[address] = back[0] == board::kBreakOpcode ? 1 : 0;
 }
 
 void UsbClearOpcodeBreakpoint(uint32_t address) {
