@@ -20,6 +20,18 @@ void RunOnMainThread(const std::function<void()> &fn) {
         fn();
 }
 
+void PostToMainThread(std::function<void()> fn) {
+    if (MainThreadDispatcher *dispatcher = installedDispatcher.load())
+        dispatcher->Post(std::move(fn));
+    else
+        fn();
+}
+
+bool IsMainThread() {
+    MainThreadDispatcher *dispatcher = installedDispatcher.load();
+    return dispatcher != nullptr && dispatcher->OnMainThread();
+}
+
 void ServeMainThreadRequests() {
     if (MainThreadDispatcher *dispatcher = installedDispatcher.load()) dispatcher->ServePending();
 }
@@ -98,6 +110,28 @@ void MainThreadPump::RunOne() {
         queue_.pop_front();
     }
     Execute(*task);
+}
+
+void MainThreadPump::Post(std::function<void()> fn) {
+    std::lock_guard lock(mutex_);
+    posted_.push_back(std::move(fn));
+    changed_.notify_all();
+}
+
+std::size_t MainThreadPump::RunPosted() {
+    std::deque<std::function<void()>> batch;
+    {
+        std::lock_guard lock(mutex_);
+        batch.swap(posted_);
+    }
+    for (auto &fn : batch)
+        fn();
+    return batch.size();
+}
+
+std::size_t MainThreadPump::PostedWaiting() const {
+    std::lock_guard lock(mutex_);
+    return posted_.size();
 }
 
 std::size_t MainThreadPump::Waiting() const {

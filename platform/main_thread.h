@@ -7,6 +7,10 @@
 //
 // Rule: never wait for the main thread while holding a lock the main thread may wait for. Where the main
 // thread must wait for such a lock, it waits in a loop that calls ServeMainThreadRequests().
+//
+// PostToMainThread(fn) queues fn for the main thread's own loop and returns at once: work that must not
+// run inside whatever the main thread is doing now (closing a project after a lost link). Serving
+// hand-overs never runs posted work.
 #pragma once
 
 #include <condition_variable>
@@ -25,6 +29,9 @@ class MainThreadDispatcher {
     virtual void Run(const std::function<void()> &fn) = 0;
     // Runs the hand-overs that wait now; called on the main thread.
     virtual void ServePending() {}
+    // Queues fn for the main thread's loop; never waits.
+    virtual void Post(std::function<void()> fn) = 0;
+    virtual bool OnMainThread() const = 0;
 };
 
 // Installs `dispatcher` (nullptr: none) and returns the one it replaces.
@@ -32,6 +39,10 @@ MainThreadDispatcher *SetMainThreadDispatcher(MainThreadDispatcher *dispatcher);
 
 void RunOnMainThread(const std::function<void()> &fn);
 void ServeMainThreadRequests();
+// Without a dispatcher fn runs at once.
+void PostToMainThread(std::function<void()> fn);
+// False without a dispatcher: no thread is told apart.
+bool IsMainThread();
 
 // The dispatcher of tests: installs itself for its lifetime; the thread that creates it is the main
 // thread. Hand-overs from other threads wait until the test runs them. Whatever still waits when the
@@ -49,9 +60,15 @@ class MainThreadPump : public MainThreadDispatcher {
     void RunOne();
     // How many hand-overs wait.
     std::size_t Waiting() const;
+    // Runs the posted work that waits now (the main loop's turn); returns how many ran. Posted work
+    // still waiting when the pump ends is dropped.
+    std::size_t RunPosted();
+    std::size_t PostedWaiting() const;
 
     void Run(const std::function<void()> &fn) override;
     void ServePending() override { RunPending(); }
+    void Post(std::function<void()> fn) override;
+    bool OnMainThread() const override { return std::this_thread::get_id() == mainThread_; }
 
   private:
     struct Task;
@@ -61,6 +78,7 @@ class MainThreadPump : public MainThreadDispatcher {
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::shared_ptr<Task>> queue_;
+    std::deque<std::function<void()>> posted_;
     int callers_ = 0; // threads inside Run: the pump outlives them
     MainThreadDispatcher *previous_;
 };

@@ -33,7 +33,8 @@ MessageAnswer DefaultAnswer(MessageButtons buttons) {
     case MessageButtons::YesNoCancel:
         return MessageAnswer::Yes;
     case MessageButtons::RetryCancel:
-        return MessageAnswer::Retry;
+        // A retry that nobody chose must not loop: the connection messages default to Cancel.
+        return MessageAnswer::Cancel;
     case MessageButtons::Ok:
     case MessageButtons::OkCancel:
         break;

@@ -2,7 +2,7 @@
 //
 // Logic calls ShowMessage; what shows it is installed by the program: the GUI installs a Qt handler that
 // runs on the GUI thread, tests install a MessageRecorder. Without a handler the text goes to standard
-// error and the default answer (the first button) is returned.
+// error and the default answer is returned.
 #pragma once
 
 #include <deque>
@@ -17,7 +17,7 @@ enum class MessageKind { Plain, Information, Warning, Error, Question };
 enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
 enum class MessageAnswer { Ok, Cancel, Yes, No, Retry };
 
-// The first button of a set: what Enter chooses, and the headless answer.
+// What Enter chooses, and the headless answer: the first button of a set, but Cancel of Retry/Cancel.
 MessageAnswer DefaultAnswer(MessageButtons buttons);
 
 class MessageHandler {

@@ -111,6 +111,8 @@ void CloseProject() {
     StopAndJoinCommands();
     StatusPollEnabled = false;
     CheckThreadEnabled = false;
+    // The link goes before the breakpoint tables: it lifts the opcode breakpoints still planted.
+    if (TargetOps.Close) TargetOps.Close();
     // An opening that did not complete has nothing to store: the stored state stays.
     if (ProjectReady()) {
         SaveOpenWindows();
@@ -129,7 +131,6 @@ void CloseProject() {
     CallHook(MainHooks.CloseAllWindows);
     XramProjectClosed();
     SimReset();
-    if (TargetOps.Close) TargetOps.Close();
     ModuleTable.clear();
     PublicSymbols.clear();
     LineRecords = CommentsTableType();

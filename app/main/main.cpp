@@ -9,9 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "app/link/LinkHooks.h"
+#include "app/link/ui/ProgressForm.h"
 #include "app/main/CommandLine.h"
 #include "app/main/HelpTopics.h"
 #include "app/main/RecentProjects.h"
+#include "app/main/TargetLinkWiring.h"
 #include "app/main/ui/LogoForm.h"
 #include "app/main/ui/MainForm.h"
 #include "app/model/GlobalReset.h"
@@ -44,6 +47,8 @@ int main(int argc, char **argv) {
     platform::qt::InstallQtSeams();
     platform::SetHttpGetter(platform::qt::QtHttpGet);
     ResetGlobalState();
+    InstallTargetLink();
+    LinkHooks.CreateProgress = CreateProgressForm;
 
     std::vector<std::string> arguments;
     bool splash = true;

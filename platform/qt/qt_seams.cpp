@@ -22,6 +22,7 @@ namespace {
 
 // Receives the hand-overs, so that a waiting GUI thread can serve exactly these and no other event.
 QPointer<QObject> receiver;
+QPointer<QObject> postReceiver;
 
 bool OnGuiThread() {
     return QThread::currentThread() == QCoreApplication::instance()->thread();
@@ -93,6 +94,17 @@ class QtDispatcher : public MainThreadDispatcher {
     void ServePending() override {
         if (receiver && OnGuiThread()) QCoreApplication::sendPostedEvents(receiver, QEvent::MetaCall);
     }
+
+    // Posted work goes to an object of its own: serving hand-overs must not run it.
+    void Post(std::function<void()> fn) override {
+        if (!QCoreApplication::instance() || !postReceiver) {
+            fn();
+            return;
+        }
+        QMetaObject::invokeMethod(postReceiver, std::move(fn), Qt::QueuedConnection);
+    }
+
+    bool OnMainThread() const override { return QCoreApplication::instance() && OnGuiThread(); }
 };
 
 QMessageBox::Icon IconOf(MessageKind kind) {
@@ -193,6 +205,7 @@ void InstallQtSeams() {
         // Its queued calls go with it: the callers still waiting must not wait for ever.
         QObject::connect(receiver, &QObject::destroyed, &ReleaseHandOvers);
     }
+    if (!postReceiver) postReceiver = new QObject(QCoreApplication::instance());
     SetMainThreadDispatcher(&dispatcher);
     SetMessageHandler(&messages);
 }

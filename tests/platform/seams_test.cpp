@@ -18,10 +18,10 @@ TEST(Messages, RecorderKeepsEveryMessageAndAnswersFromItsScript) {
     EXPECT_EQ(ShowMessage("Flash", "Erase ?\n\rDo you want continue ?", MessageKind::Warning,
                           MessageButtons::YesNo),
               MessageAnswer::No);
-    // Script used up: the first button.
+    // Script used up: the default button; a retry nobody chose is never the default.
     EXPECT_EQ(ShowMessage("Flash", "again", MessageKind::Warning, MessageButtons::YesNo), MessageAnswer::Yes);
     EXPECT_EQ(ShowMessage("Link", "lost", MessageKind::Error, MessageButtons::RetryCancel),
-              MessageAnswer::Retry);
+              MessageAnswer::Cancel);
     std::thread([] { ShowMessage("vexo", "from a worker"); }).join();
 
     const auto messages = recorder.Messages();

@@ -1,0 +1,172 @@
+#include "app/link/UsbTransfer.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "app/link/FlashSteps.h"
+#include "app/link/RomCompare.h"
+#include "app/link/UsbLink.h"
+#include "app/link/UsbTargetOps.h"
+#include "app/model/banking.h"
+#include "app/model/vars.h"
+
+namespace {
+
+void Gauge(ProgressView *view, uint64_t done, uint64_t total) {
+    const int percent = ProgressPercent(done, total);
+    if (view && percent >= 0) view->SetPercent(percent);
+}
+
+void Caption(ProgressView *view, const std::string &text) {
+    if (view) view->SetCaption(text);
+}
+
+// A byte read back: compared, then stored; bytes beyond the image are dropped.
+void StoreReadBack(uint32_t address, uint8_t byte) {
+    if (address >= CodeMemory.size()) return;
+    VerifyCodeByte(address, byte);
+    CodeMemory[address] = byte;
+}
+
+bool CompareAreas() {
+    return ProjectSettings.RomEnable == 1 &&
+           (ProjectSettings.RomAreas[0].Compare == 1 || ProjectSettings.RomAreas[1].Compare == 1);
+}
+
+void ReportReset() {
+    if (CompareAreas()) CompareLogReset();
+}
+
+void ReportSummary() {
+    if (CompareAreas()) CompareLogSummary();
+}
+
+void ReadBackStream(ProgressView *view, uint32_t start, uint32_t offset, uint32_t count) {
+    Gauge(view, 0, count);
+    UsbWritePipe1(board::StreamCodeRequest(start + offset));
+    uint32_t done = 0;
+    while (done < count && UsbIpConnected) {
+        board::Reply chunk;
+        const size_t n = UsbWaitReply(chunk, true);
+        if (!UsbIpConnected) break;
+        // The target is read from start + offset; the bytes belong at start in the image.
+        for (size_t j = 0; j < n; ++j)
+            StoreReadBack(uint32_t(start + done + j), chunk.bytes[j]);
+        done += uint32_t(n);
+        Gauge(view, done, count);
+    }
+    UsbEndStream();
+}
+
+void ReadBackBlocks(ProgressView *view, uint32_t start, uint32_t offset, uint32_t count) {
+    Gauge(view, 0, count);
+    for (uint32_t done = 0; done < count && UsbIpConnected;) {
+        const uint32_t n = std::min<uint32_t>(count - done, 64);
+        board::Reply reply;
+        UsbTransact(board::ReadRequest(board::CMD_READ_CODE, start + offset + done, uint8_t(n)), reply);
+        if (!UsbIpConnected) break;
+        for (uint32_t j = 0; j < n; ++j)
+            StoreReadBack(start + done + j, reply.bytes[j]);
+        done += n;
+        Gauge(view, done, count);
+    }
+}
+
+} // namespace
+
+void UsbReadBackCode(ProgressView *view, uint32_t start, uint32_t offset, uint32_t count) {
+    if (!UsbIpConnected || count == 0) return;
+    if (UsbFirmware() == board::Firmware::Current)
+        ReadBackStream(view, start, offset, count);
+    else
+        ReadBackBlocks(view, start, offset, count);
+}
+
+void UsbWriteCode(ProgressView *view, uint32_t start, uint32_t offset, uint32_t count, uint32_t total) {
+    if (!UsbIpConnected || count == 0) return;
+    const board::Firmware fw = UsbFirmware();
+    UsbWritePipe1(board::BlockWriteHeader(fw, start + offset, count));
+    const uint32_t piece = uint32_t(board::BlockPieceSize(fw));
+    for (uint32_t off = 0; off < count && UsbIpConnected; off += piece) {
+        UsbSendCodeData(start + off, std::min(piece, count - off));
+        Gauge(view, std::min<uint64_t>(uint64_t(off) + piece, count), total);
+    }
+}
+
+void UsbWriteProgramAreas(ProgressView *view) {
+    const uint32_t length = uint32_t(CodeMemory.size());
+    // The pieces of the image outside both ROM areas, in address order.
+    std::vector<std::pair<uint32_t, uint32_t>> pieces{{0, length}};
+    if (ProjectSettings.RomEnable == 1) {
+        for (const RomAreaType &area : ProjectSettings.RomAreas) {
+            if (area.Size == 0) continue;
+            const uint64_t lo = area.Address, hi = uint64_t(area.Address) + area.Size;
+            std::vector<std::pair<uint32_t, uint32_t>> next;
+            for (auto [from, to] : pieces) {
+                if (from < lo) next.emplace_back(from, uint32_t(std::min<uint64_t>(to, lo)));
+                if (to > hi) next.emplace_back(uint32_t(std::max<uint64_t>(from, hi)), to);
+            }
+            pieces = next;
+        }
+    }
+    for (auto [from, to] : pieces)
+        if (to > from) UsbWriteCode(view, from, 0, to - from, length);
+}
+
+void UsbUploadBanks(ProgressView *view) {
+    for (size_t b = 0; b < BankTable.BankSelectValues.size() && UsbIpConnected; ++b) {
+        Caption(view, "Bank " + std::to_string(b) + " upload. Please wait...");
+        UsbSelectBank(uint8_t(b));
+        SelectBank(uint8_t(b));
+        const uint32_t length = uint32_t(CodeMemory.size());
+        UsbWriteCode(view, 0, 0, length, length);
+    }
+}
+
+void UsbDownloadBanks(ProgressView *view) {
+    for (size_t b = 0; b < BankTable.BankSelectValues.size() && UsbIpConnected; ++b) {
+        Caption(view, "Bank " + std::to_string(b) + " download. Please wait...");
+        UsbSelectBank(uint8_t(b));
+        // Bank b's own image is read into and compared with.
+        SelectBank(uint8_t(b));
+        ReportReset();
+        UsbReadBackCode(view, 0, 0, uint32_t(CodeMemory.size()));
+        ReportSummary();
+        SaveBankImage(uint8_t(b));
+    }
+}
+
+void UsbTransferBanks(ProgressView *view) {
+    if (UsbIpConnected && ProjectSettings.Upload == 1) UsbUploadBanks(view);
+    if (UsbIpConnected && ProjectSettings.Download == 1) UsbDownloadBanks(view);
+    if (UsbIpConnected) {
+        UsbSelectBank(0);
+        SelectBank(0);
+    }
+}
+
+void UsbTransferProgram(ProgressView *view) {
+    const uint32_t length = uint32_t(CodeMemory.size());
+    if (ProjectSettings.FlashEnable == 1) {
+        ReportReset();
+        RunFlashSteps();
+        ReportSummary();
+        return;
+    }
+    if (ProjectSettings.Upload == 1) {
+        Caption(view, "Program memory upload. Please wait...");
+        Gauge(view, 0, 1);
+        UsbWriteProgramAreas(view);
+    }
+    if (UsbIpConnected && ProjectSettings.Download == 1) {
+        ReportReset();
+        Caption(view, "Program memory download. Please wait...");
+        UsbReadBackCode(view, 0, 0, length);
+        ReportSummary();
+    } else if (UsbIpConnected && ProjectSettings.RomEnable == 1) {
+        ReportReset();
+        for (const RomAreaType &area : ProjectSettings.RomAreas)
+            if (area.Size > 0) UsbReadBackCode(view, area.Address, 0, area.Size);
+        ReportSummary();
+    }
+}

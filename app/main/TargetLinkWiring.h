@@ -1,0 +1,6 @@
+#pragma once
+// Puts the target link behind the debugger's target operations and gives the link what it needs of the
+// debugger (loading the program, breakpoints, the restore after connecting, closing after a lost link).
+// The programs that talk to boards call it once at start (vexo, linkrun); tests of other units keep
+// their own stand-ins.
+void InstallTargetLink();

@@ -1,0 +1,172 @@
+// Target operations with the board's memory as the oracle: opcode breakpoints in step, go and run-to
+// leave the program's bytes in target code; block reads stay inside their spaces.
+#include "app/link/UsbTargetOps.h"
+#include "tests/link/LinkBench.h"
+
+#include <gtest/gtest.h>
+
+using namespace linktest;
+
+namespace {
+
+struct OpsBench : BoardBench {
+    explicit OpsBench(const char *version = "3.05") : BoardBench(Config(version)) {
+        Image(0x100, 0x00);
+        for (uint32_t a = 0; a < 0x100; ++a)
+            target.writeCode(a, 0x00);
+        EXPECT_TRUE(UsbConnect());
+    }
+    static qlbsim::BoardConfig Config(const char *version) {
+        qlbsim::BoardConfig config;
+        config.version = version;
+        return config;
+    }
+    void Flag(uint32_t address) { OpcodeBreakpoints[address] = 1; }
+    void At(uint32_t pc) {
+        target.setPc(pc);
+        CpuState.Pc = pc;
+    }
+    // No 0xA5 anywhere in target code: it holds the program again.
+    void ExpectCodeClean() {
+        for (uint32_t a = 0; a < 0x100; ++a)
+            ASSERT_EQ(target.readCode(a), CodeMemory[a]) << "address " << a;
+    }
+    size_t Sent(uint8_t command) const {
+        size_t n = 0;
+        for (const PipeWrite &w : writes)
+            n += w.pipe == 1 && !w.bytes.empty() && w.bytes[0] == command;
+        return n;
+    }
+};
+
+class OpcodeBreaks : public testing::TestWithParam<const char *> {};
+
+TEST_P(OpcodeBreaks, StepFromOneRunsTheProgramsInstruction) {
+    OpsBench b(GetParam());
+    b.Flag(0x10), b.Flag(0x11);
+    b.At(0x10);
+    UsbStep();
+    EXPECT_EQ(CpuState.Pc, 0x11u);
+    EXPECT_EQ(TargetRunState, board::RS_HALTED);
+    b.ExpectCodeClean();
+    EXPECT_EQ(OpcodeBreakpoints[0x10], 1);
+}
+
+TEST_P(OpcodeBreaks, GoRunsToTheNextAndTheRunCommandRemovesThem) {
+    OpsBench b(GetParam());
+    b.Flag(0x10), b.Flag(0x30);
+    b.At(0x10);
+    UsbGo();
+    EXPECT_EQ(TargetRunState, board::RS_RUNNING);
+    while (TargetRunState == board::RS_RUNNING)
+        UsbPollStatus();
+    EXPECT_EQ(TargetRunState, board::RS_BREAK);
+    UsbReadPc();
+    EXPECT_EQ(CpuState.Pc, 0x30u);
+    EXPECT_EQ(b.target.readCode(0x10), board::kBreakOpcode) << "planted again after the first step";
+    UsbRemoveOpcodeBreakpoints();
+    b.ExpectCodeClean();
+}
+
+TEST_P(OpcodeBreaks, GoStopsShortOnABreakpointAfterTheFirstStep) {
+    for (bool hardware : {false, true}) {
+        OpsBench b(GetParam());
+        b.Flag(0x10);
+        if (hardware)
+            PcBreakpoint.Enabled = 1, PcBreakpoint.Address = 0x11;
+        else
+            b.Flag(0x11);
+        b.At(0x10);
+        UsbGo();
+        EXPECT_EQ(b.Sent(board::CMD_GO), 0u);
+        EXPECT_EQ(CpuState.Pc, 0x11u);
+        UsbRemoveOpcodeBreakpoints();
+        b.ExpectCodeClean();
+    }
+}
+
+TEST_P(OpcodeBreaks, RunToFromOneLeavesNoneBehind) {
+    OpsBench b(GetParam());
+    b.Flag(0x10), b.Flag(0x20);
+    b.At(0x10);
+    UsbRunToAndWait(0x40);
+    EXPECT_EQ(CpuState.Pc, 0x20u) << "stopped on the breakpoint before the target";
+    b.ExpectCodeClean();
+    UsbRunToAndWait(0x40);
+    EXPECT_EQ(CpuState.Pc, 0x40u);
+    b.ExpectCodeClean();
+}
+
+TEST_P(OpcodeBreaks, RunToWithoutOneLoadsNoBreakpoints) {
+    OpsBench b(GetParam());
+    b.Flag(0x30);
+    b.At(0x08);
+    b.writes.clear();
+    UsbRunToAndWait(0x40);
+    EXPECT_EQ(b.Sent(board::CMD_SET_BREAKPOINTS), 0u);
+    EXPECT_EQ(CpuState.Pc, 0x40u) << "the breakpoint was not planted";
+    b.writes.clear();
+    UsbRunToAndWait(0x40);
+    EXPECT_TRUE(b.writes.empty()) << "already there";
+}
+
+TEST_P(OpcodeBreaks, PlantingChecksTheReadBack) {
+    OpsBench b(GetParam());
+    UsbSetOpcodeBreakpoint(0x50);
+    EXPECT_EQ(OpcodeBreakpoints[0x50], 1);
+    EXPECT_EQ(b.target.readCode(0x50), board::kBreakOpcode);
+    UsbClearOpcodeBreakpoint(0x50);
+    EXPECT_EQ(b.target.readCode(0x50), 0x00) << "the image's byte, not 0xA5";
+    b.writes.clear();
+    UsbSetOpcodeBreakpoint(0x100); // past the image
+    EXPECT_TRUE(b.writes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Firmware, OpcodeBreaks, testing::Values("3.05", "3.04"));
+
+TEST(BlockReads, StayInsideTheirSpace) {
+    OpsBench b;
+    for (unsigned a = 0; a < 256; ++a)
+        b.target.writeIdm(uint8_t(a), uint8_t(a ^ 0x5A));
+    UsbReadIdmBlock(0xF0, 4);
+    EXPECT_EQ(CpuState.Iram[0xF0].Value, 0xF0 ^ 0x5A);
+    EXPECT_EQ(CpuState.Iram[0xFF].Value, 0xFF ^ 0x5A);
+    EXPECT_EQ(CpuState.Iram[0xEF].Value, 0);
+    for (const PipeWrite &w : b.writes) {
+        if (w.bytes[0] == board::CMD_READ_DATA) {
+            EXPECT_LE(w.bytes[1] + w.bytes[2], 0x100);
+        }
+    }
+
+    b.target.writeSfr(0xE0, 0x11), b.target.writeSfr(0xFF, 0x22);
+    UsbReadSfrBlock(0xE0, 1);
+    EXPECT_EQ(CpuState.Sfr[0xE0 - 0x80].Value, 0x11);
+    EXPECT_EQ(CpuState.Sfr[0xFF - 0x80].Value, 0x22);
+
+    b.writes.clear();
+    b.target.writeXdm(0xFFFFFF, 0x33);
+    UsbReadXdmBlock(0xFFFFC0, 128); // 128 bytes at the top of the space
+    EXPECT_EQ(XdataMemory.Data.size(), 0x1000000u);
+    EXPECT_EQ(XdataMemory.Data[0xFFFFFF], 0x33);
+    UsbReadXdmBlock(0x00FFF0, 0x20);
+    for (const PipeWrite &w : b.writes) {
+        const uint32_t address = uint32_t(w.bytes[1]) << 16 | w.bytes[2] << 8 | w.bytes[3];
+        EXPECT_EQ(address >> 16, (address + w.bytes[4] - 1) >> 16) << "no piece crosses a 64 KB page";
+    }
+}
+
+TEST(Writes, StoreTheBoardsEcho) {
+    OpsBench b;
+    CpuState.Iram[0x30].Value = 0x12;
+    UsbWriteIdmByte(0x30);
+    EXPECT_EQ(b.target.readIdm(0x30), 0x12);
+    CpuState.Pc = 0x0123;
+    UsbWritePc();
+    EXPECT_EQ(b.target.pc(), 0x0123u);
+    XdataMemory.Data.assign(0x10, 0);
+    XdataMemory.Data[0x8] = 0x44;
+    UsbWriteXdmByte(0x8);
+    EXPECT_EQ(b.target.readXdm(0x8), 0x44);
+}
+
+} // namespace
