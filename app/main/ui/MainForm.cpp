@@ -640,7 +640,7 @@ void TMainForm::ShowRegisterWindow(RegWinId id) {
     });
     QMdiSubWindow *window = MdiArea->addSubWindow(form);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    window->resize(form->sizeHint().expandedTo(form->size()));
+    window->adjustSize(); // the form's own size, then the saved place
     ShowWithFormPlacement(window);
 }
 

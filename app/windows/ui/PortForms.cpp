@@ -10,9 +10,9 @@ std::vector<FormRow> PortRows(int port) {
     const std::string n = "Port" + std::to_string(port);
     const std::string group = "Port " + std::to_string(port);
     std::vector<FormRow> rows = {
-        {group, {"#      "}}, {group, {n + "_SFR_Edit"}}, {group, {n + "_Pins_Edit"}, true}};
+        {group, {"#"}}, {group, {n + "_SFR_Edit"}}, {group, {n + "_Pins_Edit"}, true}};
     for (int bit = 7; bit >= 0; --bit) {
-        rows[0].Names.push_back("#" + std::to_string(bit) + " ");
+        rows[0].Names.push_back("#" + std::to_string(bit));
         rows[1].Names.push_back(n + "_B" + std::to_string(bit));
         rows[2].Names.push_back(n + "_P" + std::to_string(bit));
     }

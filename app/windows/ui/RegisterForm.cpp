@@ -15,6 +15,10 @@
 
 namespace {
 
+constexpr int LabelWidth = 36;
+constexpr int EditWidth = 38;
+constexpr int BoxWidth = 18;
+
 QColor MarkColour(ValueMark mark, const QPalette &window) {
     switch (mark) {
     case ValueMark::Red:
@@ -42,6 +46,8 @@ TRegisterForm::TRegisterForm(std::unique_ptr<RegisterWindow> window, const char 
     combos_.resize(window_->Combos.size());
 
     auto *outer = new QVBoxLayout(this);
+    // A single border: the window keeps the size of its controls.
+    outer->setSizeConstraint(QLayout::SetFixedSize);
     outer->setContentsMargins(6, 6, 6, 6);
     outer->setSpacing(4);
     QGroupBox *group = nullptr;
@@ -85,7 +91,13 @@ TRegisterForm::~TRegisterForm() {
 }
 
 QWidget *TRegisterForm::Control(const std::string &name, QWidget *parent) {
-    if (!name.empty() && name[0] == '#') return new QLabel(QString::fromStdString(name.substr(1)), parent);
+    if (!name.empty() && name[0] == '#') {
+        // A column head over a box, or (empty) the place of an edit with its label.
+        auto *label = new QLabel(QString::fromStdString(name.substr(1)), parent);
+        label->setAlignment(Qt::AlignCenter);
+        label->setFixedWidth(name.size() == 1 ? LabelWidth + EditWidth + 3 : BoxWidth);
+        return label;
+    }
     RegisterWindow &w = *window_;
     for (size_t i = 0; i < w.Edits.size(); ++i) {
         if (w.Edits[i].Name != name) continue;
@@ -100,12 +112,12 @@ QWidget *TRegisterForm::Control(const std::string &name, QWidget *parent) {
             if (labelName.size() > 5 && labelName.ends_with("_Edit"))
                 labelName.replace(labelName.size() - 4, 4, "Label");
             label->setObjectName(QString::fromStdString(labelName));
-            label->setFixedWidth(30);
+            label->setFixedWidth(LabelWidth);
             layout->addWidget(label);
         }
         auto *edit = new ValueEditWidget(w.Edits[i].Edit, EnterFocus::Owner, box);
         edit->setObjectName(QString::fromStdString(name));
-        edit->setFixedWidth(38);
+        edit->setFixedWidth(EditWidth);
         edit->setContextMenuPolicy(Qt::CustomContextMenu);
         layout->addWidget(edit);
         connect(edit, &ValueEditWidget::Left, this, [this, i] { window_->LeaveEdit(i); });
@@ -125,6 +137,7 @@ QWidget *TRegisterForm::Control(const std::string &name, QWidget *parent) {
         auto *box = new QCheckBox(QString::fromStdString(w.Boxes[i].Caption), parent);
         box->setObjectName(QString::fromStdString(name));
         box->setToolTip(QString::fromStdString(w.Boxes[i].Hint));
+        if (w.Boxes[i].Caption.empty()) box->setFixedWidth(BoxWidth);
         connect(box, &QCheckBox::clicked, this, [this, i](bool checked) {
             window_->ClickBox(i, checked);
             Sync();
