@@ -18,3 +18,15 @@ QT_QPA_PLATFORM=offscreen VEXO_SOURCE_DIR="$PWD" build/release/tests/main/mainwi
   "$PWD/build/screenshots/ramedit.png" "$PWD/build/screenshots/xramedit.png" \
   "$PWD/build/screenshots/sfredit.png" "$PWD/build/screenshots/hwbreak.png" \
   --memory-windows "$PWD/build/screenshots"
+# The register windows over a copy of the demo after some steps (red values), a port 1 pin pulled
+# low: port1.png, timer0.png and interrupts.png.
+cmake --build build/release -j3 --target winview
+regwin=$(mktemp -d)
+trap 'rm -rf "$regwin"' EXIT
+cp -r data/demo/. "$regwin"
+QT_QPA_PLATFORM=offscreen build/release/tests/support/winview/winview "$regwin/demo.vexo" \
+  --open TPort1Form --open TTimer0Form --open TIntForm --step 3 \
+  --click TPort1Form.Port1_P2 --select TTimer0Form.Timer0_mode=1 --step 40 --grab "$regwin/grab" >/dev/null
+cp "$regwin/grab/TPort1Form.png" build/screenshots/port1.png
+cp "$regwin/grab/TTimer0Form.png" build/screenshots/timer0.png
+cp "$regwin/grab/TIntForm.png" build/screenshots/interrupts.png

@@ -9,4 +9,5 @@ void InstallEditorTargetHooks() {
     EditorHooks.TargetWriteIdm = [](uint8_t address) { target::WriteIdm(address); };
     EditorHooks.TargetWriteXdm = [](uint32_t address) { target::WriteXdm(address); };
     EditorHooks.TargetWriteSfr = [](uint8_t address) { target::WriteSfr(address); };
+    EditorHooks.TargetReadSfrByte = [](uint8_t address) { target::ReadSfrByte(address); };
 }

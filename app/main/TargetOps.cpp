@@ -128,5 +128,8 @@ void FetchWatchMemory() {
 void FetchWatchDebugMemory() {
     if (TargetOps.FetchWatchDebugMemory) TargetOps.FetchWatchDebugMemory();
 }
+void ReadSfrByte(uint8_t address) {
+    if (TargetOps.ReadSfrByte) TargetOps.ReadSfrByte(address);
+}
 
 } // namespace target

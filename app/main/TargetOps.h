@@ -51,6 +51,8 @@ struct TargetOpsType {
     // OpcodeBreakpoints by whether it took; put the program's byte back. Over RS-232: nothing.
     void (*SetOpcodeBreakpoint)(uint32_t address) = nullptr;
     void (*ClearOpcodeBreakpoint)(uint32_t address) = nullptr;
+    // One SFR from the target into CpuState (the register windows' read-back).
+    void (*ReadSfrByte)(uint8_t address) = nullptr;
 };
 
 extern TargetOpsType TargetOps;
@@ -100,4 +102,5 @@ void ReadTimer1();
 void ReadUart0();
 void FetchWatchMemory();
 void FetchWatchDebugMemory();
+void ReadSfrByte(uint8_t address);
 } // namespace target

@@ -14,6 +14,7 @@ struct EditorHooksType {
     std::function<void(uint8_t)> TargetWriteIdm;
     std::function<void(uint32_t)> TargetWriteXdm;
     std::function<void(uint8_t)> TargetWriteSfr;
+    std::function<void(uint8_t)> TargetReadSfrByte; // into CpuState
     // Views, each called only while its window is open.
     std::function<void()> RamWindowResizeUpdate;
     std::function<void()> RamWindowBreakUpdate;

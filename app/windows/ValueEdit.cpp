@@ -49,3 +49,10 @@ bool ValueEdit::Leave() {
     emphasised_ = false;
     return true;
 }
+
+void ValueEdit::Cancel() {
+    if (readOnly_) return;
+    Show(lastValid_);
+    readOnly_ = true;
+    emphasised_ = false;
+}

@@ -19,6 +19,7 @@ std::optional<uint32_t> ValueInRange(std::string_view text, uint32_t max);
 enum class EnterFocus {
     OkAndBack, // to OK and back to the edit: the edit is validated and keeps the focus
     Ok,        // to OK: the edit is validated
+    Owner,     // where the edit's owner says (ValueEditWidget::EnterPressed)
 };
 
 class ValueEdit {
@@ -42,6 +43,8 @@ class ValueEdit {
     // The focus left the edit: an editable edit validates its text, shows the accepted value or
     // its last valid entry, and turns read-only and plain. False when it was read-only already.
     bool Leave();
+    // An edit being typed in shows its last valid entry again, read-only and plain; nothing else.
+    void Cancel();
 
     void SetEnabled(bool enabled) { enabled_ = enabled; }
 

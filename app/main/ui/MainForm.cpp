@@ -32,6 +32,7 @@
 #include "app/main/MainState.h"
 #include "app/main/ProjectLifeCycle.h"
 #include "app/main/RecentProjects.h"
+#include "app/main/RegisterWindowKinds.h"
 #include "app/main/TargetOps.h"
 #include "app/main/ToolbarLayout.h"
 #include "app/main/ui/AboutBox.h"
@@ -53,6 +54,7 @@
 #include "app/windows/ui/CellEditForm.h"
 #include "app/windows/ui/MemoryGridView.h"
 #include "app/windows/ui/RamForm.h"
+#include "app/windows/ui/RegisterForms.h"
 #include "app/windows/ui/SfrForm.h"
 #include "app/windows/ui/XramForm.h"
 
@@ -515,6 +517,15 @@ void TMainForm::InstallHooks() {
     MainHooks.AutoRefreshViews[AR_SFR] = [] {
         if (SfrWindow *window = SfrWindow::Open()) window->RunUpdate();
     };
+    // The register windows: the ones built, and those refreshed during a run.
+    for (int kind = WK_PORT0; kind <= WK_INT; ++kind)
+        if (RegisterFormBuilt(RegisterWindowOf(WindowKind(kind)))) MainHooks.WindowBuilt[kind] = true;
+    MainHooks.AutoRefreshViews[AR_PORT0] = [] { RefreshWindows({RW_PORT0}); };
+    MainHooks.AutoRefreshViews[AR_PORT1] = [] { RefreshWindows({RW_PORT1}); };
+    MainHooks.AutoRefreshViews[AR_PORT2] = [] { RefreshWindows({RW_PORT2}); };
+    MainHooks.AutoRefreshViews[AR_PORT3] = [] { RefreshWindows({RW_PORT3}); };
+    MainHooks.AutoRefreshViews[AR_TIMER0] = [] { RefreshWindows({RW_TIMER0}); };
+    MainHooks.AutoRefreshViews[AR_TIMER1] = [] { RefreshWindows({RW_TIMER1}); };
 }
 
 void TMainForm::ApplyControls() {
@@ -572,6 +583,7 @@ void TMainForm::RefreshAllWindows() {
     if (SfrWindow *window = SfrWinOpen ? SfrWindow::Open() : nullptr) window->RunUpdate();
     if (RamWindow *window = RamWinOpen ? RamWindow::Open() : nullptr) window->RunUpdate();
     if (XramWindow *window = XramWinOpen ? XramWindow::Open() : nullptr) window->RunUpdate();
+    RunUpdateRegisterWindows();
     if (TraceWinOpen && TraceForm != nullptr) TraceForm->TraceUpdate();
     if (PrgWinOpen && PrgWindow != nullptr) PrgWindow->RunUpdate();
 }
@@ -579,6 +591,7 @@ void TMainForm::RefreshAllWindows() {
 void TMainForm::RefreshRegisterViews() {
     RegsFrame->RunUpdate();
     if (SfrWindow *window = SfrWinOpen ? SfrWindow::Open() : nullptr) window->RunUpdate();
+    RunUpdateRegisterWindows();
 }
 
 void TMainForm::ResetAllWindows() {
@@ -587,6 +600,7 @@ void TMainForm::ResetAllWindows() {
     if (SfrWindow *window = SfrWinOpen ? SfrWindow::Open() : nullptr) window->ResetUpdate();
     if (RamWindow *window = RamWinOpen ? RamWindow::Open() : nullptr) window->ResetUpdate();
     if (XramWindow *window = XramWinOpen ? XramWindow::Open() : nullptr) window->ResetUpdate();
+    ResetRegisterWindows();
     if (TraceWinOpen && TraceForm != nullptr) TraceForm->TraceReset();
     if (PrgWinOpen && PrgWindow != nullptr) PrgWindow->RunUpdate();
 }
@@ -612,7 +626,22 @@ void TMainForm::OpenWindow(WindowKind kind) {
     if (kind == WK_RAM) ShowMemoryWindow(new TRamForm, RamWindowHelpContext, RamWindowSection);
     if (kind == WK_XRAM) ShowMemoryWindow(new TXramForm, XramWindowHelpContext, XramWindowSection);
     if (kind == WK_SFR) ShowMemoryWindow(new TSfrForm, SfrWindowHelpContext, SfrWindowSection);
+    if (RegisterFormBuilt(RegisterWindowOf(kind))) ShowRegisterWindow(RegisterWindowOf(kind));
     ApplyControls();
+}
+
+void TMainForm::ShowRegisterWindow(RegWinId id) {
+    QWidget *form = CreateRegisterForm(id);
+    const RegisterWindowInfo &info = RegisterWindowInfoOf(id);
+    if (info.HelpContext != 0) form->setProperty(HelpContextProperty, info.HelpContext);
+    form->setProperty(FormPlacementSectionProperty, info.Section);
+    connect(form, &QObject::destroyed, this, [this] {
+        if (MainForm == this) QTimer::singleShot(0, this, [this] { ApplyControls(); });
+    });
+    QMdiSubWindow *window = MdiArea->addSubWindow(form);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->adjustSize(); // the form's own size, then the saved place
+    ShowWithFormPlacement(window);
 }
 
 void TMainForm::ShowMemoryWindow(TMemoryForm *form, int helpContext, const char *section) {

@@ -9,6 +9,7 @@
 
 #include "app/main/Controls.h"
 #include "app/main/ToolbarLayout.h"
+#include "app/windows/RegisterWindow.h"
 
 class QAction;
 class QLabel;
@@ -75,6 +76,7 @@ class TMainForm : public QMainWindow {
     void ResetAllWindows();
     // Opens a memory window in the area with its help topic and its section of the project file.
     void ShowMemoryWindow(TMemoryForm *form, int helpContext, const char *section);
+    void ShowRegisterWindow(RegWinId id);
     void CloseAllWindows();
     void StatusBarTimer();
     void SetStatusTexts(const std::array<std::string, 4> &texts);

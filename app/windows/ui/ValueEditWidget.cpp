@@ -54,6 +54,11 @@ void ValueEditWidget::keyPressEvent(QKeyEvent *event) {
         QLineEdit::keyPressEvent(event);
         return;
     }
+    if (Enter == EnterFocus::Owner) {
+        emit EnterPressed();
+        event->accept();
+        return;
+    }
     // Through OK, which validates the edit on the way; OK itself is not pressed.
     if (auto *ok = window()->findChild<QPushButton *>("OkButton")) ok->setFocus(Qt::OtherFocusReason);
     if (Enter == EnterFocus::OkAndBack) setFocus(Qt::OtherFocusReason);

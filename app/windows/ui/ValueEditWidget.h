@@ -22,6 +22,8 @@ class ValueEditWidget : public QLineEdit {
   signals:
     // The focus left an editable edit: the owner runs its leave rule, then refreshes.
     void Left();
+    // Enter in an edit whose owner moves the focus.
+    void EnterPressed();
 
   protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;

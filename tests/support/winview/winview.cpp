@@ -73,8 +73,20 @@ struct Opener {
     WindowKind Kind;
 };
 constexpr Opener Openers[] = {
-    {"TSfrForm", WK_SFR},       {"TRamForm", WK_RAM},     {"TXramForm", WK_XRAM},
-    {"TPrgWindow", WK_PROGRAM}, {"TTraceForm", WK_TRACE}, {"TBreakForm", WK_BREAK},
+    {"TSfrForm", WK_SFR},
+    {"TRamForm", WK_RAM},
+    {"TXramForm", WK_XRAM},
+    {"TPrgWindow", WK_PROGRAM},
+    {"TTraceForm", WK_TRACE},
+    {"TBreakForm", WK_BREAK},
+    // The register windows.
+    {"TPort0Form", WK_PORT0},
+    {"TPort1Form", WK_PORT1},
+    {"TPort2Form", WK_PORT2},
+    {"TPort3Form", WK_PORT3},
+    {"TTimer0Form", WK_TIMER0},
+    {"TTimer1Form", WK_TIMER1},
+    {"TIntForm", WK_INT},
 };
 
 std::string OneLine(std::string_view text) {

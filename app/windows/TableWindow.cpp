@@ -1,0 +1,89 @@
+#include "app/windows/TableWindow.h"
+
+#include "app/model/vars.h"
+
+TableWindow::TableWindow(const RegisterTable &table) : RegisterWindow(table.Id), table_(table) {
+    for (const TableEdit &edit : table.Edits)
+        Edits.emplace_back(edit.Name, edit.Caption);
+    for (const TableBit &bit : table.Bits)
+        Boxes.emplace_back(bit.Name, bit.Caption, BitHint(bit.Hint, *bit.Sfr, bit.Bit, bit.Note));
+    // The pin boxes show the levels the core uses.
+    for (const TablePin &pin : table.Pins)
+        Boxes.emplace_back(pin.Name, pin.Caption, "", CpuState.PinLevels[pin.Pin] != 0, true);
+    for (const TableCombo &combo : table.Combos)
+        Combos.push_back({combo.Name, combo.Items});
+}
+
+void TableWindow::Update(bool mark) {
+    FinishEdition();
+    Updating = true;
+    for (size_t i = 0; i < Edits.size(); ++i) {
+        const TableEdit &spec = table_.Edits[i];
+        RegisterEdit &edit = Edits[i];
+        const uint8_t value = SfrValue(*spec.Sfr);
+        if (!spec.Marked) {
+            edit.Edit.Show(value);
+            continue;
+        }
+        const bool changed = edit.Edit.Value() != value;
+        edit.Edit.Show(value);
+        edit.Mark = mark && changed ? ValueMark::Red : ValueMark::Black;
+    }
+    for (size_t i = 0; i < table_.Bits.size(); ++i) {
+        const TableBit &bit = table_.Bits[i];
+        Boxes[i].Checked = (SfrValue(*bit.Sfr) >> bit.Bit & 1) != 0;
+    }
+    for (size_t i = 0; i < Combos.size(); ++i) {
+        const TableCombo &combo = table_.Combos[i];
+        Combos[i].Index = (SfrValue(*combo.Sfr) & combo.Mask) >> combo.Shift;
+    }
+    Updating = false;
+    Changed();
+}
+
+void TableWindow::FormActivate() {
+    if (table_.ResetOnActivate) ResetUpdate();
+}
+
+void TableWindow::Act(uint8_t address, const RefreshList &refresh) {
+    WriteThrough(address, table_.ReadBack);
+    Changed();
+    RefreshWindows(refresh);
+}
+
+void TableWindow::ClickBox(size_t box, bool checked) {
+    if (Updating || box >= Boxes.size()) return;
+    Boxes[box].Checked = checked;
+    if (box >= table_.Bits.size()) {
+        // A pin level: nothing is written to the target, nothing repaints.
+        CpuState.PinLevels[table_.Pins[box - table_.Bits.size()].Pin] = checked ? 1 : 0;
+        Changed();
+        return;
+    }
+    const TableBit &bit = table_.Bits[box];
+    const uint8_t address = *bit.Sfr;
+    const uint8_t mask = uint8_t(1u << bit.Bit);
+    SetSfrValue(address, uint8_t(checked ? SfrValue(address) | mask : SfrValue(address) & ~mask));
+    Act(address, bit.Refresh);
+}
+
+void TableWindow::ChooseCombo(size_t combo, int index) {
+    if (Updating || combo >= Combos.size()) return;
+    const TableCombo &spec = table_.Combos[combo];
+    if (index < 0 || index >= int(spec.Items.size())) return;
+    Combos[combo].Index = index;
+    const uint8_t address = *spec.Sfr;
+    SetSfrValue(address, uint8_t((SfrValue(address) & ~spec.Mask) | ((index << spec.Shift) & spec.Mask)));
+    Act(address, spec.Refresh);
+}
+
+void TableWindow::StoreEdit(size_t edit, uint8_t value) {
+    const TableEdit &spec = table_.Edits[edit];
+    const uint8_t address = *spec.Sfr;
+    SetSfrValue(address, value);
+    Act(address, spec.Refresh);
+}
+
+std::string TableWindow::EnterTarget(size_t edit) const {
+    return edit < table_.Edits.size() ? table_.Edits[edit].Next : "";
+}

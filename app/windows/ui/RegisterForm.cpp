@@ -1,0 +1,206 @@
+#include "app/windows/ui/RegisterForm.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QVBoxLayout>
+
+#include "app/windows/ui/CellEditForm.h"
+#include "app/windows/ui/ValueEditWidget.h"
+
+namespace {
+
+constexpr int LabelWidth = 36;
+constexpr int EditWidth = 38;
+constexpr int BoxWidth = 18;
+
+QColor MarkColour(ValueMark mark, const QPalette &window) {
+    switch (mark) {
+    case ValueMark::Red:
+        return Qt::red;
+    case ValueMark::Black:
+        return Qt::black;
+    default:
+        return window.color(QPalette::WindowText);
+    }
+}
+
+} // namespace
+
+TRegisterForm::TRegisterForm(std::unique_ptr<RegisterWindow> window, const char *className,
+                             const char *caption, const std::vector<FormRow> &rows, QWidget *parent)
+    : QWidget(parent), window_(std::move(window)) {
+    setObjectName(className);
+    setWindowTitle(caption);
+    setAttribute(Qt::WA_DeleteOnClose);
+    QFont small = font();
+    small.setPointSize(8);
+    setFont(small);
+    edits_.resize(window_->Edits.size());
+    boxes_.resize(window_->Boxes.size());
+    combos_.resize(window_->Combos.size());
+
+    auto *outer = new QVBoxLayout(this);
+    // A single border: the window keeps the size of its controls.
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+    outer->setContentsMargins(6, 6, 6, 6);
+    outer->setSpacing(4);
+    QGroupBox *group = nullptr;
+    std::string groupName;
+    for (const FormRow &row : rows) {
+        if (row.Group != groupName || group == nullptr) {
+            groupName = row.Group;
+            group = nullptr;
+            if (!row.Group.empty()) {
+                group = new QGroupBox(QString::fromStdString(row.Group), this);
+                new QVBoxLayout(group);
+                outer->addWidget(group);
+                if (row.Pins) pinRows_.push_back(group);
+            }
+        }
+        QWidget *host = group != nullptr ? static_cast<QWidget *>(group) : this;
+        auto *line = new QWidget(host);
+        auto *layout = new QHBoxLayout(line);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(4);
+        for (const std::string &name : row.Names)
+            layout->addWidget(Control(name, line));
+        layout->addStretch();
+        if (group != nullptr) {
+            group->layout()->addWidget(line);
+        } else {
+            outer->addWidget(line);
+        }
+        if (row.Pins && (group == nullptr || pinRows_.empty() || pinRows_.back() != group))
+            pinRows_.push_back(line);
+    }
+    outer->addStretch();
+    for (QWidget *pins : pinRows_)
+        pins->setVisible(!HardwareProject());
+    window_->Repaint = [this] { Sync(); };
+    Sync();
+}
+
+TRegisterForm::~TRegisterForm() {
+    window_->Repaint = nullptr;
+}
+
+QWidget *TRegisterForm::Control(const std::string &name, QWidget *parent) {
+    if (!name.empty() && name[0] == '#') {
+        // A column head over a box, or (empty) the place of an edit with its label.
+        auto *label = new QLabel(QString::fromStdString(name.substr(1)), parent);
+        label->setAlignment(Qt::AlignCenter);
+        label->setFixedWidth(name.size() == 1 ? LabelWidth + EditWidth + 3 : BoxWidth);
+        return label;
+    }
+    RegisterWindow &w = *window_;
+    for (size_t i = 0; i < w.Edits.size(); ++i) {
+        if (w.Edits[i].Name != name) continue;
+        auto *box = new QWidget(parent);
+        auto *layout = new QHBoxLayout(box);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(3);
+        if (!w.Edits[i].Caption.empty()) {
+            auto *label = new QLabel(QString::fromStdString(w.Edits[i].Caption), box);
+            // "Port0_Pins_Edit" has the label "Port0_Pins_Label".
+            std::string labelName = name;
+            if (labelName.size() > 5 && labelName.ends_with("_Edit"))
+                labelName.replace(labelName.size() - 4, 4, "Label");
+            label->setObjectName(QString::fromStdString(labelName));
+            label->setFixedWidth(LabelWidth);
+            layout->addWidget(label);
+        }
+        auto *edit = new ValueEditWidget(w.Edits[i].Edit, EnterFocus::Owner, box);
+        edit->setObjectName(QString::fromStdString(name));
+        edit->setFixedWidth(EditWidth);
+        edit->setContextMenuPolicy(Qt::CustomContextMenu);
+        layout->addWidget(edit);
+        connect(edit, &ValueEditWidget::Left, this, [this, i] { window_->LeaveEdit(i); });
+        connect(edit, &QLineEdit::textEdited, this,
+                [this, i](const QString &text) { window_->TypeEdit(i, text.toStdString()); });
+        connect(edit, &ValueEditWidget::EnterPressed, this, [this, i] {
+            const QString next = QString::fromStdString(window_->EnterTarget(i));
+            if (auto *target = findChild<QWidget *>(next)) target->setFocus(Qt::TabFocusReason);
+        });
+        connect(edit, &QWidget::customContextMenuRequested, this,
+                [this, i](const QPoint &at) { EditMenu(i, at); });
+        edits_[i] = edit;
+        return box;
+    }
+    for (size_t i = 0; i < w.Boxes.size(); ++i) {
+        if (w.Boxes[i].Name != name) continue;
+        auto *box = new QCheckBox(QString::fromStdString(w.Boxes[i].Caption), parent);
+        box->setObjectName(QString::fromStdString(name));
+        box->setToolTip(QString::fromStdString(w.Boxes[i].Hint));
+        if (w.Boxes[i].Caption.empty()) box->setFixedWidth(BoxWidth);
+        connect(box, &QCheckBox::clicked, this, [this, i](bool checked) {
+            window_->ClickBox(i, checked);
+            Sync();
+        });
+        boxes_[i] = box;
+        return box;
+    }
+    for (size_t i = 0; i < w.Combos.size(); ++i) {
+        if (w.Combos[i].Name != name) continue;
+        auto *combo = new QComboBox(parent);
+        combo->setObjectName(QString::fromStdString(name));
+        for (const std::string &item : w.Combos[i].Items)
+            combo->addItem(QString::fromStdString(item));
+        connect(combo, &QComboBox::activated, this, [this, i](int index) {
+            window_->ChooseCombo(i, index);
+            Sync();
+        });
+        combos_[i] = combo;
+        return combo;
+    }
+    return new QLabel(QString::fromStdString(name), parent);
+}
+
+void TRegisterForm::Sync() {
+    const RegisterWindow &w = *window_;
+    for (size_t i = 0; i < edits_.size(); ++i) {
+        if (edits_[i] == nullptr) continue;
+        edits_[i]->Refresh();
+        if (w.Edits[i].Edit.IsEmphasised()) continue;
+        QPalette colours = edits_[i]->palette();
+        colours.setColor(QPalette::Text, MarkColour(w.Edits[i].Mark, palette()));
+        edits_[i]->setPalette(colours);
+    }
+    for (size_t i = 0; i < boxes_.size(); ++i)
+        if (boxes_[i] != nullptr) boxes_[i]->setChecked(w.Boxes[i].Checked);
+    for (size_t i = 0; i < combos_.size(); ++i)
+        if (combos_[i] != nullptr) combos_[i]->setCurrentIndex(w.Combos[i].Index);
+}
+
+void TRegisterForm::EditMenu(size_t edit, const QPoint &at) {
+    QMenu menu(this);
+    menu.setObjectName("EditPopup");
+    const uint8_t address = window_->EditAddress(edit);
+    QAction *breakpoint = menu.addAction("Breakpoint..");
+    breakpoint->setEnabled(address >= 0x80);
+    if (menu.exec(edits_[edit]->mapToGlobal(at)) == breakpoint) OpenCellEditor(CellKind::Sfr, address, this);
+}
+
+void TRegisterForm::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (activationWatched_) return;
+    // Opening activates the window: its first values appear.
+    window_->FormActivate();
+    if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget())) {
+        activationWatched_ = true;
+        connect(frame, &QMdiSubWindow::windowStateChanged, this,
+                [this](Qt::WindowStates before, Qt::WindowStates now) {
+                    if (!(before & Qt::WindowActive) && (now & Qt::WindowActive)) window_->FormActivate();
+                });
+    }
+}
+
+void TRegisterForm::closeEvent(QCloseEvent *event) {
+    emit closed();
+    event->accept();
+}
