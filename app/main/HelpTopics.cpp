@@ -7,6 +7,7 @@
 #include "app/main/RecentProjects.h"
 #include "app/windows/BreakDialog.h"
 #include "app/windows/RamWindow.h"
+#include "app/windows/RegisterWindowHelp.h"
 #include "app/windows/SfrWindow.h"
 #include "app/windows/XramWindow.h"
 #include "platform/messages.h"
@@ -23,6 +24,14 @@ constexpr HelpTopic Topics[] = {
     {SfrWindowHelpContext, "4500.html"},
     {TraceHelpContext, "4800.html"},
     {BreakHelpContext, "5700.html"},
+    {IntWindowHelpContext, "6100.html"},
+    {Port0WindowHelpContext, "6200.html"},
+    {Port1WindowHelpContext, "6300.html"},
+    {Port2WindowHelpContext, "6400.html"},
+    {Port3WindowHelpContext, "6500.html"},
+    {Timer0WindowHelpContext, "6600.html"},
+    {Timer1WindowHelpContext, "6700.html"}, // timer 1 and the timer 2 windows
+    {UartWindowHelpContext, "6800.html"},
     {RegsPanelHelpContext, "7100.html"},
     {RegsFieldHelpContext, "7300.html"},
 };

@@ -236,8 +236,12 @@ struct CpuType {
     uint8_t CurrentBank = 0;
     IramCellType Iram[256];
     CpuSfrType Sfr[128]; // entry k is SFR 0x80 + k
-    uint8_t PinLevels[PIN_LEVEL_COUNT] = {};
-    uint8_t PortPins[4][8] = {};
+    // Input pins start high, like port pins, so that no edge is seen that no pin made.
+    uint8_t PinLevels[PIN_LEVEL_COUNT] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    uint8_t PortPins[4][8] = {{1, 1, 1, 1, 1, 1, 1, 1},
+                              {1, 1, 1, 1, 1, 1, 1, 1},
+                              {1, 1, 1, 1, 1, 1, 1, 1},
+                              {1, 1, 1, 1, 1, 1, 1, 1}};
     uint8_t InServiceLow = 0;
     uint8_t InServiceHigh = 0;
     uint8_t T1OverflowPulse = 0;

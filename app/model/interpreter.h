@@ -221,19 +221,19 @@ template <bool pc16> [[gnu::always_inline]] inline void Execute(const uint8_t (&
         AddWithCarry(b1, acc, Psw(), 0);
         break;
     case 0x25 ... 0x2F:
-        AddWithCarry(Read(Operand(op, b1)), acc, Psw(), 0);
+        AddWithCarry(ReadPins(Operand(op, b1)), acc, Psw(), 0);
         break;
     case 0x34: // ADDC A,#data
         AddWithCarry(b1, acc, Psw(), Carry());
         break;
     case 0x35 ... 0x3F:
-        AddWithCarry(Read(Operand(op, b1)), acc, Psw(), Carry());
+        AddWithCarry(ReadPins(Operand(op, b1)), acc, Psw(), Carry());
         break;
     case 0x94: // SUBB A,#data
         SubtractWithBorrow(b1, acc, Psw());
         break;
     case 0x95 ... 0x9F:
-        SubtractWithBorrow(Read(Operand(op, b1)), acc, Psw());
+        SubtractWithBorrow(ReadPins(Operand(op, b1)), acc, Psw());
         break;
 
     case 0x42: // ORL direct,A
@@ -252,7 +252,7 @@ template <bool pc16> [[gnu::always_inline]] inline void Execute(const uint8_t (&
         acc |= b1;
         break;
     case 0x45 ... 0x4F:
-        acc |= Read(Operand(op, b1));
+        acc |= ReadPins(Operand(op, b1));
         break;
     case 0x52: // ANL direct,A
     {
@@ -270,7 +270,7 @@ template <bool pc16> [[gnu::always_inline]] inline void Execute(const uint8_t (&
         acc &= b1;
         break;
     case 0x55 ... 0x5F:
-        acc &= Read(Operand(op, b1));
+        acc &= ReadPins(Operand(op, b1));
         break;
     case 0x62: // XRL direct,A
     {
@@ -288,7 +288,7 @@ template <bool pc16> [[gnu::always_inline]] inline void Execute(const uint8_t (&
         acc ^= b1;
         break;
     case 0x65 ... 0x6F:
-        acc ^= Read(Operand(op, b1));
+        acc ^= ReadPins(Operand(op, b1));
         break;
 
     // Carry logic: PSW gets a written mark whenever the instruction writes CY.
@@ -400,7 +400,7 @@ template <bool pc16> [[gnu::always_inline]] inline void Execute(const uint8_t (&
         break;
     case 0x85: // MOV direct,direct: source first, destination second
     {
-        const uint8_t value = Read(Direct(b1));
+        const uint8_t value = ReadPins(Direct(b1));
         Write(Direct(bytes[2]), value);
         break;
     }
@@ -418,13 +418,13 @@ template <bool pc16> [[gnu::always_inline]] inline void Execute(const uint8_t (&
     }
     case 0xA6 ... 0xA7: // MOV @Ri,direct
     {
-        const uint8_t value = Read(Direct(b1));
+        const uint8_t value = ReadPins(Direct(b1));
         Write(Indirect(op & 1), value);
         break;
     }
     case 0xA8 ... 0xAF: // MOV Rn,direct
     {
-        const uint8_t value = Read(Direct(b1));
+        const uint8_t value = ReadPins(Direct(b1));
         Write(Register(op & 7), value);
         break;
     }
@@ -432,7 +432,7 @@ template <bool pc16> [[gnu::always_inline]] inline void Execute(const uint8_t (&
         acc = 0;
         break;
     case 0xE5 ... 0xEF: // MOV A,src
-        acc = Read(Operand(op, b1));
+        acc = ReadPins(Operand(op, b1));
         break;
     case 0xF4: // CPL A
         acc = static_cast<uint8_t>(~acc);
@@ -461,7 +461,7 @@ template <bool pc16> [[gnu::always_inline]] inline void Execute(const uint8_t (&
         uint8_t first = acc;
         uint8_t second = b1;
         if (op == 0xB5)
-            second = Read(Direct(b1));
+            second = ReadPins(Direct(b1));
         else if (op != 0xB4)
             first = Read(op < 0xB8 ? Indirect(op & 1) : Register(op & 7));
         SetCarry(first < second);
@@ -472,7 +472,7 @@ template <bool pc16> [[gnu::always_inline]] inline void Execute(const uint8_t (&
     case 0xC0: // PUSH direct: the pushed value is read after SP moved (PUSH SP pushes the new SP)
     {
         Sp() = static_cast<uint8_t>(Sp() + 1);
-        const uint8_t value = Read(Direct(b1));
+        const uint8_t value = ReadPins(Direct(b1));
         IramWrite(Sp(), value);
         MarkWritten(*SimConfig.Sp);
         break;
@@ -484,10 +484,10 @@ template <bool pc16> [[gnu::always_inline]] inline void Execute(const uint8_t (&
         break;
     }
 
-    case 0xC5 ... 0xCF: // XCH A,src
+    case 0xC5 ... 0xCF: // XCH A,src: reads the pins like a move (not a read-modify-write)
     {
         const Location at = Operand(op, b1);
-        const uint8_t value = Read(at);
+        const uint8_t value = ReadPins(at);
         Write(at, acc);
         acc = value;
         break;

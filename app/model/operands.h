@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "app/model/marklog.h"
+#include "app/model/portpins.h"
 #include "app/model/simconfig.h"
 #include "app/model/stepaccesses.h"
 #include "app/model/vars.h"
@@ -69,6 +70,14 @@ inline void MarkWritten(CpuSfrType &sfr) {
     return sfr.Value;
 }
 
+// An instruction that reads a port as its operand sees the pins: the latch AND the external levels.
+// Read-modify-write instructions read the latch (SfrRead), as on the 8051.
+[[gnu::always_inline]] inline uint8_t SfrReadPins(uint8_t address) {
+    const uint8_t value = SfrRead(address);
+    const uint8_t port = SimConfig.PortOfSfr[address & 0x7F];
+    return port == kNoPort ? value : static_cast<uint8_t>(value & PortPinsByte(port));
+}
+
 // A write to a UART's SBUF goes to its transmitter; reading SBUF still gives the received byte.
 [[gnu::always_inline]] inline void SfrWrite(uint8_t address, uint8_t value) {
     CpuSfrType &sfr = SfrAt(address);
@@ -90,6 +99,10 @@ struct Location {
 
 [[gnu::always_inline]] inline uint8_t Read(Location at) {
     return at.sfr ? SfrRead(at.address) : IramRead(at.address);
+}
+// The operand read of a move, an arithmetic or logic operation into A, a compare or an exchange.
+[[gnu::always_inline]] inline uint8_t ReadPins(Location at) {
+    return at.sfr ? SfrReadPins(at.address) : IramRead(at.address);
 }
 [[gnu::always_inline]] inline void Write(Location at, uint8_t value) {
     if (at.sfr)
@@ -127,8 +140,9 @@ struct Location {
     return {static_cast<uint8_t>(bit & 0xF8), true};
 }
 
+// A bit test reads the pins; WriteBit (a read-modify-write) the latch.
 inline bool ReadBit(uint8_t bit) {
-    return ((Read(BitByte(bit)) >> (bit & 7)) & 1) != 0;
+    return ((ReadPins(BitByte(bit)) >> (bit & 7)) & 1) != 0;
 }
 
 // Reads the bit's byte, writes it back with the bit set to value (also when unchanged) and

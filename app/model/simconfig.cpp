@@ -88,6 +88,10 @@ SimStepSettings BuildSettings() {
     for (int i = 0; i < 6; ++i)
         config.Md[i] = sfr(md[i]);
     config.Arcon = sfr(SfrAddrARCON);
+    config.PortOfSfr.fill(kNoPort);
+    const uint8_t ports[4] = {SfrAddrP0, SfrAddrP1, SfrAddrP2, SfrAddrP3};
+    for (uint8_t port = 0; port < 4; ++port)
+        config.PortOfSfr[ports[port] & 0x7F] = port;
     return config;
 }
 

@@ -8,6 +8,7 @@
 // or run of a peripheral unit.
 // The core and project readers and SimReset do so; builds with assertions check it in every step.
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -27,6 +28,9 @@ struct SimInterruptSource {
 
     bool operator==(const SimInterruptSource &) const = default;
 };
+
+// Entry of SimStepSettings::PortOfSfr for an SFR that is no port.
+inline constexpr uint8_t kNoPort = 0xFF;
 
 // Bits of SimConfigType::Units.
 enum SimUnit : uint8_t {
@@ -79,6 +83,14 @@ struct SimStepSettings {
     CpuSfrType *Sbuf = &SfrAt(0x99);
     CpuSfrType *Md[6] = {&SfrAt(0xF9), &SfrAt(0xFA), &SfrAt(0xFB), &SfrAt(0xFC), &SfrAt(0xFD), &SfrAt(0xFE)};
     CpuSfrType *Arcon = &SfrAt(0xFF);
+    // Per SFR (address AND 0x7F) the port 0..3 it is, else kNoPort: what a read of the pins looks up.
+    std::array<uint8_t, 128> PortOfSfr = [] {
+        std::array<uint8_t, 128> ports{};
+        ports.fill(kNoPort);
+        for (uint8_t port = 0; port < 4; ++port)
+            ports[port * 0x10] = port; // P0..P3 at 0x80, 0x90, 0xA0, 0xB0
+        return ports;
+    }();
 
     bool operator==(const SimStepSettings &) const = default;
 };

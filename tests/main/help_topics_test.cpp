@@ -53,6 +53,9 @@ TEST(HelpPagesTest, EveryMappedPageIsInTheSourceTree) {
     // the registers panel and its fields.
     for (int context : {0, 4800, 5700, 7100, 7300})
         EXPECT_TRUE(contexts.count(context)) << context;
+    // The peripheral register windows.
+    for (int context : {6100, 6200, 6300, 6400, 6500, 6600, 6700, 6800})
+        EXPECT_TRUE(contexts.count(context)) << context;
 }
 
 TEST(HelpPagesTest, EveryLinkResolvesInsideTheHelpFolder) {
