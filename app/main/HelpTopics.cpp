@@ -8,6 +8,7 @@
 #include "app/windows/BreakDialog.h"
 #include "app/windows/RamWindow.h"
 #include "app/windows/SfrWindow.h"
+#include "app/windows/TermSettings.h"
 #include "app/windows/XramWindow.h"
 #include "platform/messages.h"
 
@@ -22,6 +23,7 @@ constexpr HelpTopic Topics[] = {
     {XramWindowHelpContext, "4400.html"},
     {SfrWindowHelpContext, "4500.html"},
     {TraceHelpContext, "4800.html"},
+    {UartTermHelpContext, "4900.html"},
     {BreakHelpContext, "5700.html"},
     {RegsPanelHelpContext, "7100.html"},
     {RegsFieldHelpContext, "7300.html"},
