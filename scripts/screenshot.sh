@@ -18,3 +18,7 @@ QT_QPA_PLATFORM=offscreen VEXO_SOURCE_DIR="$PWD" build/release/tests/main/mainwi
   "$PWD/build/screenshots/ramedit.png" "$PWD/build/screenshots/xramedit.png" \
   "$PWD/build/screenshots/sfredit.png" "$PWD/build/screenshots/hwbreak.png" \
   --memory-windows "$PWD/build/screenshots"
+# The UART0 terminal on the demo and its settings dialog: uart0term.png, uart0termsettings.png.
+cmake --build build/release -j3 --target term_screenshot
+QT_QPA_PLATFORM=offscreen VEXO_SOURCE_DIR="$PWD" build/release/tests/windows/tools/term_screenshot \
+  "$PWD/build/screenshots"
