@@ -35,8 +35,7 @@ static void uart_send(char c)
     TI = 0;
 }
 
-void done(void)
-{
+void done(void) {
     __xdata const char *p;
     /* 8 bits, reception on; timer 1 in auto-reload mode gives the baud rate. */
     TMOD = 0x20;

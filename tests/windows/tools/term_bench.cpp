@@ -60,7 +60,7 @@ void BM_TerminalWhileTheSimulationSends(benchmark::State &state) {
     for (auto _ : state) {
         ResetGlobalState();
         ProjectSettings.Architecture = ARCH_ARVEL;
-        CodeMemory.assign(std::begin(Sender), std::end(Sender));
+        CodeMemory.vec().assign(std::begin(Sender), std::end(Sender));
         ApplyBuiltinCore();
         CpuState.Peripherals[PI_UART0].Name = PeripheralKeys[PI_UART0];
         CpuState.Peripherals[PI_UART0].Enabled = 1;
