@@ -67,6 +67,7 @@ void BM_TerminalWhileTheSimulationSends(benchmark::State &state) {
         UpdateSimConfig();
         SimReset();
         TUart0MemoForm term;
+        term.setAttribute(Qt::WA_DeleteOnClose, false); // quitting closes it; it lives on the stack
         term.resize(396, 190);
         term.show();
         std::atomic<bool> stop{false};
@@ -94,6 +95,7 @@ void BM_TerminalWhileAPortFeedsOneMegabytePerSecond(benchmark::State &state) {
         ProjectSettings.TargetType = 1;
         ProjectSettings.Uart0Terminal = {0, 12, 0, 3, 0, 2};
         TUart0MemoForm term;
+        term.setAttribute(Qt::WA_DeleteOnClose, false); // quitting closes it; it lives on the stack
         term.resize(396, 190);
         term.show();
         term.ConnectItemClick();
