@@ -52,6 +52,16 @@ MessageAnswer ShowMessage(std::string_view caption, std::string_view text, Messa
     return ShowMessageOnStandardError(caption, text, kind, buttons);
 }
 
+void ShowMessageDetails(std::string_view caption, std::string_view text, std::string_view details,
+                        MessageKind kind) {
+    if (MessageHandler *handler = installedHandler.load()) {
+        handler->ShowDetails(caption, text, details, kind);
+        return;
+    }
+    ShowMessageOnStandardError(caption, std::string(text) + " (" + std::string(details) + ")", kind,
+                               MessageButtons::Ok);
+}
+
 MessageAnswer ShowMessageOnStandardError(std::string_view caption, std::string_view text, MessageKind kind,
                                          MessageButtons buttons) {
     std::fprintf(stderr, "%s: %.*s: %.*s\n", KindPrefix(kind), static_cast<int>(caption.size()),

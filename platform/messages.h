@@ -25,6 +25,13 @@ class MessageHandler {
     virtual ~MessageHandler() = default;
     virtual MessageAnswer Show(std::string_view caption, std::string_view text, MessageKind kind,
                                MessageButtons buttons) = 0;
+    // A message with details shown on request (the device and the system's error); handlers
+    // without a place for them show the text alone.
+    virtual MessageAnswer ShowDetails(std::string_view caption, std::string_view text,
+                                      std::string_view details, MessageKind kind) {
+        (void)details;
+        return Show(caption, text, kind, MessageButtons::Ok);
+    }
 };
 
 // Installs `handler` (nullptr: back to standard error) and returns the one it replaces.
@@ -32,6 +39,10 @@ MessageHandler *SetMessageHandler(MessageHandler *handler);
 
 MessageAnswer ShowMessage(std::string_view caption, std::string_view text,
                           MessageKind kind = MessageKind::Plain, MessageButtons buttons = MessageButtons::Ok);
+
+// An OK box with `details` behind a button.
+void ShowMessageDetails(std::string_view caption, std::string_view text, std::string_view details,
+                        MessageKind kind = MessageKind::Error);
 
 // What ShowMessage does without a handler: one line on standard error, the default answer.
 MessageAnswer ShowMessageOnStandardError(std::string_view caption, std::string_view text, MessageKind kind,

@@ -30,3 +30,7 @@ QT_QPA_PLATFORM=offscreen build/release/tests/support/winview/winview "$regwin/d
 cp "$regwin/grab/TPort1Form.png" build/screenshots/port1.png
 cp "$regwin/grab/TTimer0Form.png" build/screenshots/timer0.png
 cp "$regwin/grab/TIntForm.png" build/screenshots/interrupts.png
+# The UART0 terminal on the demo and its settings dialog: uart0term.png, uart0termsettings.png.
+cmake --build build/release -j3 --target term_screenshot
+QT_QPA_PLATFORM=offscreen VEXO_SOURCE_DIR="$PWD" build/release/tests/windows/tools/term_screenshot \
+  "$PWD/build/screenshots"

@@ -9,6 +9,7 @@
 #include "app/windows/RamWindow.h"
 #include "app/windows/RegisterWindowHelp.h"
 #include "app/windows/SfrWindow.h"
+#include "app/windows/TermSettings.h"
 #include "app/windows/XramWindow.h"
 #include "platform/messages.h"
 
@@ -23,6 +24,7 @@ constexpr HelpTopic Topics[] = {
     {XramWindowHelpContext, "4400.html"},
     {SfrWindowHelpContext, "4500.html"},
     {TraceHelpContext, "4800.html"},
+    {UartTermHelpContext, "4900.html"},
     {BreakHelpContext, "5700.html"},
     {IntWindowHelpContext, "6100.html"},
     {Port0WindowHelpContext, "6200.html"},

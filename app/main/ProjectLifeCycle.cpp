@@ -94,8 +94,11 @@ void OpenProject() {
         platform::ShowMessage(TargetNotAvailableCaption, TargetNotAvailableText,
                               platform::MessageKind::Error);
         CloseProject();
-    } else if (!TargetOps.Connect()) {
-        CloseProject();
+    } else {
+        // A target connection starts with empty terminal histories.
+        Uart0TermBuffer.Clear();
+        Uart1TermBuffer.Clear();
+        if (!TargetOps.Connect()) CloseProject();
     }
     GoToMain();
 }

@@ -8,17 +8,50 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 
-// Everything a simulated UART sent since the session started.
+// A terminal's history: everything a UART sent (or its PC port received) since the session
+// started, as a text with a write position. A write replaces the text from the position on and
+// leaves the position at the new end; a rewind sets it to 0, so the next write starts a new text.
+// The oldest text is dropped beyond Limit bytes, so a long run cannot exhaust memory.
 class TextStream {
   public:
+    static constexpr std::size_t Limit = 16u << 20;
+
     void Append(char c) {
+        Append(c, [] {});
+    }
+    // `then` runs under the stream's lock after the write: a terminal that attaches under the same
+    // lock sees each character either in its snapshot or through `then`, never both or neither.
+    template <class F> void Append(char c, F &&then) {
         std::lock_guard<std::mutex> lock(mutex_);
+        StartWrite();
         text_.push_back(c);
+        EndWrite();
+        then();
+    }
+    template <class F> void Write(std::string_view s, F &&then) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        StartWrite();
+        text_.append(s);
+        EndWrite();
+        then();
+    }
+    void Write(std::string_view s) {
+        Write(s, [] {});
+    }
+    void Rewind() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        pos_ = 0;
+    }
+    // The text; `then` runs under the same lock.
+    template <class F> std::string Text(F &&then) const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        then();
+        return text_;
     }
     std::string Text() const {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return text_;
+        return Text([] {});
     }
     std::size_t Size() const {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -28,11 +61,22 @@ class TextStream {
     void Clear() {
         std::lock_guard<std::mutex> lock(mutex_);
         text_.clear();
+        pos_ = 0;
     }
 
   private:
+    void StartWrite() {
+        if (pos_ < text_.size()) text_.resize(pos_);
+    }
+    void EndWrite() {
+        // Drops a sixteenth more than needed, so that trimming is rare.
+        if (text_.size() > Limit) text_.erase(0, text_.size() - Limit + Limit / 16);
+        pos_ = text_.size();
+    }
+
     mutable std::mutex mutex_;
     std::string text_;
+    std::size_t pos_ = 0;
 };
 
 // Characters typed in a terminal, oldest first, waiting for the simulated receiver. Holds at most

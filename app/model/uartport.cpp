@@ -21,11 +21,13 @@ constexpr uint8_t kRI = 0x01, kTI = 0x02;
 void UartEndBytes(const UartPortType &port, bool sent, bool received) {
     uint8_t &scon = port.Scon->Value;
     if (sent) {
-        port.TermBuffer.Append(static_cast<char>(port.TxByte));
-        if (port.TermOpen.load(std::memory_order_relaxed)) {
+        // The terminal is told under the history's lock, so an opening terminal gets each
+        // character once: in the history it takes or from SendChar.
+        port.TermBuffer.Append(static_cast<char>(port.TxByte), [&port] {
+            if (!port.TermOpen.load(std::memory_order_relaxed)) return;
             if (UartSendCharHook send = port.Hooks.SendChar.load(std::memory_order_acquire))
                 send(port.TxByte);
-        }
+        });
         scon |= kTI;
         port.Sim.TxPending = 0;
     }

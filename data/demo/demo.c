@@ -3,7 +3,8 @@
  * Finds the primes below 1000 with a sieve, keeps them in a table in external RAM, computes a
  * Fletcher-16 checksum over the table and writes a short report as text into external RAM
  * (watch the memory window at "report"). Ends in done(), an endless loop: a good place for a
- * breakpoint.
+ * breakpoint. done() also prints the report on UART 0 (View > UART0 terminal) and then echoes
+ * every character the terminal sends.
  */
 #include <stdint.h>
 
@@ -18,7 +19,38 @@ uint8_t report_length;
 uint16_t prime_count;
 uint16_t checksum;
 
-void done(void) { while (1); }
+__sfr __at(0x89) TMOD;
+__sfr __at(0x8D) TH1;
+__sfr __at(0x98) SCON;
+__sfr __at(0x99) SBUF;
+__sbit __at(0x8E) TR1;
+__sbit __at(0x98) RI;
+__sbit __at(0x99) TI;
+
+static void uart_send(char c)
+{
+    SBUF = c;
+    while (!TI)
+        ;
+    TI = 0;
+}
+
+void done(void) {
+    __xdata const char *p;
+    /* 8 bits, reception on; timer 1 in auto-reload mode gives the baud rate. */
+    TMOD = 0x20;
+    TH1 = 0xFD;
+    TR1 = 1;
+    SCON = 0x50;
+    for (p = report; *p; p++)
+        uart_send(*p);
+    while (1) {
+        if (RI) {
+            RI = 0;
+            uart_send(SBUF);
+        }
+    }
+}
 
 static void put_char(char c)
 {

@@ -193,6 +193,20 @@ class QtMessages : public MessageHandler {
         });
         return answer;
     }
+    MessageAnswer ShowDetails(std::string_view caption, std::string_view text, std::string_view details,
+                              MessageKind kind) override {
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+            return MessageHandler::ShowDetails(caption, text, details, kind);
+        RunOnMainThread([&] {
+            QMessageBox box(IconOf(kind),
+                            QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())),
+                            QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
+                            QMessageBox::Ok, QApplication::activeWindow());
+            box.setDetailedText(QString::fromUtf8(details.data(), static_cast<qsizetype>(details.size())));
+            box.exec();
+        });
+        return MessageAnswer::Ok;
+    }
 };
 
 } // namespace

@@ -59,7 +59,7 @@ TEST(SimrunListing, SourceLinesOfTheDemoProject) {
     ASSERT_EQ(run.Status, 1);
     const std::string text = ReadAll("l.txt");
     EXPECT_EQ(std::to_string(std::count(text.begin(), text.end(), '\n') + 1), run.Keys["listing_lines"]);
-    EXPECT_NE(text.find("\n    void done(void) { while (1); }\n"), std::string::npos);
+    EXPECT_NE(text.find("\n    void done(void) {\n"), std::string::npos);
     EXPECT_EQ(run.Keys["start_points"], "0");
     EXPECT_FALSE(run.Keys["pc_line"].empty());
 }

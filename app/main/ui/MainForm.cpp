@@ -56,6 +56,8 @@
 #include "app/windows/ui/RamForm.h"
 #include "app/windows/ui/RegisterForms.h"
 #include "app/windows/ui/SfrForm.h"
+#include "app/windows/ui/Uart0Term.h"
+#include "app/windows/ui/Uart1Term.h"
 #include "app/windows/ui/XramForm.h"
 
 TMainForm *MainForm = nullptr;
@@ -505,6 +507,8 @@ void TMainForm::InstallHooks() {
     EditorHooks.RegsValueUpdate = [this] { RegsFrame->ValueUpdate(); };
     EditorHooks.RefreshRegisterViews = [this] { RefreshRegisterViews(); };
     MainHooks.WindowBuilt[WK_BREAK] = true;
+    MainHooks.WindowBuilt[WK_UART0_TERM] = true;
+    MainHooks.WindowBuilt[WK_UART1_TERM] = true;
     MemoryViewHooks.OpenCellEditor = [](CellKind kind, uint32_t address, QWidget *parent) {
         OpenCellEditor(kind, address, parent);
     };
@@ -627,6 +631,20 @@ void TMainForm::OpenWindow(WindowKind kind) {
     if (kind == WK_XRAM) ShowMemoryWindow(new TXramForm, XramWindowHelpContext, XramWindowSection);
     if (kind == WK_SFR) ShowMemoryWindow(new TSfrForm, SfrWindowHelpContext, SfrWindowSection);
     if (RegisterFormBuilt(RegisterWindowOf(kind))) ShowRegisterWindow(RegisterWindowOf(kind));
+    // The UART terminals.
+    if (kind == WK_UART0_TERM || kind == WK_UART1_TERM) {
+        const bool uart0 = kind == WK_UART0_TERM;
+        TUartMemoForm *form = uart0 ? static_cast<TUartMemoForm *>(new TUart0MemoForm) : new TUart1MemoForm;
+        form->setProperty(HelpContextProperty, UartTermHelpContext);
+        form->setProperty(FormPlacementSectionProperty, uart0 ? Uart0TermSection : Uart1TermSection);
+        connect(form, &TUartMemoForm::closed, this,
+                [this] { QTimer::singleShot(0, this, [this] { ApplyControls(); }); });
+        const QSize size = form->size();
+        QMdiSubWindow *window = MdiArea->addSubWindow(form);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->resize(size);
+        ShowWithFormPlacement(window);
+    }
     ApplyControls();
 }
 

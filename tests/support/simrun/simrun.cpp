@@ -30,6 +30,8 @@
 //   --xram A:B                           print external bytes A..B-1 as XRAM=
 //   --uart0-out FILE                     write what UART 0 sent to FILE
 //   --uart1-out FILE                     write what UART 1 sent to FILE
+//   --uart0-in TEXT                      type TEXT into UART 0's terminal: its receive queue takes
+//   --uart1-in TEXT                      it as it has room (a line feed is typed as Enter, 13)
 //   --listing FILE                       after the run, write the program window's listing of the
 //                                        current bank to FILE (LF between lines), the PC marked as
 //                                        the window marks it (a PC inside a listed instruction
@@ -61,6 +63,7 @@
 #include "app/model/sim.h"
 #include "app/model/simconfig.h"
 #include "app/model/simstep.h"
+#include "app/model/uartport.h"
 #include "app/model/vars.h"
 #include "platform/main_thread.h"
 #include "tests/support/runstate/run_state.h"
@@ -78,6 +81,8 @@ struct Options {
     std::optional<runstate::Range> xram;
     std::string uart0Out;
     std::string uart1Out;
+    std::string uart0In;
+    std::string uart1In;
     std::string listing;
     std::vector<uint32_t> breaks;
     std::vector<int> enable; // PeripheralKeys indexes
@@ -197,6 +202,10 @@ std::string ParseArguments(int argc, char **argv, Options &options) {
             const auto file = value();
             if (!file) return "--uart1-out needs a file name";
             options.uart1Out = *file;
+        } else if (arg == "--uart0-in" || arg == "--uart1-in") {
+            const auto text = value();
+            if (!text) return arg + " needs a text";
+            (arg == "--uart0-in" ? options.uart0In : options.uart1In) = *text;
         } else if (arg == "--listing") {
             const auto file = value();
             if (!file) return "--listing needs a file name";
@@ -277,10 +286,32 @@ std::string LineAt(uint32_t address) {
     return file + ":" + std::to_string(entry.Line);
 }
 
+// The text of --uart0-in and --uart1-in, typed as far as the receive queues have room.
+class Typist {
+  public:
+    explicit Typist(const Options &options) : text_{options.uart0In, options.uart1In} {}
+    void Type() {
+        for (int channel = 0; channel < 2; ++channel) {
+            const std::string &text = text_[channel];
+            while (typed_[channel] < text.size()) {
+                const char c = text[typed_[channel]];
+                const uint8_t key = c == '\n' ? 13 : static_cast<uint8_t>(c);
+                if (!(channel == 0 ? Uart0TypeChar(key) : Uart1TypeChar(key))) break;
+                ++typed_[channel];
+            }
+        }
+    }
+
+  private:
+    std::string text_[2];
+    std::size_t typed_[2] = {0, 0};
+};
+
 // Runs each command through the debugger's command routines on their command thread; this thread
 // serves their hand-overs and stops a command once it has run --max-steps instructions.
 int RunCommands(const Options &options) {
     platform::MainThreadPump pump;
+    Typist typist(options);
     SetProjectReady(true);
     bool bounded = false;
     uint64_t total = 0;
@@ -295,6 +326,7 @@ int RunCommands(const Options &options) {
         }
         while (CommandRunning()) {
             pump.RunPending();
+            typist.Type();
             if (!stopped && InstructionCycles - start >= options.maxSteps) {
                 stopped = true;
                 DebugCommand = DC_STOP;
@@ -355,7 +387,9 @@ int main(int argc, char **argv) {
 
     uint64_t steps = 0;
     const char *stop = "max-steps";
+    Typist typist(options);
     while (true) {
+        typist.Type();
         if (options.until && CpuState.Pc == *options.until) {
             stop = "until";
             break;

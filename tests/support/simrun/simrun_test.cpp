@@ -140,7 +140,8 @@ TEST(SimrunCommands, ABreakpointEndsTheRunAndTheBoundStopsIt) {
     EXPECT_EQ(hit.status, 0) << hit.output;
     EXPECT_NE(hit.output.find("command=run PC=" + MapAddress("_done") + " steps="), std::string::npos)
         << hit.output;
-    EXPECT_NE(hit.output.find("line=demo.c:" + std::to_string(DemoLine("void done(void)")) + "\n"),
+    // done() starts with its first statement.
+    EXPECT_NE(hit.output.find("line=demo.c:" + std::to_string(DemoLine("TMOD = 0x20;")) + "\n"),
               std::string::npos)
         << hit.output;
 
@@ -171,6 +172,26 @@ TEST(SimrunCommands, BadArgumentsGetTheirMessage) {
         EXPECT_EQ(run.status, 2) << c.arguments << "\n" << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The demo's report on UART 0, then the echo of what was typed: the queue takes 100 bytes at a
+// time, so a longer text goes in as the program takes it. A line feed is typed as Enter (13).
+TEST(SimrunUart, TypedTextIsEchoedAfterTheReport) {
+    TempFolder folder;
+    const std::string typed(150, 'k');
+    const SimrunResult run = Simrun(Commands("--max-steps 800000 --uart0-in '" + typed +
+                                             "\nok' --uart0-out " + Quoted(folder / "out.txt")));
+    EXPECT_EQ(run.status, 1) << run.output;
+    const std::string sent = ReadAll(folder / "out.txt");
+    const std::string report = "Primes below 1000: 168, largest 997, checksum 0x";
+    ASSERT_EQ(sent.substr(0, report.size()), report) << sent;
+    const std::size_t end = sent.find('\n');
+    ASSERT_NE(end, std::string::npos) << sent;
+    EXPECT_EQ(sent.substr(end + 1), typed + "\rok");
 }
 
 } // namespace

@@ -1,0 +1,124 @@
+// The UART0 terminal under load, offscreen: a program sending at full simulator speed, and a
+// pseudo-terminal feeding 1 MB/s, each for 10 s. Reports the longest stall of the main thread (the
+// longest gap between ticks of a 1 ms timer) and how much the terminal showed.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "app/model/BuiltinCore.h"
+#include "app/model/GlobalReset.h"
+#include "app/model/constants.h"
+#include "app/model/sim.h"
+#include "app/model/simconfig.h"
+#include "app/model/simstep.h"
+#include "app/model/vars.h"
+#include "app/windows/ui/Uart0Term.h"
+#include "platform/messages.h"
+#include "tests/windows/pty_pair.h"
+
+namespace {
+
+constexpr int kSeconds = 10;
+
+QApplication &App() {
+    static int argc = 1;
+    static char name[] = "term_bench";
+    static char *argv[] = {name, nullptr};
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static QApplication app(argc, argv);
+    return app;
+}
+
+// Runs the event loop for kSeconds; the longest gap between two ticks of a 1 ms timer, in ms.
+double LongestStall() {
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0, longest = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+        if (now >= kSeconds * 1000) App().quit();
+    });
+    tick.start(1);
+    App().exec();
+    return double(longest);
+}
+
+// Mode 0 needs no timer: MOV SCON,#0; loop: MOV SBUF,A; INC A; JNB TI,$; CLR TI; SJMP loop.
+const uint8_t Sender[] = {0x75, 0x98, 0x00, 0xF5, 0x99, 0x04, 0x30, 0x99, 0xFD, 0xC2, 0x99, 0x80, 0xF6};
+
+void BM_TerminalWhileTheSimulationSends(benchmark::State &state) {
+    App();
+    for (auto _ : state) {
+        ResetGlobalState();
+        ProjectSettings.Architecture = ARCH_ARVEL;
+        CodeMemory.vec().assign(std::begin(Sender), std::end(Sender));
+        ApplyBuiltinCore();
+        CpuState.Peripherals[PI_UART0].Name = PeripheralKeys[PI_UART0];
+        CpuState.Peripherals[PI_UART0].Enabled = 1;
+        UpdateSimConfig();
+        SimReset();
+        TUart0MemoForm term;
+        term.setAttribute(Qt::WA_DeleteOnClose, false); // quitting closes it; it lives on the stack
+        term.resize(396, 190);
+        term.show();
+        std::atomic<bool> stop{false};
+        std::thread simulation([&] {
+            while (!stop.load(std::memory_order_relaxed))
+                for (int i = 0; i < 1000; ++i)
+                    SimStep();
+        });
+        state.counters["max_stall_ms"] = LongestStall();
+        stop = true;
+        simulation.join();
+        state.counters["bytes_sent"] = double(Uart0TermBuffer.Size());
+        state.counters["memo_lines"] = term.Memo->blockCount();
+    }
+}
+BENCHMARK(BM_TerminalWhileTheSimulationSends)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_TerminalWhileAPortFeedsOneMegabytePerSecond(benchmark::State &state) {
+    App();
+    for (auto _ : state) {
+        ResetGlobalState();
+        platform::MessageRecorder messages;
+        testing_support::PtyPair pty;
+        ::setenv("VEXO_COM1", pty.SlavePath().c_str(), 1);
+        ProjectSettings.TargetType = 1;
+        ProjectSettings.Uart0Terminal = {0, 12, 0, 3, 0, 2};
+        TUart0MemoForm term;
+        term.setAttribute(Qt::WA_DeleteOnClose, false); // quitting closes it; it lives on the stack
+        term.resize(396, 190);
+        term.show();
+        term.ConnectItemClick();
+        std::atomic<bool> stop{false};
+        std::thread feeder([&] {
+            std::string chunk(10000, '\0');
+            uint32_t seed = 1;
+            for (char &c : chunk)
+                c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+            auto next = std::chrono::steady_clock::now();
+            while (!stop.load(std::memory_order_relaxed) && pty.Send(chunk)) {
+                next += std::chrono::milliseconds(10); // 1 MB/s
+                std::this_thread::sleep_until(next);
+            }
+        });
+        state.counters["max_stall_ms"] = LongestStall();
+        stop = true;
+        feeder.join();
+        state.counters["bytes_received"] = double(Uart0TermBuffer.Size());
+        state.counters["memo_lines"] = term.Memo->blockCount();
+        ::unsetenv("VEXO_COM1");
+    }
+}
+BENCHMARK(BM_TerminalWhileAPortFeedsOneMegabytePerSecond)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace

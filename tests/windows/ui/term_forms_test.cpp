@@ -1,0 +1,317 @@
+// The UART terminals as windows, offscreen: the demo's report and echo in a simulator project,
+// keys and the full receive queue, and the bridge to a PC port over a pseudo-terminal pair.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTest>
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <random>
+
+#include "app/main/HelpTopics.h"
+#include "app/main/ui/MainForm.h"
+#include "app/model/constants.h"
+#include "app/windows/TermSink.h"
+#include "app/windows/ui/Uart0Term.h"
+#include "app/windows/ui/Uart1Term.h"
+#include "app/windows/ui/UartTermSettingsForm.h"
+#include "tests/main/main_fixture.h"
+#include "tests/support/run_command.h"
+#include "tests/windows/pty_pair.h"
+
+namespace {
+
+using testing_support::PtyPair;
+
+template <class Done> bool WaitFor(Done done, int milliseconds = 10000) {
+    for (int i = 0; i < milliseconds / 2 && !done(); ++i)
+        QTest::qWait(2);
+    return done();
+}
+
+std::string Shown(const TUartMemoForm *form) {
+    return form->Memo->toPlainText().toStdString();
+}
+
+std::string Panel(const TUartMemoForm *form, int i) {
+    return form->StatusPanels[i]->text().toStdString();
+}
+
+// --- the demo in the main window ------------------------------------------------------------
+
+class TermDemo : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        form_ = std::make_unique<TMainForm>();
+        form_->resize(1280, 800);
+        form_->show();
+        OpenProjectFile(scratch_.project());
+        ASSERT_TRUE(ProjectReady());
+        ASSERT_TRUE(WaitFor([] { return !CommandRunning(); })); // the run to main
+    }
+    void TearDown() override {
+        if (CommandRunning()) form_->Action(CTL_STOP)->trigger();
+        WaitFor([] { return !CommandRunning(); });
+        form_->close();
+        form_.reset();
+    }
+    template <class Form> Form *Find() const { return form_->Mdi()->findChild<Form *>(); }
+
+    platform::MessageRecorder messages_;
+    main_test::ScratchProject scratch_;
+    std::unique_ptr<TMainForm> form_;
+};
+
+// What simrun's --uart0-out gives for the demo, as the terminal shows it.
+std::string SimrunReport() {
+    const char *binary = std::getenv("VEXO_BINARY_DIR");
+    const std::string out = (std::filesystem::temp_directory_path() / "vexo-term-report.txt").string();
+    const std::string command = std::string(binary ? binary : ".") +
+                                "/tests/support/simrun/simrun --project '" +
+                                (main_test::SourceDir() / "data/demo/demo.vexo").string() +
+                                "' --max-steps 400000 --uart0-out '" + out + "' >/dev/null 2>&1";
+    testing_support::RunCommand(command);
+    const std::string sent = main_test::ReadText(out);
+    std::filesystem::remove(out);
+    TerminalTextSink sink;
+    return sink.Feed(sent);
+}
+
+TEST_F(TermDemo, ShowsTheReportAndEchoesTypedKeys) {
+    form_->Action(CTL_UART0_TERM)->trigger();
+    auto *term = Find<TUart0MemoForm>();
+    ASSERT_NE(term, nullptr);
+    EXPECT_TRUE(Uart0TermOpen);
+    EXPECT_FALSE(form_->Action(CTL_UART0_TERM)->isEnabled());
+    EXPECT_EQ(term->property(HelpContextProperty).toInt(), 4900);
+    // Simulator project: both panels empty, only Clear Term in the popup.
+    EXPECT_EQ(Panel(term, 0), "");
+    EXPECT_EQ(Panel(term, 1), "");
+    term->TermMenuPopup();
+    EXPECT_TRUE(term->ClearTermItem->isEnabled());
+    EXPECT_FALSE(term->ConnectItem->isEnabled() || term->DisconnectItem->isEnabled() ||
+                 term->SetttingsItem->isEnabled());
+
+    const std::string report = SimrunReport();
+    ASSERT_GT(report.size(), 20u);
+    form_->Action(CTL_RUN)->trigger();
+    ASSERT_TRUE(WaitFor([&] { return Shown(term) == report; })) << Shown(term) << "\nexpected:\n" << report;
+
+    QTest::keyClicks(term->Memo, "abc");
+    QTest::keyClick(term->Memo, Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return Shown(term) == report + "abc\n"; })) << Shown(term);
+
+    term->parentWidget()->close();
+    EXPECT_TRUE(WaitFor([&] { return form_->Action(CTL_UART0_TERM)->isEnabled(); }));
+    EXPECT_FALSE(Uart0TermOpen);
+}
+
+TEST_F(TermDemo, KeysQueueUntilTheProgramTakesThemAndTheFullQueueRefuses) {
+    // The demo's core has no UART 1, so its opener is disabled: the window stands alone.
+    TUart1MemoForm window;
+    auto *term = &window;
+    QTest::keyClicks(term->Memo, "AB");
+    QTest::keyClick(term->Memo, Qt::Key_Enter);
+    EXPECT_EQ(Uart1RxQueue.Count(), 3u);
+    uint8_t byte = 0;
+    std::string queued;
+    while (Uart1RxQueue.Pop(byte))
+        queued.push_back(char(byte));
+    EXPECT_EQ(queued, "AB\r");
+    EXPECT_EQ(Shown(term), "");
+    for (int i = 0; i < 100; ++i)
+        EXPECT_TRUE(term->TypeChar('0' + i % 10));
+    EXPECT_FALSE(term->TypeChar('x')); // the 101st key
+    EXPECT_EQ(Uart1RxQueue.Count(), 100u);
+    ASSERT_TRUE(Uart1RxQueue.Pop(byte));
+    EXPECT_EQ(byte, '0');
+}
+
+TEST_F(TermDemo, ClosingTheTerminalWhileTheProgramSends) {
+    form_->Action(CTL_UART0_TERM)->trigger();
+    auto *term = Find<TUart0MemoForm>();
+    ASSERT_NE(term, nullptr);
+    form_->Action(CTL_RUN)->trigger();
+    for (int i = 0; i < 90; ++i)
+        term->TypeChar('z');
+    const auto echoed = [] {
+        const std::string sent = Uart0TermBuffer.Text();
+        return std::count(sent.begin(), sent.end(), 'z');
+    };
+    ASSERT_TRUE(WaitFor([&] { return echoed() > 0; }));
+    term->parentWidget()->close();
+    ASSERT_TRUE(WaitFor([&] { return echoed() == 90; }));
+    form_->Action(CTL_STOP)->trigger();
+    ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
+    // The history kept what was sent while no window showed it.
+    form_->Action(CTL_UART0_TERM)->trigger();
+    term = Find<TUart0MemoForm>();
+    ASSERT_NE(term, nullptr);
+    EXPECT_NE(Shown(term).find(std::string(90, 'z')), std::string::npos) << Shown(term);
+}
+
+// --- the bridge over a pseudo-terminal -----------------------------------------------------
+
+class TermBridge : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ResetGlobalState();
+        ProjectSettings.TargetType = 1;
+        ProjectSettings.Uart0Terminal = {0, 6, 0, 3, 0, 2}; // COM1 9600-8-N-1
+        ProjectSettings.Uart1Terminal = {0, 6, 0, 3, 0, 2};
+        ASSERT_TRUE(pty_.Ok());
+        ::setenv("VEXO_COM1", pty_.SlavePath().c_str(), 1);
+    }
+    void TearDown() override {
+        ::unsetenv("VEXO_COM1");
+        ResetGlobalState();
+    }
+    // What reached the target end, the event loop running meanwhile (writes are asynchronous).
+    std::string Received(std::size_t count) {
+        std::string got;
+        WaitFor([&] {
+            got += pty_.Receive(count - got.size(), std::chrono::milliseconds(0));
+            return got.size() >= count;
+        });
+        return got;
+    }
+    platform::MessageRecorder messages_;
+    PtyPair pty_;
+};
+
+TEST_F(TermBridge, ConnectReceivesTypesAndDisconnects) {
+    TUart0MemoForm term;
+    EXPECT_EQ(Panel(&term, 0), "Status: disconnected");
+    EXPECT_EQ(Panel(&term, 1), "COM1 9600-8-N-1");
+    term.TermMenuPopup();
+    EXPECT_TRUE(term.ConnectItem->isEnabled());
+    EXPECT_FALSE(term.TypeChar('q')); // not connected: refused, nothing queued
+    EXPECT_EQ(Uart0RxQueue.Count(), 0u);
+
+    term.ConnectItemClick();
+    ASSERT_TRUE(messages_.Texts().empty()) << messages_.Texts().front();
+    EXPECT_EQ(Panel(&term, 0), "Status: connected");
+    term.TermMenuPopup();
+    EXPECT_TRUE(term.DisconnectItem->isEnabled());
+    EXPECT_FALSE(term.ConnectItem->isEnabled() || term.SetttingsItem->isEnabled());
+
+    // CR and LF in separate reads: one line break.
+    ASSERT_TRUE(pty_.Send("hi\r"));
+    ASSERT_TRUE(WaitFor([] { return Uart0TermBuffer.Text() == "hi\r"; }));
+    ASSERT_TRUE(pty_.Send("\n"));
+    ASSERT_TRUE(WaitFor([] { return Uart0TermBuffer.Text() == "hi\r\n"; }));
+    QTest::qWait(100); // a batch
+    EXPECT_EQ(Shown(&term), "hi\n");
+    EXPECT_EQ(term.Memo->blockCount(), 2);
+
+    QTest::keyClicks(term.Memo, "A");
+    QTest::keyClick(term.Memo, Qt::Key_Return);
+    EXPECT_EQ(Received(2), "A\r");
+    EXPECT_EQ(Uart0RxQueue.Count(), 0u); // a hardware project queues nothing
+
+    term.DisconnectItemClick();
+    EXPECT_EQ(Panel(&term, 0), "Status: disconnected");
+}
+
+TEST_F(TermBridge, DtrThatTheDeviceCannotSetIsNoFailure) {
+    ProjectSettings.Uart0Terminal.FlowCtrl = 3; // "Custom": hardware flow control with DTR
+    TUart0MemoForm term;
+    term.ConnectItemClick();
+    EXPECT_TRUE(term.Connected());
+    EXPECT_TRUE(messages_.Texts().empty());
+    EXPECT_EQ(Panel(&term, 0), "Status: connected");
+}
+
+TEST_F(TermBridge, AVanishingDeviceDisconnectsWithAMessage) {
+    TUart0MemoForm term;
+    term.ConnectItemClick();
+    ASSERT_TRUE(term.Connected());
+    pty_.Unplug();
+    ASSERT_TRUE(WaitFor([&] { return !term.Connected(); }));
+    EXPECT_EQ(Panel(&term, 0), "Status: disconnected");
+    EXPECT_EQ(messages_.Texts(), std::vector<std::string>{"Port COM1 was disconnected."});
+    EXPECT_FALSE(term.TypeChar('x'));
+}
+
+TEST_F(TermBridge, ASecondHolderOfTheDeviceGetsTheMessage) {
+    TUart0MemoForm first;
+    first.ConnectItemClick();
+    ASSERT_TRUE(first.Connected());
+    TUart1MemoForm second;
+    second.ConnectItemClick();
+    EXPECT_FALSE(second.Connected());
+    EXPECT_EQ(messages_.Texts(), std::vector<std::string>{"Port COM1 could not be opened."});
+    EXPECT_EQ(Panel(&second, 0), "Status: disconnected");
+}
+
+TEST_F(TermBridge, RandomBytesArriveInOrderAndIncomingTextKeepsTheSelection) {
+    TUart0MemoForm term;
+    term.ConnectItemClick();
+    ASSERT_TRUE(term.Connected());
+    ASSERT_TRUE(pty_.Send("first line\n"));
+    ASSERT_TRUE(WaitFor([&] { return Shown(&term) == "first line\n"; }));
+    QTextCursor selection = term.Memo->textCursor();
+    selection.setPosition(0);
+    selection.setPosition(5, QTextCursor::KeepAnchor);
+    term.Memo->setTextCursor(selection);
+
+    std::mt19937 random(7);
+    std::string bytes(10000, '\0');
+    for (char &c : bytes)
+        c = static_cast<char>(random());
+    ASSERT_TRUE(pty_.Send(bytes));
+    ASSERT_TRUE(WaitFor([] { return Uart0TermBuffer.Size() == 11 + 10000; }));
+    EXPECT_TRUE(Uart0TermBuffer.Text() == "first line\n" + bytes);
+    EXPECT_EQ(term.Memo->textCursor().selectedText().toStdString(), "first");
+    EXPECT_EQ(Shown(&term).substr(0, 11), "first line\n");
+}
+
+TEST_F(TermBridge, ClearThenReopenShowsTheOldHistoryUntilTheNextByte) {
+    auto term = std::make_unique<TUart1MemoForm>();
+    term->ConnectItemClick();
+    ASSERT_TRUE(pty_.Send("old"));
+    ASSERT_TRUE(WaitFor([&] { return Shown(term.get()) == "old"; }));
+    term->ClearTermItemClick();
+    EXPECT_EQ(Shown(term.get()), "");
+    term.reset();
+    term = std::make_unique<TUart1MemoForm>();
+    EXPECT_EQ(Shown(term.get()), "old");
+    term->ConnectItemClick();
+    ASSERT_TRUE(pty_.Send("n"));
+    ASSERT_TRUE(WaitFor([&] { return Shown(term.get()) == "oldn"; }));
+    term.reset();
+    term = std::make_unique<TUart1MemoForm>();
+    EXPECT_EQ(Shown(term.get()), "n");
+}
+
+TEST_F(TermBridge, SettingsDialogStoresOnOkOnly) {
+    TUart0MemoForm term;
+    term.SetttingsItemClick();
+    auto *dialog = term.findChild<TUart0TermSettingsForm *>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "Uart 0 Terminal Settings");
+    EXPECT_FALSE(dialog->ComboBoxes[1]->isEditable());
+    EXPECT_EQ(dialog->ComboBoxes[1]->currentText(), "9600");
+    dialog->ComboBoxes[1]->setCurrentIndex(12);
+    dialog->ComboBoxes[0]->setCurrentIndex(1);
+    dialog->CancelButton->click();
+    EXPECT_EQ(Panel(&term, 1), "COM1 9600-8-N-1");
+
+    term.SetttingsItemClick();
+    QTest::qWait(1); // the cancelled dialog is freed
+    dialog = term.findChild<TUart0TermSettingsForm *>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->ComboBoxes[1]->setCurrentIndex(12);
+    dialog->ComboBoxes[3]->setCurrentIndex(1);
+    dialog->OkButton->click();
+    EXPECT_EQ(Panel(&term, 1), "COM1 115200-8-N-1.5");
+    EXPECT_EQ(ProjectSettings.Uart0Terminal.FlowCtrl, 2);
+}
+
+} // namespace
