@@ -63,11 +63,11 @@ bool ToggleLinePcBreakpoint(int module, std::uint32_t line);
 std::vector<std::uint32_t> ToggleLineOpcodeBreakpoint(int module, std::uint32_t line);
 
 // The popup's items, in menu order.
-struct MenuItemState {
+struct SourceMenuItemState {
     bool Visible = true;
     bool Enabled = true;
 };
 struct SourcePopupStates {
-    MenuItemState TogglePc, ToggleOpcode, ToggleSoftware, ClearAllOpcode, ClearAllSoftware, ClearAll;
+    SourceMenuItemState TogglePc, ToggleOpcode, ToggleSoftware, ClearAllOpcode, ClearAllSoftware, ClearAll;
 };
 SourcePopupStates SourcePopup();

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "app/debuginfo/ui/SourceWindows.h"
 #include "app/disasm/ui/PrgWindow.h"
 #include "app/main/AutoRefresh.h"
 #include "app/main/DebugCommands.h"
@@ -248,6 +249,12 @@ void TMainForm::CreateMenus() {
     for (ControlId id : {CTL_SOURCE, CTL_PROGRAM, CTL_RAM, CTL_XRAM, CTL_SFR, CTL_SYMBOL, CTL_WATCH,
                          CTL_TRACE, CTL_UART0_TERM, CTL_UART1_TERM})
         view->addAction(Actions[id]);
+
+    // The Source menu: the program's source files.
+    QMenu *sourceMenu = menuBar()->addMenu("&Source");
+    sourceMenu->setObjectName("SourceMenu");
+    connect(sourceMenu, &QMenu::aboutToShow, this,
+            [this, sourceMenu] { FillSourceMenu(sourceMenu, MdiArea, [this] { ApplyControls(); }); });
 
     QMenu *debug = menuBar()->addMenu("&Debug");
     for (ControlId id : {CTL_SKIP, CTL_RUN, CTL_STEP_OUT, CTL_STEP_INTO, CTL_STEP_OVER, CTL_STOP})
@@ -515,6 +522,7 @@ void TMainForm::InstallHooks() {
     MainHooks.AutoRefreshViews[AR_SFR] = [] {
         if (SfrWindow *window = SfrWindow::Open()) window->RunUpdate();
     };
+    InstallSourceWindowHooks();
 }
 
 void TMainForm::ApplyControls() {
@@ -574,6 +582,7 @@ void TMainForm::RefreshAllWindows() {
     if (XramWindow *window = XramWinOpen ? XramWindow::Open() : nullptr) window->RunUpdate();
     if (TraceWinOpen && TraceForm != nullptr) TraceForm->TraceUpdate();
     if (PrgWinOpen && PrgWindow != nullptr) PrgWindow->RunUpdate();
+    SourceWindowRunUpdate();
 }
 
 void TMainForm::RefreshRegisterViews() {
@@ -589,6 +598,7 @@ void TMainForm::ResetAllWindows() {
     if (XramWindow *window = XramWinOpen ? XramWindow::Open() : nullptr) window->ResetUpdate();
     if (TraceWinOpen && TraceForm != nullptr) TraceForm->TraceReset();
     if (PrgWinOpen && PrgWindow != nullptr) PrgWindow->RunUpdate();
+    SourceWindowRunUpdate();
 }
 
 void TMainForm::OpenWindow(WindowKind kind) {
@@ -604,6 +614,7 @@ void TMainForm::OpenWindow(WindowKind kind) {
         form->TraceUpdate();
     }
     if (kind == WK_PROGRAM) ShowProgramWindow();
+    if (kind == WK_SOURCE) OpenSourceWindow(MdiArea, -1, [this] { ApplyControls(); });
     // The dialog's open flag clears when it is freed; a closing main window needs no controls.
     if (kind == WK_BREAK)
         connect(ShowBreakForm(MdiArea), &QObject::destroyed, this, [this] {

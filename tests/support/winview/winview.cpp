@@ -19,6 +19,7 @@
 //   --reset, --wait MS, --grab DIR (DIR/CLASS.png per open window), --dump (key=value lines)
 //   --xram A:B               external bytes A..B-1 in the dump as XRAM=
 //   --core-dir DIR           core descriptions (read when the project opens)
+//   --source FILE            the Source menu's item FILE    --line TSourceForm=N  a click on line N
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -60,6 +61,7 @@
 #include "platform/qt/qt_seams.h"
 #include "platform/settings.h"
 #include "tests/support/winview/Actions.h"
+#include "tests/support/winview/SourceActions.h"
 #include "tests/support/winview/Widgets.h"
 
 namespace fs = std::filesystem;
@@ -74,6 +76,7 @@ struct Opener {
 constexpr Opener Openers[] = {
     {"TSfrForm", WK_SFR},       {"TRamForm", WK_RAM},     {"TXramForm", WK_XRAM},
     {"TPrgWindow", WK_PROGRAM}, {"TTraceForm", WK_TRACE}, {"TBreakForm", WK_BREAK},
+    {"TSourceForm", WK_SOURCE},
 };
 
 std::string OneLine(std::string_view text) {
@@ -495,8 +498,10 @@ template <typename Table> void PrintBreakpoints(const char *key, const Table &ta
 }
 
 void DumpAction() {
-    for (const OpenWindow &window : OpenWindows())
+    for (const OpenWindow &window : OpenWindows()) {
         DumpWindow(window);
+        if (window.Class == "TSourceForm") DumpSourceForm(window.Form);
+    }
     const XramRangeType shown = LoadXramRange();
     std::printf("XramLowAddr=%s\n", Hex(shown.XramLowAddr, 6).c_str());
     std::printf("XramHighAddr=%s\n", Hex(shown.XramHighAddr, 6).c_str());
@@ -564,6 +569,17 @@ void Execute(const WinviewAction &action) {
         {"--wait", [&] { Serve(static_cast<int>(action.Number)); }},
         {"--grab", [&] { GrabAction(action); }},
         {"--dump", [] { DumpAction(); }},
+        {"--source",
+         [&] {
+             if (const std::string problem = SourceMenuAction(action.Text); !problem.empty())
+                 throw Failure(problem);
+         }},
+        {"--line",
+         [&] {
+             if (const std::string problem = SourceLineAction(Window(action).Form, action.Number);
+                 !problem.empty())
+                 throw Failure(problem);
+         }},
     };
     actions.at(flag)();
     std::fflush(stdout);
