@@ -53,6 +53,7 @@ void SourceWindowRunUpdate() {
 
 void InstallSourceWindowHooks() {
     MainHooks.WindowBuilt[WK_SOURCE] = true;
+    MainHooks.WindowBuilt[WK_SYMBOL] = true;
     MainHooks.SourceBreakpointsChanged = [] {
         if (SourceWinOpen && SourceForm != nullptr) SourceForm->BreakpointsChanged();
     };

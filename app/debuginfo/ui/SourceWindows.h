@@ -19,7 +19,8 @@ void FillSourceMenu(QMenu *menu, QMdiArea *area, const std::function<void()> &cl
 // After a debug command, a reset or a session start.
 void SourceWindowRunUpdate();
 
-// The hooks through which other windows repaint the gutter and refresh the window.
+// The hooks through which other windows repaint the gutter and refresh the window; marks the
+// source window and the symbol explorers as built.
 void InstallSourceWindowHooks();
 
 // The symbol explorers' "Jump to Code": the address in the program window and its line

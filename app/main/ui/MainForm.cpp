@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "app/debuginfo/ui/SourceWindows.h"
+#include "app/debuginfo/ui/SymbolForms.h"
 #include "app/disasm/ui/PrgWindow.h"
 #include "app/main/AutoRefresh.h"
 #include "app/main/DebugCommands.h"
@@ -615,6 +616,7 @@ void TMainForm::OpenWindow(WindowKind kind) {
     }
     if (kind == WK_PROGRAM) ShowProgramWindow();
     if (kind == WK_SOURCE) OpenSourceWindow(MdiArea, -1, [this] { ApplyControls(); });
+    if (kind == WK_SYMBOL) OpenSymbolExplorer(MdiArea, [this] { ApplyControls(); });
     // The dialog's open flag clears when it is freed; a closing main window needs no controls.
     if (kind == WK_BREAK)
         connect(ShowBreakForm(MdiArea), &QObject::destroyed, this, [this] {

@@ -46,6 +46,8 @@ constexpr FlagForm Flags[] = {
     {"--grab", Form::Text},
     {"--source", Form::Text},
     {"--line", Form::WindowNumber},
+    {"--tree", Form::AnyControlText},
+    {"--drag", Form::AnyControlText},
 };
 
 bool SplitTarget(const std::string &target, WinviewAction &action, bool control, bool optionalControl) {

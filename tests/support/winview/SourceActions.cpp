@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/debuginfo/ui/SourceForm.h"
+#include "app/debuginfo/ui/SymbolForms.h"
 #include "app/main/ui/MainForm.h"
 #include "app/model/trace.h"
 #include "app/model/vars.h"
@@ -54,4 +55,19 @@ void DumpSourceForm(QWidget *form) {
     for (std::size_t line = 1; line < backs.size(); ++line)
         if (backs[line] != LineBack::None)
             std::printf("TSourceForm.back.%zu=%s\n", line, LineBackName(backs[line]));
+}
+
+std::string SymbolTreeAction(QWidget *form, const std::string &path, bool drop) {
+    auto *explorer = qobject_cast<TSymbolTreeForm *>(form);
+    if (explorer == nullptr) return "not a symbol explorer";
+    if (!explorer->SelectPath(path)) return "no node " + path;
+    if (drop) explorer->AddSelectedToWatch();
+    return "";
+}
+
+void DumpSymbolTree(const std::string &className, QWidget *form) {
+    auto *explorer = qobject_cast<TSymbolTreeForm *>(form);
+    if (explorer == nullptr) return;
+    for (const std::string &path : explorer->NodePaths())
+        std::printf("%s.node=%s\n", className.c_str(), path.c_str());
 }

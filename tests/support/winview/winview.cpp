@@ -20,6 +20,7 @@
 //   --xram A:B               external bytes A..B-1 in the dump as XRAM=
 //   --core-dir DIR           core descriptions (read when the project opens)
 //   --source FILE            the Source menu's item FILE    --line TSourceForm=N  a click on line N
+//   --tree CLASS=PATH        selects the explorer's node    --drag CLASS=PATH  drops it on the watch window
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -74,9 +75,9 @@ struct Opener {
     WindowKind Kind;
 };
 constexpr Opener Openers[] = {
-    {"TSfrForm", WK_SFR},       {"TRamForm", WK_RAM},     {"TXramForm", WK_XRAM},
-    {"TPrgWindow", WK_PROGRAM}, {"TTraceForm", WK_TRACE}, {"TBreakForm", WK_BREAK},
-    {"TSourceForm", WK_SOURCE},
+    {"TSfrForm", WK_SFR},       {"TRamForm", WK_RAM},       {"TXramForm", WK_XRAM},
+    {"TPrgWindow", WK_PROGRAM}, {"TTraceForm", WK_TRACE},   {"TBreakForm", WK_BREAK},
+    {"TSourceForm", WK_SOURCE}, {"TSymbolForm", WK_SYMBOL}, {"TSymbolDebugForm", WK_SYMBOL},
 };
 
 std::string OneLine(std::string_view text) {
@@ -501,6 +502,7 @@ void DumpAction() {
     for (const OpenWindow &window : OpenWindows()) {
         DumpWindow(window);
         if (window.Class == "TSourceForm") DumpSourceForm(window.Form);
+        DumpSymbolTree(window.Class, window.Form);
     }
     const XramRangeType shown = LoadXramRange();
     std::printf("XramLowAddr=%s\n", Hex(shown.XramLowAddr, 6).c_str());
@@ -572,6 +574,18 @@ void Execute(const WinviewAction &action) {
         {"--source",
          [&] {
              if (const std::string problem = SourceMenuAction(action.Text); !problem.empty())
+                 throw Failure(problem);
+         }},
+        {"--tree",
+         [&] {
+             if (const std::string problem = SymbolTreeAction(Window(action).Form, action.Text, false);
+                 !problem.empty())
+                 throw Failure(problem);
+         }},
+        {"--drag",
+         [&] {
+             if (const std::string problem = SymbolTreeAction(Window(action).Form, action.Text, true);
+                 !problem.empty())
                  throw Failure(problem);
          }},
         {"--line",
