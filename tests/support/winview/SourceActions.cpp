@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "app/debuginfo/TextUtil.h"
 #include "app/debuginfo/ui/SourceForm.h"
 #include "app/debuginfo/ui/SymbolForms.h"
 #include "app/main/ui/MainForm.h"
@@ -35,7 +36,7 @@ std::string SourceLineAction(QWidget *form, std::uint64_t line) {
 void DumpSourceForm(QWidget *form) {
     auto *source = qobject_cast<TSourceForm *>(form);
     if (source == nullptr) return;
-    std::printf("TSourceForm.file=%s\n", source->ShownFile().c_str());
+    std::printf("TSourceForm.file=%s\n", FileNamePart(source->ShownFile()).c_str());
     std::printf("TSourceForm.active_line=%u\n", ActiveLineShown() ? ActiveLine : 0u);
     std::printf("TSourceForm.highlight_line=%u\n", HighlightLine);
     const SourceLineMarks &marks = source->Marks();
