@@ -6,7 +6,8 @@
 # and hardware breakpoint editors, and of the memory windows with the external window's dialogs, under
 # Qt's offscreen platform (no display needed). Writes build/screenshots/mainwin.png, about.png,
 # update.png, splash.png, toolbars.png, prgwin.png, gotoaddr.png, ramedit.png, xramedit.png,
-# sfredit.png, hwbreak.png, ramwin.png, xramwin.png, sfrwin.png, xrampage.png and xramgoto.png.
+# sfredit.png, hwbreak.png, ramwin.png, xramwin.png, sfrwin.png, xrampage.png and xramgoto.png; of
+# the source window and the symbol explorers: source.png, symbols.png and symboldebug.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ -f build/release/build.ninja ] || cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -18,3 +19,23 @@ QT_QPA_PLATFORM=offscreen VEXO_SOURCE_DIR="$PWD" build/release/tests/main/mainwi
   "$PWD/build/screenshots/ramedit.png" "$PWD/build/screenshots/xramedit.png" \
   "$PWD/build/screenshots/sfredit.png" "$PWD/build/screenshots/hwbreak.png" \
   --memory-windows "$PWD/build/screenshots"
+
+# The source window stopped in find_primes with a software breakpoint, the demo's symbol explorer
+# (legacy model) and that of an OMF-51 project (default model): source.png, symbols.png and
+# symboldebug.png, taken by winview.
+cmake --build build/release -j3 --target winview
+shots=$(mktemp -d)
+trap 'rm -rf "$shots"' EXIT
+cp data/demo/demo.ihx data/demo/demo.cdb data/demo/demo.c data/demo/demo.vexo \
+  tests/debuginfo/fixtures/symboldebug/explorer.omf tests/debuginfo/fixtures/symboldebug/explorer.vexo "$shots"
+stop_line=$(grep -n 'primes\[count++\] = i;' data/demo/demo.c | cut -d: -f1)
+stop_address=$(grep "^L:C\$demo.c\$$stop_line\\$" data/demo/demo.cdb | sed 's/.*://')
+build/release/tests/support/winview/winview "$shots/demo.vexo" --open TSourceForm --line TSourceForm=65 \
+  --menu 'TSourceForm=Toggle Software Breakpoint' --run-to "0x$stop_address" --line TSourceForm=60 \
+  --resize TSourceForm=520x600 --open TSymbolForm --tree 'TSymbolForm=demo/find_primes/Block/count' \
+  --grab "$shots/demo" >/dev/null
+build/release/tests/support/winview/winview "$shots/explorer.vexo" --open TSymbolDebugForm \
+  --tree 'TSymbolDebugForm=EXPLORER/main/Block/t' --grab "$shots/explorer" >/dev/null
+cp "$shots/demo/TSourceForm.png" build/screenshots/source.png
+cp "$shots/demo/TSymbolForm.png" build/screenshots/symbols.png
+cp "$shots/explorer/TSymbolDebugForm.png" build/screenshots/symboldebug.png
