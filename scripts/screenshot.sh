@@ -6,7 +6,8 @@
 # and hardware breakpoint editors, and of the memory windows with the external window's dialogs, under
 # Qt's offscreen platform (no display needed). Writes build/screenshots/mainwin.png, about.png,
 # update.png, splash.png, toolbars.png, prgwin.png, gotoaddr.png, ramedit.png, xramedit.png,
-# sfredit.png, hwbreak.png, ramwin.png, xramwin.png, sfrwin.png, xrampage.png and xramgoto.png.
+# sfredit.png, hwbreak.png, ramwin.png, xramwin.png, sfrwin.png, xrampage.png and xramgoto.png; of
+# the source window and the symbol explorers: source.png, symbols.png and symboldebug.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ -f build/release/build.ninja ] || cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -21,8 +22,10 @@ QT_QPA_PLATFORM=offscreen VEXO_SOURCE_DIR="$PWD" build/release/tests/main/mainwi
 # The register windows over a copy of the demo after some steps (red values), a port 1 pin pulled
 # low: port1.png, timer0.png and interrupts.png.
 cmake --build build/release -j3 --target winview
-regwin=$(mktemp -d)
-trap 'rm -rf "$regwin"' EXIT
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+regwin="$scratch/regwin"
+mkdir -p "$regwin"
 cp -r data/demo/. "$regwin"
 QT_QPA_PLATFORM=offscreen build/release/tests/support/winview/winview "$regwin/demo.vexo" \
   --open TPort1Form --open TTimer0Form --open TIntForm --step 3 \
@@ -34,3 +37,22 @@ cp "$regwin/grab/TIntForm.png" build/screenshots/interrupts.png
 cmake --build build/release -j3 --target term_screenshot
 QT_QPA_PLATFORM=offscreen VEXO_SOURCE_DIR="$PWD" build/release/tests/windows/tools/term_screenshot \
   "$PWD/build/screenshots"
+
+# The source window stopped in find_primes with a software breakpoint, the demo's symbol explorer
+# (legacy model) and that of an OMF-51 project (default model): source.png, symbols.png and
+# symboldebug.png, taken by winview.
+shots="$scratch/shots"
+mkdir -p "$shots"
+cp data/demo/demo.ihx data/demo/demo.cdb data/demo/demo.c data/demo/demo.vexo \
+  tests/debuginfo/fixtures/symboldebug/explorer.omf tests/debuginfo/fixtures/symboldebug/explorer.vexo "$shots"
+stop_line=$(grep -n 'primes\[count++\] = i;' data/demo/demo.c | cut -d: -f1)
+stop_address=$(grep "^L:C\$demo.c\$$stop_line\\$" data/demo/demo.cdb | sed 's/.*://')
+build/release/tests/support/winview/winview "$shots/demo.vexo" --open TSourceForm --line TSourceForm=65 \
+  --menu 'TSourceForm=Toggle Software Breakpoint' --run-to "0x$stop_address" --line TSourceForm=60 \
+  --resize TSourceForm=520x600 --open TSymbolForm --tree 'TSymbolForm=demo/find_primes/Block/count' \
+  --grab "$shots/demo" >/dev/null
+build/release/tests/support/winview/winview "$shots/explorer.vexo" --open TSymbolDebugForm \
+  --tree 'TSymbolDebugForm=EXPLORER/main/Block/t' --grab "$shots/explorer" >/dev/null
+cp "$shots/demo/TSourceForm.png" build/screenshots/source.png
+cp "$shots/demo/TSymbolForm.png" build/screenshots/symbols.png
+cp "$shots/explorer/TSymbolDebugForm.png" build/screenshots/symboldebug.png

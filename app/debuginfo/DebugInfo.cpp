@@ -3,27 +3,35 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "app/debuginfo/LegacyTypes.h"
 #include "app/debuginfo/TextUtil.h"
 #include "app/model/vars.h"
 
 bool FindMainAddress(std::uint32_t &address) {
-    bool found = false;
+    // A function in CODE wins over any other symbol named "main" (a variable "Main", say); of
+    // either kind the last one wins.
+    int best = 0; // 0 none, 1 another symbol, 2 a function in CODE
+    auto take = [&](std::uint32_t at, bool code) {
+        const int rank = code ? 2 : 1;
+        if (rank < best) return;
+        best = rank;
+        address = at;
+    };
     if (LegacySymbolMode) {
         for (const PublicSymbolType &p : PublicSymbols) {
             if (LowerCase(p.Name) != "main" || p.Module >= ModuleTable.size()) continue;
             const auto &symbols = ModuleTable[p.Module].Symbols;
             if (p.SymbolIndex >= symbols.size()) continue;
-            address = symbols[p.SymbolIndex].Address;
-            found = true;
+            const LegacySymbolType &s = symbols[p.SymbolIndex];
+            take(s.Address, s.Space == MS_CODE && (s.TypeCode == LT_FUNCTION || s.TypeCode == LT_CODE_LABEL));
         }
     } else {
         for (const DebugSymbolType &s : DebugSymbols) {
             if (LowerCase(s.Name) != "main") continue;
-            address = s.Address;
-            found = true;
+            take(s.Address, s.Space == MS_CODE && (s.TypeCode == T_FUNCTIONS || s.TypeCode == T_LABEL));
         }
     }
-    return found;
+    return best != 0;
 }
 
 void SortLineRecords(CommentsTableType &records) {

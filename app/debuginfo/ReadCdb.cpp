@@ -13,6 +13,7 @@
 #include "app/debuginfo/DebugInfo.h"
 #include "app/debuginfo/LegacyTypes.h"
 #include "app/debuginfo/ReaderSupport.h"
+#include "app/debuginfo/SourceLines.h"
 #include "app/debuginfo/TextUtil.h"
 #include "app/model/hexfile.h"
 #include "app/model/vars.h"
@@ -112,6 +113,8 @@ class CdbReader {
                 globalAddress(withoutFile(body));
             else if (body[0] == 'L')
                 localAddress(After(body, 1));
+            else if (body.size() > 1 && body[0] == 'X')
+                functionEnd(body[1] == 'G' ? After(body, 3) : withoutFile(body.substr(1)));
             break;
         case 'M':
             module(std::string(body));
@@ -268,6 +271,25 @@ class CdbReader {
         for (DebugModuleType &m : ModuleTable)
             for (LegacySymbolType &s : m.Symbols)
                 if (s.Name == name) s.Address = address;
+    }
+
+    // "<name>$0$0:<last address>": the function ends there; it starts at the nearest function of
+    // that name below.
+    void functionEnd(std::string_view body) {
+        std::string_view name = SplitAt(body, '$');
+        SplitAt(body, ':');
+        std::uint32_t end = 0;
+        if (name.empty() || !HexNumber(body, end)) return;
+        bool found = false;
+        std::uint32_t start = 0;
+        for (const DebugModuleType &m : ModuleTable)
+            for (const LegacySymbolType &s : m.Symbols)
+                if (s.TypeCode == LT_FUNCTION && s.Name == name && s.Address <= end &&
+                    (!found || s.Address > start)) {
+                    start = s.Address;
+                    found = true;
+                }
+        if (found) AddFunctionRange(start, end);
     }
 
     void localAddress(std::string_view body) {

@@ -17,12 +17,13 @@ namespace {
 
 constexpr HelpTopic Topics[] = {
     {HelpTopicsContext, "index.html"},
-    // The program window and its listing share one page.
-    {PrgMemoHelpContext, "4200.html"},
+    // The program window's listing has no context of its own: its help is the window's page.
+    {SourceFormHelpContext, "4100.html"},
     {PrgWindowHelpContext, "4200.html"},
     {RamWindowHelpContext, "4300.html"},
     {XramWindowHelpContext, "4400.html"},
     {SfrWindowHelpContext, "4500.html"},
+    {SymbolFormHelpContext, "4600.html"},
     {TraceHelpContext, "4800.html"},
     {UartTermHelpContext, "4900.html"},
     {BreakHelpContext, "5700.html"},

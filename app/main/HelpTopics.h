@@ -10,8 +10,9 @@
 
 // The help contexts of the windows and panels that have one.
 inline constexpr int HelpTopicsContext = 0;
-inline constexpr int PrgMemoHelpContext = 4100;
 inline constexpr int PrgWindowHelpContext = 4200;
+inline constexpr int SourceFormHelpContext = 4100;
+inline constexpr int SymbolFormHelpContext = 4600;
 inline constexpr int TraceHelpContext = 4800;
 inline constexpr int RegsPanelHelpContext = 7100;
 inline constexpr int RegsFieldHelpContext = 7300;

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "app/debuginfo/DebugInfo.h"
+#include "app/debuginfo/SourceLines.h"
 #include "app/main/BreakpointFile.h"
 #include "app/main/CommandLine.h"
 #include "app/main/DebugCommands.h"
@@ -137,6 +138,7 @@ void CloseProject() {
     ModuleTable.clear();
     PublicSymbols.clear();
     LineRecords = CommentsTableType();
+    FunctionRanges.clear();
     ExecutedMarks = BooleanTableType();
     SoftwareBreakpoints = BooleanTableType();
     OpcodeBreakpoints = BooleanTableType();

@@ -6,6 +6,7 @@
 #include "app/debuginfo/ReadCdb.h"
 #include "app/debuginfo/ReadOmf.h"
 #include "app/debuginfo/ReadOmf2.h"
+#include "app/debuginfo/SourceLines.h"
 #include "app/debuginfo/omf251.h"
 #include "app/debuginfo/omf51.h"
 #include "app/main/BankLoader.h"
@@ -85,6 +86,7 @@ void LoadProgram() {
     CodeMemory = PrgMemType();
     LineMap = SourceIndexTableType();
     LineRecords = CommentsTableType();
+    FunctionRanges.clear();
     ClearBanks();
     LoadProgramFile(file.string()); // on bad input the reader has reported it; the tables are sized anyway
 

@@ -173,7 +173,6 @@ TPrgWindow::TPrgWindow(QWidget *parent)
     setObjectName("PrgWindow");
     setWindowTitle("Disassembled Source Code");
     setProperty(HelpContextProperty, PrgWindowHelpContext);
-    PrgMemo->setProperty(HelpContextProperty, PrgMemoHelpContext);
     setAttribute(Qt::WA_DeleteOnClose);
     resize(380, 400);
 

@@ -22,6 +22,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "app/debuginfo/ui/SourceWindows.h"
+#include "app/debuginfo/ui/SymbolForms.h"
 #include "app/disasm/ui/PrgWindow.h"
 #include "app/main/AutoRefresh.h"
 #include "app/main/DebugCommands.h"
@@ -252,6 +254,12 @@ void TMainForm::CreateMenus() {
     for (ControlId id : {CTL_SOURCE, CTL_PROGRAM, CTL_RAM, CTL_XRAM, CTL_SFR, CTL_SYMBOL, CTL_WATCH,
                          CTL_TRACE, CTL_UART0_TERM, CTL_UART1_TERM})
         view->addAction(Actions[id]);
+
+    // The Source menu: the program's source files.
+    QMenu *sourceMenu = menuBar()->addMenu("&Source");
+    sourceMenu->setObjectName("SourceMenu");
+    connect(sourceMenu, &QMenu::aboutToShow, this,
+            [this, sourceMenu] { FillSourceMenu(sourceMenu, MdiArea, [this] { ApplyControls(); }); });
 
     QMenu *debug = menuBar()->addMenu("&Debug");
     for (ControlId id : {CTL_SKIP, CTL_RUN, CTL_STEP_OUT, CTL_STEP_INTO, CTL_STEP_OVER, CTL_STOP})
@@ -530,6 +538,7 @@ void TMainForm::InstallHooks() {
     MainHooks.AutoRefreshViews[AR_PORT3] = [] { RefreshWindows({RW_PORT3}); };
     MainHooks.AutoRefreshViews[AR_TIMER0] = [] { RefreshWindows({RW_TIMER0}); };
     MainHooks.AutoRefreshViews[AR_TIMER1] = [] { RefreshWindows({RW_TIMER1}); };
+    InstallSourceWindowHooks();
 }
 
 void TMainForm::ApplyControls() {
@@ -590,6 +599,7 @@ void TMainForm::RefreshAllWindows() {
     RunUpdateRegisterWindows();
     if (TraceWinOpen && TraceForm != nullptr) TraceForm->TraceUpdate();
     if (PrgWinOpen && PrgWindow != nullptr) PrgWindow->RunUpdate();
+    SourceWindowRunUpdate();
 }
 
 void TMainForm::RefreshRegisterViews() {
@@ -607,6 +617,7 @@ void TMainForm::ResetAllWindows() {
     ResetRegisterWindows();
     if (TraceWinOpen && TraceForm != nullptr) TraceForm->TraceReset();
     if (PrgWinOpen && PrgWindow != nullptr) PrgWindow->RunUpdate();
+    SourceWindowRunUpdate();
 }
 
 void TMainForm::OpenWindow(WindowKind kind) {
@@ -622,6 +633,8 @@ void TMainForm::OpenWindow(WindowKind kind) {
         form->TraceUpdate();
     }
     if (kind == WK_PROGRAM) ShowProgramWindow();
+    if (kind == WK_SOURCE) OpenSourceWindow(MdiArea, -1, [this] { ApplyControls(); });
+    if (kind == WK_SYMBOL) OpenSymbolExplorer(MdiArea, [this] { ApplyControls(); });
     // The dialog's open flag clears when it is freed; a closing main window needs no controls.
     if (kind == WK_BREAK)
         connect(ShowBreakForm(MdiArea), &QObject::destroyed, this, [this] {

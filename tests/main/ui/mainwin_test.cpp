@@ -84,7 +84,8 @@ TEST_F(MainWindowTest, OpeningTheDemoEnablesTheDebugCommandsAndRestoresTheTrace)
     // A window not listed opens on demand; one this program does not have yet stays disabled.
     EXPECT_TRUE(form_->Action(CTL_PROGRAM)->isEnabled());
     EXPECT_TRUE(form_->Action(CTL_RAM)->isEnabled());
-    EXPECT_FALSE(form_->Action(CTL_SYMBOL)->isEnabled());
+    EXPECT_TRUE(form_->Action(CTL_SYMBOL)->isEnabled());
+    EXPECT_FALSE(form_->Action(CTL_WATCH)->isEnabled());
     EXPECT_EQ(form_->StatusText(0), QString("Instruction cycles: %1").arg(InstructionCycles));
 }
 

@@ -20,6 +20,9 @@
 //   --until ADDR                         stop before executing the instruction at ADDR
 //   --break ADDR                         software breakpoint at ADDR, tested after every step as
 //                                        a run of the debugger does (repeatable)
+//   --break-line FILE:LINE               software breakpoints as a double-click in the source
+//                                        window sets them on LINE of the module whose source file
+//                                        is FILE (any case); no code on the line fails (repeatable)
 //   --enable LIST                        enable peripherals by key, e.g. TIMER0,TIMER1,UART0
 //   --max-steps N                        step limit (default 100000000); with --commands the
 //                                        bound of each command, reached as a Stop: exit status 1
@@ -38,6 +41,7 @@
 //                                        becomes a start point, one rebuild), and print
 //                                        listing_lines=N, pc_line=N (from 0) and start_points=N
 //                                        (entries left in DasmStartPoints)
+// The last key, source_line=FILE:LINE, is the source window's active line for the PC (- for none).
 // Numbers are decimal or hexadecimal with "0x".
 
 #include <algorithm>
@@ -51,6 +55,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/debuginfo/SourceLines.h"
+#include "app/debuginfo/SourceView.h"
 #include "app/debuginfo/TextUtil.h"
 #include "app/disasm/ProgramView.h"
 #include "app/main/DebugCommands.h"
@@ -85,6 +91,7 @@ struct Options {
     std::string uart1In;
     std::string listing;
     std::vector<uint32_t> breaks;
+    std::vector<std::string> breakLines;
     std::vector<int> enable; // PeripheralKeys indexes
     std::vector<std::string> commands;
 };
@@ -167,6 +174,10 @@ std::string ParseArguments(int argc, char **argv, Options &options) {
             if (!text || !runstate::ParseNumber(*text, address) || address > 0xFFFFFF)
                 return "--break needs a code address";
             options.breaks.push_back(static_cast<uint32_t>(address));
+        } else if (arg == "--break-line") {
+            const auto where = value();
+            if (!where || where->rfind(':') == std::string::npos) return "--break-line needs FILE:LINE";
+            options.breakLines.push_back(*where);
         } else if (arg == "--enable") {
             const auto list = value();
             if (!list) return "--enable needs a list of peripheral keys";
@@ -244,6 +255,13 @@ bool WriteProgramListing(const std::string &file) {
     return true;
 }
 
+// The module file name a line is shown under.
+std::string ModuleFileName(int module) {
+    if (module < 0 || std::size_t(module) >= ModuleTable.size()) return "?";
+    const DebugModuleType &m = ModuleTable[module];
+    return m.SourceFile.empty() ? m.Name : FileNamePart(m.SourceFile);
+}
+
 // Writes the UART outputs and prints the state as key=value lines; false when an output file
 // cannot be written (after the message).
 bool PrintState(const Options &options, const char *stop, uint64_t steps) {
@@ -271,6 +289,10 @@ bool PrintState(const Options &options, const char *stop, uint64_t steps) {
         Fail("cannot write '" + options.listing + "'");
         return false;
     }
+    const SourceLocation active = PcSourceLine(CpuState.Pc);
+    std::printf("source_line=%s\n",
+                active.Valid() ? (ModuleFileName(active.Module) + ":" + std::to_string(active.Line)).c_str()
+                               : "-");
     return true;
 }
 
@@ -306,6 +328,23 @@ class Typist {
     std::string text_[2];
     std::size_t typed_[2] = {0, 0};
 };
+// Sets the breakpoints of "FILE:LINE" as a double-click on the line does; "" or an error message.
+std::string SetLineBreakpoint(const std::string &where) {
+    const std::size_t colon = where.rfind(':');
+    const std::string file = LowerCase(where.substr(0, colon));
+    uint64_t line = 0;
+    if (!ParseNumber(where.substr(colon + 1), line) || line == 0 || line > UINT32_MAX)
+        return "--break-line needs FILE:LINE";
+    for (std::size_t module = 0; module < ModuleTable.size(); ++module) {
+        if (LowerCase(ModuleFileName(int(module))) != file) continue;
+        bool set = false;
+        for (const CodeLines &code : AllCodeLines())
+            for (uint32_t address : LineAddresses(code, int(module), uint32_t(line)))
+                set = set || (address < code.Software->size() && (*code.Software)[address] != 0);
+        if (set || ToggleLineSoftwareBreakpoint(int(module), uint32_t(line))) return "";
+    }
+    return "no code on line " + where;
+}
 
 // Runs each command through the debugger's command routines on their command thread; this thread
 // serves their hand-overs and stops a command once it has run --max-steps instructions.
@@ -382,6 +421,9 @@ int main(int argc, char **argv) {
         if (SoftwareBreakpoints.size() <= address) SoftwareBreakpoints.resize(address + 1u);
         SetCodeBreakpointFlag(SoftwareBreakpoints, address, true);
     }
+
+    for (const std::string &where : options.breakLines)
+        if (const std::string problem = SetLineBreakpoint(where); !problem.empty()) return Fail(problem);
 
     if (!options.commands.empty()) return RunCommands(options);
 

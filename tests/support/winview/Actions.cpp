@@ -44,6 +44,10 @@ constexpr FlagForm Flags[] = {
     {"--reset", Form::None},
     {"--dump", Form::None},
     {"--grab", Form::Text},
+    {"--source", Form::Text},
+    {"--line", Form::WindowNumber},
+    {"--tree", Form::AnyControlText},
+    {"--drag", Form::AnyControlText},
 };
 
 bool SplitTarget(const std::string &target, WinviewAction &action, bool control, bool optionalControl) {

@@ -19,6 +19,8 @@
 //   --reset, --wait MS, --grab DIR (DIR/CLASS.png per open window), --dump (key=value lines)
 //   --xram A:B               external bytes A..B-1 in the dump as XRAM=
 //   --core-dir DIR           core descriptions (read when the project opens)
+//   --source FILE            the Source menu's item FILE    --line TSourceForm=N  a click on line N
+//   --tree CLASS=PATH        selects the explorer's node    --drag CLASS=PATH  drops it on the watch window
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -61,6 +63,7 @@
 #include "platform/qt/qt_seams.h"
 #include "tests/support/runstate/scratch_settings.h"
 #include "tests/support/winview/Actions.h"
+#include "tests/support/winview/SourceActions.h"
 #include "tests/support/winview/Widgets.h"
 
 namespace fs = std::filesystem;
@@ -87,6 +90,10 @@ constexpr Opener Openers[] = {
     {"TTimer0Form", WK_TIMER0},
     {"TTimer1Form", WK_TIMER1},
     {"TIntForm", WK_INT},
+    // The source window and the symbol explorers.
+    {"TSourceForm", WK_SOURCE},
+    {"TSymbolForm", WK_SYMBOL},
+    {"TSymbolDebugForm", WK_SYMBOL},
 };
 
 std::string OneLine(std::string_view text) {
@@ -508,8 +515,11 @@ template <typename Table> void PrintBreakpoints(const char *key, const Table &ta
 }
 
 void DumpAction() {
-    for (const OpenWindow &window : OpenWindows())
+    for (const OpenWindow &window : OpenWindows()) {
         DumpWindow(window);
+        if (window.Class == "TSourceForm") DumpSourceForm(window.Form);
+        DumpSymbolTree(window.Class, window.Form);
+    }
     const XramRangeType shown = LoadXramRange();
     std::printf("XramLowAddr=%s\n", Hex(shown.XramLowAddr, 6).c_str());
     std::printf("XramHighAddr=%s\n", Hex(shown.XramHighAddr, 6).c_str());
@@ -577,6 +587,29 @@ void Execute(const WinviewAction &action) {
         {"--wait", [&] { Serve(static_cast<int>(action.Number)); }},
         {"--grab", [&] { GrabAction(action); }},
         {"--dump", [] { DumpAction(); }},
+        {"--source",
+         [&] {
+             if (const std::string problem = SourceMenuAction(action.Text); !problem.empty())
+                 throw Failure(problem);
+         }},
+        {"--tree",
+         [&] {
+             if (const std::string problem = SymbolTreeAction(Window(action).Form, action.Text, false);
+                 !problem.empty())
+                 throw Failure(problem);
+         }},
+        {"--drag",
+         [&] {
+             if (const std::string problem = SymbolTreeAction(Window(action).Form, action.Text, true);
+                 !problem.empty())
+                 throw Failure(problem);
+         }},
+        {"--line",
+         [&] {
+             if (const std::string problem = SourceLineAction(Window(action).Form, action.Number);
+                 !problem.empty())
+                 throw Failure(problem);
+         }},
     };
     actions.at(flag)();
     std::fflush(stdout);

@@ -1,0 +1,165 @@
+#include "app/debuginfo/SourceLines.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "app/model/BreakPoints.h"
+#include "app/model/vars.h"
+
+SourceLinesStateType SourceLinesState;
+
+namespace {
+
+const GlobalResetEntry Reset{[] { SourceLinesState = {}; }};
+
+// The function holding `address`, or nullptr.
+const CodeRangeType *FunctionHolding(std::uint32_t address) {
+    auto after = std::upper_bound(FunctionRanges.begin(), FunctionRanges.end(), address,
+                                  [](std::uint32_t a, const CodeRangeType &r) { return a < r.Start; });
+    if (after == FunctionRanges.begin()) return nullptr;
+    --after;
+    return address <= after->End ? &*after : nullptr;
+}
+
+// The line starts owning a flagged address of `flags`, in one ascending pass.
+std::unordered_set<std::uint32_t> OwningStarts(const CodeLines &code, const BooleanTableType &flags) {
+    std::unordered_set<std::uint32_t> starts;
+    const SourceIndexTableType &lineMap = *code.LineMap;
+    const std::size_t n = std::min(flags.size(), lineMap.size());
+    const bool ranged = !FunctionRanges.empty();
+    std::size_t range = 0;
+    bool haveStart = false;
+    std::uint32_t start = 0;
+    for (std::uint32_t a = 0; a < n; ++a) {
+        if (lineMap[a].LineStart != 0) {
+            haveStart = true;
+            start = a;
+        }
+        if (!haveStart || LoadCodeBreakpointFlag(flags[a]) != 1) continue;
+        if (ranged) {
+            while (range < FunctionRanges.size() && FunctionRanges[range].End < a)
+                ++range;
+            if (range == FunctionRanges.size() || FunctionRanges[range].Start > a ||
+                start < FunctionRanges[range].Start)
+                continue;
+        }
+        starts.insert(start);
+    }
+    return starts;
+}
+
+void MarkLines(std::vector<std::uint8_t> &marks, const CommentsTableType &records, int module,
+               const std::unordered_set<std::uint32_t> &starts) {
+    if (starts.empty()) return;
+    for (const CommentsEntryType &r : records) {
+        if (r.Module != module || r.Line == 0 || starts.count(r.Address) == 0) continue;
+        if (marks.size() <= r.Line) marks.resize(std::size_t(r.Line) + 1, 0);
+        marks[r.Line] = 1;
+    }
+}
+
+} // namespace
+
+void AddFunctionRange(std::uint32_t start, std::uint32_t end) {
+    if (end < start) return;
+    auto at = std::upper_bound(FunctionRanges.begin(), FunctionRanges.end(), start,
+                               [](std::uint32_t a, const CodeRangeType &r) { return a < r.Start; });
+    FunctionRanges.insert(at, {start, end});
+}
+
+CodeLines FlatCodeLines() {
+    return {&LineMap, &LineRecords, &ExecutedMarks, &SoftwareBreakpoints};
+}
+
+CodeLines BankCodeLines(std::size_t bank) {
+    return {&BankTable.BankLineMaps[bank], &BankTable.BankLineRecords[bank],
+            &BankTable.BankExecutedMarks[bank], &BankTable.BankSoftwareBreakpoints[bank]};
+}
+
+std::vector<CodeLines> AllCodeLines() {
+    std::vector<CodeLines> all;
+    if (ProjectSettings.Banking == 0) {
+        all.push_back(FlatCodeLines());
+        return all;
+    }
+    const std::size_t banks = std::min({std::size_t(BankTable.BankCount), BankTable.BankLineMaps.size(),
+                                        BankTable.BankLineRecords.size(), BankTable.BankExecutedMarks.size(),
+                                        BankTable.BankSoftwareBreakpoints.size()});
+    for (std::size_t b = 0; b < banks; ++b)
+        all.push_back(BankCodeLines(b));
+    return all;
+}
+
+std::vector<std::uint32_t> LineAddresses(const CodeLines &code, int module, std::uint32_t line) {
+    std::vector<std::uint32_t> addresses;
+    if (line == 0) return addresses;
+    for (const CommentsEntryType &r : *code.Records)
+        if (r.Module == module && r.Line == line && r.Address < code.LineMap->size())
+            addresses.push_back(r.Address);
+    std::sort(addresses.begin(), addresses.end());
+    addresses.erase(std::unique(addresses.begin(), addresses.end()), addresses.end());
+    return addresses;
+}
+
+bool OwningLineStart(const CodeLines &code, std::uint32_t address, std::uint32_t &start) {
+    const SourceIndexTableType &lineMap = *code.LineMap;
+    if (address >= lineMap.size()) return false;
+    std::uint32_t floor = 0;
+    if (!FunctionRanges.empty()) {
+        const CodeRangeType *f = FunctionHolding(address);
+        if (f == nullptr) return false;
+        floor = f->Start;
+    }
+    for (std::uint32_t a = address;; --a) {
+        if (lineMap[a].LineStart != 0) {
+            start = a;
+            return true;
+        }
+        if (a == floor) return false;
+    }
+}
+
+SourceLocation LineAt(const CodeLines &code, std::uint32_t lineStart) {
+    const SourceIndexTableType &lineMap = *code.LineMap;
+    if (lineStart >= lineMap.size() || lineMap[lineStart].LineStart == 0) return {};
+    const int module = lineMap[lineStart].Module;
+    std::uint32_t line = 0;
+    for (const CommentsEntryType &r : *code.Records)
+        if (r.Address == lineStart && r.Module == module) line = std::max(line, r.Line);
+    if (line == 0) line = lineMap[lineStart].Line;
+    return {module, line};
+}
+
+SourceLocation PcSourceLine(std::uint32_t pc) {
+    const CodeLines code = FlatCodeLines();
+    std::uint32_t start = 0;
+    if (!OwningLineStart(code, pc, start)) return {};
+    return LineAt(code, start);
+}
+
+SourceLineMarks ComputeSourceLineMarks(int module) {
+    SourceLineMarks marks;
+    for (const CodeLines &code : AllCodeLines()) {
+        MarkLines(marks.Software, *code.Records, module, OwningStarts(code, *code.Software));
+        if (PcBreakpoint.Enabled == 1 && PcBreakpoint.Address < code.LineMap->size())
+            MarkLines(marks.Pc, *code.Records, module, {PcBreakpoint.Address});
+    }
+    const CodeLines flat = FlatCodeLines();
+    MarkLines(marks.Opcode, *flat.Records, module, OwningStarts(flat, OpcodeBreakpoints));
+    return marks;
+}
+
+bool LineHasSoftwareBreakpoint(int module, std::uint32_t line) {
+    const SourceLineMarks marks = ComputeSourceLineMarks(module);
+    return marks.Has(marks.Software, line);
+}
+
+bool LineHasOpcodeBreakpoint(int module, std::uint32_t line) {
+    const SourceLineMarks marks = ComputeSourceLineMarks(module);
+    return marks.Has(marks.Opcode, line);
+}
+
+bool LineHasPcBreakpoint(int module, std::uint32_t line) {
+    const SourceLineMarks marks = ComputeSourceLineMarks(module);
+    return marks.Has(marks.Pc, line);
+}

@@ -1,0 +1,79 @@
+#pragma once
+// Source lines of code addresses and code addresses of source lines. Every line record counts: a
+// function's opening line and its first statement share an address, and both take a breakpoint
+// and show its circle. Lines are 1-based; modules index ModuleTable.
+//
+// SDCC programs carry each function's code range. Where they do, a line is looked up only inside
+// the function holding the address, so code without line records (library and start-up code)
+// belongs to no line rather than to the last line above it.
+#include <cstdint>
+#include <vector>
+
+#include "app/model/VexoTypes.h"
+
+// A function's code, first to last address (both inside).
+struct CodeRangeType {
+    std::uint32_t Start = 0;
+    std::uint32_t End = 0;
+};
+
+struct SourceLinesStateType {
+    std::vector<CodeRangeType> FunctionRanges; // ascending by Start; empty without SDCC ranges
+};
+extern SourceLinesStateType SourceLinesState;
+inline std::vector<CodeRangeType> &FunctionRanges = SourceLinesState.FunctionRanges;
+
+// Adds a function's range (kept in ascending order); a range ending before its start is dropped.
+void AddFunctionRange(std::uint32_t start, std::uint32_t end);
+
+// A module and line; Line 0 means none.
+struct SourceLocation {
+    int Module = -1;
+    std::uint32_t Line = 0;
+    bool Valid() const { return Module >= 0 && Line != 0; }
+};
+
+// One code table with its line information, executed marks and software breakpoints: the flat
+// tables, or one bank's.
+struct CodeLines {
+    const SourceIndexTableType *LineMap = nullptr;
+    const CommentsTableType *Records = nullptr;
+    const BooleanTableType *Executed = nullptr;
+    BooleanTableType *Software = nullptr;
+};
+CodeLines FlatCodeLines();
+CodeLines BankCodeLines(std::size_t bank);
+// The flat tables without banking, every bank's with it.
+std::vector<CodeLines> AllCodeLines();
+
+// The addresses of a line, ascending, each once; addresses past the line map are left out.
+std::vector<std::uint32_t> LineAddresses(const CodeLines &code, int module, std::uint32_t line);
+
+// The line start that `address` belongs to: itself when it starts a line, else the nearest lower
+// line start, not below the start of the function holding it (SDCC). False when there is none.
+bool OwningLineStart(const CodeLines &code, std::uint32_t address, std::uint32_t &start);
+
+// The line of a line start: of the records at it, the highest line (the statement rather than the
+// function's opening line that shares its address).
+SourceLocation LineAt(const CodeLines &code, std::uint32_t lineStart);
+
+// Where the PC is in the source: the line of its owning line start; none past the line map.
+SourceLocation PcSourceLine(std::uint32_t pc);
+
+// The marks of one module's lines, computed once per change rather than per painted row. Each
+// vector is indexed by line and as long as the highest marked line + 1.
+struct SourceLineMarks {
+    std::vector<std::uint8_t> Software;
+    std::vector<std::uint8_t> Opcode;
+    std::vector<std::uint8_t> Pc;
+    bool Has(const std::vector<std::uint8_t> &kind, std::uint32_t line) const {
+        return line < kind.size() && kind[line] != 0;
+    }
+};
+// Software and opcode breakpoints mark every line of their owning line start; the enabled PC
+// breakpoint marks the lines of records at exactly its address.
+SourceLineMarks ComputeSourceLineMarks(int module);
+
+bool LineHasSoftwareBreakpoint(int module, std::uint32_t line);
+bool LineHasOpcodeBreakpoint(int module, std::uint32_t line);
+bool LineHasPcBreakpoint(int module, std::uint32_t line);

@@ -1,0 +1,73 @@
+#pragma once
+// What the source window does between paints, without the window: which module it shows, the PC's
+// line and the highlighted line, the line backgrounds, the scroll rule, the breakpoint toggles of
+// a line and the states of its popup menu.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/debuginfo/SourceLines.h"
+
+struct SourceViewStateType {
+    int ShownModule = -1;            // the module on show (its source or a placeholder); -1 none
+    int PcModule = -1;               // the module of the PC's line; -1 when the PC is on no line
+    std::uint32_t ActiveLine = 0;    // the PC's line, 0 none
+    std::uint32_t HighlightLine = 0; // the highlighted line, 0 none
+    std::vector<int> WarnedModules;  // modules whose missing source was reported
+};
+extern SourceViewStateType SourceViewState;
+inline int &ShownModule = SourceViewState.ShownModule;
+inline std::uint32_t &ActiveLine = SourceViewState.ActiveLine;
+inline std::uint32_t &HighlightLine = SourceViewState.HighlightLine;
+
+// Line colours (TColor, 0x00BBGGRR).
+inline constexpr std::uint32_t ActiveLineColor = 0xE4E4E4;
+inline constexpr std::uint32_t ExecutedLineColor = 0xF4F4F4;
+inline constexpr std::uint32_t NotExecutedLineColor = 0xFFFFFF;
+inline constexpr std::uint32_t HighlightLineColor = 0x00FFFF;
+inline constexpr std::uint32_t HighlightActiveLineColor = 0x00F0F0;
+
+// "File <name> not found." for a module's missing source: true the first time for each module.
+bool ShouldWarnMissingSource(int module);
+
+// The arrow and the grey line belong to the PC's module only.
+bool ActiveLineShown();
+
+// RunUpdate's rule: the PC's line becomes the active line (none when the PC is on no line).
+// Returns the PC's line; the window shows its module.
+SourceLocation UpdateActiveLine(std::uint32_t pc);
+
+// The line an address starts (ShowSourceLine, SetHighlightLine): none without a line start.
+SourceLocation LineOfLineStart(std::uint32_t address);
+
+// The background of each line 1..lineCount of the shown module; index 0 unused. Lines past the
+// file's end are left out.
+enum class LineBack : std::uint8_t { None, Active, Executed, NotExecuted, Highlight, HighlightActive };
+std::vector<LineBack> LineBackgrounds(std::uint32_t lineCount);
+std::uint32_t LineBackColor(LineBack back); // TColor; None gives the window colour 0xFFFFFF
+const char *LineBackName(LineBack back);    // "active", "executed", ...; "" for None
+
+// The first visible row after bringing `line` into a view of `rows` rows starting at row `first`
+// (rows from 0): unchanged when it is in view, else the line half a view from the top.
+int ScrollFirstRow(int first, int rows, std::uint32_t line);
+
+// The toggles of a line of a module. The software toggle clears every address of the line when
+// any is set, else sets all; with banking in every bank holding the line, a common address in
+// every bank. True when the line has code.
+bool ToggleLineSoftwareBreakpoint(int module, std::uint32_t line);
+// The PC toggle disables the breakpoint when it is at any address of the line, else enables it at
+// the last one. True when it changed (the hardware breakpoints go to the target once).
+bool ToggleLinePcBreakpoint(int module, std::uint32_t line);
+// Inverts the opcode flag of every address of the line; returns the addresses whose flag became
+// set (each is written and tested on the target).
+std::vector<std::uint32_t> ToggleLineOpcodeBreakpoint(int module, std::uint32_t line);
+
+// The popup's items, in menu order.
+struct SourceMenuItemState {
+    bool Visible = true;
+    bool Enabled = true;
+};
+struct SourcePopupStates {
+    SourceMenuItemState TogglePc, ToggleOpcode, ToggleSoftware, ClearAllOpcode, ClearAllSoftware, ClearAll;
+};
+SourcePopupStates SourcePopup();

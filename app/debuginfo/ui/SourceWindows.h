@@ -1,0 +1,28 @@
+#pragma once
+// The source window as the main window opens and refreshes it.
+
+#include <cstdint>
+#include <functional>
+
+class QMdiArea;
+class QMenu;
+class TSourceForm;
+
+// Opens the source window on `module`'s file (the first module's when the window opens without
+// one) and shows the PC's line; an open window shows the module's file. `closed` runs after the
+// window closed.
+TSourceForm *OpenSourceWindow(QMdiArea *area, int module, const std::function<void()> &closed);
+
+// The Source menu: one item per module, captioned with its source file.
+void FillSourceMenu(QMenu *menu, QMdiArea *area, const std::function<void()> &closed);
+
+// After a debug command, a reset or a session start.
+void SourceWindowRunUpdate();
+
+// The hooks through which other windows repaint the gutter and refresh the window; marks the
+// source window and the symbol explorers as built.
+void InstallSourceWindowHooks();
+
+// The symbol explorers' "Jump to Code": the address in the program window and its line
+// highlighted in the source window (opened when needed).
+void ShowSourceAddress(QMdiArea *area, std::uint32_t address, const std::function<void()> &closed);

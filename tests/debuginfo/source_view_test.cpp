@@ -1,0 +1,386 @@
+// The source window's rules without the window: the PC's line, the breakpoint circles of lines,
+// the toggles, the line colours, the scroll rule, the popup and the reading of source texts.
+#include <algorithm>
+#include <cstdlib>
+
+#include "app/debuginfo/DebugInfo.h"
+#include "app/debuginfo/ReadCdb.h"
+#include "app/debuginfo/SourceText.h"
+#include "app/debuginfo/SourceView.h"
+#include "app/main/ProgramFiles.h"
+#include "app/model/BreakPoints.h"
+#include "app/model/trace.h"
+#include "app/model/vars.h"
+#include "test_support.h"
+
+namespace {
+
+struct Rec {
+    std::uint32_t address;
+    std::uint16_t module;
+    std::uint32_t line;
+};
+
+// Code tables of `size` bytes whose line records are `records`, stored as the readers store them.
+void Lines(std::size_t size, const std::vector<Rec> &records) {
+    CodeMemory.resize(size);
+    LineMap.resize(size);
+    ExecutedMarks.resize(size);
+    SoftwareBreakpoints.resize(size);
+    OpcodeBreakpoints.resize(size);
+    for (const Rec &r : records) {
+        LineMap[r.address] = {r.module, r.line, 1};
+        LineRecords.push_back({r.address, r.module, r.line});
+    }
+    SortLineRecords(LineRecords);
+}
+
+void SetSoftware(std::uint32_t address) {
+    SetCodeBreakpointFlag(SoftwareBreakpoints, address, true);
+}
+
+std::vector<std::uint32_t> Marked(const std::vector<std::uint8_t> &kind) {
+    std::vector<std::uint32_t> lines;
+    for (std::uint32_t line = 0; line < kind.size(); ++line)
+        if (kind[line] != 0) lines.push_back(line);
+    return lines;
+}
+
+using SourceView = DebugInfoTest;
+
+// Module 0: line 10 at 0x10 (code to 0x1F), line 11 at 0x20 and again at 0x30 (a loop's two
+// parts), lines 20 and 21 sharing 0x40 (a function's opening line and its first statement).
+void SmallProgram() {
+    Lines(0x100, {{0x10, 0, 10}, {0x20, 0, 11}, {0x30, 0, 11}, {0x40, 0, 20}, {0x40, 0, 21}, {0x50, 0, 22}});
+}
+
+TEST_F(SourceView, ThePcLineIsThatOfTheNearestLineStartAtOrBelowIt) {
+    SmallProgram();
+    struct Case {
+        std::uint32_t pc;
+        std::uint32_t line; // 0: no line
+    };
+    for (const Case c : std::vector<Case>{{0x10, 10},
+                                          {0x1F, 10},
+                                          {0x25, 11},
+                                          {0x30, 11},
+                                          {0x40, 21}, // the statement, not the opening line
+                                          {0x0F, 0},  // before the first line start, none at 0
+                                          {0xFF, 22},
+                                          {0x100, 0}}) { // past the line map
+        SCOPED_TRACE(c.pc);
+        EXPECT_EQ(PcSourceLine(c.pc).Line, c.line);
+    }
+}
+
+TEST_F(SourceView, WithFunctionRangesCodeOutsideEveryFunctionHasNoLine) {
+    SmallProgram();
+    AddFunctionRange(0x40, 0x5F);
+    AddFunctionRange(0x10, 0x3F);
+    struct Case {
+        std::uint32_t pc;
+        std::uint32_t line;
+    };
+    for (const Case c :
+         std::vector<Case>{{0x3F, 11}, {0x45, 21}, {0x5F, 22}, {0x60, 0}, {0xF0, 0}, {0x08, 0}}) {
+        SCOPED_TRACE(c.pc);
+        EXPECT_EQ(PcSourceLine(c.pc).Line, c.line);
+    }
+    // A breakpoint in that code marks no line either; without ranges it marked the last line.
+    SetSoftware(0x80);
+    EXPECT_TRUE(Marked(ComputeSourceLineMarks(0).Software).empty());
+    FunctionRanges.clear();
+    EXPECT_EQ(Marked(ComputeSourceLineMarks(0).Software), (std::vector<std::uint32_t>{22}));
+}
+
+TEST_F(SourceView, CirclesFollowTheOwningLineStartAndEveryRecordOfIt) {
+    SmallProgram();
+    LineMap[0] = {};   // address 0 starts no line
+    SetSoftware(0x00); // belongs to no line
+    SetSoftware(0x24); // inside line 11
+    SetSoftware(0x40); // shared by lines 20 and 21
+    SetCodeBreakpointFlag(OpcodeBreakpoints, 0x1A, true);
+    PcBreakpoint = {1, 0x52}; // inside line 22: no circle in the source gutter
+    SourceLineMarks marks = ComputeSourceLineMarks(0);
+    EXPECT_EQ(Marked(marks.Software), (std::vector<std::uint32_t>{11, 20, 21}));
+    EXPECT_EQ(Marked(marks.Opcode), (std::vector<std::uint32_t>{10}));
+    EXPECT_TRUE(Marked(marks.Pc).empty());
+    PcBreakpoint = {1, 0x30};
+    EXPECT_TRUE(LineHasPcBreakpoint(0, 11));
+    EXPECT_FALSE(LineHasPcBreakpoint(1, 11)); // another module's line 11
+    PcBreakpoint.Enabled = 0;
+    EXPECT_FALSE(LineHasPcBreakpoint(0, 11));
+}
+
+TEST_F(SourceView, SoftwareToggleSetsEveryAddressOrClearsTheLine) {
+    SmallProgram();
+    auto flags = [] {
+        std::vector<std::uint32_t> set;
+        for (std::uint32_t a = 0; a < SoftwareBreakpoints.size(); ++a)
+            if (SoftwareBreakpoints[a]) set.push_back(a);
+        return set;
+    };
+    EXPECT_TRUE(ToggleLineSoftwareBreakpoint(0, 11));
+    EXPECT_EQ(flags(), (std::vector<std::uint32_t>{0x20, 0x30}));
+    EXPECT_TRUE(ToggleLineSoftwareBreakpoint(0, 11));
+    EXPECT_TRUE(flags().empty());
+    // One of the two set elsewhere (the program window): the toggle clears the line.
+    SetSoftware(0x30);
+    ToggleLineSoftwareBreakpoint(0, 11);
+    EXPECT_TRUE(flags().empty());
+    // The opening line shares its address with the statement: either takes the breakpoint.
+    EXPECT_TRUE(ToggleLineSoftwareBreakpoint(0, 20));
+    EXPECT_EQ(flags(), (std::vector<std::uint32_t>{0x40}));
+    EXPECT_TRUE(LineHasSoftwareBreakpoint(0, 21));
+    ToggleLineSoftwareBreakpoint(0, 21);
+    EXPECT_TRUE(flags().empty());
+    // A line without code changes nothing.
+    EXPECT_FALSE(ToggleLineSoftwareBreakpoint(0, 12));
+    EXPECT_FALSE(ToggleLineSoftwareBreakpoint(1, 10));
+}
+
+TEST_F(SourceView, BankedCommonLineTakesTheBreakpointInEveryBank) {
+    ProjectSettings.Banking = 1;
+    BankTable.BankCount = 3;
+    BankTable.AllBanksFlags.resize(0x100);
+    BankTable.AllBanksFlags[0x10] = 1; // common code
+    for (int b = 0; b < 3; ++b) {
+        SourceIndexTableType map;
+        map.resize(0x100);
+        CommentsTableType records;
+        BooleanTableType marks, soft;
+        marks.resize(0x100);
+        soft.resize(0x100);
+        map[0x10] = {0, 5, 1};
+        records.push_back({0x10, 0, 5});
+        const std::uint32_t banked = 0x80 + b;
+        map[banked] = {1, std::uint32_t(30 + b), 1};
+        records.push_back({banked, 1, std::uint32_t(30 + b)});
+        BankTable.BankLineMaps.push_back(map);
+        BankTable.BankLineRecords.push_back(records);
+        BankTable.BankExecutedMarks.push_back(marks);
+        BankTable.BankSoftwareBreakpoints.push_back(soft);
+    }
+    ToggleLineSoftwareBreakpoint(0, 5);
+    for (int b = 0; b < 3; ++b)
+        EXPECT_EQ(BankTable.BankSoftwareBreakpoints[b][0x10], 1) << b;
+    ToggleLineSoftwareBreakpoint(1, 31); // only in bank 1
+    EXPECT_EQ(BankTable.BankSoftwareBreakpoints[1][0x81], 1);
+    EXPECT_EQ(BankTable.BankSoftwareBreakpoints[0][0x81], 0);
+    EXPECT_EQ(Marked(ComputeSourceLineMarks(1).Software), (std::vector<std::uint32_t>{31}));
+    PcBreakpoint = {1, 0x82};
+    EXPECT_TRUE(LineHasPcBreakpoint(1, 32));
+}
+
+TEST_F(SourceView, PcToggleClearsFromAnyAddressOfTheLineAndSetsAtTheLast) {
+    SmallProgram();
+    EXPECT_TRUE(ToggleLinePcBreakpoint(0, 10));
+    EXPECT_EQ(PcBreakpoint.Enabled, 1);
+    EXPECT_EQ(PcBreakpoint.Address, 0x10u);
+    ToggleLinePcBreakpoint(0, 10);
+    EXPECT_EQ(PcBreakpoint.Enabled, 0);
+    ToggleLinePcBreakpoint(0, 11);
+    EXPECT_EQ(PcBreakpoint.Enabled, 1);
+    EXPECT_EQ(PcBreakpoint.Address, 0x30u);
+    ToggleLinePcBreakpoint(0, 11);
+    EXPECT_EQ(PcBreakpoint.Enabled, 0);
+    PcBreakpoint = {1, 0x20}; // set at the line's first address elsewhere
+    ToggleLinePcBreakpoint(0, 11);
+    EXPECT_EQ(PcBreakpoint.Enabled, 0);
+    PcBreakpoint = {1, 0x50}; // on another line: moves here
+    ToggleLinePcBreakpoint(0, 10);
+    EXPECT_EQ(PcBreakpoint.Address, 0x10u);
+    EXPECT_EQ(PcBreakpoint.Enabled, 1);
+}
+
+TEST_F(SourceView, OpcodeToggleReportsTheAddressesItSet) {
+    SmallProgram();
+    EXPECT_EQ(ToggleLineOpcodeBreakpoint(0, 11), (std::vector<std::uint32_t>{0x20, 0x30}));
+    EXPECT_TRUE(ToggleLineOpcodeBreakpoint(0, 11).empty());
+    EXPECT_EQ(OpcodeBreakpoints[0x20], 0);
+}
+
+TEST_F(SourceView, LineBackgrounds) {
+    SmallProgram();
+    ExecutedMarks[0x20] = 1; // line 11: the last of its addresses (0x30) decides
+    ExecutedMarks[0x10] = 1;
+    ShownModule = 0;
+    UpdateActiveLine(0x45); // line 21
+    using B = LineBack;
+    std::vector<B> backs = LineBackgrounds(22);
+    EXPECT_EQ(backs[10], B::Executed);
+    EXPECT_EQ(backs[11], B::NotExecuted);
+    EXPECT_EQ(backs[12], B::None);
+    EXPECT_EQ(backs[20], B::NotExecuted);
+    EXPECT_EQ(backs[21], B::Active);
+    HighlightLine = 21;
+    EXPECT_EQ(LineBackgrounds(22)[21], B::HighlightActive);
+    HighlightLine = 10;
+    backs = LineBackgrounds(22);
+    EXPECT_EQ(backs[10], B::Highlight);
+    EXPECT_EQ(backs[21], B::Active);
+    HighlightLine = 12; // no code: not painted
+    EXPECT_EQ(LineBackgrounds(22)[12], B::None);
+    // Another module on show: no active line there; lines past the file's end are left out.
+    ShownModule = 1;
+    EXPECT_FALSE(ActiveLineShown());
+    ShownModule = 0;
+    EXPECT_EQ(LineBackgrounds(15).size(), 16u);
+    // The PC in no line: no active line anywhere.
+    UpdateActiveLine(0x05);
+    EXPECT_EQ(ActiveLine, 0u);
+    EXPECT_EQ(LineBackgrounds(22)[21], B::NotExecuted);
+    EXPECT_EQ(LineBackColor(B::Active), 0xE4E4E4u);
+    EXPECT_EQ(LineBackColor(B::HighlightActive), 0x00F0F0u);
+}
+
+TEST_F(SourceView, ScrollBringsTheLineIntoViewHalfAViewFromTheTop) {
+    struct Case {
+        int first, rows;
+        std::uint32_t line;
+        int expected;
+    };
+    for (const Case c : std::vector<Case>{{0, 20, 1, 0},
+                                          {0, 20, 20, 0},
+                                          {0, 20, 21, 11},  // just below: line 21 is row 20
+                                          {10, 20, 10, 0},  // just above the view (row 9)
+                                          {10, 20, 11, 10}, // the top row
+                                          {100, 20, 5, 0},
+                                          {0, 20, 0, 0}}) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(ScrollFirstRow(c.first, c.rows, c.line), c.expected);
+    }
+}
+
+TEST_F(SourceView, PopupMatrix) {
+    struct Case {
+        int target;
+        bool trace;
+        std::uint8_t ip;
+        std::string firmware;
+        int banking;
+        bool pcEnabled, opcodeShown, softwareEnabled;
+    };
+    for (const Case &c : std::vector<Case>{{0, false, 4, "3.05", 0, false, false, true},
+                                           {0, false, 4, "3.05", 1, false, false, true},
+                                           {1, false, 4, "3.05", 0, true, true, false},
+                                           {1, true, 4, "3.05", 0, true, true, true},
+                                           {1, true, 4, "3.01", 0, true, false, true},
+                                           {1, true, 3, "3.05", 0, true, false, true},
+                                           {1, true, 4, "3.05", 1, true, false, true},
+                                           {1, true, 4, "10.00", 0, true, false, true}}) {
+        SCOPED_TRACE(c.target * 1000 + c.trace * 100 + c.ip * 10 + c.banking);
+        ProjectSettings.TargetType = c.target;
+        SoftwareTraceEnabled = c.trace;
+        ProjectSettings.IpVersion[0] = c.ip;
+        ProjectSettings.IpVersionValid = 1;
+        ProjectSettings.QlbVersion = c.firmware;
+        ProjectSettings.Banking = c.banking;
+        const SourcePopupStates s = SourcePopup();
+        EXPECT_TRUE(s.TogglePc.Visible);
+        EXPECT_EQ(s.TogglePc.Enabled, c.pcEnabled);
+        EXPECT_EQ(s.ToggleOpcode.Visible, c.opcodeShown);
+        EXPECT_EQ(s.ToggleOpcode.Enabled, c.opcodeShown);
+        EXPECT_EQ(s.ClearAllOpcode.Visible, c.opcodeShown);
+        EXPECT_EQ(s.ToggleSoftware.Enabled, c.softwareEnabled);
+        EXPECT_EQ(s.ClearAllSoftware.Enabled, c.softwareEnabled);
+        EXPECT_TRUE(s.ClearAll.Enabled);
+    }
+}
+
+TEST_F(SourceView, MissingSourcesWarnOncePerModuleAcrossManyModules) {
+    for (int module = 0; module < 300; ++module)
+        EXPECT_TRUE(ShouldWarnMissingSource(module));
+    EXPECT_FALSE(ShouldWarnMissingSource(0));
+    EXPECT_FALSE(ShouldWarnMissingSource(299));
+    // Module 299's lines are its own, not module 43's (299 mod 256).
+    Lines(0x100, {{0x10, 299, 7}, {0x20, 43, 7}});
+    SetSoftware(0x10);
+    EXPECT_TRUE(LineHasSoftwareBreakpoint(299, 7));
+    EXPECT_FALSE(LineHasSoftwareBreakpoint(43, 7));
+}
+
+TEST_F(SourceView, SourceTextsDecode) {
+    struct Case {
+        std::string bytes;
+        std::vector<std::string> lines;
+    };
+    for (const Case &c :
+         std::vector<Case>{{"", {""}},
+                           {"a\r\nb\r\n", {"a", "b"}},
+                           {"a\n\nb", {"a", "", "b"}},
+                           {"x = \xC5\xBE;\n", {"x = \xC5\xBE;"}},       // UTF-8 kept
+                           {"\x9E\xE8\n", {"\xC5\xBE\xC4\x8D"}},         // Windows-1250 "žč"
+                           {std::string("a\0b\x01\tc", 6), {"a b \tc"}}, // control characters
+                           {"\xC3\x28", {"\xC4\x82("}},                  // broken UTF-8: Windows-1250
+                           {"\xED\xA0\x80", {"\xC3\xAD\xC2\xA0\xE2\x82\xAC"}}}) { // a surrogate is no UTF-8
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(DecodeSourceLines(std::vector<std::uint8_t>(c.bytes.begin(), c.bytes.end())), c.lines);
+    }
+    const std::vector<std::string> longLine =
+        DecodeSourceLines(std::vector<std::uint8_t>(100000, std::uint8_t('x')));
+    ASSERT_EQ(longLine.size(), 1u);
+    EXPECT_EQ(longLine[0].size(), 100000u);
+    EXPECT_FALSE(LoadSourceText(Scratch("none.c")).Found);
+    EXPECT_TRUE(LoadSourceText(WriteText("empty.c", "")).Found);
+}
+
+TEST_F(SourceView, KeywordsIncludeSfrAndSdccSpellings) {
+    const std::vector<std::string> &words = SourceKeywords();
+    for (const char *word : {"sfr", "sfr16", "__xdata", "__sfr", "__code", "__at", "xdata", "#pragma"})
+        EXPECT_NE(std::find(words.begin(), words.end(), word), words.end()) << word;
+}
+
+// The demo as SDCC built it: main's opening line shares its address with its first statement.
+class SourceViewDemo : public DebugInfoTest {
+  protected:
+    void SetUp() override {
+        DebugInfoTest::SetUp();
+        const char *source = std::getenv("VEXO_SOURCE_DIR");
+        const std::string base = std::string(source ? source : ".") + "/data/demo/demo";
+        std::vector<std::uint8_t> image = ReadIhxImage(base + ".ihx");
+        CodeMemory.resize(image.size());
+        std::copy(image.begin(), image.end(), CodeMemory.begin());
+        ExecutedMarks.resize(image.size());
+        SoftwareBreakpoints.resize(image.size());
+        OpcodeBreakpoints.resize(image.size());
+        LegacySymbolMode = true;
+        ASSERT_TRUE(ShowReadReport(ReadCdbFile(base + ".cdb")));
+    }
+};
+
+TEST_F(SourceViewDemo, MainIsFoundAndItsArrowIsOnTheFirstStatement) {
+    std::uint32_t main = 0;
+    ASSERT_TRUE(FindMainAddress(main));
+    EXPECT_EQ(main, 0x386u);
+    EXPECT_EQ(PcSourceLine(main).Line, 83u);
+    EXPECT_EQ(PcSourceLine(0x1D6).Line, 59u); // find_primes: its loop, not its opening line 56
+    EXPECT_EQ(PcSourceLine(0x2A3).Line, 69u); // its closing brace
+    // Start-up code and the code past the last function belong to no line.
+    EXPECT_FALSE(PcSourceLine(0).Valid());
+    EXPECT_FALSE(PcSourceLine(0x431).Valid());
+    // The opening line takes the breakpoint, and both lines show its circle.
+    ASSERT_TRUE(ToggleLineSoftwareBreakpoint(0, 81));
+    EXPECT_EQ(SoftwareBreakpoints[0x386], 1);
+    const SourceLineMarks marks = ComputeSourceLineMarks(0);
+    EXPECT_EQ(Marked(marks.Software), (std::vector<std::uint32_t>{81, 83}));
+}
+
+TEST_F(SourceViewDemo, FindMainPrefersTheFunctionInCode) {
+    // A data symbol "Main" read after the function does not move run-to-main.
+    ModuleTable[0].Symbols.push_back({"Main", 0x30, MS_DATA, 2, 0, 0});
+    PublicSymbols.push_back({"Main", 2, 0, std::uint32_t(ModuleTable[0].Symbols.size() - 1)});
+    std::uint32_t main = 0;
+    ASSERT_TRUE(FindMainAddress(main));
+    EXPECT_EQ(main, 0x386u);
+    LegacySymbolMode = false;
+    DebugSymbols = {{"main", 0x100, T_FUNCTIONS, 0, MS_CODE, 0, 0, 0},
+                    {"MAIN", 0x20, T_UCHAR, 0, MS_DATA, 0, 0, 0}};
+    ASSERT_TRUE(FindMainAddress(main));
+    EXPECT_EQ(main, 0x100u);
+    DebugSymbols = {{"MAIN", 0x20, T_UCHAR, 0, MS_DATA, 0, 0, 0}};
+    ASSERT_TRUE(FindMainAddress(main));
+    EXPECT_EQ(main, 0x20u);
+}
+
+} // namespace

@@ -1,0 +1,88 @@
+// simrun's line breakpoints and active line: every line of an SDCC program that the program
+// reaches, set as a line breakpoint, stops a run from reset at one of that line's addresses.
+#include "tests/support/run_command.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct SimrunResult {
+    int status = -1;
+    std::string output;
+};
+
+SimrunResult Simrun(const std::string &arguments) {
+    const testing_support::CommandRun run =
+        testing_support::RunCommand(std::string(SIMRUN_EXE) + " " + arguments + " 2>&1");
+    return {run.Status, run.Output};
+}
+
+fs::path Fixture() {
+    const char *source = std::getenv("VEXO_SOURCE_DIR");
+    return fs::path(source ? source : ".") / "tests/debuginfo/fixtures/lines";
+}
+
+std::string Project() {
+    return "--project '" + (Fixture() / "Lines.vexo").string() + "'";
+}
+
+// line -> addresses, from the symbol file's line records.
+std::map<int, std::set<unsigned>> LineAddresses() {
+    std::ifstream in(Fixture() / "Lines.cdb");
+    std::map<int, std::set<unsigned>> lines;
+    const std::regex record("^L:C\\$Lines\\.c\\$(\\d+)\\$[^:]*:([0-9A-Fa-f]+)\\r?$");
+    for (std::string text; std::getline(in, text);) {
+        std::smatch m;
+        if (std::regex_match(text, m, record)) lines[std::stoi(m[1])].insert(std::stoul(m[2], nullptr, 16));
+    }
+    return lines;
+}
+
+unsigned Key(const std::string &output, const std::string &key) {
+    std::smatch m;
+    if (!std::regex_search(output, m, std::regex(key + "=0x([0-9A-F]+)[ \n]"))) return ~0u;
+    return std::stoul(m[1], nullptr, 16);
+}
+
+TEST(SimrunLines, EveryReachedLineStopsARunFromResetAtOneOfItsAddresses) {
+    const std::map<int, std::set<unsigned>> lines = LineAddresses();
+    ASSERT_GT(lines.size(), 20u);
+    for (const auto &[line, addresses] : lines) {
+        SCOPED_TRACE(line);
+        // Any case of the file name.
+        const SimrunResult run = Simrun(Project() + " --break-line lines.C:" + std::to_string(line) +
+                                        " --commands run --max-steps 20000");
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(addresses.count(Key(run.output, "command=run PC")), 1u) << run.output;
+    }
+}
+
+TEST(SimrunLines, TheActiveLineIsTheStatementOfTheStop) {
+    // main's opening line shares its address with its first statement.
+    const SimrunResult run = Simrun(Project() + " --break-line Lines.c:35 --commands run");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("source_line=Lines.c:37\n"), std::string::npos) << run.output;
+    // In start-up code no line is active.
+    const SimrunResult start = Simrun(Project() + " --commands skip");
+    EXPECT_NE(start.output.find("source_line=-\n"), std::string::npos) << start.output;
+}
+
+TEST(SimrunLines, ALineWithoutCodeOrAnUnknownFileFails) {
+    for (const char *where : {"Lines.c:1", "Lines.c:99999", "other.c:10", "Lines.c:x", "Lines.c"}) {
+        SCOPED_TRACE(where);
+        const SimrunResult run = Simrun(Project() + " --break-line " + where + " --commands run");
+        EXPECT_EQ(run.status, 2) << run.output;
+    }
+}
+
+} // namespace

@@ -1,0 +1,67 @@
+// The source window and the symbol explorer driven by winview on the demo project: the run to main
+// marks main's first statement, a jump from the explorer shows its line, a click highlights.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/platform/temp_folder.h"
+#include "tests/support/run_command.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path SourceDir() {
+    return fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
+}
+
+class SourceWinview : public testing::Test {
+  protected:
+    SourceWinview() {
+        for (const char *name : {"demo.ihx", "demo.cdb", "demo.c", "demo.vexo"})
+            fs::copy_file(SourceDir() / "data/demo" / name, folder / name);
+    }
+    std::string Run(const std::string &actions, int *status = nullptr) const {
+        const testing_support::CommandRun run = testing_support::RunCommand(
+            std::string(WINVIEW_EXE) + " '" + (folder / "demo.vexo").string() + "' " + actions + " 2>&1");
+        if (status != nullptr) *status = run.Status;
+        return run.Output;
+    }
+    testing_support::TempFolder folder;
+};
+
+bool Has(const std::string &output, const std::string &line) {
+    return ("\n" + output).find("\n" + line + "\n") != std::string::npos;
+}
+
+TEST_F(SourceWinview, TheRunToMainMarksMainsFirstStatement) {
+    const std::string out = Run("--open TSourceForm --dump");
+    EXPECT_TRUE(Has(out, "TSourceForm.file=demo.c")) << out;
+    EXPECT_TRUE(Has(out, "TSourceForm.active_line=83")) << out;
+    EXPECT_TRUE(Has(out, "TSourceForm.gutter.83=arrow")) << out;
+    EXPECT_TRUE(Has(out, "TSourceForm.back.83=active")) << out;
+    EXPECT_TRUE(Has(out, "TSourceForm.back.81=not-executed")) << out; // shares main's address
+}
+
+TEST_F(SourceWinview, AClickHighlightsAndTheSourceMenuShowsTheFile) {
+    const std::string out = Run("--source demo.c --line TSourceForm=83 --dump");
+    EXPECT_TRUE(Has(out, "TSourceForm.highlight_line=83")) << out;
+    EXPECT_TRUE(Has(out, "TSourceForm.back.83=highlight-active")) << out;
+    int status = 0;
+    Run("--source other.c", &status);
+    EXPECT_EQ(status, 2);
+}
+
+TEST_F(SourceWinview, JumpToCodeShowsTheFunctionsLineAndItsCode) {
+    const std::string out = Run("--open TSymbolForm --tree 'TSymbolForm=demo/find_primes' --menu "
+                                "'TSymbolForm=Jump to Code...' --dump");
+    EXPECT_TRUE(Has(out, "TSymbolForm.node=demo/find_primes/Block/count")) << out;
+    EXPECT_TRUE(Has(out, "TSourceForm.highlight_line=59")) << out;
+    EXPECT_TRUE(Has(out, "window=TPrgWindow")) << out;
+    int status = 0;
+    Run("--open TSymbolForm --tree 'TSymbolForm=demo/nothing'", &status);
+    EXPECT_EQ(status, 2);
+}
+
+} // namespace
