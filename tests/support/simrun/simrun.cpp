@@ -333,7 +333,7 @@ std::string SetLineBreakpoint(const std::string &where) {
     const std::size_t colon = where.rfind(':');
     const std::string file = LowerCase(where.substr(0, colon));
     uint64_t line = 0;
-    if (!ParseNumber(where.substr(colon + 1), line) || line == 0 || line > UINT32_MAX)
+    if (!runstate::ParseNumber(where.substr(colon + 1), line) || line == 0 || line > UINT32_MAX)
         return "--break-line needs FILE:LINE";
     for (std::size_t module = 0; module < ModuleTable.size(); ++module) {
         if (LowerCase(ModuleFileName(int(module))) != file) continue;
