@@ -29,6 +29,7 @@ void ClearDebugInfo() {
     DebugStructMembers.clear();
     DebugStructNames.clear();
     DebugModules.clear();
+    WatchDebugList.clear();
     ReentrantStackInfo = {};
 }
 
