@@ -378,6 +378,8 @@ class CdbReader {
             lastModule().Structures.push_back({});
             lastModule().Structures.back().TagName = name;
         }
+        // Known before its members: a member pointing to its own structure refers to this entry.
+        structs_[name] = index;
         SplitAt(body, '(');
         // Every pass takes at least one ")" off the text, which always ends in the added space.
         while (body.find(')') != std::string_view::npos) {
@@ -392,7 +394,6 @@ class CdbReader {
             LegacyTypeRef t = typeFromText(type, 0);
             lastModule().Structures[index].Elements.push_back({member, t.Code, offset, t.Index});
         }
-        structs_[name] = index;
     }
 
     void lineRecord(std::string_view body) {

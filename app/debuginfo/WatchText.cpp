@@ -155,3 +155,13 @@ std::string WatchMarkText(const WatchType &row) {
     if (!row.Expandable) return " ";
     return row.Expanded ? "-" : "+";
 }
+
+WatchCells WatchDebugCells(const WatchType &row, char decimalSeparator) {
+    const std::uint8_t space = row.TypeCode == T_BIT ? std::uint8_t(MS_BIT) : row.Space;
+    return {WatchMarkText(row),
+            row.Name,
+            WatchValueText(row, decimalSeparator),
+            WatchAddressText(row.Address, space),
+            MemorySpaceText(row.Address, space),
+            WatchTypeText(row.TypeCode, row.TypeIndex)};
+}

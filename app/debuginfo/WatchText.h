@@ -30,3 +30,9 @@ std::string WatchMarkText(const WatchType &row);
 // `binarySuffix` "B" for the default window and "" for the legacy one.
 std::string ScalarValueText(std::uint8_t typeCode, std::uint32_t bits, std::uint8_t format,
                             const char *binarySuffix, char decimalSeparator = '.');
+
+// The cells of a default watch row as the grid shows them (bit rows take the BIT space's address).
+struct WatchCells {
+    std::string Mark, Name, Value, Address, Memory, Type;
+};
+WatchCells WatchDebugCells(const WatchType &row, char decimalSeparator = '.');

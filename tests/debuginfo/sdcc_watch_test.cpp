@@ -115,8 +115,8 @@ TEST_F(SdccWatch, SmallModelGlobalsAndPointersIntoEverySpace) {
         {"flag", "1", "BIT"},
         {"pb", " 9 '.'", "PDATA"},
         {"dbyte", " 90 'Z'", "DATA"},
-        {"  |--> v", "50", "XDATA"}, // nodes[1].v
-        {"  |--> tag", " 98 'b'", "XDATA"},
+        {"    |--> v", "50", "XDATA"}, // nodes[1].v
+        {"    |--> tag", " 98 'b'", "XDATA"},
         {"  [2]", "24", "XDATA"}, // grid[1][2]
     };
     for (const Case &c : cases) {
