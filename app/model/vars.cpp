@@ -30,6 +30,7 @@ void ClearDebugInfo() {
     DebugStructNames.clear();
     DebugModules.clear();
     WatchDebugList.clear();
+    LegacyWatches = {};
     ReentrantStackInfo = {};
 }
 

@@ -109,7 +109,7 @@ inline std::vector<std::string> &DebugStructNames = ModelGlobals.DebugStructName
 inline ReentrantStackType &ReentrantStackInfo = ModelGlobals.ReentrantStackInfo;
 inline std::vector<WatchType> &WatchDebugList = ModelGlobals.WatchDebugList;
 inline LegacyWatchLists &LegacyWatches = ModelGlobals.LegacyWatches;
-// Empties every table of the default symbol model and WatchDebugList, and zeroes ReentrantStackInfo.
+// Empties every table of the default symbol model and both watch lists, and zeroes ReentrantStackInfo.
 void ClearDebugInfo();
 
 // The device table is the board's list; these are its table and its current index (-1 none).

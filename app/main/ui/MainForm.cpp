@@ -22,6 +22,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "app/debuginfo/ui/WatchDrop.h"
+#include "app/debuginfo/ui/WatchOpeners.h"
 #include "app/disasm/ui/PrgWindow.h"
 #include "app/main/AutoRefresh.h"
 #include "app/main/DebugCommands.h"
@@ -479,6 +481,8 @@ void TMainForm::InstallHooks() {
     MainHooks.WindowBuilt[WK_RAM] = true;
     MainHooks.WindowBuilt[WK_XRAM] = true;
     MainHooks.WindowBuilt[WK_SFR] = true;
+    MainHooks.WindowBuilt[WK_WATCH] = true;
+    OpenWatchWindow = [this] { OpenWindow(WK_WATCH); };
     MainHooks.ClearLocationMarks = [] { ClearLocationMarks(); };
     MemoryWindowHooks.TargetReadXdm = target::ReadXdmWindow;
     MemoryWindowHooks.TargetSetHardBreakpoints = target::SetHardBreakpoints;
@@ -574,6 +578,7 @@ void TMainForm::RefreshAllWindows() {
     if (XramWindow *window = XramWinOpen ? XramWindow::Open() : nullptr) window->RunUpdate();
     if (TraceWinOpen && TraceForm != nullptr) TraceForm->TraceUpdate();
     if (PrgWinOpen && PrgWindow != nullptr) PrgWindow->RunUpdate();
+    RefreshWatchWindow();
 }
 
 void TMainForm::RefreshRegisterViews() {
@@ -589,6 +594,7 @@ void TMainForm::ResetAllWindows() {
     if (XramWindow *window = XramWinOpen ? XramWindow::Open() : nullptr) window->ResetUpdate();
     if (TraceWinOpen && TraceForm != nullptr) TraceForm->TraceReset();
     if (PrgWinOpen && PrgWindow != nullptr) PrgWindow->RunUpdate();
+    ResetWatchWindow();
 }
 
 void TMainForm::OpenWindow(WindowKind kind) {
@@ -604,6 +610,8 @@ void TMainForm::OpenWindow(WindowKind kind) {
         form->TraceUpdate();
     }
     if (kind == WK_PROGRAM) ShowProgramWindow();
+    if (kind == WK_WATCH)
+        OpenWatchForm(MdiArea, [this] { QTimer::singleShot(0, this, [this] { ApplyControls(); }); });
     // The dialog's open flag clears when it is freed; a closing main window needs no controls.
     if (kind == WK_BREAK)
         connect(ShowBreakForm(MdiArea), &QObject::destroyed, this, [this] {
