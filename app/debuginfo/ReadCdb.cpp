@@ -2,9 +2,13 @@
 //
 // Reads what SDCC 4 writes as well as the older form: levels such as "1_0", local scopes that carry
 // their module ("Lmain.main"), array sizes such as "3d", block numbers counted across the whole file,
-// static functions and file statics (scope "F<file>"), and the pdata space.
+// static functions and file statics (scope "F<file>"), and the pdata space. Locals kept in registers
+// or on a stack get their register list or frame offset; functions get their code range; the linker's
+// map beside the file gives the frame pointers and the overlay segment, and each module's linked
+// listing the addresses of its bit variables, which the symbol file leaves out.
 #include "app/debuginfo/ReadCdb.h"
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -66,6 +70,73 @@ std::uint8_t CdbSpace(std::string_view field) {
     }
 }
 
+// Where a symbol lives, from the fields after its type: ",R,0,0,[r6,r7]" (registers, least
+// significant byte first), ",B,1,-3" (internal stack), ",A,1,2" (external stack), ",E,0,0" (an
+// address that an "L:" record gives).
+void Place(LegacySymbolType &symbol, std::string_view fields) {
+    std::string_view registers;
+    const std::size_t open = fields.find('[');
+    if (open != std::string_view::npos) {
+        registers = fields.substr(open + 1);
+        registers = registers.substr(0, registers.find(']'));
+        fields = fields.substr(0, open);
+    }
+    std::vector<std::string_view> parts;
+    while (!fields.empty()) {
+        std::size_t comma = fields.find(',');
+        parts.push_back(fields.substr(0, comma));
+        if (comma == std::string_view::npos) break;
+        fields.remove_prefix(comma + 1);
+    }
+    // parts[0] is empty (the text starts with a comma), then space, on-stack flag, stack offset.
+    const std::string_view space = parts.size() > 1 ? parts[1] : std::string_view();
+    symbol.Space = CdbSpace(space);
+    symbol.NoAddress = true;
+    if (space == "R" && open != std::string_view::npos) {
+        std::uint32_t address = 0xFFFFFFFF;
+        unsigned n = 0;
+        while (!registers.empty() && n < 4) {
+            std::string_view name = registers.substr(0, registers.find(','));
+            registers.remove_prefix(std::min(registers.size(), name.size() + 1));
+            std::uint32_t number = 0;
+            if (name.size() < 2 || (name[0] != 'r' && name[0] != 'R') ||
+                !LeadingNumber(name.substr(1), number))
+                return; // not a register of the bank: no location known
+            address &= ~(0xFFu << (8 * n));
+            address |= std::min<std::uint32_t>(number, 0xFE) << (8 * n);
+            ++n;
+        }
+        symbol.Space = MS_REGISTERS;
+        symbol.Address = address; // all 0xFF: the compiler kept no location
+        symbol.NoAddress = false;
+        return;
+    }
+    if ((space == "B" || space == "A") && parts.size() > 3) {
+        std::string_view offset = parts[3];
+        const bool negative = !offset.empty() && offset[0] == '-';
+        std::uint32_t magnitude = 0;
+        if (!LeadingNumber(negative ? offset.substr(1) : offset, magnitude)) return;
+        symbol.Space = space == "B" ? MS_IDATA_STACK : MS_PDATA_STACK;
+        symbol.Address = negative ? 0u - magnitude : magnitude;
+        symbol.NoAddress = false;
+    }
+}
+
+// The fields of a line, split at blanks.
+std::vector<std::string_view> Fields(std::string_view line) {
+    std::vector<std::string_view> fields;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+            ++i;
+        std::size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t')
+            ++i;
+        if (i > start) fields.push_back(line.substr(start, i - start));
+    }
+    return fields;
+}
+
 std::vector<std::string_view> TextLines(std::string_view text) {
     std::vector<std::string_view> lines;
     while (!text.empty()) {
@@ -108,13 +179,13 @@ class CdbReader {
             if (body[0] == 'C')
                 lineRecord(After(body, 2));
             else if (body[0] == 'G')
-                globalAddress(After(body, 2));
+                globalAddress(After(body, 2), {});
             else if (body[0] == 'F')
-                globalAddress(withoutFile(body));
+                globalAddress(withoutFile(body), fileOf(body));
             else if (body[0] == 'L')
                 localAddress(After(body, 1));
-            else if (body.size() > 1 && body[0] == 'X')
-                functionEnd(body[1] == 'G' ? After(body, 3) : withoutFile(body.substr(1)));
+            else if (body[0] == 'X')
+                functionEnd(After(body, 1));
             break;
         case 'M':
             module(std::string(body));
@@ -138,11 +209,92 @@ class CdbReader {
         }
     }
 
+    // After the last record: what the linker's files beside the symbol file add.
+    void finish(const std::string &path) {
+        linkerMap(path);
+        for (std::size_t m = 0; m < ModuleTable.size(); ++m)
+            bitAddresses(ModuleTable[m]);
+        // The source lines look addresses up by function range.
+        for (const DebugModuleType &m : ModuleTable)
+            for (const DebugBlockType &b : m.Blocks)
+                if (b.CodeEnd != 0) AddFunctionRange(b.CodeStart, b.CodeEnd);
+    }
+
   private:
     // "F<file>$name$..." (a static function or file static): the text after the file.
     static std::string_view withoutFile(std::string_view body) {
         SplitAt(body, '$');
         return body;
+    }
+    // The file of such a record.
+    static std::string_view fileOf(std::string_view body) { return SplitAt(body, '$').substr(1); }
+
+    // The functions named `name` of the modules a record can mean: every module for a global one,
+    // the module of `file` for a static one.
+    template <class Action> void forFunctions(std::string_view name, std::string_view file, Action action) {
+        for (DebugModuleType &m : ModuleTable) {
+            if (!file.empty() && m.Name != file) continue;
+            int f = functionBlock(m, name);
+            if (f >= 0) action(m.Blocks[std::size_t(f)]);
+        }
+    }
+
+    // "G$main$0$0:1D0" or "Fmain$helper$0$0:6B": the last address of a function's code.
+    void functionEnd(std::string_view body) {
+        std::string_view file;
+        if (!body.empty() && body[0] == 'F') file = fileOf(body);
+        SplitAt(body, '$');
+        std::string_view name = SplitAt(body, '$');
+        SplitAt(body, '$');
+        SplitAt(body, ':');
+        std::uint32_t address = 0;
+        if (!HexNumber(body, address)) return;
+        forFunctions(name, file, [&](DebugBlockType &b) { b.CodeEnd = address; });
+    }
+
+    // The linker's map: where the frame pointers "_bp" and "_bpx" and the overlay segment are.
+    static void linkerMap(const std::string &path) {
+        std::string map = path.size() > 4 ? path.substr(0, path.size() - 4) : path;
+        map = FindSourceFile(FileNamePart(map) + ".map", FolderOf(path), {});
+        if (map.empty()) return;
+        const platform::FileBytes file = platform::ReadWholeFile(map, MaxCdbFileSize);
+        for (std::string_view line : TextLines(Text(file.Bytes))) {
+            std::vector<std::string_view> f = Fields(line);
+            std::uint32_t value = 0, size = 0;
+            if (f.size() >= 2 && (f[1] == "_bp" || f[1] == "_bpx") && HexNumber(f[0], value))
+                (f[1] == "_bp" ? ReentrantStackInfo.IbpAddress : ReentrantStackInfo.PbpAddress) = value;
+            else if (f.size() >= 3 && f[0] == "OSEG" && HexNumber(f[1], value) && HexNumber(f[2], size)) {
+                ReentrantStackInfo.OsegStart = value;
+                ReentrantStackInfo.OsegSize = size;
+            }
+        }
+    }
+
+    // The module's linked listing gives the bit variables' addresses ("000003   81 _flag::").
+    void bitAddresses(DebugModuleType &m) {
+        bool wanted = false;
+        for (const LegacySymbolType &s : m.Symbols)
+            wanted = wanted || (s.TypeCode == T_BIT && s.NoAddress);
+        if (!wanted) return;
+        std::string rst = FindSourceFile(m.Name + ".rst", cdbFolder_, ProjectFolder());
+        if (rst.empty()) return;
+        const platform::FileBytes file = platform::ReadWholeFile(rst, MaxCdbFileSize);
+        std::map<std::string_view, std::uint32_t> labels;
+        for (std::string_view line : TextLines(Text(file.Bytes))) {
+            std::vector<std::string_view> f = Fields(line);
+            std::uint32_t address = 0;
+            if (f.size() < 3 || f.back().size() < 3 || f.back()[0] != '_' || f.back().back() != ':') continue;
+            std::string_view label = f.back().substr(1);
+            label = label.substr(0, label.find(':'));
+            if (HexNumber(f[0], address)) labels.emplace(label, address);
+        }
+        for (LegacySymbolType &s : m.Symbols) {
+            auto found = labels.find(s.Name);
+            if (s.TypeCode != T_BIT || !s.NoAddress || found == labels.end()) continue;
+            s.Address = found->second;
+            s.Space = MS_BIT;
+            s.NoAddress = false;
+        }
     }
 
     bool haveModule() const { return !ModuleTable.empty(); }
@@ -173,10 +325,10 @@ class CdbReader {
         SplitAt(body, '$'); // level
         SplitAt(body, '('); // block
         std::string_view type = SplitAt(body, ')');
-        SplitAt(body, ',');
-        std::string_view space = SplitAt(body, ',');
         LegacyTypeRef t = typeFromText(type, 0);
-        lastModule().Symbols.push_back({name, 0, CdbSpace(space), t.Code, t.Index, 0});
+        LegacySymbolType symbol{name, 0, 0, t.Code, t.Index, 0};
+        Place(symbol, body);
+        lastModule().Symbols.push_back(symbol);
     }
 
     // The position of the function's block in a module, or -1.
@@ -211,12 +363,12 @@ class CdbReader {
         std::uint32_t level = 0, blockId = 0;
         if (!LeadingNumber(SplitAt(body, '$'), level) || !LeadingNumber(SplitAt(body, '('), blockId)) return;
         std::string_view type = SplitAt(body, ')');
-        SplitAt(body, ',');
-        std::string_view space = SplitAt(body, ',');
         LegacyTypeRef t = typeFromText(type, 0);
+        LegacySymbolType symbol{name, 0, 0, t.Code, t.Index, 0};
+        Place(symbol, body);
         std::size_t module = ModuleTable.size() - 1;
         int block = localBlock(module, f, blockId, true, std::uint16_t(level > 0xFFFF ? 0xFFFF : level));
-        ModuleTable[module].Blocks[block].Symbols.push_back({name, 0, CdbSpace(space), t.Code, t.Index, 0});
+        ModuleTable[module].Blocks[block].Symbols.push_back(symbol);
     }
 
     void structure(std::string_view body) {
@@ -231,6 +383,8 @@ class CdbReader {
             lastModule().Structures.push_back({});
             lastModule().Structures.back().TagName = name;
         }
+        // Known before its members: a member pointing to its own structure refers to this entry.
+        structs_[name] = index;
         SplitAt(body, '(');
         // Every pass takes at least one ")" off the text, which always ends in the added space.
         while (body.find(')') != std::string_view::npos) {
@@ -245,7 +399,6 @@ class CdbReader {
             LegacyTypeRef t = typeFromText(type, 0);
             lastModule().Structures[index].Elements.push_back({member, t.Code, offset, t.Index});
         }
-        structs_[name] = index;
     }
 
     void lineRecord(std::string_view body) {
@@ -262,7 +415,8 @@ class CdbReader {
         StoreLine(LineMap, LineRecords, address, std::uint16_t(module), line, false);
     }
 
-    void globalAddress(std::string_view body) {
+    // Also the first address of a function's code.
+    void globalAddress(std::string_view body, std::string_view file) {
         std::string_view name = SplitAt(body, '$');
         SplitAt(body, '$');
         SplitAt(body, ':');
@@ -270,26 +424,11 @@ class CdbReader {
         if (!HexNumber(body, address)) return;
         for (DebugModuleType &m : ModuleTable)
             for (LegacySymbolType &s : m.Symbols)
-                if (s.Name == name) s.Address = address;
-    }
-
-    // "<name>$0$0:<last address>": the function ends there; it starts at the nearest function of
-    // that name below.
-    void functionEnd(std::string_view body) {
-        std::string_view name = SplitAt(body, '$');
-        SplitAt(body, ':');
-        std::uint32_t end = 0;
-        if (name.empty() || !HexNumber(body, end)) return;
-        bool found = false;
-        std::uint32_t start = 0;
-        for (const DebugModuleType &m : ModuleTable)
-            for (const LegacySymbolType &s : m.Symbols)
-                if (s.TypeCode == LT_FUNCTION && s.Name == name && s.Address <= end &&
-                    (!found || s.Address > start)) {
-                    start = s.Address;
-                    found = true;
+                if (s.Name == name) {
+                    s.Address = address;
+                    s.NoAddress = false;
                 }
-        if (found) AddFunctionRange(start, end);
+        forFunctions(name, file, [&](DebugBlockType &b) { b.CodeStart = address; });
     }
 
     void localAddress(std::string_view body) {
@@ -304,7 +443,10 @@ class CdbReader {
             int block = localBlock(module, f, blockId, false, 0);
             if (block < 0) continue;
             for (LegacySymbolType &s : ModuleTable[module].Blocks[block].Symbols)
-                if (s.Name == name) s.Address = address;
+                if (s.Name == name) {
+                    s.Address = address;
+                    s.NoAddress = false;
+                }
         }
     }
 
@@ -410,6 +552,7 @@ platform::ReadReport ReadCdbFile(const std::string &path) {
     CdbReader reader(path);
     for (std::string_view line : TextLines(Text(file.Bytes)))
         reader.line(line);
+    reader.finish(path);
     SortLineRecords(LineRecords);
     BuildPublicSymbols();
     if (file.Status == platform::ReadStatus::Ok) return {};

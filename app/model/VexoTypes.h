@@ -39,6 +39,9 @@ enum MemorySpaceType : uint8_t {
     MS_XDATA_STACK = 9,
     MS_PDATA_STACK = 10,
     MS_IDATA_STACK = 11,
+    // Legacy model, SDCC programs: a local kept in R0..R7 of the bank PSW selects; its Address holds
+    // the register numbers, one per byte from the least significant byte of the value, 0xFF unused.
+    MS_REGISTERS = 12,
 };
 
 // Type codes of both symbol models.
@@ -438,6 +441,7 @@ struct LegacySymbolType {
     uint8_t TypeCode = 0; // SymbolsType
     uint32_t TypeIndex = 0;
     uint32_t TreeIndex = 0;
+    bool NoAddress = false; // the debug file named no location for it (SDCC)
 };
 
 struct ArraySymbolType {
@@ -475,6 +479,9 @@ struct DebugBlockType {
     std::string Name;
     uint16_t Number = 0;
     std::vector<LegacySymbolType> Symbols;
+    // A function's code, first and last address (SDCC); CodeEnd 0 when not known.
+    uint32_t CodeStart = 0;
+    uint32_t CodeEnd = 0;
 };
 
 struct DebugModuleType {
@@ -556,4 +563,8 @@ struct ReentrantStackType {
     uint32_t XdataBase = 0;
     uint32_t PbpAddress = 0;
     uint32_t IbpAddress = 0;
+    // SDCC's overlay segment (from the linker's map), where locals live only while their function
+    // runs; OsegSize 0 when there is none.
+    uint32_t OsegStart = 0;
+    uint32_t OsegSize = 0;
 };

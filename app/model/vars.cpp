@@ -29,6 +29,8 @@ void ClearDebugInfo() {
     DebugStructMembers.clear();
     DebugStructNames.clear();
     DebugModules.clear();
+    WatchDebugList.clear();
+    LegacyWatches = {};
     ReentrantStackInfo = {};
 }
 

@@ -11,6 +11,7 @@
 #include "app/model/RestoreStart.h"
 #include "app/model/TextStream.h"
 #include "app/model/VexoTypes.h"
+#include "app/model/WatchTypes.h"
 
 // The globals live in one record, so that their start values are the ones their types give and
 // one statement restores them all; each keeps its own name through a reference.
@@ -51,6 +52,9 @@ struct ModelGlobalsType {
     std::vector<DebugMemberType> DebugStructMembers;
     std::vector<std::string> DebugStructNames;
     ReentrantStackType ReentrantStackInfo;
+    // The watch windows' lists: the default one, and the legacy one with its descriptors.
+    std::vector<WatchType> WatchDebugList;
+    LegacyWatchLists LegacyWatches;
 
     // The flash devices of the installation and the project's device.
     board::FlashDeviceList FlashDeviceTable;
@@ -103,7 +107,9 @@ inline std::vector<StructCountType> &DebugMemberLists = ModelGlobals.DebugMember
 inline std::vector<DebugMemberType> &DebugStructMembers = ModelGlobals.DebugStructMembers;
 inline std::vector<std::string> &DebugStructNames = ModelGlobals.DebugStructNames;
 inline ReentrantStackType &ReentrantStackInfo = ModelGlobals.ReentrantStackInfo;
-// Empties every table of the default symbol model and zeroes ReentrantStackInfo.
+inline std::vector<WatchType> &WatchDebugList = ModelGlobals.WatchDebugList;
+inline LegacyWatchLists &LegacyWatches = ModelGlobals.LegacyWatches;
+// Empties every table of the default symbol model and both watch lists, and zeroes ReentrantStackInfo.
 void ClearDebugInfo();
 
 // The device table is the board's list; these are its table and its current index (-1 none).

@@ -110,9 +110,11 @@ TEST_F(ReadCdb, SdccProgramLoadsItsLinesLocalsAndGlobals) {
               (std::vector<std::pair<std::string, int>>{
                   {"helper", 0}, {"rec", 0}, {"", 1}, {"", 1}, {"main", 0}, {"", 1}, {"", 3}, {"", 4}}));
     auto locals = Locals(m);
+    // Register locals hold their register numbers from the least significant byte ("[r6,r7]"), 0xFF
+    // where unused; "[]" (no location) leaves every byte unused.
     std::map<std::string, std::pair<std::string, std::uint32_t>> expectedLocals = {
-        {"n", {"rec/1", 0}},       {"r", {"rec/1", 0}},  {"i", {"main/1", 0}},
-        {"sum", {"main/1", 0x14}}, {"t", {"main/3", 0}}, {"inner", {"main/4", 0x16}}};
+        {"n", {"rec/1", 0xFFFF0706}}, {"r", {"rec/1", 0xFFFFFFFF}},  {"i", {"main/1", 0xFFFF0504}},
+        {"sum", {"main/1", 0x14}},    {"t", {"main/3", 0xFFFFFF03}}, {"inner", {"main/4", 0x16}}};
     EXPECT_EQ(locals, expectedLocals);
 
     struct Global {
@@ -186,8 +188,8 @@ TEST_F(ReadCdb, TwoModuleProgramFindsItsMixedCaseSourceAnywhereCaseDiffers) {
         for (const auto &l : CdbLines(FixturePath("multi/main.cdb"), "Util\\.c", 1))
             lines.push_back(l);
         ExpectLines(lines);
-        EXPECT_EQ(Locals(ModuleTable[0]),
-                  (std::map<std::string, std::pair<std::string, std::uint32_t>>{{"k", {"main/1", 0}}}));
+        EXPECT_EQ(Locals(ModuleTable[0]), (std::map<std::string, std::pair<std::string, std::uint32_t>>{
+                                              {"k", {"main/1", 0xFFFFFF07}}} /* [r7] */));
         // "buf" has an address record but no symbol record: nothing to attach it to.
         EXPECT_EQ(Locals(ModuleTable[1]), (std::map<std::string, std::pair<std::string, std::uint32_t>>{
                                               {"calls", {"util_add/1", 0x0A}}}));

@@ -24,6 +24,8 @@
 
 #include "app/debuginfo/ui/SourceWindows.h"
 #include "app/debuginfo/ui/SymbolForms.h"
+#include "app/debuginfo/ui/WatchDrop.h"
+#include "app/debuginfo/ui/WatchOpeners.h"
 #include "app/disasm/ui/PrgWindow.h"
 #include "app/main/AutoRefresh.h"
 #include "app/main/DebugCommands.h"
@@ -491,6 +493,8 @@ void TMainForm::InstallHooks() {
     MainHooks.WindowBuilt[WK_RAM] = true;
     MainHooks.WindowBuilt[WK_XRAM] = true;
     MainHooks.WindowBuilt[WK_SFR] = true;
+    MainHooks.WindowBuilt[WK_WATCH] = true;
+    OpenWatchWindow = [this] { OpenWindow(WK_WATCH); };
     MainHooks.ClearLocationMarks = [] { ClearLocationMarks(); };
     MemoryWindowHooks.TargetReadXdm = target::ReadXdmWindow;
     MemoryWindowHooks.TargetSetHardBreakpoints = target::SetHardBreakpoints;
@@ -600,6 +604,7 @@ void TMainForm::RefreshAllWindows() {
     if (TraceWinOpen && TraceForm != nullptr) TraceForm->TraceUpdate();
     if (PrgWinOpen && PrgWindow != nullptr) PrgWindow->RunUpdate();
     SourceWindowRunUpdate();
+    RefreshWatchWindow();
 }
 
 void TMainForm::RefreshRegisterViews() {
@@ -618,6 +623,7 @@ void TMainForm::ResetAllWindows() {
     if (TraceWinOpen && TraceForm != nullptr) TraceForm->TraceReset();
     if (PrgWinOpen && PrgWindow != nullptr) PrgWindow->RunUpdate();
     SourceWindowRunUpdate();
+    ResetWatchWindow();
 }
 
 void TMainForm::OpenWindow(WindowKind kind) {
@@ -635,6 +641,8 @@ void TMainForm::OpenWindow(WindowKind kind) {
     if (kind == WK_PROGRAM) ShowProgramWindow();
     if (kind == WK_SOURCE) OpenSourceWindow(MdiArea, -1, [this] { ApplyControls(); });
     if (kind == WK_SYMBOL) OpenSymbolExplorer(MdiArea, [this] { ApplyControls(); });
+    if (kind == WK_WATCH)
+        OpenWatchForm(MdiArea, [this] { QTimer::singleShot(0, this, [this] { ApplyControls(); }); });
     // The dialog's open flag clears when it is freed; a closing main window needs no controls.
     if (kind == WK_BREAK)
         connect(ShowBreakForm(MdiArea), &QObject::destroyed, this, [this] {

@@ -41,6 +41,16 @@
 //                                        becomes a start point, one rebuild), and print
 //                                        listing_lines=N, pc_line=N (from 0) and start_points=N
 //                                        (entries left in DasmStartPoints)
+//   --watch EXPR                         after the run, add the symbol as the watch window of the
+//                                        project's model does, unfolded as EXPR selects: NAME,
+//                                        MODULE:NAME or FUNCTION/NAME[#K], then [K], .MEMBER,
+//                                        ->MEMBER, with a leading * for a pointer's target; prints
+//                                        watchN.expr/value/hex/address/memory/type (repeatable;
+//                                        naming nothing: exit status 2)
+//   --watch-file FILE                    load FILE as "Load from file..." before the run; after it
+//                                        print row.N=NAME|VALUE|ADDRESS|MEMORY|TYPE per grid row,
+//                                        or watch_file=refused
+//   --save-watch FILE                    after the run, save the watches as "Save to file..."
 // The last key, source_line=FILE:LINE, is the source window's active line for the PC (- for none).
 // Numbers are decimal or hexadecimal with "0x".
 
@@ -72,8 +82,10 @@
 #include "app/model/uartport.h"
 #include "app/model/vars.h"
 #include "platform/main_thread.h"
+#include "platform/messages.h"
 #include "tests/support/runstate/run_state.h"
 #include "tests/support/runstate/sim_project.h"
+#include "tests/support/simrun/simrun_watch.h"
 
 namespace {
 
@@ -94,6 +106,7 @@ struct Options {
     std::vector<std::string> breakLines;
     std::vector<int> enable; // PeripheralKeys indexes
     std::vector<std::string> commands;
+    WatchRunOptions watch;
 };
 
 // The commands of --commands and their codes; "main" is the run to main.
@@ -137,6 +150,10 @@ bool EndsWith(std::string text, const std::string &suffix) {
 std::string ParseArguments(int argc, char **argv, Options &options) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (std::string error; TakeWatchOption(argc, argv, i, options.watch, error)) {
+            if (!error.empty()) return error;
+            continue;
+        }
         const auto value = [&]() -> std::optional<std::string> {
             if (i + 1 >= argc) return std::nullopt;
             return std::string(argv[++i]);
@@ -348,7 +365,7 @@ std::string SetLineBreakpoint(const std::string &where) {
 
 // Runs each command through the debugger's command routines on their command thread; this thread
 // serves their hand-overs and stops a command once it has run --max-steps instructions.
-int RunCommands(const Options &options) {
+int RunCommands(const Options &options, bool watchFileRefused) {
     platform::MainThreadPump pump;
     Typist typist(options);
     SetProjectReady(true);
@@ -382,6 +399,8 @@ int RunCommands(const Options &options) {
     }
     StopAndJoinCommands();
     if (!PrintState(options, bounded ? "max-steps" : "commands", total)) return 2;
+    if (const std::string error = PrintRunWatches(options.watch, watchFileRefused); !error.empty())
+        return Fail(error);
     return bounded ? 1 : 0;
 }
 
@@ -425,7 +444,8 @@ int main(int argc, char **argv) {
     for (const std::string &where : options.breakLines)
         if (const std::string problem = SetLineBreakpoint(where); !problem.empty()) return Fail(problem);
 
-    if (!options.commands.empty()) return RunCommands(options);
+    const bool watchFileRefused = !LoadRunWatchFile(options.watch);
+    if (!options.commands.empty()) return RunCommands(options, watchFileRefused);
 
     uint64_t steps = 0;
     const char *stop = "max-steps";
@@ -446,5 +466,7 @@ int main(int argc, char **argv) {
     }
 
     if (!PrintState(options, stop, steps)) return 2;
+    if (const std::string error = PrintRunWatches(options.watch, watchFileRefused); !error.empty())
+        return Fail(error);
     return std::string(stop) == "max-steps" ? 1 : 0;
 }

@@ -1,0 +1,780 @@
+#include "app/debuginfo/LegacyWatch.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "app/debuginfo/ByteCursor.h"
+#include "app/debuginfo/TextUtil.h"
+#include "app/debuginfo/WatchMemory.h"
+#include "app/debuginfo/WatchText.h"
+#include "app/model/vars.h"
+#include "platform/bounded_read.h"
+#include "platform/file_replace.h"
+
+namespace {
+
+constexpr std::size_t MaxLegacyFileSize = std::size_t(64) << 20;
+// The legacy model's codes of an unknown type and of a function.
+constexpr std::uint8_t UnknownCode = 14;
+
+bool Described(std::uint8_t code) {
+    return code == T_POINTERS || code == T_ARRAYS || code == T_STRUCTURE;
+}
+
+std::string Hex(std::uint32_t value, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%0*X", digits, value);
+    return text;
+}
+
+std::uint32_t BaseSize(std::uint8_t code) {
+    switch (code) {
+    case T_BIT:
+    case T_SCHAR:
+    case T_UCHAR:
+        return 1;
+    case T_SINT:
+    case T_UINT:
+        return 2;
+    case T_SLONG:
+    case T_ULONG:
+    case T_FLOAT:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+std::uint64_t Product(const std::vector<std::uint32_t> &d, std::size_t from) {
+    std::uint64_t p = 1;
+    for (std::size_t k = from; k < d.size(); ++k) {
+        p *= d[k];
+        if (p > MaxArrayNodes) return MaxArrayNodes + 1;
+    }
+    return p;
+}
+
+// Pre-order size of a sub-array node of `level` (1-based) counting sub-array nodes only.
+std::uint64_t SubtreeSize(const std::vector<std::uint32_t> &d, unsigned level) {
+    std::uint64_t size = 1;
+    for (std::size_t l = d.size() - 1; l-- > level;) {
+        size = 1 + std::uint64_t(d[l]) * size; // d[l] is the count of level l + 1
+        if (size > MaxArrayNodes) return MaxArrayNodes + 1;
+    }
+    return size;
+}
+
+// Copies the module's type graph into the watch lists.
+class DescriptorCopier {
+  public:
+    DescriptorCopier(const DebugModuleType &module, LegacyWatchLists &lists) : m_(module), l_(lists) {}
+
+    // The descriptor of a type, or false when it cannot be copied (the watch then shows "?").
+    bool copy(std::uint8_t code, std::uint32_t index, std::uint32_t &descriptor, unsigned depth = 0) {
+        if (depth > MaxWatchNesting || ++count_ > MaxWatchDescriptors) return false;
+        if (code == T_POINTERS) {
+            if (index >= m_.Pointers.size()) return false;
+            const PointerSymbolType p = m_.Pointers[index];
+            WatchPointerType w{p.Size, p.TargetCode, p.Space, 0, 0, 0, 0};
+            descriptor = std::uint32_t(l_.WatchTypes.size());
+            l_.WatchTypes.push_back(w);
+            std::uint32_t target = 0;
+            if (Described(p.TargetCode)) {
+                if (!copy(p.TargetCode, p.TargetIndex, target, depth + 1))
+                    l_.WatchTypes[descriptor].TargetCode = UnknownCode;
+                else
+                    l_.WatchTypes[descriptor].TargetDescriptor = target;
+            }
+            return true;
+        }
+        if (code == T_ARRAYS) {
+            if (index >= m_.Arrays.size()) return false;
+            const ArraySymbolType a = m_.Arrays[index];
+            if (a.Dimensions.empty() || ArrayNodeCount(a.Dimensions) > MaxArrayNodes) return false;
+            WatchArrayType w;
+            w.Dimensions = a.Dimensions;
+            w.ElementCode = a.ElementCode;
+            w.ElementSize = elementSize(a.ElementCode, a.ElementIndex);
+            const std::uint64_t nodes = ArrayNodeCount(a.Dimensions);
+            w.ExpandedFlags.assign(nodes, 0);
+            w.Rows.assign(nodes, 0);
+            w.Formats.assign(nodes, 0);
+            descriptor = std::uint32_t(l_.WatchArrays.size());
+            l_.WatchArrays.push_back(std::move(w));
+            if (a.ElementCode == T_POINTERS || a.ElementCode == T_STRUCTURE) {
+                const std::uint64_t elements = Product(a.Dimensions, 0);
+                if (elements + count_ > MaxWatchDescriptors) {
+                    l_.WatchArrays[descriptor].ElementCode = UnknownCode;
+                    return true;
+                }
+                for (std::uint64_t e = 0; e < elements; ++e) {
+                    std::uint32_t d = 0;
+                    if (!copy(a.ElementCode, a.ElementIndex, d, depth + 1)) {
+                        l_.WatchArrays[descriptor].ElementCode = UnknownCode;
+                        l_.WatchArrays[descriptor].Descriptors.clear();
+                        return true;
+                    }
+                    l_.WatchArrays[descriptor].Descriptors.push_back(d);
+                }
+            }
+            return true;
+        }
+        if (code == T_STRUCTURE) {
+            if (index >= m_.Structures.size()) return false;
+            const StructureSymbolType s = m_.Structures[index];
+            WatchStructureType w;
+            w.TagName = s.TagName;
+            w.Size = s.Size;
+            w.ExpandedFlags.assign(s.Elements.size(), 0);
+            w.Rows.assign(s.Elements.size(), 0);
+            descriptor = std::uint32_t(l_.WatchStructures.size());
+            l_.WatchStructures.push_back(std::move(w));
+            for (const StructureElementType &e : s.Elements) {
+                WatchElementType we{e.Name, e.TypeCode, e.Offset, 0, 0};
+                if (Described(e.TypeCode) && !copy(e.TypeCode, e.TypeIndex, we.Descriptor, depth + 1))
+                    we.TypeCode = UnknownCode;
+                l_.WatchStructures[descriptor].Elements.push_back(we);
+            }
+            return true;
+        }
+        return false;
+    }
+
+  private:
+    std::uint32_t elementSize(std::uint8_t code, std::uint32_t index) const {
+        if (code == T_POINTERS) return index < m_.Pointers.size() ? m_.Pointers[index].Size : 0;
+        if (code == T_STRUCTURE) return index < m_.Structures.size() ? m_.Structures[index].Size : 0;
+        return BaseSize(code);
+    }
+
+    const DebugModuleType &m_;
+    LegacyWatchLists &l_;
+    std::size_t count_ = 0;
+};
+
+const char *const ScalarNames[] = {"bit",          "signed char",     "unsigned char",     "signed int",
+                                   "unsigned int", "signed long int", "unsigned long int", "float"};
+
+class RowBuilder {
+  public:
+    RowBuilder(LegacyWatchLists &l, char separator) : l_(l), separator_(separator) {}
+
+    std::vector<LegacyWatchRow> build() {
+        forgetRows();
+        for (std::uint32_t w = 0; w < l_.WatchList.size(); ++w) {
+            WatchSymbolType &watch = l_.WatchList[w];
+            watch_ = w;
+            inScope_ = watch.Spare2 == 0 || (CpuState.Pc >= watch.Spare1 && CpuState.Pc < watch.Spare2);
+            LegacyWatchRow row;
+            row.Item = {LegacyItemKind::Watch, w, watch.Descriptor, 0};
+            object(row, watch.Name, watch.Address, watch.Space, watch.TypeCode, watch.Descriptor,
+                   watch.DisplayFormat);
+            row.Mark = Described(watch.TypeCode) ? (watch.Expanded ? "-" : "+") : "";
+            watch.Row = push(row);
+            if (watch.Expanded && valid(watch.TypeCode, watch.Descriptor))
+                nested(watch.TypeCode, watch.Descriptor, watch.Address, watch.Space, "", 0);
+        }
+        return std::move(rows_);
+    }
+
+  private:
+    std::uint32_t push(LegacyWatchRow row) {
+        rows_.push_back(std::move(row));
+        return std::uint32_t(rows_.size());
+    }
+
+    bool valid(std::uint8_t code, std::uint32_t d) const {
+        return (code == T_POINTERS && d < l_.WatchTypes.size()) ||
+               (code == T_ARRAYS && d < l_.WatchArrays.size()) ||
+               (code == T_STRUCTURE && d < l_.WatchStructures.size());
+    }
+
+    void forgetRows() {
+        for (WatchSymbolType &w : l_.WatchList)
+            w.Row = 0;
+        for (WatchPointerType &p : l_.WatchTypes)
+            p.Row = 0;
+        for (WatchArrayType &a : l_.WatchArrays)
+            std::fill(a.Rows.begin(), a.Rows.end(), 0);
+        for (WatchStructureType &s : l_.WatchStructures)
+            std::fill(s.Rows.begin(), s.Rows.end(), 0);
+    }
+
+    std::string typeName(std::uint8_t code, std::uint32_t d, unsigned depth = 0) const {
+        if (depth > MaxTypeDepth) return "...";
+        if (code <= T_FLOAT) return ScalarNames[code];
+        if (!valid(code, d)) return code == 15 || code == 11 ? "void" : "?";
+        if (code == T_POINTERS) {
+            const WatchPointerType &p = l_.WatchTypes[d];
+            return "* " + typeName(p.TargetCode, p.TargetDescriptor, depth + 1);
+        }
+        if (code == T_STRUCTURE) return l_.WatchStructures[d].TagName;
+        return arrayType(l_.WatchArrays[d], 0, depth);
+    }
+
+    std::string arrayType(const WatchArrayType &a, std::size_t level, unsigned depth) const {
+        std::string text;
+        for (std::size_t k = level; k < a.Dimensions.size(); ++k)
+            text += "[" + std::to_string(a.Dimensions[k]) + "]";
+        std::uint32_t element = 0;
+        return text + " " + typeName(a.ElementCode, element, depth + 1);
+    }
+
+    // Value, address, memory and type of an object.
+    void object(LegacyWatchRow &row, const std::string &name, std::uint32_t address, std::uint8_t space,
+                std::uint8_t code, std::uint32_t d, std::uint8_t format) {
+        row.Name = name;
+        row.Address = addressText(address, space);
+        row.Memory = memoryText(address, space);
+        row.Type = typeName(code, d);
+        row.Value = valueText(address, space, code, d, format);
+    }
+
+    std::string addressText(std::uint32_t a, std::uint8_t space) const {
+        if (space == MS_CODE || space == MS_XDATA) return Hex(IsPc16Bit() ? a & 0xFFFF : a & 0xFFFFFF, 6);
+        if (space == MS_HDATA) return Hex(a & 0xFFFFFF, 6);
+        if (space == MS_BDATA || space > MS_REGISTERS) return "";
+        return WatchAddressText(a, space);
+    }
+
+    static std::string memoryText(std::uint32_t a, std::uint8_t space) {
+        if (space == MS_BDATA || space == MS_GENERIC || space == MS_XDATA_STACK || space > MS_REGISTERS)
+            return "";
+        return MemorySpaceText(a, space);
+    }
+
+    std::string valueText(std::uint32_t a, std::uint8_t space, std::uint8_t code, std::uint32_t d,
+                          std::uint8_t format) const {
+        if (!inScope_) return "not in scope";
+        if (space == MS_REGISTERS && a == 0xFFFFFFFF) return "no location";
+        if (space > MS_REGISTERS) return "?";
+        std::uint32_t v = 0;
+        switch (code) {
+        case T_BIT:
+            if (space == MS_REGISTERS) return "?";
+            return ReadWatchBit(a) ? "1" : "0";
+        case T_SCHAR:
+        case T_UCHAR:
+            if (!ReadWatchBytes(a, space, 1, v)) return "?";
+            return " " + ScalarValueText(code, v, format, "", separator_);
+        case T_SINT:
+        case T_UINT:
+            if (!ReadWatchBytes(a, space, 2, v)) return "?";
+            return ScalarValueText(code, v, format, "", separator_);
+        case T_SLONG:
+        case T_ULONG:
+        case T_FLOAT:
+            if (!ReadWatchBytes(a, space, 4, v)) return "?";
+            // A signalling NaN is shown quiet, as the processor would load it.
+            if (code == T_FLOAT && (v & 0x7F800000) == 0x7F800000 && (v & 0x7FFFFF)) v |= 0x400000;
+            return ScalarValueText(code, v, format == AS_BIN ? std::uint8_t(AS_DEFAULT) : format, "",
+                                   separator_);
+        case T_POINTERS: {
+            if (!valid(code, d) || !pointerValue(a, space, l_.WatchTypes[d].Size, v)) return "?";
+            return Hex(v, 2 * l_.WatchTypes[d].Size);
+        }
+        case T_ARRAYS:
+            return valid(code, d) ? "[...]" : "?";
+        case T_STRUCTURE:
+            return valid(code, d) ? "{..}" : "?";
+        default:
+            return "?";
+        }
+    }
+
+    static bool pointerValue(std::uint32_t a, std::uint8_t space, std::uint8_t size, std::uint32_t &v) {
+        return ReadPointerValue(a, space, size, v);
+    }
+
+    // The rows below an unfolded object.
+    void nested(std::uint8_t code, std::uint32_t d, std::uint32_t address, std::uint8_t space,
+                const std::string &prefix, unsigned depth) {
+        if (depth > MaxWatchNesting * 4 || !valid(code, d)) return;
+        if (code == T_ARRAYS)
+            arrayLevel(d, 1, 0, address, space, prefix, depth);
+        else if (code == T_STRUCTURE)
+            members(d, address, space, prefix, depth);
+        else
+            pointerTarget(d, address, space, prefix, depth);
+    }
+
+    void arrayLevel(std::uint32_t d, unsigned level, std::uint64_t parentNode, std::uint64_t firstElement,
+                    std::uint32_t address, std::uint8_t space, const std::string &prefix, unsigned depth) {
+        WatchArrayType &a = l_.WatchArrays[d];
+        const std::size_t n = a.Dimensions.size();
+        const std::uint32_t count = a.Dimensions[level - 1];
+        const std::uint64_t inner = Product(a.Dimensions, level);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            LegacyWatchRow row;
+            const std::string name = prefix + "[" + std::to_string(i) + "]";
+            const std::uint32_t at = address + std::uint32_t(i * inner * a.ElementSize);
+            if (level < n) {
+                const std::uint64_t node = SubArrayNode(a.Dimensions, level, parentNode, i);
+                if (node >= a.Rows.size()) return;
+                row.Item = {LegacyItemKind::None, watch_, d, std::uint32_t(node)};
+                row.Name = name;
+                row.Value = inScope_ ? "[...]" : "not in scope";
+                row.Address = addressText(at, space);
+                row.Memory = memoryText(at, space);
+                row.Type = arrayType(a, level, 0);
+                row.Mark = a.ExpandedFlags[node] ? "-" : "+";
+                const bool open = a.ExpandedFlags[node];
+                a.Rows[node] = push(row);
+                if (open)
+                    arrayLevel(d, level + 1, node, (firstElement + i) * a.Dimensions[level], at, space,
+                               prefix + "  ", depth + 1);
+                continue;
+            }
+            const std::uint64_t element = firstElement + i;
+            const std::uint64_t node = ArrayNodeCount(a.Dimensions) - Product(a.Dimensions, 0) + element;
+            if (node >= a.Rows.size()) return;
+            const std::uint32_t ed = element < a.Descriptors.size() ? a.Descriptors[std::size_t(element)] : 0;
+            row.Item = {LegacyItemKind::ArrayNode, watch_, d, std::uint32_t(node)};
+            object(row, name, at, space, a.ElementCode, ed, a.Formats[node]);
+            const bool unfolds = Described(a.ElementCode) && valid(a.ElementCode, ed);
+            row.Mark = unfolds ? (a.ExpandedFlags[node] ? "-" : "+") : "";
+            const bool open = unfolds && a.ExpandedFlags[node];
+            a.Rows[node] = push(row);
+            if (open) nested(a.ElementCode, ed, at, space, prefix + "  ", depth + 1);
+        }
+    }
+    void arrayLevel(std::uint32_t d, unsigned level, std::uint64_t parentNode, std::uint32_t address,
+                    std::uint8_t space, const std::string &prefix, unsigned depth) {
+        arrayLevel(d, level, parentNode, 0, address, space, prefix, depth);
+    }
+
+    void members(std::uint32_t d, std::uint32_t address, std::uint8_t space, const std::string &prefix,
+                 unsigned depth) {
+        for (std::uint32_t k = 0; k < l_.WatchStructures[d].Elements.size(); ++k) {
+            WatchStructureType &s = l_.WatchStructures[d];
+            const WatchElementType e = s.Elements[k];
+            LegacyWatchRow row;
+            row.Item = {LegacyItemKind::Member, watch_, d, k};
+            const std::uint32_t at = address + e.Offset;
+            object(row, prefix + "  |--> " + e.Name, at, space, e.TypeCode, e.Descriptor, e.DisplayFormat);
+            const bool unfolds = Described(e.TypeCode) && valid(e.TypeCode, e.Descriptor);
+            const bool open = unfolds && k < s.ExpandedFlags.size() && s.ExpandedFlags[k];
+            row.Mark = unfolds ? (open ? "-" : "+") : "";
+            const std::uint32_t shown = push(row);
+            if (k < s.Rows.size()) l_.WatchStructures[d].Rows[k] = shown;
+            if (open) nested(e.TypeCode, e.Descriptor, at, space, prefix + "  ", depth + 1);
+        }
+    }
+
+    void pointerTarget(std::uint32_t d, std::uint32_t address, std::uint8_t space, const std::string &prefix,
+                       unsigned depth) {
+        const WatchPointerType p = l_.WatchTypes[d];
+        std::uint32_t v = 0;
+        const bool known = inScope_ && pointerValue(address, space, p.Size, v);
+        const std::uint32_t at = PointerTargetAddress(v, p.Space);
+        const std::uint8_t targetSpace = PointerTargetSpace(v, p.Space);
+        LegacyWatchRow row;
+        row.Item = {LegacyItemKind::PointerTarget, watch_, d, 0};
+        object(row, prefix + "  |--> *", at, targetSpace, p.TargetCode, p.TargetDescriptor, p.DisplayFormat);
+        if (!known) row.Value = inScope_ ? "?" : "not in scope";
+        if (p.TargetCode == T_ARRAYS) row.Value = "[...]";
+        if (p.TargetCode == T_STRUCTURE) row.Value = "{...}";
+        const std::string pointerType = typeName(T_POINTERS, d);
+        row.Type = pointerType.substr(1);
+        const bool unfolds = Described(p.TargetCode) && valid(p.TargetCode, p.TargetDescriptor);
+        row.Mark = unfolds ? (p.Expanded ? "-" : "+") : "";
+        l_.WatchTypes[d].Row = push(row);
+        if (unfolds && p.Expanded && known)
+            nested(p.TargetCode, p.TargetDescriptor, at, targetSpace, prefix + "  ", depth + 1);
+    }
+
+    LegacyWatchLists &l_;
+    char separator_;
+    std::vector<LegacyWatchRow> rows_;
+    std::uint32_t watch_ = 0;
+    bool inScope_ = true;
+};
+
+// ---- the "v2.00" stream
+
+void PutLe32(std::vector<std::uint8_t> &b, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        b.push_back(std::uint8_t(v >> (8 * i)));
+}
+
+void PutString(std::vector<std::uint8_t> &b, const std::string &s) {
+    const std::size_t n = std::min<std::size_t>(s.size(), 255);
+    b.push_back(std::uint8_t(n));
+    b.insert(b.end(), s.begin(), s.begin() + std::ptrdiff_t(n));
+}
+
+class Encoder {
+  public:
+    Encoder(const LegacyWatchLists &l, std::vector<std::uint8_t> &b) : l_(l), b_(b) {}
+
+    void descriptor(std::uint8_t code, std::uint32_t d, unsigned depth = 0) {
+        if (depth > MaxWatchNesting) return;
+        if (code == T_POINTERS && d < l_.WatchTypes.size()) {
+            const WatchPointerType &p = l_.WatchTypes[d];
+            b_.insert(b_.end(), {0x23, p.Size, p.TargetCode, p.Space, p.Expanded});
+            PutLe32(b_, p.TargetDescriptor);
+            if (Described(p.TargetCode)) descriptor(p.TargetCode, p.TargetDescriptor, depth + 1);
+        } else if (code == T_ARRAYS && d < l_.WatchArrays.size()) {
+            const WatchArrayType &a = l_.WatchArrays[d];
+            b_.push_back(0x22);
+            b_.push_back(std::uint8_t(a.Dimensions.size()));
+            for (std::uint32_t dim : a.Dimensions)
+                PutLe32(b_, dim);
+            b_.push_back(a.ElementCode);
+            PutLe32(b_, a.ElementSize);
+            PutLe32(b_, std::uint32_t(a.ExpandedFlags.size()));
+            b_.insert(b_.end(), a.ExpandedFlags.begin(), a.ExpandedFlags.end());
+            PutLe32(b_, std::uint32_t(a.Rows.size()));
+            for (std::uint32_t r : a.Rows)
+                PutLe32(b_, r);
+            for (std::uint32_t e : a.Descriptors)
+                descriptor(a.ElementCode, e, depth + 1);
+        } else if (code == T_STRUCTURE && d < l_.WatchStructures.size()) {
+            const WatchStructureType &s = l_.WatchStructures[d];
+            b_.push_back(0x24);
+            PutString(b_, s.TagName);
+            PutLe32(b_, s.Size);
+            PutLe32(b_, std::uint32_t(s.ExpandedFlags.size()));
+            b_.insert(b_.end(), s.ExpandedFlags.begin(), s.ExpandedFlags.end());
+            PutLe32(b_, std::uint32_t(s.Rows.size()));
+            for (std::uint32_t r : s.Rows)
+                PutLe32(b_, r);
+            for (const WatchElementType &e : s.Elements) {
+                b_.push_back(0x25);
+                PutString(b_, e.Name);
+                b_.push_back(e.TypeCode);
+                PutLe32(b_, e.Offset);
+                if (Described(e.TypeCode)) descriptor(e.TypeCode, e.Descriptor, depth + 1);
+            }
+        }
+    }
+
+  private:
+    const LegacyWatchLists &l_;
+    std::vector<std::uint8_t> &b_;
+};
+
+class Decoder {
+  public:
+    Decoder(ByteCursor &c, LegacyWatchLists &l) : c_(c), l_(l) {}
+
+    // One descriptor of the expected kind; false when the stream breaks a rule.
+    bool descriptor(std::uint8_t code, std::uint32_t &d, unsigned depth) {
+        if (depth > MaxWatchNesting || ++count_ > MaxWatchDescriptors) return false;
+        const std::uint8_t tag = c_.u8();
+        if (c_.truncated()) return false;
+        if (code == T_POINTERS && tag == 0x23) {
+            WatchPointerType p;
+            p.Size = c_.u8();
+            p.TargetCode = c_.u8();
+            p.Space = c_.u8();
+            p.Expanded = c_.u8() != 0;
+            c_.le32(); // the writer's index means nothing here
+            if (c_.truncated()) return false;
+            d = std::uint32_t(l_.WatchTypes.size());
+            l_.WatchTypes.push_back(p);
+            std::uint32_t target = 0;
+            if (Described(p.TargetCode)) {
+                if (!descriptor(p.TargetCode, target, depth + 1)) return false;
+                l_.WatchTypes[d].TargetDescriptor = target;
+            }
+            return true;
+        }
+        if (code == T_ARRAYS && tag == 0x22) {
+            WatchArrayType a;
+            const std::uint8_t n = c_.u8();
+            if (n == 0 || std::size_t(n) * 4 > c_.remaining()) return false;
+            for (unsigned k = 0; k < n; ++k)
+                a.Dimensions.push_back(c_.le32());
+            a.ElementCode = c_.u8();
+            a.ElementSize = c_.le32();
+            const std::uint64_t nodes = ArrayNodeCount(a.Dimensions);
+            const std::uint32_t m = c_.le32();
+            if (c_.truncated() || nodes > MaxArrayNodes || m != nodes || m > c_.remaining()) return false;
+            a.ExpandedFlags.resize(m);
+            for (std::uint8_t &f : a.ExpandedFlags)
+                f = c_.u8() != 0;
+            const std::uint32_t k = c_.le32();
+            if (c_.truncated() || k != m || std::uint64_t(k) * 4 > c_.remaining()) return false;
+            for (std::uint32_t i = 0; i < k; ++i)
+                a.Rows.push_back(c_.le32());
+            a.Formats.assign(m, 0);
+            d = std::uint32_t(l_.WatchArrays.size());
+            l_.WatchArrays.push_back(std::move(a));
+            if (l_.WatchArrays[d].ElementCode == T_POINTERS || l_.WatchArrays[d].ElementCode == T_STRUCTURE) {
+                const std::uint64_t elements = Product(l_.WatchArrays[d].Dimensions, 0);
+                if (elements + count_ > MaxWatchDescriptors) return false;
+                for (std::uint64_t e = 0; e < elements; ++e) {
+                    std::uint32_t ed = 0;
+                    if (!descriptor(l_.WatchArrays[d].ElementCode, ed, depth + 1)) return false;
+                    l_.WatchArrays[d].Descriptors.push_back(ed);
+                }
+            }
+            return true;
+        }
+        if (code == T_STRUCTURE && tag == 0x24) {
+            WatchStructureType s;
+            s.TagName = c_.name();
+            s.Size = c_.le32();
+            const std::uint32_t m = c_.le32();
+            if (c_.truncated() || m > c_.remaining()) return false;
+            s.ExpandedFlags.resize(m);
+            for (std::uint8_t &f : s.ExpandedFlags)
+                f = c_.u8() != 0;
+            const std::uint32_t k = c_.le32();
+            if (c_.truncated() || k != m || std::uint64_t(k) * 4 > c_.remaining()) return false;
+            for (std::uint32_t i = 0; i < k; ++i)
+                s.Rows.push_back(c_.le32());
+            d = std::uint32_t(l_.WatchStructures.size());
+            l_.WatchStructures.push_back(std::move(s));
+            for (std::uint32_t i = 0; i < m; ++i) {
+                if (c_.u8() != 0x25) return false;
+                WatchElementType e;
+                e.Name = c_.name();
+                e.TypeCode = c_.u8();
+                e.Offset = c_.le32();
+                if (c_.truncated()) return false;
+                if (Described(e.TypeCode) && !descriptor(e.TypeCode, e.Descriptor, depth + 1)) return false;
+                l_.WatchStructures[d].Elements.push_back(e);
+            }
+            return true;
+        }
+        return false;
+    }
+
+    void resetCount() { count_ = 0; }
+
+  private:
+    ByteCursor &c_;
+    LegacyWatchLists &l_;
+    std::size_t count_ = 0;
+};
+
+} // namespace
+
+std::uint64_t ArrayNodeCount(const std::vector<std::uint32_t> &d) {
+    if (d.empty()) return 0;
+    const std::uint64_t elements = Product(d, 0);
+    if (d.size() == 1) return elements;
+    const std::uint64_t subArrays = std::uint64_t(d[0]) * SubtreeSize(d, 1);
+    return std::min<std::uint64_t>(subArrays + elements, MaxArrayNodes + 1);
+}
+
+std::uint64_t SubArrayNode(const std::vector<std::uint32_t> &d, unsigned level, std::uint64_t parentNode,
+                           std::uint64_t i) {
+    const std::uint64_t base = level == 1 ? 0 : parentNode + 1;
+    return base + i * SubtreeSize(d, level);
+}
+
+LegacyScope LocalScope(const LegacySymbolType &s, const DebugBlockType &function) {
+    const bool framed = s.Space == MS_REGISTERS || s.Space == MS_IDATA_STACK || s.Space == MS_PDATA_STACK ||
+                        s.Space == MS_XDATA_STACK;
+    const bool overlaid = (s.Space == MS_DATA || s.Space == MS_IDATA) && ReentrantStackInfo.OsegSize > 0 &&
+                          s.Address >= ReentrantStackInfo.OsegStart &&
+                          s.Address < ReentrantStackInfo.OsegStart + ReentrantStackInfo.OsegSize;
+    if (!(framed || overlaid) || function.CodeEnd == 0) return {};
+    return {function.CodeStart, function.CodeEnd};
+}
+
+void AddLegacyWatch(std::size_t module, const LegacySymbolType &symbol, bool local, LegacyScope scope) {
+    if (module >= ModuleTable.size()) return;
+    WatchSymbolType w;
+    w.Name = symbol.Name;
+    w.Address = symbol.Address;
+    w.Space = symbol.NoAddress ? 0xFF : symbol.Space;
+    w.TypeCode = symbol.TypeCode;
+    w.Local = local;
+    if (scope.CodeEnd != 0) {
+        w.Spare1 = scope.CodeStart;
+        w.Spare2 = scope.CodeEnd + 1;
+    }
+    if (Described(symbol.TypeCode)) {
+        LegacyWatchLists copy = LegacyWatches;
+        DescriptorCopier copier(ModuleTable[module], copy);
+        if (copier.copy(symbol.TypeCode, symbol.TypeIndex, w.Descriptor)) {
+            copy.WatchList.push_back(w);
+            LegacyWatches = std::move(copy);
+            return;
+        }
+        w.TypeCode = UnknownCode;
+    }
+    LegacyWatches.WatchList.push_back(w);
+}
+
+std::vector<LegacyWatchRow> BuildLegacyWatchRows(char decimalSeparator) {
+    return RowBuilder(LegacyWatches, decimalSeparator).build();
+}
+
+bool ToggleLegacyRow(std::uint32_t row) {
+    if (row == 0) return false;
+    bool changed = false;
+    LegacyWatchLists &l = LegacyWatches;
+    for (WatchSymbolType &w : l.WatchList)
+        if (w.Row == row && Described(w.TypeCode)) {
+            w.Expanded = !w.Expanded;
+            changed = true;
+        }
+    for (WatchArrayType &a : l.WatchArrays)
+        for (std::size_t n = 0; n < a.Rows.size() && n < a.ExpandedFlags.size(); ++n)
+            if (a.Rows[n] == row) {
+                a.ExpandedFlags[n] = !a.ExpandedFlags[n];
+                changed = true;
+            }
+    for (WatchStructureType &s : l.WatchStructures)
+        for (std::size_t k = 0; k < s.Rows.size() && k < s.ExpandedFlags.size(); ++k)
+            if (s.Rows[k] == row) {
+                s.ExpandedFlags[k] = !s.ExpandedFlags[k];
+                changed = true;
+            }
+    for (WatchPointerType &p : l.WatchTypes)
+        if (p.Row == row) {
+            p.Expanded = !p.Expanded;
+            changed = true;
+        }
+    return changed;
+}
+
+void DeleteLegacyRow(std::uint32_t row) {
+    std::vector<WatchSymbolType> &list = LegacyWatches.WatchList;
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](const WatchSymbolType &w) { return row != 0 && w.Row == row; }),
+               list.end());
+}
+
+std::uint8_t LegacyItemType(const LegacyWatchItem &item) {
+    const LegacyWatchLists &l = LegacyWatches;
+    switch (item.Kind) {
+    case LegacyItemKind::Watch:
+        return item.Watch < l.WatchList.size() ? l.WatchList[item.Watch].TypeCode : 0xFF;
+    case LegacyItemKind::ArrayNode:
+        return item.Descriptor < l.WatchArrays.size() ? l.WatchArrays[item.Descriptor].ElementCode : 0xFF;
+    case LegacyItemKind::Member:
+        return item.Descriptor < l.WatchStructures.size() &&
+                       item.Node < l.WatchStructures[item.Descriptor].Elements.size()
+                   ? l.WatchStructures[item.Descriptor].Elements[item.Node].TypeCode
+                   : 0xFF;
+    case LegacyItemKind::PointerTarget:
+        return item.Descriptor < l.WatchTypes.size() ? l.WatchTypes[item.Descriptor].TargetCode : 0xFF;
+    default:
+        return 0xFF;
+    }
+}
+
+namespace {
+std::uint8_t *LegacyFormatOf(const LegacyWatchItem &item) {
+    LegacyWatchLists &l = LegacyWatches;
+    switch (item.Kind) {
+    case LegacyItemKind::Watch:
+        return item.Watch < l.WatchList.size() ? &l.WatchList[item.Watch].DisplayFormat : nullptr;
+    case LegacyItemKind::ArrayNode:
+        return item.Descriptor < l.WatchArrays.size() &&
+                       item.Node < l.WatchArrays[item.Descriptor].Formats.size()
+                   ? &l.WatchArrays[item.Descriptor].Formats[item.Node]
+                   : nullptr;
+    case LegacyItemKind::Member:
+        return item.Descriptor < l.WatchStructures.size() &&
+                       item.Node < l.WatchStructures[item.Descriptor].Elements.size()
+                   ? &l.WatchStructures[item.Descriptor].Elements[item.Node].DisplayFormat
+                   : nullptr;
+    case LegacyItemKind::PointerTarget:
+        return item.Descriptor < l.WatchTypes.size() ? &l.WatchTypes[item.Descriptor].DisplayFormat : nullptr;
+    default:
+        return nullptr;
+    }
+}
+} // namespace
+
+bool SetLegacyFormat(const LegacyWatchItem &item, std::uint8_t format) {
+    const std::uint8_t code = LegacyItemType(item);
+    std::uint8_t *f = LegacyFormatOf(item);
+    if (!f || code < T_SCHAR || code > T_FLOAT || format > AS_BIN) return false;
+    if (format == AS_BIN && code > T_UINT) return false;
+    *f = format;
+    return true;
+}
+
+bool CycleLegacyFormat(const LegacyWatchItem &item) {
+    const std::uint8_t code = LegacyItemType(item);
+    std::uint8_t *f = LegacyFormatOf(item);
+    if (!f || code < T_SCHAR || code > T_FLOAT) return false;
+    *f = *f == AS_DEFAULT ? AS_HEX : *f == AS_HEX && code <= T_UINT ? AS_BIN : AS_DEFAULT;
+    return true;
+}
+
+std::vector<std::uint8_t> EncodeLegacyWatches(const LegacyWatchLists &l) {
+    std::vector<std::uint8_t> b{0x20};
+    PutString(b, "v2.00");
+    Encoder encoder(l, b);
+    for (const WatchSymbolType &w : l.WatchList) {
+        b.push_back(0x21);
+        PutString(b, w.Name);
+        PutLe32(b, w.Address);
+        b.insert(b.end(), {w.Space, w.TypeCode, w.Local});
+        PutLe32(b, w.Spare1);
+        PutLe32(b, w.Spare2);
+        b.insert(b.end(), {w.DisplayFormat, w.Expanded});
+        PutLe32(b, w.Row);
+        if (Described(w.TypeCode)) encoder.descriptor(w.TypeCode, w.Descriptor);
+    }
+    return b;
+}
+
+bool DecodeLegacyWatches(std::span<const std::uint8_t> bytes, LegacyWatchLists &out) {
+    if (bytes.empty() || bytes[0] != 0x20) return false;
+    ByteCursor c(bytes);
+    LegacyWatchLists l;
+    Decoder decoder(c, l);
+    while (!c.atEnd()) {
+        const std::uint8_t tag = c.u8();
+        if (tag == 0x20) {
+            c.name();
+            continue;
+        }
+        if (tag != 0x21) break;
+        LegacyWatchLists before = l;
+        WatchSymbolType w;
+        w.Name = c.name();
+        w.Address = c.le32();
+        w.Space = c.u8();
+        w.TypeCode = c.u8();
+        w.Local = c.u8();
+        w.Spare1 = c.le32();
+        w.Spare2 = c.le32();
+        w.DisplayFormat = c.u8();
+        w.Expanded = c.u8() != 0;
+        w.Row = c.le32();
+        if (w.DisplayFormat > AS_BIN) w.DisplayFormat = AS_DEFAULT;
+        decoder.resetCount();
+        if (c.truncated() || (Described(w.TypeCode) && !decoder.descriptor(w.TypeCode, w.Descriptor, 0))) {
+            l = std::move(before);
+            break;
+        }
+        l.WatchList.push_back(w);
+    }
+    out = std::move(l);
+    return true;
+}
+
+LegacyFileResult LoadWatchList(const std::string &path) {
+    const platform::FileBytes file = platform::ReadWholeFile(path, MaxLegacyFileSize);
+    if (file.Status != platform::ReadStatus::Ok) return LegacyFileResult::Refused;
+    LegacyWatchLists lists;
+    if (!DecodeLegacyWatches(file.Bytes, lists)) return LegacyFileResult::Refused;
+    LegacyWatches = std::move(lists);
+    return LegacyFileResult::Loaded;
+}
+
+bool SaveWatchList(const std::string &path) {
+    const std::vector<std::uint8_t> b = EncodeLegacyWatches(LegacyWatches);
+    return platform::ReplaceFileContents(
+        path, std::string_view(reinterpret_cast<const char *>(b.data()), b.size()));
+}
+
+std::string ProjectWatchFileName(const std::string &projectFile) {
+    std::string name = UpperCase(FileNamePart(projectFile));
+    const std::size_t vexo = name.find("VEXO");
+    name = (vexo == std::string::npos ? std::string() : name.substr(0, vexo)) + "WCH";
+    const std::string folder = FolderOf(projectFile);
+    return folder == "." && projectFile.find('/') == std::string::npos ? name : folder + "/" + name;
+}

@@ -1,0 +1,76 @@
+#pragma once
+// The legacy model's watch list (LegacyWatches): adding symbols with copies of their types, the rows
+// of the grid with their nested nodes, the window's commands and the "v2.00" watch file.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app/model/VexoTypes.h"
+#include "app/model/WatchTypes.h"
+
+// Copies of one watch's types stop at this many descriptors and this nesting.
+inline constexpr std::size_t MaxWatchDescriptors = 4096;
+inline constexpr unsigned MaxWatchNesting = 16;
+// An array with more nodes than this is not copied (its watch shows "?").
+inline constexpr std::uint64_t MaxArrayNodes = 1u << 20;
+
+// Where a local can be read: the code range of its function (SDCC), or always.
+struct LegacyScope {
+    std::uint32_t CodeStart = 0;
+    std::uint32_t CodeEnd = 0; // inclusive; 0: no limit
+};
+
+// The scope rule of a local: locals in registers, on a stack or in the overlay segment hold their value
+// only while their function runs; `function` is the block of the function the local belongs to.
+LegacyScope LocalScope(const LegacySymbolType &symbol, const DebugBlockType &function);
+
+// Adds a watch of a module's symbol (local 1 for a block symbol) with its own type copies.
+void AddLegacyWatch(std::size_t module, const LegacySymbolType &symbol, bool local, LegacyScope scope = {});
+
+// The grid's item on a row.
+enum class LegacyItemKind : std::uint8_t { None, Watch, ArrayNode, Member, PointerTarget };
+struct LegacyWatchItem {
+    LegacyItemKind Kind = LegacyItemKind::None;
+    std::uint32_t Watch = 0;
+    std::uint32_t Descriptor = 0; // array, structure or pointer descriptor
+    std::uint32_t Node = 0;       // array node or member index
+};
+
+struct LegacyWatchRow {
+    std::string Mark, Name, Value, Address, Memory, Type;
+    LegacyWatchItem Item;
+};
+
+// Rebuilds the rows (row 1 is the first), storing in every shown node the row it went to; nodes not
+// shown forget their row.
+std::vector<LegacyWatchRow> BuildLegacyWatchRows(char decimalSeparator = '.');
+
+// Double-click or "*": flips every node shown on the row; false when none is there.
+bool ToggleLegacyRow(std::uint32_t row);
+// "Delete": the watches on the row; nested rows remove nothing.
+void DeleteLegacyRow(std::uint32_t row);
+// The display format of the item ("Default", "Hex", "Binary", "/"); false when it has none.
+bool SetLegacyFormat(const LegacyWatchItem &item, std::uint8_t format);
+bool CycleLegacyFormat(const LegacyWatchItem &item);
+// The type code of the item, 0xFF when none.
+std::uint8_t LegacyItemType(const LegacyWatchItem &item);
+
+// The "v2.00" stream of the lists, and back. Decoding works on a copy: a stream without the header
+// changes nothing (false); a damaged watch ends the reading with the watches read before it.
+std::vector<std::uint8_t> EncodeLegacyWatches(const LegacyWatchLists &lists);
+bool DecodeLegacyWatches(std::span<const std::uint8_t> bytes, LegacyWatchLists &lists);
+
+enum class LegacyFileResult { Loaded, Refused };
+LegacyFileResult LoadWatchList(const std::string &path);
+bool SaveWatchList(const std::string &path);
+
+// The project's watch file: its name upper-cased, cut before the first "VEXO", then "WCH", in its folder.
+std::string ProjectWatchFileName(const std::string &projectFile);
+
+// Nodes of an array of these dimensions: the sub-array nodes in pre-order, then the elements.
+std::uint64_t ArrayNodeCount(const std::vector<std::uint32_t> &dimensions);
+// The node of sub-array i at level (1-based) below the node `parentNode` (ignored at level 1).
+std::uint64_t SubArrayNode(const std::vector<std::uint32_t> &dimensions, unsigned level,
+                           std::uint64_t parentNode, std::uint64_t i);

@@ -1,0 +1,383 @@
+#include "app/debuginfo/WatchDebugList.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "app/debuginfo/WatchMemory.h"
+#include "app/debuginfo/WatchText.h"
+#include "app/model/vars.h"
+#include "platform/bounded_read.h"
+#include "platform/file_replace.h"
+
+namespace {
+
+// Unfolded rows nest at most this deep in a loaded file; deeper ones are folded.
+constexpr unsigned MaxNesting = 64;
+// A watch file holds at most this many bytes (about 100 000 rows).
+constexpr std::size_t MaxWatchFileSize = std::size_t(64) << 20;
+
+std::string ShortString(std::string s) {
+    if (s.size() > 255) s.resize(255);
+    return s;
+}
+
+std::string LeadingSpaces(const std::string &name) {
+    return name.substr(0, name.find_first_not_of(' '));
+}
+
+bool Expandable(std::uint8_t code, std::uint32_t index) {
+    return WatchTypeUnfolds(code, index);
+}
+
+WatchType Child(const WatchType &parent, std::uint32_t token, std::string name, std::uint32_t address,
+                std::uint8_t space, std::uint8_t code, std::uint32_t index, std::string path) {
+    WatchType c;
+    c.Name = ShortString(std::move(name));
+    c.Address = address;
+    c.Space = space;
+    c.TypeCode = code;
+    c.TypeIndex = index;
+    c.Module = parent.Module;
+    c.Scope = parent.Scope;
+    c.Depth = parent.Depth;
+    c.Parent = token;
+    c.Expandable = Expandable(code, index);
+    c.ScopePath = ShortString(std::move(path));
+    ReadWatchValue(c);
+    return c;
+}
+
+void PutLe(std::vector<std::uint8_t> &b, std::size_t at, std::uint32_t v, unsigned n) {
+    for (unsigned i = 0; i < n; ++i)
+        b[at + i] = std::uint8_t(v >> (8 * i));
+}
+
+std::uint32_t GetLe(std::span<const std::uint8_t> b, std::size_t at, unsigned n) {
+    std::uint32_t v = 0;
+    for (unsigned i = 0; i < n; ++i)
+        v |= std::uint32_t(b[at + i]) << (8 * i);
+    return v;
+}
+
+void PutShort(std::vector<std::uint8_t> &b, std::size_t at, const std::string &s) {
+    const std::size_t n = std::min<std::size_t>(s.size(), 255);
+    b[at] = std::uint8_t(n);
+    std::memcpy(&b[at + 1], s.data(), n);
+}
+
+std::string GetShort(std::span<const std::uint8_t> b, std::size_t at) {
+    return std::string(reinterpret_cast<const char *>(&b[at + 1]), b[at]);
+}
+
+// The children of the expansion below `at` (its token in the next row), each with its own subtree;
+// returns the index after them. Rows that break the shape are removed from `rows`.
+std::size_t RepairSubtree(std::vector<WatchType> &rows, std::size_t at, unsigned depth,
+                          std::set<std::uint32_t> &used) {
+    WatchType &row = rows[at];
+    row.Expandable = Expandable(row.TypeCode, row.TypeIndex);
+    std::size_t next = at + 1;
+    const std::uint32_t token = next < rows.size() ? rows[next].Parent : 0;
+    const bool unfolded =
+        row.Expanded && row.Expandable && token != 0 && depth < MaxNesting && !used.count(token);
+    if (!unfolded) {
+        row.Expanded = 0;
+        row.ChildCount = 0;
+        return next;
+    }
+    used.insert(token);
+    std::uint32_t count = 0;
+    while (next < rows.size() && rows[next].Parent == token) {
+        next = RepairSubtree(rows, next, depth + 1, used);
+        ++count;
+    }
+    rows[at].ChildCount = count;
+    return next;
+}
+
+} // namespace
+
+std::string WatchScopePath(const DebugSymbolType &symbol, bool global) {
+    if (global) return ShortString("\\\\Global\\\\" + symbol.Name);
+    const std::string module =
+        symbol.Module < DebugModules.size() ? DebugModules[symbol.Module].ModuleName : "";
+    std::string path = "\\\\" + module + "\\\\";
+    if (symbol.Scope == 0 || symbol.Module >= DebugModules.size()) return ShortString(path + symbol.Name);
+    const std::vector<DebugScopeType> &scopes = DebugModules[symbol.Module].Scopes;
+    const std::size_t s = std::min<std::size_t>(symbol.Scope, scopes.size());
+    if (s == 0) return ShortString(path + symbol.Name);
+    if (scopes[s - 1].Kind == 0) return ShortString(path + scopes[s - 1].Name + "\\\\" + symbol.Name);
+    for (std::size_t k = s - 1; k-- > 0;) {
+        if (scopes[k].Kind != 0) continue;
+        path += scopes[k].Name + "\\\\";
+        for (unsigned level = 1; level < symbol.Depth; ++level)
+            path += "Block\\\\";
+        return ShortString(path + symbol.Name);
+    }
+    return ShortString(path);
+}
+
+void AddWatchDebugSymbol(const DebugSymbolType &symbol, bool global) {
+    WatchType row;
+    row.Name = ShortString(symbol.Name);
+    row.Address = symbol.Address;
+    row.TypeCode = symbol.TypeCode;
+    row.TypeIndex = symbol.TypeIndex;
+    row.Space = symbol.Space;
+    row.Module = symbol.Module;
+    row.Scope = symbol.Scope;
+    row.Depth = symbol.Depth;
+    row.Expandable = Expandable(symbol.TypeCode, symbol.TypeIndex);
+    row.ScopePath = WatchScopePath(symbol, global);
+    ReadWatchValue(row);
+    WatchDebugList.push_back(std::move(row));
+}
+
+std::uint32_t NewWatchToken() {
+    std::uint32_t highest = 0;
+    for (const WatchType &row : WatchDebugList)
+        highest = std::max(highest, row.Parent);
+    if (highest < 0xFFFFFFFF) return highest + 1;
+    std::set<std::uint32_t> used;
+    for (const WatchType &row : WatchDebugList)
+        used.insert(row.Parent);
+    std::uint32_t token = 1;
+    while (used.count(token))
+        ++token;
+    return token;
+}
+
+void DeleteChildRows(std::uint32_t token, std::size_t start) {
+    if (token == 0) return;
+    while (start < WatchDebugList.size() && WatchDebugList[start].Parent == token) {
+        const WatchType &row = WatchDebugList[start];
+        if (row.Expanded && start + 1 < WatchDebugList.size())
+            DeleteChildRows(WatchDebugList[start + 1].Parent, start + 1);
+        WatchDebugList.erase(WatchDebugList.begin() + std::ptrdiff_t(start));
+    }
+}
+
+bool ToggleWatchExpansion(std::size_t index) {
+    if (index >= WatchDebugList.size()) return false;
+    WatchType &row = WatchDebugList[index];
+    if (!Expandable(row.TypeCode, row.TypeIndex)) return false;
+    if (row.Expanded) {
+        if (index + 1 < WatchDebugList.size() && WatchDebugList[index + 1].Parent != 0)
+            DeleteChildRows(WatchDebugList[index + 1].Parent, index + 1);
+        WatchDebugList[index].Expanded = 0;
+        WatchDebugList[index].ChildCount = 0;
+        return true;
+    }
+    const WatchType parent = row;
+    const std::uint32_t token = NewWatchToken();
+    const std::string indent = LeadingSpaces(parent.Name);
+    std::vector<WatchType> children;
+    switch (parent.TypeCode) {
+    case T_POINTERS: {
+        const DebugPointerType &p = DebugPointerTypes[parent.TypeIndex];
+        const std::uint32_t v = parent.Value.Data;
+        children.push_back(Child(parent, token, indent + "  |-->*", PointerTargetAddress(v, p.Space),
+                                 PointerTargetSpace(v, p.Space), p.TargetCode, p.TargetIndex,
+                                 parent.ScopePath + "\\\\ |-->*"));
+        break;
+    }
+    case T_ARRAYS: {
+        const DebugArrayType &a = DebugArrayTypes[parent.TypeIndex];
+        const std::uint32_t size = WatchObjectSize(a.ElementCode, a.ElementIndex);
+        const std::uint32_t count = a.Count & 0xFFFF;
+        children.reserve(count);
+        for (std::uint32_t k = 0; k < count; ++k) {
+            const std::string name = "  [" + std::to_string(k) + "]";
+            children.push_back(Child(parent, token, indent + name, parent.Address + k * size, parent.Space,
+                                     a.ElementCode, a.ElementIndex,
+                                     parent.ScopePath + "\\\\" + parent.Name + name));
+        }
+        break;
+    }
+    case T_STRUCTURE: {
+        const StructCountType &list = DebugMemberLists[DebugStructTypes[parent.TypeIndex].MembersIndex];
+        for (std::uint32_t member : list.Indexes) {
+            if (member >= DebugStructMembers.size()) continue;
+            const DebugMemberType &m = DebugStructMembers[member];
+            children.push_back(Child(parent, token, indent + "  |-->" + m.Name, parent.Address + m.Offset,
+                                     parent.Space, m.TypeCode, m.TypeIndex,
+                                     parent.ScopePath + "\\\\" + m.Name));
+        }
+        break;
+    }
+    default:
+        return false;
+    }
+    WatchDebugList[index].Expanded = 1;
+    WatchDebugList[index].ChildCount = std::uint32_t(children.size());
+    WatchDebugList.insert(WatchDebugList.begin() + std::ptrdiff_t(index + 1),
+                          std::make_move_iterator(children.begin()), std::make_move_iterator(children.end()));
+    return true;
+}
+
+void DeleteWatchRow(std::size_t index) {
+    if (index >= WatchDebugList.size() || WatchDebugList[index].Parent != 0) return;
+    if (WatchDebugList[index].Expanded) ToggleWatchExpansion(index);
+    WatchDebugList.erase(WatchDebugList.begin() + std::ptrdiff_t(index));
+}
+
+void SetWatchDisplayFormat(std::size_t index, std::uint8_t format) {
+    if (index < WatchDebugList.size() && format <= AS_BIN) WatchDebugList[index].DisplayFormat = format;
+}
+
+void CycleWatchDisplayFormat(std::size_t index) {
+    if (index >= WatchDebugList.size() || WatchDebugList[index].TypeCode == T_BIT) return;
+    WatchType &row = WatchDebugList[index];
+    row.DisplayFormat = std::uint8_t((row.DisplayFormat + 1) % 3);
+}
+
+std::vector<bool> WatchDebugRunUpdate() {
+    std::vector<bool> changed(WatchDebugList.size(), false);
+    for (std::size_t i = 0; i < WatchDebugList.size(); ++i) {
+        WatchType &row = WatchDebugList[i];
+        const WatchValue before = row.Value;
+        if (row.TypeCode <= T_POINTERS || row.TypeCode == T_VOID) {
+            ReadWatchValue(row);
+            changed[i] = !(row.Value == before);
+        }
+        if (!row.Expanded || i + 1 >= WatchDebugList.size()) continue;
+        const std::uint32_t token = WatchDebugList[i + 1].Parent;
+        if (token == 0) continue;
+        // The children in order (their own subtrees skipped), moved to the parent's current place.
+        std::vector<std::size_t> kids;
+        for (std::size_t j = i + 1; j < WatchDebugList.size() && WatchDebugList[j].Parent != 0;) {
+            if (WatchDebugList[j].Parent != token) {
+                ++j;
+                continue;
+            }
+            kids.push_back(j++);
+        }
+        if (row.TypeCode == T_POINTERS && !kids.empty()) {
+            const DebugPointerType *p = DebugPointerOf(row.TypeIndex);
+            if (!p) continue;
+            WatchDebugList[kids[0]].Address = PointerTargetAddress(row.Value.Data, p->Space);
+            WatchDebugList[kids[0]].Space = PointerTargetSpace(row.Value.Data, p->Space);
+        } else if (row.TypeCode == T_ARRAYS && row.TypeIndex < DebugArrayTypes.size()) {
+            const DebugArrayType &a = DebugArrayTypes[row.TypeIndex];
+            const std::uint32_t size = WatchObjectSize(a.ElementCode, a.ElementIndex);
+            for (std::size_t k = 0; k < kids.size(); ++k) {
+                WatchDebugList[kids[k]].Address = row.Address + std::uint32_t(k) * size;
+                WatchDebugList[kids[k]].Space = row.Space;
+            }
+        } else if (row.TypeCode == T_STRUCTURE && row.TypeIndex < DebugStructTypes.size() &&
+                   DebugStructTypes[row.TypeIndex].MembersIndex < DebugMemberLists.size()) {
+            const StructCountType &list = DebugMemberLists[DebugStructTypes[row.TypeIndex].MembersIndex];
+            for (std::size_t k = 0; k < kids.size() && k < list.Indexes.size(); ++k) {
+                if (list.Indexes[k] >= DebugStructMembers.size()) continue;
+                WatchDebugList[kids[k]].Address = row.Address + DebugStructMembers[list.Indexes[k]].Offset;
+                WatchDebugList[kids[k]].Space = row.Space;
+            }
+        }
+    }
+    return changed;
+}
+
+std::vector<std::uint8_t> EncodeWatchRecord(const WatchType &row) {
+    std::vector<std::uint8_t> b(WatchRecordSize, 0);
+    PutShort(b, 0, row.Name);
+    PutLe(b, 256, row.Value.Kind, 2);
+    PutLe(b, 264, row.Value.Data, 4);
+    PutLe(b, 272, row.Address, 4);
+    b[276] = row.TypeCode;
+    PutLe(b, 280, row.TypeIndex, 4);
+    b[284] = row.Space;
+    PutLe(b, 288, row.Module, 4);
+    PutLe(b, 292, row.Scope, 4);
+    b[296] = row.Depth;
+    b[297] = row.DisplayFormat;
+    PutLe(b, 300, row.Parent, 4);
+    PutLe(b, 304, row.ChildCount, 4);
+    b[308] = row.Expandable;
+    b[309] = row.Expanded;
+    PutShort(b, 310, row.ScopePath);
+    return b;
+}
+
+WatchType DecodeWatchRecord(std::span<const std::uint8_t> b) {
+    WatchType row;
+    if (b.size() < WatchRecordSize) return row;
+    row.Name = GetShort(b, 0);
+    const std::uint16_t kind = std::uint16_t(GetLe(b, 256, 2));
+    const std::uint32_t data = GetLe(b, 264, 4);
+    switch (kind) {
+    case WV_BOOLEAN:
+        row.Value = {WV_BOOLEAN, (data & 0xFFFF) != 0 ? 0xFFFFu : 0u};
+        break;
+    case WV_BYTE:
+        row.Value = {WV_BYTE, data & 0xFF};
+        break;
+    case WV_WORD:
+        row.Value = {WV_WORD, data & 0xFFFF};
+        break;
+    case WV_LONG:
+        row.Value = {WV_LONG, data};
+        break;
+    default:
+        break;
+    }
+    row.Address = GetLe(b, 272, 4);
+    row.TypeCode = b[276];
+    row.TypeIndex = GetLe(b, 280, 4);
+    row.Space = b[284];
+    row.Module = GetLe(b, 288, 4);
+    row.Scope = GetLe(b, 292, 4);
+    row.Depth = b[296];
+    row.DisplayFormat = b[297] <= AS_BIN ? b[297] : std::uint8_t(AS_DEFAULT);
+    row.Parent = GetLe(b, 300, 4);
+    row.ChildCount = GetLe(b, 304, 4);
+    row.Expandable = b[308];
+    row.Expanded = b[309] != 0;
+    row.ScopePath = GetShort(b, 310);
+    return row;
+}
+
+void RepairWatchList(std::vector<WatchType> &rows) {
+    std::vector<WatchType> kept;
+    std::set<std::uint32_t> used;
+    // Top-level rows, each with its subtree; a child row without its parent is dropped.
+    std::size_t i = 0;
+    while (i < rows.size()) {
+        if (rows[i].Parent != 0) {
+            ++i;
+            continue;
+        }
+        const std::size_t end = RepairSubtree(rows, i, 0, used);
+        for (std::size_t j = i; j < end; ++j)
+            kept.push_back(rows[j]);
+        i = end;
+    }
+    rows = std::move(kept);
+}
+
+WatchFileResult LoadWatchDebugList(const std::string &path) {
+    const platform::FileBytes file = platform::ReadWholeFile(path, MaxWatchFileSize);
+    static const std::uint8_t header[6] = {5, 'v', '2', '.', '0', '2'};
+    if (file.Status != platform::ReadStatus::Ok || file.Bytes.size() < 6 ||
+        !std::equal(header, header + 6, file.Bytes.begin()))
+        return WatchFileResult::Refused;
+    const std::size_t n = (file.Bytes.size() - 6) / WatchRecordSize;
+    if (n == 0) return WatchFileResult::Loaded;
+    std::vector<WatchType> rows;
+    rows.reserve(n);
+    const std::span<const std::uint8_t> bytes(file.Bytes);
+    for (std::size_t k = 0; k < n; ++k)
+        rows.push_back(DecodeWatchRecord(bytes.subspan(6 + k * WatchRecordSize, WatchRecordSize)));
+    RepairWatchList(rows);
+    WatchDebugList = std::move(rows);
+    WatchDebugRunUpdate();
+    return WatchFileResult::Loaded;
+}
+
+bool SaveWatchDebugList(const std::string &path) {
+    std::string contents("\x05v2.02", 6);
+    for (const WatchType &row : WatchDebugList) {
+        const std::vector<std::uint8_t> b = EncodeWatchRecord(row);
+        contents.append(reinterpret_cast<const char *>(b.data()), b.size());
+    }
+    return platform::ReplaceFileContents(path, contents);
+}

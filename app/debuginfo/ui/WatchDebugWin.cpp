@@ -1,0 +1,148 @@
+#include "app/debuginfo/ui/WatchDebugWin.h"
+
+#include <filesystem>
+
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QLocale>
+#include <QMenu>
+#include <QVBoxLayout>
+
+#include "app/debuginfo/WatchDebugList.h"
+#include "app/debuginfo/WatchText.h"
+#include "app/debuginfo/ui/WatchGrid.h"
+#include "app/main/HelpTopics.h"
+#include "app/model/constants.h"
+#include "app/model/vars.h"
+
+TWatchDebugForm *WatchDebugForm = nullptr;
+
+namespace {
+
+char DecimalSeparator() {
+    const QString s = QLocale().decimalPoint();
+    return s.isEmpty() ? '.' : s[0].toLatin1();
+}
+
+} // namespace
+
+TWatchDebugForm::TWatchDebugForm(const std::string &watchFile, QWidget *parent)
+    : QWidget(parent), grid_(new WatchGrid({"", "Name", "Value", "Address", "Memory", "Type", ""}, this)),
+      popup_(new QMenu(this)), watchFile_(watchFile) {
+    setWindowTitle("Watch Variables");
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(grid_);
+    resize(400, 150);
+
+    grid_->Toggle = [this] {
+        const int row = SelectedWatch();
+        if (row >= 0 && ToggleWatchExpansion(std::size_t(row))) WatchDisplay();
+    };
+    grid_->CycleKey = [this] {
+        if (SelectedWatch() < 0) return;
+        CycleWatchDisplayFormat(std::size_t(SelectedWatch()));
+        WatchDisplay();
+    };
+    grid_->DeleteKey = [this] {
+        if (SelectedWatch() < 0) return;
+        DeleteWatchRow(std::size_t(SelectedWatch()));
+        WatchDisplay();
+    };
+    connect(grid_, &QWidget::customContextMenuRequested, this, &TWatchDebugForm::ShowPopup);
+
+    if (!watchFile_.empty() && std::filesystem::exists(watchFile_)) LoadWatchDebugList(watchFile_);
+    WatchDebugForm = this;
+    WatchWinOpen = true;
+    WatchDisplay();
+}
+
+TWatchDebugForm::~TWatchDebugForm() {
+    if (WatchDebugForm == this) {
+        WatchDebugForm = nullptr;
+        WatchWinOpen = false;
+    }
+}
+
+int TWatchDebugForm::SelectedWatch() const {
+    const int row = grid_->currentRow();
+    return row >= 0 && std::size_t(row) < WatchDebugList.size() ? row : -1;
+}
+
+void TWatchDebugForm::WatchDisplay() {
+    const int selected = grid_->currentRow();
+    grid_->SetRows(int(WatchDebugList.size()));
+    for (std::size_t i = 0; i < WatchDebugList.size(); ++i) {
+        const WatchCells c = WatchDebugCells(WatchDebugList[i], DecimalSeparator());
+        grid_->SetRow(int(i), c.Mark, c.Name, c.Value, c.Address, c.Memory, c.Type, false,
+                      WatchDebugList[i].ScopePath);
+    }
+    grid_->FitColumns();
+    if (selected >= 0 && selected < grid_->rowCount()) grid_->selectRow(selected);
+}
+
+void TWatchDebugForm::Refresh(bool markChanges) {
+    const std::vector<bool> changed = WatchDebugRunUpdate();
+    WatchDisplay();
+    for (std::size_t i = 0; markChanges && i < changed.size(); ++i)
+        if (changed[i]) grid_->item(int(i), 2)->setForeground(QBrush(Qt::red));
+}
+
+void TWatchDebugForm::RunUpdate() {
+    Refresh(true);
+}
+void TWatchDebugForm::ResetUpdate() {
+    Refresh(false);
+}
+
+void TWatchDebugForm::ShowPopup(const QPoint &at) {
+    popup_->clear();
+    const int row = SelectedWatch();
+    popup_->addAction("Delete", [this, row] {
+        if (row < 0) return;
+        DeleteWatchRow(std::size_t(row));
+        WatchDisplay();
+    });
+    popup_->addAction("Clear all symbols", [this] {
+        WatchDebugList.clear();
+        WatchDisplay();
+    });
+    popup_->addAction("Save to file..", [this] {
+        const std::string path = ChooseWatchFileToSave(this);
+        if (!path.empty()) SaveWatchDebugList(path);
+    });
+    popup_->addAction("Load from file..", [this] {
+        const std::string path = ChooseWatchFileToLoad(this);
+        if (!path.empty() && std::filesystem::exists(path)) LoadWatchDebugList(path);
+        WatchDisplay();
+    });
+    QMenu *format = popup_->addMenu("Display format           /");
+    const bool scalar = row >= 0 && WatchDebugList[std::size_t(row)].TypeCode != T_POINTERS &&
+                        WatchDebugList[std::size_t(row)].TypeCode != T_ARRAYS &&
+                        WatchDebugList[std::size_t(row)].TypeCode != T_STRUCTURE;
+    format->setEnabled(scalar);
+    auto *group = new QActionGroup(format);
+    const char *names[] = {"Default", "Hex", "Binary"};
+    for (std::uint8_t f = AS_DEFAULT; f <= AS_BIN; ++f) {
+        QAction *item = format->addAction(names[f], [this, row, f] {
+            SetWatchDisplayFormat(std::size_t(row), f);
+            WatchDisplay();
+        });
+        item->setCheckable(true);
+        item->setActionGroup(group);
+        if (scalar) {
+            item->setChecked(WatchDebugList[std::size_t(row)].DisplayFormat == f);
+            item->setEnabled(f == AS_DEFAULT || WatchDebugList[std::size_t(row)].TypeCode != T_BIT);
+        }
+    }
+    popup_->addAction("Show Location");
+    popup_->popup(grid_->viewport()->mapToGlobal(at));
+}
+
+void TWatchDebugForm::closeEvent(QCloseEvent *event) {
+    if (!watchFile_.empty()) SaveWatchDebugList(watchFile_);
+    WatchDebugList.clear();
+    emit closed();
+    event->accept();
+}

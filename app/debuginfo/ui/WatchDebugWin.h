@@ -1,0 +1,40 @@
+#pragma once
+// The watch window of the default symbol model, "Watch Variables", over WatchDebugList.
+#include <QWidget>
+
+class QMenu;
+class WatchGrid;
+
+class TWatchDebugForm : public QWidget {
+    Q_OBJECT
+
+  public:
+    // Reads the project's watch file (`watchFile`, "" for none) and shows the list.
+    explicit TWatchDebugForm(const std::string &watchFile, QWidget *parent = nullptr);
+    ~TWatchDebugForm() override;
+
+    void WatchDisplay();
+    // Reads every row again; changed values red (RunUpdate), or none red (ResetUpdate).
+    void RunUpdate();
+    void ResetUpdate();
+
+    WatchGrid *Grid() const { return grid_; }
+    int SelectedWatch() const;
+
+  signals:
+    void closed();
+
+  protected:
+    void closeEvent(QCloseEvent *event) override;
+
+  private:
+    void Refresh(bool markChanges);
+    void ShowPopup(const QPoint &at);
+
+    WatchGrid *grid_;
+    QMenu *popup_;
+    std::string watchFile_;
+};
+
+// The open window, or nullptr.
+extern TWatchDebugForm *WatchDebugForm;

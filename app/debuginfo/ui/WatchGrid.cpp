@@ -1,0 +1,98 @@
+#include "app/debuginfo/ui/WatchGrid.h"
+
+#include <QDragEnterEvent>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QKeyEvent>
+
+std::function<std::string(QWidget *)> ChooseWatchFileToSave = [](QWidget *parent) {
+    return QFileDialog::getSaveFileName(parent, "Save to file", {}, "Watch Symbol File (*.wch)")
+        .toStdString();
+};
+std::function<std::string(QWidget *)> ChooseWatchFileToLoad = [](QWidget *parent) {
+    return QFileDialog::getOpenFileName(parent, "Load from file", {}, "Watch Symbol File (*.wch)")
+        .toStdString();
+};
+
+namespace {
+
+QTableWidgetItem *Cell(const std::string &text, const std::string &hint) {
+    auto *item = new QTableWidgetItem(QString::fromLatin1(text.data(), qsizetype(text.size())));
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    if (!hint.empty()) item->setToolTip(QString::fromLatin1(hint.data(), qsizetype(hint.size())));
+    return item;
+}
+
+} // namespace
+
+WatchGrid::WatchGrid(const QStringList &headers, QWidget *parent) : QTableWidget(parent) {
+    setColumnCount(7);
+    setHorizontalHeaderLabels(headers);
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(18);
+    setShowGrid(false);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    horizontalHeader()->setStretchLastSection(true);
+    setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DropOnly);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    const int widths[] = {18, 50, 50, 50, 50, 50, 262};
+    for (int c = 0; c < 7; ++c)
+        setColumnWidth(c, widths[c]);
+    setRowCount(1);
+}
+
+void WatchGrid::SetRow(int row, const std::string &mark, const std::string &name, const std::string &value,
+                       const std::string &address, const std::string &memory, const std::string &type,
+                       bool red, const std::string &hint) {
+    const std::string *texts[] = {&mark, &name, &value, &address, &memory, &type};
+    for (int c = 0; c < 6; ++c)
+        setItem(row, c, Cell(*texts[c], hint));
+    item(row, 2)->setForeground(red ? QBrush(Qt::red) : palette().text());
+}
+
+void WatchGrid::SetRows(int rows) {
+    clearContents();
+    setRowCount(rows == 0 ? 1 : rows);
+}
+
+void WatchGrid::FitColumns() {
+    for (int c = 1; c <= 5; ++c)
+        resizeColumnToContents(c);
+}
+
+void WatchGrid::dragEnterEvent(QDragEnterEvent *event) {
+    if (CanDrop && CanDrop())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void WatchGrid::dragMoveEvent(QDragMoveEvent *event) {
+    if (CanDrop && CanDrop())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void WatchGrid::dropEvent(QDropEvent *event) {
+    if (!CanDrop || !CanDrop() || !Dropped) return event->ignore();
+    event->acceptProposedAction();
+    Dropped();
+}
+
+void WatchGrid::keyPressEvent(QKeyEvent *event) {
+    if (event->text() == "*" && Toggle) return Toggle();
+    if (event->text() == "/" && CycleKey) return CycleKey();
+    if (event->key() == Qt::Key_Delete && DeleteKey) return DeleteKey();
+    QTableWidget::keyPressEvent(event);
+}
+
+void WatchGrid::mouseDoubleClickEvent(QMouseEvent *event) {
+    QTableWidget::mouseDoubleClickEvent(event);
+    if (Toggle) Toggle();
+}

@@ -1,0 +1,66 @@
+#include "app/debuginfo/ui/WatchOpeners.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "app/debuginfo/LegacyWatch.h"
+#include "app/debuginfo/ui/WatchDebugWin.h"
+#include "app/debuginfo/ui/WatchWin.h"
+#include "app/main/HelpTopics.h"
+#include "app/main/ui/FormPlacementKeeper.h"
+#include "app/model/constants.h"
+#include "app/model/vars.h"
+
+namespace {
+
+constexpr int WatchHelpContext = 4700;
+
+} // namespace
+
+std::string WatchDebugFileName(const std::string &projectFile) {
+    if (projectFile.empty()) return "";
+    const std::size_t slash = projectFile.find_last_of('/');
+    const std::size_t dot = projectFile.find_last_of('.');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return (hasExtension ? projectFile.substr(0, dot) : projectFile) + ".wch";
+}
+
+void OpenWatchForm(QMdiArea *area, const std::function<void()> &closed) {
+    QWidget *open =
+        LegacySymbolMode ? static_cast<QWidget *>(WatchForm) : static_cast<QWidget *>(WatchDebugForm);
+    if (WatchWinOpen && open != nullptr) {
+        if (auto *window = qobject_cast<QMdiSubWindow *>(open->parentWidget()))
+            area->setActiveSubWindow(window);
+        return;
+    }
+    const std::string project = ProjectSettings.ProjectFile;
+    QWidget *form;
+    if (LegacySymbolMode) {
+        auto *legacy = new TWatchForm(project.empty() ? "" : ProjectWatchFileName(project));
+        QObject::connect(legacy, &TWatchForm::closed, area, closed);
+        legacy->setProperty(FormPlacementSectionProperty, "NewWatchWin");
+        form = legacy;
+    } else {
+        auto *debug = new TWatchDebugForm(WatchDebugFileName(project));
+        QObject::connect(debug, &TWatchDebugForm::closed, area, closed);
+        form = debug;
+    }
+    form->setProperty(HelpContextProperty, WatchHelpContext);
+    const QSize size = form->size();
+    QMdiSubWindow *window = area->addSubWindow(form);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->resize(size);
+    ShowWithFormPlacement(window);
+}
+
+void RefreshWatchWindow() {
+    if (!WatchWinOpen) return;
+    if (WatchForm != nullptr) WatchForm->RunUpdate();
+    if (WatchDebugForm != nullptr) WatchDebugForm->RunUpdate();
+}
+
+void ResetWatchWindow() {
+    if (!WatchWinOpen) return;
+    if (WatchForm != nullptr) WatchForm->RunUpdate();
+    if (WatchDebugForm != nullptr) WatchDebugForm->ResetUpdate();
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Opening and refreshing the watch window of the symbol model in use: the legacy window with the
+// project's "WCH" file and section "NewWatchWin", or the default one with the project's ".wch" file and
+// section "TWatchDebugForm".
+#include <functional>
+#include <string>
+
+class QMdiArea;
+
+// The default window's watch file: the project file with the extension ".wch".
+std::string WatchDebugFileName(const std::string &projectFile);
+
+// Opens the window of the model (or brings it to the front); `closed` runs once it has closed.
+void OpenWatchForm(QMdiArea *area, const std::function<void()> &closed);
+// After a debug command: values read again (the default window marks changes red).
+void RefreshWatchWindow();
+// After a reset: the same, nothing red.
+void ResetWatchWindow();

@@ -1,0 +1,41 @@
+#pragma once
+// The watch window of the legacy symbol model, "Watch Variables", over LegacyWatches.
+#include <cstdint>
+#include <string>
+
+#include <QWidget>
+
+#include "app/debuginfo/LegacyWatch.h"
+
+class QMenu;
+class WatchGrid;
+
+class TWatchForm : public QWidget {
+    Q_OBJECT
+
+  public:
+    // Reads the project's watch file (`watchFile`, "" for none) and shows the list.
+    explicit TWatchForm(const std::string &watchFile, QWidget *parent = nullptr);
+    ~TWatchForm() override;
+
+    // Rebuilds the grid from the lists (every debug command; no red in this window).
+    void RunUpdate();
+    WatchGrid *Grid() const { return grid_; }
+
+  signals:
+    void closed();
+
+  protected:
+    void closeEvent(QCloseEvent *event) override;
+
+  private:
+    void ShowPopup(const QPoint &at);
+    LegacyWatchItem Selected() const;
+
+    WatchGrid *grid_;
+    QMenu *popup_;
+    std::string watchFile_;
+    std::vector<LegacyWatchRow> rows_;
+};
+
+extern TWatchForm *WatchForm;

@@ -1,0 +1,282 @@
+// The legacy watch list: type copies, grid rows with nested nodes, scope rules of SDCC locals and the
+// "v2.00" stream.
+#include <algorithm>
+
+#include "app/debuginfo/LegacyWatch.h"
+#include "app/model/vars.h"
+#include "test_support.h"
+
+namespace {
+
+class LegacyWatch : public DebugInfoTest {
+  protected:
+    // One module: pointer 0 (generic, to struct 0), struct 0 "rec" {int n @0; char s[2][3] @2 (array 0);
+    // rec *next @8 (pointer 0)}, array 1: [2] of struct 0, array 2: [2][2][2] of unsigned char.
+    void SetUp() override {
+        DebugInfoTest::SetUp();
+        ProjectSettings.FileType = FT_CDB;
+        XdataMemory.Data.assign(0x10000, 0);
+        DebugModuleType m;
+        m.Name = "t";
+        m.Pointers = {{3, T_STRUCTURE, MS_GENERIC, 0}};
+        m.Structures = {
+            {11, "rec", {{"n", T_SINT, 0, 0}, {"s", T_ARRAYS, 2, 0}, {"next", T_POINTERS, 8, 0}}}};
+        m.Arrays = {{{2, 3}, T_UCHAR, 0}, {{2}, T_STRUCTURE, 0}, {{2, 2, 2}, T_UCHAR, 0}};
+        ModuleTable = {m};
+    }
+    static LegacySymbolType Sym(const std::string &name, std::uint32_t a, std::uint8_t space,
+                                std::uint8_t code, std::uint32_t index = 0) {
+        return {name, a, space, code, index, 0};
+    }
+    static std::vector<std::string> Column(const std::vector<LegacyWatchRow> &rows,
+                                           std::string LegacyWatchRow::*c) {
+        std::vector<std::string> out;
+        for (const LegacyWatchRow &r : rows)
+            out.push_back(r.*c);
+        return out;
+    }
+};
+
+TEST_F(LegacyWatch, ArrayNodesArePreOrderedAndUnfoldLevelByLevel) {
+    EXPECT_EQ(ArrayNodeCount({10}), 10u);
+    EXPECT_EQ(ArrayNodeCount({2, 3}), 2u + 6u);
+    EXPECT_EQ(ArrayNodeCount({2, 2, 2}), 2u * 3 + 8);
+    EXPECT_EQ(SubArrayNode({2, 2, 2}, 1, 0, 1), 3u);
+    EXPECT_EQ(SubArrayNode({2, 2, 2}, 2, 3, 1), 5u);
+    // Four dimensions: no sub-array node shares its number with another or with an element.
+    const std::vector<std::uint32_t> d{2, 2, 2, 2};
+    std::vector<std::uint64_t> seen;
+    for (std::uint64_t i = 0; i < 2; ++i) {
+        const std::uint64_t a = SubArrayNode(d, 1, 0, i);
+        seen.push_back(a);
+        for (std::uint64_t j = 0; j < 2; ++j) {
+            const std::uint64_t b = SubArrayNode(d, 2, a, j);
+            seen.push_back(b);
+            for (std::uint64_t k = 0; k < 2; ++k)
+                seen.push_back(SubArrayNode(d, 3, b, k));
+        }
+    }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
+    EXPECT_LT(seen.back(), ArrayNodeCount(d) - 16);
+
+    for (int i = 0; i < 8; ++i)
+        XdataMemory.Data[0x100 + i] = std::uint8_t(i);
+    AddLegacyWatch(0, Sym("cube", 0x100, MS_XDATA, T_ARRAYS, 2), false);
+    BuildLegacyWatchRows();
+    ASSERT_TRUE(ToggleLegacyRow(1));
+    BuildLegacyWatchRows();
+    ASSERT_TRUE(ToggleLegacyRow(3)); // cube[1]
+    std::vector<LegacyWatchRow> rows = BuildLegacyWatchRows();
+    ASSERT_TRUE(ToggleLegacyRow(5)); // cube[1][1]
+    rows = BuildLegacyWatchRows();
+    EXPECT_EQ(Column(rows, &LegacyWatchRow::Name),
+              (std::vector<std::string>{"cube", "[0]", "[1]", "  [0]", "  [1]", "    [0]", "    [1]"}));
+    EXPECT_EQ(Column(rows, &LegacyWatchRow::Type),
+              (std::vector<std::string>{"[2][2][2] unsigned char", "[2][2] unsigned char",
+                                        "[2][2] unsigned char", "[2] unsigned char", "[2] unsigned char",
+                                        "unsigned char", "unsigned char"}));
+    EXPECT_EQ(rows[6].Value, " 7 '.'");
+    EXPECT_EQ(rows[6].Address, "0x000107");
+    EXPECT_EQ(rows[4].Address, "0x000106");
+}
+
+TEST_F(LegacyWatch, PointerToStructureUnfoldsThroughTheTarget) {
+    XdataMemory.Data[0x20] = 0x00; // generic pointer 0x000040 in SDCC byte order: low byte first
+    XdataMemory.Data[0x21] = 0x02;
+    XdataMemory.Data[0x22] = 0x00;  // tag 0x00: XDATA
+    XdataMemory.Data[0x200] = 0x39; // n = 0x3039 = 12345, low byte first
+    XdataMemory.Data[0x201] = 0x30;
+    AddLegacyWatch(0, Sym("p", 0x20, MS_XDATA, T_POINTERS, 0), false);
+    std::vector<LegacyWatchRow> rows = BuildLegacyWatchRows();
+    EXPECT_EQ(rows[0].Value, "0x000200");
+    EXPECT_EQ(rows[0].Type, "* rec");
+    ASSERT_TRUE(ToggleLegacyRow(1));
+    rows = BuildLegacyWatchRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].Name, "  |--> *");
+    EXPECT_EQ(rows[1].Value, "{...}");
+    EXPECT_EQ(rows[1].Type, " rec");
+    ASSERT_TRUE(ToggleLegacyRow(2));
+    rows = BuildLegacyWatchRows();
+    EXPECT_EQ(Column(rows, &LegacyWatchRow::Name),
+              (std::vector<std::string>{"p", "  |--> *", "    |--> n", "    |--> s", "    |--> next"}));
+    EXPECT_EQ(rows[2].Value, "12345");
+    EXPECT_EQ(rows[2].Address, "0x000200");
+    EXPECT_EQ(rows[3].Value, "[...]");
+    EXPECT_EQ(rows[3].Type, "[2][3] unsigned char");
+    DeleteLegacyRow(3); // a nested row removes nothing
+    EXPECT_EQ(LegacyWatches.WatchList.size(), 1u);
+    DeleteLegacyRow(1);
+    EXPECT_TRUE(LegacyWatches.WatchList.empty());
+}
+
+TEST_F(LegacyWatch, SdccLocalsShowWhyThereIsNoValue) {
+    ReentrantStackInfo.IbpAddress = 0x0D;
+    CpuState.Iram[0x0D].Value = 0x30;
+    CpuState.Iram[0x31].Value = 0x22;
+    CpuState.Iram[0x32].Value = 0x11;
+    CpuState.Iram[0x06].Value = 0x05;
+    DebugBlockType f{"f", 0, {}, 0x100, 0x1FF};
+    LegacySymbolType onStack = Sym("s", 1, MS_IDATA_STACK, T_UINT);
+    LegacySymbolType inRegs = Sym("r", 0xFFFFFF06, MS_REGISTERS, T_UCHAR);
+    LegacySymbolType gone = Sym("g", 0xFFFFFFFF, MS_REGISTERS, T_UCHAR);
+    LegacySymbolType unknown = Sym("u", 0, MS_DATA, T_UCHAR);
+    unknown.NoAddress = true;
+    AddLegacyWatch(0, onStack, true, LocalScope(onStack, f));
+    AddLegacyWatch(0, inRegs, true, LocalScope(inRegs, f));
+    AddLegacyWatch(0, gone, true, LocalScope(gone, f));
+    AddLegacyWatch(0, unknown, false, LocalScope(unknown, f));
+    CpuState.Pc = 0x180;
+    EXPECT_EQ(Column(BuildLegacyWatchRows(), &LegacyWatchRow::Value),
+              (std::vector<std::string>{"4386", " 5 '.'", "no location", "?"}));
+    EXPECT_EQ(BuildLegacyWatchRows()[0].Address, "0x31");
+    CpuState.Pc = 0x200;
+    EXPECT_EQ(Column(BuildLegacyWatchRows(), &LegacyWatchRow::Value),
+              (std::vector<std::string>{"not in scope", "not in scope", "not in scope", "?"}));
+    // A data local is bound to its function only inside the overlay segment.
+    ReentrantStackInfo.OsegStart = 0x0E;
+    ReentrantStackInfo.OsegSize = 2;
+    EXPECT_EQ(LocalScope(Sym("o", 0x0F, MS_DATA, T_UCHAR), f).CodeEnd, 0x1FFu);
+    EXPECT_EQ(LocalScope(Sym("d", 0x10, MS_DATA, T_UCHAR), f).CodeEnd, 0u);
+}
+
+// A "v2.00" stream built item by item.
+struct Stream {
+    std::vector<std::uint8_t> b{0x20, 5, 'v', '2', '.', '0', '0'};
+    Stream &u8(std::uint8_t v) {
+        b.push_back(v);
+        return *this;
+    }
+    Stream &u32(std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b.push_back(std::uint8_t(v >> (8 * i)));
+        return *this;
+    }
+    Stream &str(const std::string &s) {
+        b.push_back(std::uint8_t(s.size()));
+        b.insert(b.end(), s.begin(), s.end());
+        return *this;
+    }
+    Stream &watch(const std::string &name, std::uint8_t code) {
+        return u8(0x21).str(name).u32(0x40).u8(MS_XDATA).u8(code).u8(1).u32(7).u32(9).u8(AS_HEX).u8(1).u32(3);
+    }
+    Stream &pointer(std::uint8_t target) {
+        return u8(0x23).u8(3).u8(target).u8(MS_GENERIC).u8(1).u32(0xDEAD);
+    }
+    Stream &structure(const std::string &tag, std::uint32_t members) {
+        u8(0x24).str(tag).u32(4).u32(members);
+        for (std::uint32_t i = 0; i < members; ++i)
+            u8(1);
+        u32(members);
+        for (std::uint32_t i = 0; i < members; ++i)
+            u32(0);
+        return *this;
+    }
+    Stream &member(const std::string &name, std::uint8_t code, std::uint32_t offset) {
+        return u8(0x25).str(name).u8(code).u32(offset);
+    }
+    Stream &array2x2(std::uint8_t element, std::uint32_t size) {
+        u8(0x22).u8(2).u32(2).u32(2).u8(element).u32(size).u32(6);
+        for (int i = 0; i < 6; ++i)
+            u8(i == 0);
+        u32(6);
+        for (int i = 0; i < 6; ++i)
+            u32(0);
+        return *this;
+    }
+};
+
+TEST_F(LegacyWatch, GoldenStreamsLoadAndRoundTrip) {
+    Stream s;
+    s.watch("c", T_UCHAR);
+    s.watch("pp", T_POINTERS)
+        .pointer(T_POINTERS)
+        .pointer(T_STRUCTURE)
+        .structure("rec", 2)
+        .member("n", T_SINT, 0)
+        .member("q", T_POINTERS, 2)
+        .pointer(T_UCHAR);
+    s.watch("grid", T_ARRAYS).array2x2(T_STRUCTURE, 4);
+    for (int e = 0; e < 4; ++e)
+        s.structure("cell", 1).member("v", T_ARRAYS, 0).array2x2(T_UCHAR, 1);
+    LegacyWatchLists l;
+    ASSERT_TRUE(DecodeLegacyWatches(s.b, l));
+    ASSERT_EQ(l.WatchList.size(), 3u);
+    EXPECT_EQ(l.WatchList[0].Spare1, 7u);
+    EXPECT_EQ(l.WatchList[0].DisplayFormat, AS_HEX);
+    ASSERT_EQ(l.WatchTypes.size(), 3u);
+    EXPECT_EQ(l.WatchTypes[l.WatchTypes[l.WatchList[1].Descriptor].TargetDescriptor].TargetCode, T_STRUCTURE);
+    EXPECT_EQ(l.WatchArrays[l.WatchList[2].Descriptor].Descriptors.size(), 4u);
+    EXPECT_EQ(l.WatchStructures.size(), 5u);
+    for (const WatchArrayType &a : l.WatchArrays)
+        EXPECT_EQ(a.Formats, std::vector<std::uint8_t>(6, 0));
+
+    // Writing gives the same stream again, but for the descriptor indexes a file cannot keep.
+    std::vector<std::uint8_t> again = EncodeLegacyWatches(l);
+    LegacyWatchLists l2;
+    ASSERT_TRUE(DecodeLegacyWatches(again, l2));
+    EXPECT_EQ(EncodeLegacyWatches(l2), again);
+    EXPECT_EQ(again.size(), s.b.size());
+
+    // Through a file, under a mixed-case name.
+    LegacyWatches = l;
+    const std::string path = Scratch("Mixed.WCH");
+    ASSERT_TRUE(SaveWatchList(path));
+    LegacyWatches = {};
+    ASSERT_EQ(LoadWatchList(path), LegacyFileResult::Loaded);
+    EXPECT_EQ(EncodeLegacyWatches(LegacyWatches), again);
+}
+
+TEST_F(LegacyWatch, DamagedStreamsKeepWhatCameBefore) {
+    Stream s;
+    s.watch("a", T_UINT);
+    s.watch("pp", T_POINTERS).pointer(T_STRUCTURE).structure("rec", 1).member("n", T_SINT, 0);
+    const std::vector<std::uint8_t> whole = s.b;
+    for (std::size_t n = 0; n < whole.size(); ++n) {
+        LegacyWatchLists l;
+        const bool ok = DecodeLegacyWatches(std::span(whole.data(), n), l);
+        EXPECT_EQ(ok, n > 0);
+        EXPECT_LE(l.WatchList.size(), 2u);
+    }
+    struct Case {
+        const char *what;
+        Stream stream;
+        std::size_t watches;
+    };
+    std::vector<Case> cases;
+    cases.push_back(
+        {"wrong nested tag", Stream().watch("a", T_UINT).watch("p", T_POINTERS).structure("x", 0), 1});
+    cases.push_back(
+        {"huge count", Stream().watch("s", T_STRUCTURE).u8(0x24).str("x").u32(4).u32(0xFFFFFFFF), 0});
+    cases.push_back({"unknown item", Stream().watch("a", T_UINT).u8(0x99).watch("b", T_UINT), 1});
+    Stream deep;
+    deep.watch("deep", T_POINTERS);
+    for (int i = 0; i < 10000; ++i)
+        deep.pointer(T_POINTERS);
+    cases.push_back({"10 000 nested pointers", deep, 0});
+    for (const Case &c : cases) {
+        LegacyWatchLists l;
+        ASSERT_TRUE(DecodeLegacyWatches(c.stream.b, l)) << c.what;
+        EXPECT_EQ(l.WatchList.size(), c.watches) << c.what;
+    }
+    // A file of the other window keeps the list.
+    LegacyWatches.WatchList.push_back({});
+    EXPECT_EQ(LoadWatchList(WriteFile("new.wch", {5, 'v', '2', '.', '0', '2'})), LegacyFileResult::Refused);
+    EXPECT_EQ(LegacyWatches.WatchList.size(), 1u);
+}
+
+TEST(LegacyWatchFile, ProjectWatchFileNames) {
+    struct Case {
+        const char *project, *watch;
+    } cases[] = {
+        {"/p/demo.vexo", "/p/DEMO.WCH"},
+        {"/p/Demo.VEXO", "/p/DEMO.WCH"},
+        {"/p/other.prj", "/p/WCH"},
+        {"/p/vexodemo.vexo", "/p/WCH"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ProjectWatchFileName(c.project), c.watch);
+}
+
+} // namespace

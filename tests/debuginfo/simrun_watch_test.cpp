@@ -1,0 +1,78 @@
+// simrun's watch options on an SDCC project: the keys of each --watch, a saved watch file read back as
+// grid rows, a refused file and an expression that names nothing.
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include "test_support.h"
+#include "tests/support/run_command.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SimrunWatch : public DebugInfoTest {
+  protected:
+    void SetUp() override {
+        DebugInfoTest::SetUp();
+        for (const char *ext : {".c", ".cdb", ".ihx", ".map", ".rst"})
+            fs::copy_file(FixturePath(std::string("watch/wprog") + ext), dir_ / (std::string("wprog") + ext));
+        WriteText("p.vexo",
+                  "[GENERAL]\nTYPE=SIMULATOR\nARCHITECTURE=Arvel\nCPUNAME=ARVEL\n[PROGRAM]\nFILE_TYPE=CDB\n"
+                  "FILE_PATH=./wprog.cdb\nUSE_CODE_FILE=TRUE\n");
+    }
+    // Runs the project to done() with these arguments.
+    std::map<std::string, std::string> Run(const std::string &arguments, int &status) {
+        const char *binary = std::getenv("VEXO_BINARY_DIR");
+        const std::string simrun =
+            (fs::path(binary ? binary : "build/test") / "tests/support/simrun/simrun").string();
+        const testing_support::CommandRun run =
+            testing_support::RunCommand(simrun + " --project '" + Scratch("p.vexo") +
+                                        "' --commands main,run --max-steps 20000 " + arguments + " 2>&1");
+        status = run.Status;
+        output_ = run.Output;
+        return testing_support::OutputKeys(run.Output);
+    }
+    std::string output_;
+};
+
+TEST_F(SimrunWatch, WatchesPrintWhatTheWindowShows) {
+    int status = -1;
+    auto keys = Run("--watch 'nodes[0].next->v' --watch total --watch flag --watch '*gpc' --save-watch '" +
+                        Scratch("Saved.WCH") + "'",
+                    status);
+    ASSERT_EQ(status, 1) << output_; // done() loops until the bound
+    const std::map<std::string, std::string> expected = {
+        {"watch1.expr", "nodes[0].next->v"},
+        {"watch1.value", "50"},
+        {"watch1.hex", "0x0032"},
+        {"watch1.address", "0x000008"},
+        {"watch1.memory", "XDATA"},
+        {"watch1.type", "signed int"},
+        {"watch2.value", "-123456"},
+        {"watch2.hex", "0xFFFE1DC0"},
+        {"watch2.memory", "DATA"},
+        {"watch3.value", "1"},
+        {"watch3.hex", "1"},
+        {"watch3.address", "0x20.0"},
+        {"watch4.value", " 105 'i'"},
+        {"watch4.memory", "CODE"},
+        {"watch4.type", " unsigned char"},
+    };
+    for (const auto &[key, value] : expected)
+        EXPECT_EQ(keys[key], value) << key;
+
+    keys = Run("--watch-file '" + Scratch("Saved.WCH") + "'", status);
+    EXPECT_EQ(keys["row.1"], "nodes|[...]|0x000002|XDATA|[3] node");
+    EXPECT_EQ(keys["row.7"], "        |--> v|50|0x000008|XDATA|signed int");
+    EXPECT_EQ(keys["row.12"], "total|-123456|0x21|DATA|signed long int");
+
+    keys = Run("--watch-file '" + Scratch("p.vexo") + "'", status);
+    EXPECT_EQ(keys["watch_file"], "refused");
+    Run("--watch nothing", status);
+    EXPECT_EQ(status, 2);
+    Run("--watch 'total[1]'", status);
+    EXPECT_EQ(status, 2);
+}
+
+} // namespace
