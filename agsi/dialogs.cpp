@@ -35,22 +35,6 @@ AGSI_DIALOG_FUNCTIONS(I2cs)
 
 namespace {
 
-// What a build puts before every dialog caption; null: the dialogs keep their own captions.
-const char *CaptionPrefix(PluginBuild build) {
-    switch (build) {
-    case PluginBuild::Esker:
-    case PluginBuild::Brenna:
-        return "Brenna - ";
-    case PluginBuild::Arvel:
-        return "Arvel - ";
-    case PluginBuild::Corrin:
-        return "Corrin - ";
-    case PluginBuild::Dunmere:
-        break;
-    }
-    return nullptr;
-}
-
 // A dialog never shown yet has left = -1: it opens where its resource places it.
 constexpr PeripheralDialogState ClosedState(AgsiCallback update, void (*kill)(PeripheralDialogState *)) {
     return {0, 0, 0, -1, -1, -1, -1, update, kill, 0};
@@ -145,6 +129,21 @@ const PeripheralMenuEntry SubmenuEnd = {AGSI_MENU_END, "", nullptr, 0, 0, nullpt
 
 const DialogClassInfo &InfoOf(DialogClass dialog) {
     return Classes[static_cast<int>(dialog)];
+}
+
+const char *CaptionPrefix(PluginBuild build) {
+    switch (build) {
+    case PluginBuild::Esker:
+    case PluginBuild::Brenna:
+        return "Brenna - ";
+    case PluginBuild::Arvel:
+        return "Arvel - ";
+    case PluginBuild::Corrin:
+        return "Corrin - ";
+    case PluginBuild::Dunmere:
+        break;
+    }
+    return nullptr;
 }
 
 void InstallDialogToolkit(const DialogToolkit *toolkit) {

@@ -86,6 +86,9 @@ void DialogActivated(DialogClass dialog, bool active);
 // The open window of a class, or null.
 DialogWindow *OpenDialog(DialogClass dialog);
 
+// What a build puts before every dialog caption; null: the dialogs keep their own captions.
+const char *CaptionPrefix(PluginBuild build);
+
 // The three host functions of every class, named after the class's function prefix.
 void DClockMenuToggle(const PeripheralMenuEntry *);
 void DClockDlgUpdate();

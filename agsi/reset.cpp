@@ -3,6 +3,7 @@
 #include "agsi/buildconfig.h"
 #include "agsi/clock.h"
 #include "agsi/mdu.h"
+#include "agsi/resetwrites.h"
 #include "agsi/serial.h"
 #include "agsi/sfr.h"
 #include "agsi/timer2.h"
@@ -15,7 +16,6 @@ namespace agsi {
 using namespace sfr;
 
 namespace {
-uint32_t ResetResult = 1;
 
 void ResetSerial0() {
     ResetSfr(PCON, 0, 0x80);
@@ -81,17 +81,9 @@ void ResetI2cSlave() {
 }
 } // namespace
 
-void ResetSfr(uint32_t sfr, uint32_t value, uint32_t mask) {
-    ResetResult &= HostCallbacks.AgsiWriteSFR(sfr, value, mask);
-}
-
-void ResetVtr(Vtr vtr, uint32_t value) {
-    ResetResult &= WriteVtr(vtr, value);
-}
-
 uint32_t ResetAllPeripherals() {
     const BuildConfig &config = ConfigOf(Build);
-    ResetResult = 1;
+    StartResetWrites();
     // The models' callbacks stay out while the reset writes their registers.
     ResetInProgress = true;
 
@@ -121,7 +113,7 @@ uint32_t ResetAllPeripherals() {
     ResetSfr(IE, 0, 0x80);
 
     ResetInProgress = false;
-    return ResetResult & 1;
+    return ResetWritesResult();
 }
 
 } // namespace agsi

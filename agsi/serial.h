@@ -1,5 +1,6 @@
-// Entry points of serial channels 0 and 1: the callbacks the host runs as register watches or timers, and its
-// share of the reset. The model itself is not built yet: these entry points are registered but do nothing.
+// Serial channels 0 and 1: modes 1 and 3 clocked by the timers' overflow pulses, mode 2 by the clock model;
+// bytes leave through S0OUT/S1OUT and arrive through S0IN/S1IN. Mode 0, the ninth bit and SM2 are not
+// simulated.
 #pragma once
 
 namespace agsi {

@@ -1,10 +1,12 @@
-// Entry points of the 8052-style timer 2: the callbacks the host runs as register watches or timers, and its
-// share of the reset. The model itself is not built yet: these entry points are registered but do nothing.
+// The 8052-style timer 2: a 16-bit timer or counter with auto-reload or capture, the inputs T2 and T2EX,
+// and in baud-rate mode the pulse that clocks serial channel 0.
 #pragma once
 
 namespace agsi {
 
 void Timer2Callback();
+// One pulse per overflow in baud-rate mode to serial channel 0.
+void Timer2BaudOverflow();
 
 void Timer2StateReset();
 

@@ -137,13 +137,13 @@ TEST(Reset, EskerWritesInItsOrder) {
             {0xF1, 0, 0x7F},    {0xF3, 0, 0xFF},    {0xF2, 0, 0x03},    {0xF2, 0, 0x01}, // I2C slave
             {0xE8, 0, 0x80},    {0xF8, 0, 0x80},    {0x91, 0, 0x80},    {0xA8, 0, 0x80}, // EA last
         });
-    // VTRs: S0IN, UART0_OV, S1IN, UART1_OV, PORT_SPI, PORT_I2CM, PORT_I2CS, in that order.
+    // VTRs: the timers' pins, S0IN, UART0_OV, S1IN, UART1_OV, PORT_SPI, PORT_I2CM, PORT_I2CS, in that order.
     std::vector<std::pair<std::string, uint32_t>> vtrWrites;
     for (const auto &w : host.writes)
         if (w.toVtr) vtrWrites.emplace_back(host.FindVtr(w.target)->name, w.value);
     const std::vector<std::pair<std::string, uint32_t>> expected = {
-        {"S0IN", 0xFFFF}, {"UART0_OV", 0},  {"S1IN", 0xFFFF}, {"UART1_OV", 0},
-        {"PORT_SPI", 0},  {"PORT_I2CM", 0}, {"PORT_I2CS", 0}};
+        {"PORT_T0", 0},  {"PORT_T1", 0},  {"S0IN", 0xFFFF}, {"UART0_OV", 0}, {"S1IN", 0xFFFF},
+        {"UART1_OV", 0}, {"PORT_SPI", 0}, {"PORT_I2CM", 0}, {"PORT_I2CS", 0}};
     EXPECT_EQ(vtrWrites, expected);
 }
 
@@ -156,8 +156,8 @@ TEST(Reset, ArvelKeepsEveryBitOutsideItsMasks) {
     host.SetSfr(0x88, 0xFF); // TCON
     host.SetSfr(0xE8, 0xFF); // EIE
     ASSERT_EQ(host.Reset(), 1u);
-    EXPECT_EQ(host.Sfr(0xA8), 0x7A); // EX0, EX1 and EA cleared
-    EXPECT_EQ(host.Sfr(0x88), 0xF0);
+    EXPECT_EQ(host.Sfr(0xA8), 0x70); // EX0, ET0, EX1, ET1 and EA cleared
+    EXPECT_EQ(host.Sfr(0x88), 0x00); // the timers' run and overflow bits too
     EXPECT_EQ(host.Sfr(0xE8), 0xFF); // not this build's to reset
 }
 

@@ -1,5 +1,7 @@
 #include "tests/support/agsihost/agsihost.h"
 
+#include "agsi/clocktables.h"
+
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -9,6 +11,9 @@ std::string Hex(uint32_t value) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%02X", value);
     return text;
+}
+const char *AccessText(uint32_t access) {
+    return access == AGSI_READ ? "R" : access == AGSI_WRITE ? "W" : "RW";
 }
 } // namespace
 
@@ -48,8 +53,8 @@ std::string AgsiTestHost::PluginPath(PluginBuild build) {
     return std::string(AGSIHOST_PLUGIN_DIR) + "/" + BuildName(build) + ".so";
 }
 
-bool AgsiTestHost::Load(PluginBuild build) {
-    plugin_ = dlopen(PluginPath(build).c_str(), RTLD_NOW | RTLD_LOCAL);
+bool AgsiTestHost::LoadPath(const std::string &path) {
+    plugin_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!plugin_) {
         loadError = dlerror();
         return false;
@@ -75,6 +80,7 @@ int AgsiTestHost::Attempts(const std::string &function) const {
 }
 
 bool AgsiTestHost::Call(const char *function) {
+    if (!recording) return false;
     calls.push_back(function);
     const int n = ++attempts_[function];
     auto it = refusals_.find(function);
@@ -146,32 +152,69 @@ void AgsiTestHost::UserWriteVtr(const std::string &name, uint32_t value) {
 void AgsiTestHost::AdvanceStates(uint64_t count) {
     const uint64_t end = states + count;
     for (;;) {
-        TimerRecord *due = nullptr;
-        for (TimerRecord &t : timers) // earliest deadline first, then creation order
-            if (t.armed && t.deadline <= end && (!due || t.deadline < due->deadline)) due = &t;
+        TimerRecord *due = NextDue(end);
         if (!due) break;
         states = due->deadline;
-        due->armed = false; // one-shot: the callback arms it again
-        due->callback();
+        Fire(*due);
     }
     states = end;
+}
+
+AgsiTestHost::TimerRecord *AgsiTestHost::NextDue(uint64_t by) {
+    TimerRecord *due = nullptr;
+    for (TimerRecord &t : timers) // earliest deadline first, then creation order
+        if (t.armed && t.deadline <= by && (!due || t.deadline < due->deadline)) due = &t;
+    return due;
+}
+
+void AgsiTestHost::Fire(TimerRecord &timer) {
+    timer.armed = false; // one-shot: the callback arms it again
+    timer.callback();
+    if (afterTimerCallback) afterTimerCallback();
+}
+
+void AgsiTestHost::RunInstructions(uint64_t count) {
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint8_t op = code_[programCounter & 0xFFFF];
+        programCounter = (programCounter + opcodes::InstrLength16[op]) & 0xFFFF;
+        states += agsi::OpcodeHostStates[op];
+        // Timers are checked at the end of a whole instruction.
+        while (TimerRecord *due = NextDue(states))
+            Fire(*due);
+    }
+}
+
+uint32_t AgsiTestHost::HostReset() {
+    for (int i = 0; i < 128; ++i)
+        sfrs_[i] = previous_[i] = 0;
+    for (uint32_t port : {0x80u, 0x90u, 0xA0u, 0xB0u})
+        sfrs_[port & 0x7F] = 0xFF;
+    sfrs_[0x81 & 0x7F] = 0x07;
+    programCounter = 0;
+    return Reset();
 }
 
 int AgsiTestHost::DefineSFR(const char *name, uint32_t sfr, uint32_t type, uint32_t bit) {
     if (Call("AgsiDefineSFR") || !ValidSfr(sfr, "AgsiDefineSFR")) return 0;
     sfrDefinitions.push_back({name ? name : "", sfr, type, bit});
+    registrations.push_back(type == AGSI_SFR_BIT ? "bit " + sfrDefinitions.back().name + " " + Hex(sfr) +
+                                                       "." + std::to_string(bit)
+                                                 : "sfr " + sfrDefinitions.back().name + " " + Hex(sfr));
     return 1;
 }
 
 AgsiHandle AgsiTestHost::DefineVTR(const char *name, uint32_t type, uint32_t initial) {
     if (Call("AgsiDefineVTR")) return 0;
     vtrs.push_back({name ? name : "", type, initial});
+    registrations.push_back("vtr " + vtrs.back().name + " " + std::to_string(type) + " " + Hex(initial));
     return vtrs.size();
 }
 
 int AgsiTestHost::DeclareInterrupt(const InterruptDefinition *source) {
     if (Call("AgsiDeclareInterrupt")) return 0;
     interrupts.push_back(source);
+    registrations.push_back(std::string("interrupt ") + (source && source->name ? source->name : "") + " " +
+                            Hex(source ? source->vector : 0));
     return 1;
 }
 
@@ -182,6 +225,7 @@ int AgsiTestHost::SetWatchOnSFR(uint32_t sfr, AgsiCallback callback, uint32_t ac
         return 0;
     }
     watches.push_back({false, sfr, callback, access});
+    registrations.push_back("watch sfr " + Hex(sfr) + " " + AccessText(access));
     return 1;
 }
 
@@ -192,12 +236,14 @@ int AgsiTestHost::SetWatchOnVTR(AgsiHandle vtr, AgsiCallback callback, uint32_t 
         return 0;
     }
     watches.push_back({true, static_cast<uint32_t>(vtr), callback, access});
+    registrations.push_back("watch vtr " + FindVtr(vtr)->name + " " + AccessText(access));
     return 1;
 }
 
 AgsiHandle AgsiTestHost::CreateTimer(AgsiCallback callback) {
     if (Call("AgsiCreateTimer")) return 0;
     timers.push_back({callback, false, 0});
+    registrations.push_back("timer " + std::to_string(timers.size() - 1));
     return timers.size();
 }
 
@@ -208,12 +254,13 @@ int AgsiTestHost::DefineMenuItem(const PeripheralMenuEntry *entry) {
         return 0;
     }
     menu.push_back({entry->kind, entry->text ? entry->text : "", entry});
+    registrations.push_back("menu " + std::to_string(entry->kind) + " " + menu.back().text);
     return 1;
 }
 
 int AgsiTestHost::WriteSFR(uint32_t sfr, uint32_t value, uint32_t mask) {
     if (Call("AgsiWriteSFR") || !ValidSfr(sfr, "AgsiWriteSFR")) return 0;
-    writes.push_back({false, sfr, value, mask});
+    if (recording) writes.push_back({false, sfr, value, mask});
     uint8_t &cell = sfrs_[sfr & 0x7F];
     previous_[sfr & 0x7F] = cell;
     cell = static_cast<uint8_t>((cell & ~mask) | (value & mask));
@@ -235,9 +282,10 @@ int AgsiTestHost::WriteVTR(AgsiHandle vtr, uint32_t value) {
         violations.push_back("AgsiWriteVTR with an unknown handle");
         return 0;
     }
-    writes.push_back({true, static_cast<uint32_t>(vtr), value, 0xFFFFFFFF});
+    if (recording) writes.push_back({true, static_cast<uint32_t>(vtr), value, 0xFFFFFFFF});
     vtrs[vtr - 1].value = value;
     RunWatches(true, static_cast<uint32_t>(vtr), true);
+    if (onVtrWrite) onVtrWrite(vtrs[vtr - 1]);
     return 1;
 }
 
@@ -298,7 +346,7 @@ void AgsiTestHost::SetTimer(AgsiHandle timer, uint32_t interval) {
         violations.push_back("AgsiSetTimer with an unknown handle");
         return;
     }
-    timerSettings.emplace_back(timer, interval);
+    if (recording) timerSettings.emplace_back(timer, interval);
     TimerRecord &t = timers[timer - 1];
     t.armed = interval != AGSI_TIMER_IDLE;
     t.deadline = states + interval;
@@ -331,6 +379,7 @@ double AgsiTestHost::GetClockFactor() {
 void AgsiTestHost::ExecuteCommand(const char *command) {
     Call("AgsiExecuteCommand");
     commands.push_back(command ? command : "");
+    if (onCommand) onCommand(commands.back());
 }
 void AgsiTestHost::UnusedFunctionCalled(const char *name) {
     violations.push_back(std::string(name) + " called, which a plug-in only looks up");

@@ -12,6 +12,7 @@
 #include "tests/support/agsihost/hostinterface.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -60,7 +61,10 @@ class AgsiTestHost : public AgsiHostInterface {
     static const char *BuildName(PluginBuild build);
 
     // Loads the build's library; false (and `loadError`) when it cannot be loaded.
-    bool Load(PluginBuild build);
+    bool Load(PluginBuild build) { return LoadPath(PluginPath(build)); }
+    bool LoadPath(const std::string &path);
+    // Uses a plug-in compiled into the test itself (its globals then stay within the test's reach).
+    void UseEntry(uint32_t (*entry)(uint32_t, void *)) { entry_ = entry; }
     uint32_t Entry(uint32_t code, void *arg);
     uint32_t Check(uint32_t family = AGSI_FAMILY_8051) { return Entry(AGSI_CHECK, &family); }
     uint32_t Init(const char *config = "");
@@ -71,6 +75,14 @@ class AgsiTestHost : public AgsiHostInterface {
     uint8_t ProgramReadSfr(uint32_t sfr);
     void UserWriteVtr(const std::string &name, uint32_t value);
     void AdvanceStates(uint64_t states);
+    // Runs instructions of code memory: each lasts the host states the plug-ins give its opcode, moves the
+    // PC by its length (no jump is taken), and the timers due fire at its end.
+    void RunInstructions(uint64_t count);
+    // A host's reset: SFR image 0, P0 to P3 0xFF, SP 0x07, PC 0, then the plug-in's reset.
+    uint32_t HostReset();
+    void SetCode(uint32_t address, uint8_t value) { code_[address & 0xFFFF] = value; }
+    void SetData(uint32_t address, uint8_t value) { data_[address & 0x7F] = value; }
+    uint8_t Data(uint32_t address) const { return data_[address & 0x7F]; }
 
     uint8_t Sfr(uint32_t sfr) const { return sfrs_[sfr & 0x7F]; }
     void SetSfr(uint32_t sfr, uint8_t value) { sfrs_[sfr & 0x7F] = value; }
@@ -94,6 +106,16 @@ class AgsiTestHost : public AgsiHostInterface {
     std::vector<AgsiWindow> focusChanges;
     std::vector<std::string> commands;
     std::vector<std::string> violations;
+    // Every SFR, bit, VTR, interrupt, watch, timer and menu entry, in registration order, as the probe
+    // prints them ("sfr P0 0x80", "watch vtr S0IN W", ...).
+    std::vector<std::string> registrations;
+    // Off: no call log, write log, timer log or refusals (a long run keeps no history).
+    bool recording = true;
+    // Run after the plug-in wrote a VTR (its watches have run) and after it sent a command.
+    std::function<void(const VtrRecord &)> onVtrWrite;
+    std::function<void(const std::string &)> onCommand;
+    // Run after each host timer's callback has returned.
+    std::function<void()> afterTimerCallback;
     std::string loadError;
 
     int watchDepthLimit = 16;
@@ -137,6 +159,8 @@ class AgsiTestHost : public AgsiHostInterface {
     bool Call(const char *function);
     bool ValidSfr(uint32_t sfr, const char *function);
     void RunWatches(bool onVtr, uint32_t target, bool write);
+    TimerRecord *NextDue(uint64_t by);
+    void Fire(TimerRecord &timer);
 
     void *exports_ = nullptr;
     AgsiHostBindFn bind_ = nullptr;

@@ -1,0 +1,157 @@
+// Timers 0 and 1 on NOP code (one instruction = one clock period): counting, flags, gate and counter
+// inputs, mode 3, the overflow pulses and the host timer.
+#include "agsi/clock.h"
+#include "tests/agsi/modelhost.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr uint32_t TCON = 0x88, TMOD = 0x89, TL0 = 0x8A, TL1 = 0x8B, TH0 = 0x8C, TH1 = 0x8D, CKCON = 0x8E;
+
+class Timers : public ModelTest {
+  protected:
+    void SetUp() override { StartModels(host, PluginBuild::Esker); }
+    int Pulses(const std::string &vtr) {
+        int n = 0;
+        for (const auto &w : host.writes)
+            n += w.toVtr && w.target == host.VtrHandleOf(vtr);
+        return n;
+    }
+};
+
+struct StepCase {
+    const char *what;
+    uint8_t tmod, tl, th;
+    int periods;
+    uint8_t tl2, th2;
+    bool tf0;
+};
+
+class Timer0Steps : public Timers, public ::testing::WithParamInterface<StepCase> {};
+
+TEST_P(Timer0Steps, CountIncrementsOfTwelvePeriods) {
+    const StepCase &c = GetParam();
+    host.ProgramWriteSfr(TMOD, c.tmod);
+    host.ProgramWriteSfr(TL0, c.tl);
+    host.ProgramWriteSfr(TH0, c.th);
+    host.ProgramWriteSfr(TCON, 0x10);
+    host.RunInstructions(c.periods);
+    EXPECT_EQ(host.ProgramReadSfr(TL0), c.tl2);
+    EXPECT_EQ(host.Sfr(TH0), c.th2);
+    EXPECT_EQ((host.Sfr(TCON) & 0x20) != 0, c.tf0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Timer0Steps,
+                         ::testing::Values(StepCase{"mode0_carry", 0x00, 0xFF, 0x00, 12, 0xE0, 0x01, false},
+                                           StepCase{"mode0_overflow", 0x00, 0x1F, 0xFF, 12, 0x00, 0x00, true},
+                                           StepCase{"mode1_carry", 0x01, 0xFF, 0x12, 12, 0x00, 0x13, false},
+                                           StepCase{"mode1_overflow", 0x01, 0xFE, 0xFF, 24, 0x00, 0x00, true},
+                                           StepCase{"mode2_reload", 0x02, 0xFF, 0x80, 24, 0x81, 0x80, true},
+                                           StepCase{"remainder_kept", 0x01, 0x00, 0x00, 25, 0x02, 0x00,
+                                                    false},
+                                           StepCase{"gate_closed", 0x09, 0x00, 0x00, 120, 0x00, 0x00, false}),
+                         [](const auto &info) { return std::string(info.param.what); });
+
+TEST_F(Timers, TheRemainderCountsAtTheNextUpdateAndTheHostTimerAimsAtTheOverflow) {
+    host.ProgramWriteSfr(TMOD, 0x02);
+    host.ProgramWriteSfr(TH0, 0xF0);
+    host.ProgramWriteSfr(TL0, 0xF0);
+    host.ProgramWriteSfr(TCON, 0x10);
+    EXPECT_EQ(host.timers[1].deadline - host.states, 16u); // 256 - TL0, in increments used as states
+    host.RunInstructions(25);
+    EXPECT_EQ(host.ProgramReadSfr(TL0), 0xF2);
+    host.RunInstructions(11);
+    EXPECT_EQ(host.ProgramReadSfr(TL0), 0xF3); // 36 periods: the 1 left over counted
+    host.RunInstructions(13 * 12);
+    EXPECT_EQ(host.Sfr(TCON) & 0x20, 0x20); // set by the host timer, no register touched
+    EXPECT_EQ(host.Sfr(TL0), 0xF0);
+}
+
+TEST_F(Timers, APauseNeverCountsAtRestart) {
+    host.ProgramWriteSfr(TMOD, 0x01);
+    host.ProgramWriteSfr(TCON, 0x10);
+    host.RunInstructions(120);
+    host.ProgramWriteSfr(TCON, 0x00);
+    host.RunInstructions(100000);
+    host.ProgramWriteSfr(TCON, 0x10);
+    host.RunInstructions(24);
+    EXPECT_EQ(host.ProgramReadSfr(TL0), 12); // 10 before the pause, 2 after
+    EXPECT_EQ(host.Sfr(TH0), 0);
+}
+
+TEST_F(Timers, CounterModeCountsFallingEdgesOnlyAndNoneAfterAReset) {
+    host.ProgramWriteSfr(TMOD, 0x05); // counter, mode 1
+    host.ProgramWriteSfr(TCON, 0x10);
+    host.RunInstructions(100);
+    EXPECT_EQ(host.ProgramReadSfr(TL0), 0); // the reset wrote the pin 0: no phantom edge
+    host.UserWriteVtr("PORT_T0", 0x01);
+    EXPECT_EQ(host.ProgramReadSfr(TL0), 0);
+    host.UserWriteVtr("PORT_T0", 0x00);
+    EXPECT_EQ(host.ProgramReadSfr(TL0), 1);
+    host.UserWriteVtr("PORT_T0", 0x00);
+    EXPECT_EQ(host.ProgramReadSfr(TL0), 1);
+}
+
+TEST_F(Timers, Timer0InMode3LendsTf1AndTimer1StillPulsesTheSerialChannels) {
+    host.ProgramWriteSfr(TMOD, 0x23); // timer 1 mode 2, timer 0 mode 3
+    host.ProgramWriteSfr(TH0, 0xFF);
+    host.ProgramWriteSfr(TH1, 0xFE);
+    host.ProgramWriteSfr(TL1, 0xFE);
+    host.ProgramWriteSfr(TCON, 0x40); // TR1 runs TH0
+    host.writes.clear();
+    host.recording = true;
+    host.RunInstructions(48); // 4 increments
+    EXPECT_EQ(host.ProgramReadSfr(TH0), 3);
+    EXPECT_EQ(host.Sfr(TCON) & 0x80, 0x80);
+    host.ProgramWriteSfr(TCON, 0x00); // TR1 clear: timer 1 still runs
+    host.writes.clear();
+    host.RunInstructions(48);
+    host.ProgramReadSfr(TL1);
+    EXPECT_EQ(host.Sfr(TCON) & 0x80, 0);
+    EXPECT_EQ(Pulses("UART0_OV"), 2);
+    EXPECT_EQ(Pulses("UART1_OV"), 2);
+}
+
+TEST_F(Timers, BothInMode3Timer1Holds) {
+    host.ProgramWriteSfr(TMOD, 0x33);
+    host.ProgramWriteSfr(TL1, 0x42);
+    host.ProgramWriteSfr(TCON, 0x50);
+    host.RunInstructions(1200);
+    EXPECT_EQ(host.ProgramReadSfr(TL1), 0x42);
+    EXPECT_EQ(host.ProgramReadSfr(TL0), 100);
+}
+
+TEST_F(Timers, AnyGapBetweenUpdatesCountsWithoutStallingTheHost) {
+    host.ProgramWriteSfr(CKCON, 0x17); // T1M: 4 periods
+    host.ProgramWriteSfr(TMOD, 0x20);
+    host.ProgramWriteSfr(TH1, 0xFF);
+    host.ProgramWriteSfr(TCON, 0x40);
+    agsi::CycleCount += uint64_t(1) << 33;
+    host.writes.clear();
+    host.recording = true;
+    host.ProgramReadSfr(TL1);
+    EXPECT_EQ(host.Sfr(TCON) & 0x80, 0x80);
+    EXPECT_EQ(Pulses("UART0_OV"), 65536);
+}
+
+TEST(TimersOptionH, NeverChangeARegister) {
+    AgsiTestHost host;
+    StartModels(host, PluginBuild::Brenna, "-h");
+    host.ProgramWriteSfr(TMOD, 0x01);
+    host.ProgramWriteSfr(TCON, 0x50);
+    host.RunInstructions(1000);
+    EXPECT_EQ(host.ProgramReadSfr(TL0), 0);
+    EXPECT_EQ(host.ProgramReadSfr(TL1), 0);
+}
+
+TEST(TimersReset, PinsReadZeroAndHostTimersIdle) {
+    AgsiTestHost host;
+    StartModels(host, PluginBuild::Arvel);
+    EXPECT_EQ(host.Vtr("PORT_T0"), 0u);
+    EXPECT_EQ(host.Vtr("PORT_T1"), 0u);
+    EXPECT_FALSE(host.timers[1].armed);
+    EXPECT_FALSE(host.timers[2].armed);
+}
+
+} // namespace
