@@ -9,8 +9,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/debuginfo/WatchDropHook.h"
 #include "app/debuginfo/ui/SourceWindows.h"
+#include "app/debuginfo/ui/WatchDrop.h"
 #include "app/disasm/ui/PrgWindow.h"
 #include "app/main/HelpTopics.h"
 #include "app/main/MainHooks.h"
@@ -109,8 +109,7 @@ std::vector<std::string> TSymbolTreeForm::NodePaths() const {
 void TSymbolTreeForm::AddSelectedToWatch() {
     const int row = SelectedRow();
     if (row < 0) return;
-    if (Watchable(std::size_t(row)) && WatchDropHook.AddSymbolToWatch)
-        WatchDropHook.AddSymbolToWatch(rows_[row]);
+    if (Watchable(std::size_t(row))) AddTreeRowToWatchWindow(rows_[row]);
     // The selection moves on to the next node, for adding several in a row.
     if (std::size_t(row) + 1 < items_.size()) tree_->setCurrentItem(items_[std::size_t(row) + 1]);
 }

@@ -4,6 +4,7 @@
 #include "app/debuginfo/ui/WatchDebugWin.h"
 #include "app/debuginfo/ui/WatchWin.h"
 #include "app/model/constants.h"
+#include "app/model/vars.h"
 
 std::function<void()> OpenWatchWindow;
 
@@ -27,4 +28,41 @@ void AddSymbolToWatchWindow(std::size_t module, const LegacySymbolType &symbol,
     AddLegacyWatch(module, symbol, function != nullptr,
                    function ? LocalScope(symbol, *function) : LegacyScope{});
     if (WatchForm != nullptr) WatchForm->RunUpdate();
+}
+
+void AddTreeRowToWatchWindow(const SymbolTreeRow &row) {
+    using Kind = SymbolTreeRow::Kind;
+    switch (row.What) {
+    case Kind::DebugSymbol:
+        if (row.Index < DebugSymbols.size()) AddSymbolToWatchWindow(DebugSymbols[row.Index], false);
+        return;
+    case Kind::GlobalSymbol:
+        if (row.Index < DebugGlobalSymbols.size())
+            AddSymbolToWatchWindow(DebugGlobalSymbols[row.Index], true);
+        return;
+    case Kind::BlockSymbol: {
+        if (row.Module >= ModuleTable.size()) return;
+        const std::vector<DebugBlockType> &blocks = ModuleTable[row.Module].Blocks;
+        if (row.Block >= blocks.size() || row.Index >= blocks[row.Block].Symbols.size()) return;
+        // The function is the named block the unnamed inner blocks follow.
+        std::size_t function = row.Block;
+        while (function > 0 && blocks[function].Name.empty())
+            --function;
+        AddSymbolToWatchWindow(row.Module, blocks[row.Block].Symbols[row.Index], &blocks[function]);
+        return;
+    }
+    case Kind::Public:
+        // A public symbol is watched as the module-level symbol of that name.
+        if (row.Index >= PublicSymbols.size()) return;
+        for (std::size_t m = 0; m < ModuleTable.size(); ++m)
+            for (const LegacySymbolType &symbol : ModuleTable[m].Symbols)
+                if (symbol.Name == PublicSymbols[row.Index].Name) {
+                    AddSymbolToWatchWindow(m, symbol, nullptr);
+                    return;
+                }
+        return;
+    case Kind::None:
+    case Kind::LibraryFunction:
+        return;
+    }
 }

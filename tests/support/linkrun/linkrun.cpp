@@ -41,6 +41,7 @@
 #include "app/main/MainHooks.h"
 #include "app/main/ProjectLifeCycle.h"
 #include "app/main/ProjectSession.h"
+#include "app/main/TargetLinkWiring.h"
 #include "app/main/TargetOps.h"
 #include "app/model/BreakPoints.h"
 #include "app/model/GlobalReset.h"
@@ -254,7 +255,9 @@ class Runner {
                 timedOut = true;
                 StopCommand();
             }
-            if (pump_.RunPending() == 0) std::this_thread::sleep_for(std::chrono::microseconds(20));
+            // Hand-overs, and the work the link posts (the close after a lost board).
+            if (pump_.RunPending() + pump_.RunPosted() == 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
         }
         pump_.RunPending();
     }
@@ -354,6 +357,7 @@ int main(int argc, char **argv) {
         ScriptedAnswers messages(options);
         platform::MessageHandler *previous = platform::SetMessageHandler(&messages);
         ResetGlobalState();
+        InstallTargetLink();
         SimReset();
         // From reset: the run to main is left out.
         MainHooks.ProjectOpened = [] { ProjectSettings.RunToMainEnabled = 0; };
@@ -382,6 +386,7 @@ int main(int argc, char **argv) {
                 }
             }
             pump.RunPending();
+            pump.RunPosted();
             if (LinkLost()) {
                 code = 3;
             } else if (!ProjectReady()) {

@@ -49,10 +49,13 @@
 #include <map>
 #include <optional>
 
+#include "app/link/LinkHooks.h"
+#include "app/link/ui/ProgressForm.h"
 #include "app/main/Controls.h"
 #include "app/main/DebugCommands.h"
 #include "app/main/ProjectLifeCycle.h"
 #include "app/main/ProjectSession.h"
+#include "app/main/TargetLinkWiring.h"
 #include "app/main/ui/MainForm.h"
 #include "app/model/BreakPoints.h"
 #include "app/model/GlobalReset.h"
@@ -679,6 +682,8 @@ int main(int argc, char **argv) {
         PrintedMessages messages;
         platform::MessageHandler *previous = platform::SetMessageHandler(&messages);
         ResetGlobalState();
+        InstallTargetLink();
+        LinkHooks.CreateProgress = CreateProgressForm;
         SimReset();
         TMainForm mainForm;
         mainForm.showMaximized();
