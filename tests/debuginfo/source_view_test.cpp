@@ -350,20 +350,21 @@ class SourceViewDemo : public DebugInfoTest {
 };
 
 TEST_F(SourceViewDemo, MainIsFoundAndItsArrowIsOnTheFirstStatement) {
+    // Addresses and lines of data/demo/demo.c as built by its script.
     std::uint32_t main = 0;
     ASSERT_TRUE(FindMainAddress(main));
-    EXPECT_EQ(main, 0x386u);
-    EXPECT_EQ(PcSourceLine(main).Line, 83u);
-    EXPECT_EQ(PcSourceLine(0x1D6).Line, 59u); // find_primes: its loop, not its opening line 56
-    EXPECT_EQ(PcSourceLine(0x2A3).Line, 69u); // its closing brace
+    EXPECT_EQ(main, 0x3CBu);
+    EXPECT_EQ(PcSourceLine(main).Line, 115u);
+    EXPECT_EQ(PcSourceLine(0x21B).Line, 91u);  // find_primes: its loop, not its opening line 88
+    EXPECT_EQ(PcSourceLine(0x2E8).Line, 101u); // its closing brace
     // Start-up code and the code past the last function belong to no line.
     EXPECT_FALSE(PcSourceLine(0).Valid());
-    EXPECT_FALSE(PcSourceLine(0x431).Valid());
+    EXPECT_FALSE(PcSourceLine(0x476).Valid());
     // The opening line takes the breakpoint, and both lines show its circle.
-    ASSERT_TRUE(ToggleLineSoftwareBreakpoint(0, 81));
-    EXPECT_EQ(SoftwareBreakpoints[0x386], 1);
+    ASSERT_TRUE(ToggleLineSoftwareBreakpoint(0, 113));
+    EXPECT_EQ(SoftwareBreakpoints[0x3CB], 1);
     const SourceLineMarks marks = ComputeSourceLineMarks(0);
-    EXPECT_EQ(Marked(marks.Software), (std::vector<std::uint32_t>{81, 83}));
+    EXPECT_EQ(Marked(marks.Software), (std::vector<std::uint32_t>{113, 115}));
 }
 
 TEST_F(SourceViewDemo, FindMainPrefersTheFunctionInCode) {
@@ -372,7 +373,7 @@ TEST_F(SourceViewDemo, FindMainPrefersTheFunctionInCode) {
     PublicSymbols.push_back({"Main", 2, 0, std::uint32_t(ModuleTable[0].Symbols.size() - 1)});
     std::uint32_t main = 0;
     ASSERT_TRUE(FindMainAddress(main));
-    EXPECT_EQ(main, 0x386u);
+    EXPECT_EQ(main, 0x3CBu);
     LegacySymbolMode = false;
     DebugSymbols = {{"main", 0x100, T_FUNCTIONS, 0, MS_CODE, 0, 0, 0},
                     {"MAIN", 0x20, T_UCHAR, 0, MS_DATA, 0, 0, 0}};

@@ -85,7 +85,8 @@ TEST_F(MainWindowTest, OpeningTheDemoEnablesTheDebugCommandsAndRestoresTheTrace)
     EXPECT_TRUE(form_->Action(CTL_PROGRAM)->isEnabled());
     EXPECT_TRUE(form_->Action(CTL_RAM)->isEnabled());
     EXPECT_TRUE(form_->Action(CTL_SYMBOL)->isEnabled());
-    EXPECT_FALSE(form_->Action(CTL_WATCH)->isEnabled());
+    EXPECT_TRUE(form_->Action(CTL_WATCH)->isEnabled());
+    EXPECT_FALSE(form_->Action(CTL_UART0)->isEnabled());
     EXPECT_EQ(form_->StatusText(0), QString("Instruction cycles: %1").arg(InstructionCycles));
 }
 

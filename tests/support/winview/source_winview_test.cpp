@@ -38,16 +38,16 @@ bool Has(const std::string &output, const std::string &line) {
 TEST_F(SourceWinview, TheRunToMainMarksMainsFirstStatement) {
     const std::string out = Run("--open TSourceForm --dump");
     EXPECT_TRUE(Has(out, "TSourceForm.file=demo.c")) << out;
-    EXPECT_TRUE(Has(out, "TSourceForm.active_line=83")) << out;
-    EXPECT_TRUE(Has(out, "TSourceForm.gutter.83=arrow")) << out;
-    EXPECT_TRUE(Has(out, "TSourceForm.back.83=active")) << out;
-    EXPECT_TRUE(Has(out, "TSourceForm.back.81=not-executed")) << out; // shares main's address
+    EXPECT_TRUE(Has(out, "TSourceForm.active_line=115")) << out;
+    EXPECT_TRUE(Has(out, "TSourceForm.gutter.115=arrow")) << out;
+    EXPECT_TRUE(Has(out, "TSourceForm.back.115=active")) << out;
+    EXPECT_TRUE(Has(out, "TSourceForm.back.113=not-executed")) << out; // shares main's address
 }
 
 TEST_F(SourceWinview, AClickHighlightsAndTheSourceMenuShowsTheFile) {
-    const std::string out = Run("--source demo.c --line TSourceForm=83 --dump");
-    EXPECT_TRUE(Has(out, "TSourceForm.highlight_line=83")) << out;
-    EXPECT_TRUE(Has(out, "TSourceForm.back.83=highlight-active")) << out;
+    const std::string out = Run("--source demo.c --line TSourceForm=115 --dump");
+    EXPECT_TRUE(Has(out, "TSourceForm.highlight_line=115")) << out;
+    EXPECT_TRUE(Has(out, "TSourceForm.back.115=highlight-active")) << out;
     int status = 0;
     Run("--source other.c", &status);
     EXPECT_EQ(status, 2);
@@ -57,7 +57,7 @@ TEST_F(SourceWinview, JumpToCodeShowsTheFunctionsLineAndItsCode) {
     const std::string out = Run("--open TSymbolForm --tree 'TSymbolForm=demo/find_primes' --menu "
                                 "'TSymbolForm=Jump to Code...' --dump");
     EXPECT_TRUE(Has(out, "TSymbolForm.node=demo/find_primes/Block/count")) << out;
-    EXPECT_TRUE(Has(out, "TSourceForm.highlight_line=59")) << out;
+    EXPECT_TRUE(Has(out, "TSourceForm.highlight_line=91")) << out;
     EXPECT_TRUE(Has(out, "window=TPrgWindow")) << out;
     int status = 0;
     Run("--open TSymbolForm --tree 'TSymbolForm=demo/nothing'", &status);
