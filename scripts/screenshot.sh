@@ -18,3 +18,10 @@ QT_QPA_PLATFORM=offscreen VEXO_SOURCE_DIR="$PWD" build/release/tests/main/mainwi
   "$PWD/build/screenshots/ramedit.png" "$PWD/build/screenshots/xramedit.png" \
   "$PWD/build/screenshots/sfredit.png" "$PWD/build/screenshots/hwbreak.png" \
   --memory-windows "$PWD/build/screenshots"
+
+# The settings dialog's pages (settings-general.png, settings-cpu.png, settings-peripherals.png,
+# settings-autorefresh.png) and the wizard's (wizard-type.png, wizard-architecture.png, wizard-bank.png,
+# wizard-rom.png, wizard-source.png, wizard-flash.png).
+cmake --build build/release -j3 --target settings_screenshot
+QT_QPA_PLATFORM=offscreen VEXO_SOURCE_DIR="$PWD" build/release/tests/support/settingsshot/settings_screenshot \
+  "$PWD/build/screenshots"
