@@ -214,8 +214,12 @@ int CodeSizeMaximum() {
     return name == "Fenwick" || name == "Hollin" ? 16384 : 64;
 }
 
+bool FileTypeHasMain(int type) {
+    return type == 0 || type == 1 || type == 4;
+}
+
 bool RunToMainAllowed() {
-    return WizardSettings.UseCodeFile && WizardSettings.FileType <= 1;
+    return WizardSettings.UseCodeFile && FileTypeHasMain(WizardSettings.FileType);
 }
 
 WizardModel::WizardModel() {

@@ -93,6 +93,9 @@ void RebuildBanks();
 bool CodeFileOptional();
 // The code size field's maximum in KB.
 int CodeSizeMaximum();
+// The program file types whose debug information names main (OMF-51, OMF-251 and CDB): the types
+// "Run till main()" is offered for.
+bool FileTypeHasMain(int type);
 // Whether "Run till main()" is enabled on the Source page.
 bool RunToMainAllowed();
 

@@ -6,6 +6,7 @@
 #include "app/main/DebugCommands.h"
 #include "app/main/MainHooks.h"
 #include "app/main/ProjectLifeCycle.h"
+#include "app/main/ProjectWizard.h"
 #include "app/model/constants.h"
 #include "app/model/vars.h"
 #include "platform/ini_file.h"
@@ -139,7 +140,7 @@ void SettingsModel::ChooseFileType(int type) {
 }
 
 void SettingsModel::FileFieldChanged() {
-    RunToMain.Enabled = FileType <= 1 && !FileField.empty();
+    RunToMain.Enabled = FileTypeHasMain(FileType) && !FileField.empty();
 }
 
 void SettingsModel::LoadCpuPanel() {

@@ -232,13 +232,13 @@ TEST(ProjectSections, FlashAndRomKeysInOrder) {
               "[FLASH]\r\nENABLE=TRUE\r\nDEVICE=AM29F010\r\nREAD_ID=TRUE\r\nCLR_LOCK=FALSE\r\n"
               "SET_LOCK=FALSE\r\nERASE_SECTOR=TRUE\r\nERASE_CHIP=FALSE\r\nCHECK_BLANK=TRUE\r\n"
               "PROGRAM=TRUE\r\nVERIFY=TRUE\r\nSPECIFY_AREAS=TRUE\r\nADDRESS_0=0\r\nADDRESS_1=32768\r\n"
-              "ADDRESS_2=0\r\nSIZE_0=32768\r\nSIZE_1=16\r\nSIZE_2=0\r\n\r\n[ROM]\r\nENABLE=TRUE\r\n"
+              "ADDRESS_2=0\r\nSIZE_0=32768\r\nSIZE_1=16\r\nSIZE_2=0\r\n[ROM]\r\nENABLE=TRUE\r\n"
               "ADDRESS_0=1048576\r\nADDRESS_1=0\r\nSIZE_0=16777216\r\nSIZE_1=0\r\nDOWNLOAD_0=TRUE\r\n"
               "DOWNLOAD_1=FALSE\r\nCOMPARE_0=FALSE\r\nCOMPARE_1=TRUE\r\n");
     platform::IniFile off = platform::IniFile::FromText("");
     WriteFlashSection(off, false, "X", options, areas);
     WriteRomSection(off, false, rom);
-    EXPECT_EQ(off.Text(), "[FLASH]\r\nENABLE=FALSE\r\n\r\n[ROM]\r\nENABLE=FALSE\r\n");
+    EXPECT_EQ(off.Text(), "[FLASH]\r\nENABLE=FALSE\r\n[ROM]\r\nENABLE=FALSE\r\n");
 }
 
 } // namespace

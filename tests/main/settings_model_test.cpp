@@ -59,7 +59,9 @@ TEST_F(Settings, OpeningShowsTheProject) {
     model.Open();
     EXPECT_EQ(model.FileField, "./demo.cdb");
     EXPECT_EQ(model.FileType, 4);
-    EXPECT_FALSE(model.RunToMain.Enabled); // CDB: only the OMF types run to main here
+    EXPECT_TRUE(model.RunToMain.Enabled && model.RunToMain.Checked); // CDB names main
+    model.ChooseFileType(2);
+    EXPECT_FALSE(model.RunToMain.Enabled); // a HEX file does not
     EXPECT_EQ(model.CoreText(), "ARVEL");
     EXPECT_TRUE(model.Peripherals[Item(model.Peripherals, "UART0")].Checked);
     EXPECT_FALSE(model.Peripherals[Item(model.Peripherals, "UART1")].Checked);
@@ -83,7 +85,8 @@ TEST_F(Settings, ChangeTest) {
     } const cases[] = {
         {"nothing", [](SettingsModel &) {}, false},
         {"an auto-refresh period", [](SettingsModel &m) { m.AutoRefresh[AR_SFR].Period = 9; }, false},
-        {"the file type", [](SettingsModel &m) { m.ChooseFileType(2); }, true},
+        {"the file type", [](SettingsModel &m) { m.ChooseFileType(3); }, true},
+        {"run to main", [](SettingsModel &m) { m.RunToMain.Checked = false; }, true},
         {"the same file written otherwise", [](SettingsModel &m) { m.FileField = "demo.cdb"; }, false},
         {"the file's case", [](SettingsModel &m) { m.FileField = "./Demo.cdb"; }, true},
         {"an emptied file field", [](SettingsModel &m) { m.FileField.clear(); }, true},

@@ -269,6 +269,7 @@ TSettingsForm::TSettingsForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt:
         Model.FlashEnable.Checked = checked;
         Model.FlashEnableClick();
         FlashView->Render();
+        FlashView->DeviceComboBox->setEnabled(checked);
     });
     connect(OKButton, &QPushButton::clicked, this, [this] { OKButtonClick(); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { CancelButtonClick(); });
@@ -278,8 +279,11 @@ TSettingsForm::TSettingsForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt:
     SettingsPages->setCurrentIndex(0);
 }
 
+// Freed with the main window, the dialog had no close: the Settings command comes back all the same.
 TSettingsForm::~TSettingsForm() {
-    if (OpenForm == this) OpenForm = nullptr;
+    if (OpenForm != this) return;
+    OpenForm = nullptr;
+    SettingsWinOpen = false;
 }
 
 void TSettingsForm::RenderGeneral() {

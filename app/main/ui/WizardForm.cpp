@@ -462,7 +462,7 @@ void TWizardForm::SourceUpdate() {
 void TWizardForm::SourceFilterUpdate() {
     for (int i = 0; i < 5; ++i)
         FileTypeGroup->button(i)->setChecked(i == WizardSettings.FileType);
-    RunToMainCheck->setEnabled(WizardSettings.FileType <= 1);
+    RunToMainCheck->setEnabled(FileTypeHasMain(WizardSettings.FileType));
 }
 
 // Fills the current page's controls from WizardSettings and the model.
