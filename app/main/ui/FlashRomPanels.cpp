@@ -48,8 +48,10 @@ QLineEdit *NewAreaField(QWidget *parent, const char *name) {
 TFlashPanelView::TFlashPanelView(FlashPanel &panel, PanelOwner owner, QWidget *parent)
     : QWidget(parent), panel_(panel), owner_(owner) {
     const bool wizard = owner == PanelOwner::Wizard;
-    auto *layout = new QVBoxLayout(this);
+    // Device and options side by side, the areas under them: the wizard's page is small.
+    auto *layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setVerticalSpacing(2);
 
     auto *device = new QGroupBox(wizard ? "Device" : "FLASH device", this);
     auto *deviceLayout = new QGridLayout(device);
@@ -78,7 +80,7 @@ TFlashPanelView::TFlashPanelView(FlashPanel &panel, PanelOwner owner, QWidget *p
         SectorsLabel->setObjectName("SectorsLabel");
         deviceLayout->addWidget(SectorsLabel, 3, 1);
     }
-    layout->addWidget(device);
+    layout->addWidget(device, 0, 0);
 
     auto *options = new QGroupBox("FLASH options", this);
     auto *optionLayout = new QGridLayout(options);
@@ -114,7 +116,7 @@ TFlashPanelView::TFlashPanelView(FlashPanel &panel, PanelOwner owner, QWidget *p
     optionLayout->addWidget(ProgramCheckBox, 1, 1);
     optionLayout->addWidget(VerifyCheckBox, 2, 1);
     optionLayout->addWidget(SetLockCheckBox, 3, 1);
-    layout->addWidget(options);
+    layout->addWidget(options, 0, 1);
 
     auto *areas = new QGroupBox("FLASH memory areas", this);
     auto *areaLayout = new QGridLayout(areas);
@@ -122,18 +124,18 @@ TFlashPanelView::TFlashPanelView(FlashPanel &panel, PanelOwner owner, QWidget *p
         NewCheck(areas, "SpecifyAreasCheckBox", "Use specified areas",
                  wizard ? "Select this option to manually define address ranges which \r\nbelong to FLASH"
                         : "Select this option to manually define address ranges which belong to FLASH");
-    areaLayout->addWidget(SpecifyAreasCheckBox, 0, 0, 1, 2);
+    areaLayout->addWidget(SpecifyAreasCheckBox, 0, 0, 1, 4);
     headings_ = {new QLabel("Address", areas), new QLabel("Size", areas)};
     areaLayout->addWidget(headings_[0], 1, 0);
-    areaLayout->addWidget(headings_[1], 1, 1);
+    areaLayout->addWidget(headings_[1], 2, 0);
     static const char *const Names[kFlashFieldCount] = {"A0_Edit", "A1_Edit", "A2_Edit",
                                                         "S0_Edit", "S1_Edit", "S2_Edit"};
     for (int i = 0; i < kFlashFieldCount; ++i) {
         Fields[size_t(i)] = NewAreaField(areas, Names[i]);
-        areaLayout->addWidget(Fields[size_t(i)], 2 + i % 3, i / 3);
+        areaLayout->addWidget(Fields[size_t(i)], 1 + i / 3, 1 + i % 3);
     }
-    layout->addWidget(areas);
-    layout->addStretch();
+    layout->addWidget(areas, 1, 0, 1, 2);
+    layout->setRowStretch(2, 1);
 
     // Autodetect and the device editor come with flash programming.
     AutoDetectButton->setEnabled(false);

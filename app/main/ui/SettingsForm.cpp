@@ -76,6 +76,7 @@ TSettingsForm::TSettingsForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt:
     auto *layout = new QVBoxLayout(this);
     SettingsPages = new QTabWidget(this);
     SettingsPages->setObjectName("SettingsPages");
+    SettingsPages->setStyleSheet("QTabBar::tab { padding: 4px 0px; }"); // the captions carry their own blanks
     layout->addWidget(SettingsPages);
 
     // General.
@@ -162,7 +163,8 @@ TSettingsForm::TSettingsForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt:
     // Auto Refresh.
     auto *refresh = new QWidget;
     refresh->setObjectName("AutoRefreshPage");
-    auto *refreshLayout = new QHBoxLayout(refresh);
+    auto *refreshLayout = new QGridLayout(refresh); // the register and memory groups share a column
+    refreshLayout->setVerticalSpacing(2);
     const struct {
         const char *caption;
         int first, last;
@@ -171,6 +173,8 @@ TSettingsForm::TSettingsForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt:
     for (const auto &group : groups) {
         auto *box = new QGroupBox(group.caption, refresh);
         auto *grid = new QGridLayout(box);
+        grid->setHorizontalSpacing(2);
+        grid->setColumnStretch(0, 1);
         for (int i = group.first; i <= group.last; ++i) {
             const int row = i - group.first;
             AutoRefreshChecks[size_t(i)] = new QCheckBox(AutoRefreshCaptions[i], box);
@@ -179,13 +183,19 @@ TSettingsForm::TSettingsForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt:
             AutoRefreshSpins[size_t(i)]->setObjectName(QString("AutoRefreshSpin%1").arg(i));
             AutoRefreshSpins[size_t(i)]->setRange(1, 99);
             AutoRefreshSpins[size_t(i)]->setValue(5);
+            AutoRefreshSpins[size_t(i)]->setFixedWidth(40);
+            AutoRefreshSpins[size_t(i)]->setButtonSymbols(QAbstractSpinBox::NoButtons);
             grid->addWidget(AutoRefreshChecks[size_t(i)], row, 0);
             grid->addWidget(new QLabel("every", box), row, 1);
             grid->addWidget(AutoRefreshSpins[size_t(i)], row, 2);
             grid->addWidget(new QLabel("sec", box), row, 3);
         }
         grid->setRowStretch(group.last - group.first + 1, 1);
-        refreshLayout->addWidget(box);
+        grid->setVerticalSpacing(0);
+        if (group.first == 10)
+            refreshLayout->addWidget(box, 0, 1, 2, 1);
+        else
+            refreshLayout->addWidget(box, group.first == 0 ? 0 : 1, 0);
     }
     SettingsPages->addTab(refresh, "    Auto Refresh    ");
 

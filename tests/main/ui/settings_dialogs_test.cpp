@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -133,8 +134,7 @@ TEST_F(SettingsDialogs, TwoAutoRefreshOpenersShowOneDialogOnItsPage) {
     MemoryViewHooks.OpenAutoRefreshSettings();
     EXPECT_EQ(SettingsForm(), first);
     EXPECT_EQ(first->SettingsPages->currentIndex(), 3);
-    EXPECT_EQ(first->findChildren<TSettingsForm *>().size() + form_->findChildren<TSettingsForm *>().size(),
-              1u);
+    EXPECT_EQ(form_->findChildren<QWidget *>("SettingsForm").size(), 1);
     EXPECT_FALSE(form_->Action(CTL_SETTINGS)->isEnabled());
     first->CancelButton->click();
     ASSERT_TRUE(WaitFor([] { return SettingsForm() == nullptr; }));

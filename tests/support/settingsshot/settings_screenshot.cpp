@@ -2,12 +2,14 @@
 // pages over the demo project, and the wizard's Type, Architecture, Bank, Rom, Source and Flash pages
 // of a hardware project with a flash device chosen, as PNG files in FOLDER.
 #include <QApplication>
+#include <QButtonGroup>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QTest>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,13 +22,20 @@
 #include "app/main/ui/WizardForm.h"
 #include "app/model/vars.h"
 #include "platform/messages.h"
+#include "platform/qt/qt_seams.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+void Wait(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 bool Save(QWidget *widget, const fs::path &file) {
-    QTest::qWait(50);
+    Wait(50);
     if (widget->grab().save(QString::fromStdString(file.string()))) return true;
     std::fprintf(stderr, "settings_screenshot: cannot write %s\n", file.c_str());
     return false;
@@ -36,6 +45,7 @@ bool Save(QWidget *widget, const fs::path &file) {
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
+    platform::qt::InstallQtSeams();
     if (argc != 2) {
         std::fprintf(stderr, "usage: settings_screenshot FOLDER\n");
         return 2;
@@ -56,7 +66,7 @@ int main(int argc, char **argv) {
         board::LoadFlashDevices(FlashDevices, data / "FLASH");
         OpenProjectFile((dir / "demo.vexo").string());
         for (int i = 0; i < 5000 && CommandRunning(); ++i)
-            QTest::qWait(2);
+            Wait(2);
 
         TSettingsForm *settings = ShowSettingsForm(&form, 0);
         const char *pages[4] = {"settings-general.png", "settings-cpu.png", "settings-peripherals.png",
