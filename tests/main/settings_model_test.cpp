@@ -141,8 +141,10 @@ TEST_F(Settings, TimersTwoExcludeEachOther) {
 TEST_F(Settings, PeripheralNotesNameTheRelatedRegisters) {
     const int core = CoreIndex("ARVEL");
     const std::string notes = PeripheralNotes(core, PI_TIMER0);
-    EXPECT_NE(notes.find("\r\nRelated Special Function Registers:\r\n    TMOD - "), std::string::npos)
-        << notes;
+    EXPECT_EQ(notes,
+              "Timer/counter 0\r\n\r\nRelated Special Function Registers:\r\n    TL0 - Timer 0 low byte\r\n"
+              "    TH0 - Timer 0 high byte\r\n    TMOD - Timer 0 and 1 mode\r\n    TCON - Timer 0 and 1 "
+              "control\r\n");
 }
 
 TEST_F(Settings, AnAutoRefreshChangeAloneAppliesInPlace) {

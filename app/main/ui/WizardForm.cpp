@@ -282,13 +282,14 @@ TWizardForm::TWizardForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Win
 
     // Source.
     QWidget *source = NewPage(Pages, "SourcePage", "Please specify your code file:");
+    source->layout()->setSpacing(2);
     auto *sizeBox = new QGroupBox("Code memory size", source);
     auto *sizeLayout = new QGridLayout(sizeBox);
     sizeLayout->addWidget(new QLabel("Code memory size (kB):", sizeBox), 0, 0);
     CodeSizeSpin = NewSpin(sizeBox, 1, 64, 1, "");
     sizeLayout->addWidget(CodeSizeSpin, 0, 1);
     UseCodeFileCheck = new QCheckBox("- use code source file", sizeBox);
-    sizeLayout->addWidget(UseCodeFileCheck, 1, 0, 1, 2);
+    sizeLayout->addWidget(UseCodeFileCheck, 0, 2); // one row: the page is small
     source->layout()->addWidget(sizeBox);
     auto *fileBox = new QGroupBox("Code source file", source);
     auto *fileLayout = new QGridLayout(fileBox);
@@ -301,6 +302,7 @@ TWizardForm::TWizardForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Win
     fileLayout->addWidget(fileBrowse, 0, 2);
     auto *typeGroup = new QGroupBox("File type", fileBox);
     auto *typeGrid = new QGridLayout(typeGroup);
+    typeGrid->setContentsMargins(4, 2, 4, 2);
     FileTypeGroup = new QButtonGroup(this);
     FileTypeGroup->setExclusive(false);
     const char *const typeHints[5] = {
@@ -313,7 +315,7 @@ TWizardForm::TWizardForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Win
     for (int i = 0; i < 5; ++i) {
         QRadioButton *radio = NewRadio(typeGroup, typeCaptions[i], typeHints[i]);
         FileTypeGroup->addButton(radio, i);
-        typeGrid->addWidget(radio, i % 3, i / 3);
+        typeGrid->addWidget(radio, i / 3, i % 3);
     }
     fileLayout->addWidget(typeGroup, 1, 0, 1, 3);
     RunToMainCheck = new QCheckBox("- Run till main()", fileBox);
