@@ -37,6 +37,19 @@ constexpr HelpTopic Topics[] = {
     {UartWindowHelpContext, "6800.html"},
     {RegsPanelHelpContext, "7100.html"},
     {RegsFieldHelpContext, "7300.html"},
+    // The new-project wizard's pages and the settings dialog's pages.
+    {2000, "2000.html"},
+    {2100, "2100.html"},
+    {2200, "2200.html"},
+    {2300, "2300.html"},
+    {2400, "2400.html"},
+    {2700, "2700.html"},
+    {2800, "2800.html"},
+    {3500, "3500.html"},
+    {3510, "3510.html"},
+    {3520, "3520.html"},
+    {3530, "3530.html"},
+    {3540, "3540.html"},
 };
 
 bool Installed(const std::filesystem::path &page) {

@@ -1,6 +1,7 @@
 // One Step Into with the registers panel and the trace window open, from the command to the last
 // repaint (goal: under 10 ms), with the trace ring filling and full, with the program window open
-// as well, then with the three memory windows too, and two of its parts.
+// as well, then with the three memory windows too, then with every window; the register windows'
+// refresh alone, and two parts of the main window.
 // Offscreen platform; the software trace is on.
 #include <benchmark/benchmark.h>
 
@@ -14,13 +15,30 @@
 #include "app/main/ui/RegsFrame.h"
 #include "app/model/trace.h"
 #include "app/model/ui/TraceWin.h"
+#include "app/windows/RegisterWindow.h"
+#include "platform/ini_file.h"
 #include "platform/qt/qt_seams.h"
 #include "tests/main/main_fixture.h"
 
 namespace {
 
+// The demo switched to the Esker core with every peripheral that has a register window: all
+// thirteen windows can open.
+void SwitchToEsker(const std::string &project) {
+    platform::IniFile ini(project);
+    ini.WriteString("GENERAL", "CPUNAME", "ESKER");
+    for (const char *key : {"TIMER2CC", "UART1", "MDU"})
+        ini.WriteBool("PERIPHERALS", key, true);
+    if (!ini.UpdateFile()) std::abort();
+}
+
+// Every register window the project's core has.
+constexpr ControlId RegisterOpeners[] = {CTL_INT,    CTL_PORT0,  CTL_PORT1, CTL_PORT2, CTL_PORT3, CTL_TIMER0,
+                                         CTL_TIMER1, CTL_TIMER2, CTL_CCU,   CTL_UART0, CTL_UART1, CTL_MDU};
+
 struct Session {
-    Session() {
+    explicit Session(bool esker = false) {
+        if (esker) SwitchToEsker(scratch.project());
         form.resize(1280, 800);
         form.show();
         OpenProjectFile(scratch.project());
@@ -31,6 +49,17 @@ struct Session {
         QApplication::processEvents();
     }
     ~Session() { CloseProject(); }
+    // Opens each window of `openers` the project has; returns how many opened.
+    template <class Openers> int Open(const Openers &openers) {
+        int opened = 0;
+        for (ControlId id : openers) {
+            if (!form.Action(id)->isEnabled()) continue;
+            form.Action(id)->trigger();
+            ++opened;
+        }
+        QApplication::processEvents();
+        return opened;
+    }
     // One Step Into, with the repaints it asked for.
     void Step() {
         form.Action(CTL_STEP_INTO)->trigger();
@@ -80,6 +109,28 @@ void BM_StepWithRegistersTraceProgramAndMemoryWindows(benchmark::State &state) {
     }
 }
 
+// The register windows' refresh after a command, with the repaint (goal: at most 3 ms).
+void BM_RegisterWindowsRunUpdate(benchmark::State &state) {
+    Session session(true);
+    state.counters["windows"] = session.Open(RegisterOpeners);
+    for (auto _ : state) {
+        RunUpdateRegisterWindows();
+        QApplication::processEvents();
+    }
+}
+
+// A step with the registers panel, trace, program, memory and every register window open (goal:
+// under 10 ms).
+void BM_StepWithEveryWindow(benchmark::State &state) {
+    Session session(true);
+    int opened = session.Open(std::initializer_list<ControlId>{CTL_PROGRAM, CTL_RAM, CTL_XRAM, CTL_SFR});
+    opened += session.Open(RegisterOpeners);
+    state.counters["windows"] = opened;
+    for (auto _ : state) {
+        session.Step();
+    }
+}
+
 void BM_RegistersRunUpdate(benchmark::State &state) {
     Session session;
     for (auto _ : state)
@@ -98,6 +149,8 @@ BENCHMARK(BM_StepWithRegistersAndTrace)->Unit(benchmark::kMillisecond)->Iteratio
 BENCHMARK(BM_StepWithFullTrace)->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(BM_StepWithRegistersTraceAndProgramWindow)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_StepWithRegistersTraceProgramAndMemoryWindows)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_RegisterWindowsRunUpdate)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_StepWithEveryWindow)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_RegistersRunUpdate)->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(BM_WindowRepaint)->Unit(benchmark::kMillisecond)->Iterations(100);
 

@@ -42,8 +42,10 @@
 #include "app/main/ui/AboutBox.h"
 #include "app/main/ui/FormPlacementKeeper.h"
 #include "app/main/ui/RegsFrame.h"
+#include "app/main/ui/SettingsForm.h"
 #include "app/main/ui/ToolButtonIcons.h"
 #include "app/main/ui/UpdateBox.h"
+#include "app/main/ui/WizardForm.h"
 #include "app/model/constants.h"
 #include "app/model/trace.h"
 #include "app/model/ui/TraceWin.h"
@@ -211,6 +213,12 @@ void TMainForm::CreateActions() {
     connect(Actions[CTL_STOP], &QAction::triggered, this, [] { StopCommand(); });
     connect(Actions[CTL_RESET], &QAction::triggered, this, [] { ResetTarget(); });
     connect(Actions[CTL_TRACE_ENABLE], &QAction::triggered, this, [] { ToggleSoftwareTrace(); });
+    // The settings dialog (one instance) and the new-project wizard (one at a time).
+    connect(Actions[CTL_SETTINGS], &QAction::triggered, this, [this] {
+        ShowSettingsForm(this, 0);
+        ApplyControls();
+    });
+    connect(Actions[CTL_NEW_PROJECT], &QAction::triggered, this, [this] { ShowWizardForm(this); });
     for (int k = 0; k < WK_COUNT; ++k) {
         const ControlId id = OpenerControl(WindowKind(k));
         if (id == CTL_COUNT || id == CTL_SETTINGS) continue;
@@ -543,6 +551,14 @@ void TMainForm::InstallHooks() {
     MainHooks.AutoRefreshViews[AR_TIMER0] = [] { RefreshWindows({RW_TIMER0}); };
     MainHooks.AutoRefreshViews[AR_TIMER1] = [] { RefreshWindows({RW_TIMER1}); };
     InstallSourceWindowHooks();
+    // The settings dialog and the wizard; the memory windows' "Auto refresh..." opens page 3.
+    MainHooks.WindowBuilt[WK_SETTINGS] = true;
+    MainHooks.WizardBuilt = true;
+    MemoryWindowHooks.AutoRefreshPage = true;
+    MemoryViewHooks.OpenAutoRefreshSettings = [this] {
+        ShowSettingsForm(this, 3);
+        ApplyControls();
+    };
 }
 
 void TMainForm::ApplyControls() {

@@ -59,7 +59,7 @@ class MainWindowTest : public ::testing::Test {
 TEST_F(MainWindowTest, StartsWithOnlyTheProjectCommands) {
     EXPECT_EQ(form_->windowTitle(), "System on Chip Debugger");
     EXPECT_TRUE(form_->Action(CTL_OPEN_PROJECT)->isEnabled());
-    EXPECT_FALSE(form_->Action(CTL_NEW_PROJECT)->isEnabled()); // no wizard in this program yet
+    EXPECT_TRUE(form_->Action(CTL_NEW_PROJECT)->isEnabled());
     EXPECT_FALSE(form_->Action(CTL_RUN)->isEnabled());
     EXPECT_FALSE(form_->Action(CTL_CLOSE_PROJECT)->isEnabled());
     EXPECT_FALSE(form_->Regs()->Field(RF_PC)->isEnabled());

@@ -1,0 +1,251 @@
+// The new-project wizard's logic: the page flow, the page checks with their messages, the bank
+// fields, and CreateProject over an existing file and an unwritable folder.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/main/ProjectWizard.h"
+#include "app/model/CoreIni.h"
+#include "app/model/constants.h"
+#include "main_fixture.h"
+#include "platform/ini_file.h"
+
+namespace {
+
+using main_test::ReadText;
+using main_test::ScratchProject;
+using main_test::SourceDir;
+using main_test::WriteText;
+namespace fs = std::filesystem;
+
+std::string Walk(WizardModel &model) {
+    std::string pages = WizardPageName(model.Page());
+    while (!model.Finished()) {
+        const WizardPage page = model.Page();
+        if (auto refusal = model.Next()) return pages + " refused: " + refusal->Text;
+        if (model.Finished()) break;
+        pages += std::string(" ") + WizardPageName(model.Page());
+        if (model.Page() == page) break;
+    }
+    return pages;
+}
+
+class Wizard : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(ReadCoreIniFolder(SourceDir() / "data/INI"));
+        ASSERT_TRUE(board::LoadFlashDevices(FlashDevices, SourceDir() / "data/FLASH").empty());
+    }
+    // Answers that pass every check.
+    void Answer(WizardModel &model) {
+        (void)model;
+        WizardSettings.ProjectName = "twin";
+        WizardSettings.Directory = scratch_.dir().string();
+        WizardSettings.CodeFileName = "demo.ihx";
+        WizardSettings.FileType = 2;
+    }
+    ScratchProject scratch_;
+    platform::MessageRecorder messages_;
+};
+
+TEST_F(Wizard, FlowVisitsThePagesOfEachProjectKind) {
+    struct Case {
+        uint8_t target, qlb, flashUpload;
+        const char *pages;
+    } const cases[] = {
+        {0, 0, 1, "Introduction Type Architecture Bank Name Source"},
+        {1, 0, 1, "Introduction Type Communication Chain Architecture Bank Rom Name Source Flash"},
+        {1, 0, 0, "Introduction Type Communication Chain Architecture Bank Rom Name Source"},
+        {1, 1, 1, "Introduction Type Communication Chain Architecture Bank Rom Name Source"},
+    };
+    for (const Case &c : cases) {
+        fs::remove(scratch_.dir() / "twin.vexo");
+        WizardModel model;
+        Answer(model);
+        WizardSettings.TargetType = c.target;
+        WizardSettings.QlbInterface = c.qlb;
+        WizardSettings.FlashUpload = c.flashUpload;
+        EXPECT_EQ(Walk(model), c.pages);
+        EXPECT_TRUE(model.Finished());
+    }
+}
+
+TEST_F(Wizard, BackReturnsAlongTheFlow) {
+    WizardModel model;
+    Answer(model);
+    WizardSettings.TargetType = 1;
+    for (int i = 0; i < 4; ++i)
+        ASSERT_FALSE(model.Next());
+    ASSERT_EQ(model.Page(), WP_ARCH);
+    model.Back();
+    EXPECT_EQ(model.Page(), WP_CHAIN);
+    WizardSettings.TargetType = 0;
+    model.OpenPage(WP_ARCH);
+    model.Back();
+    EXPECT_EQ(model.Page(), WP_TYPE);
+    model.OpenPage(WP_NAME);
+    model.Back();
+    EXPECT_EQ(model.Page(), WP_BANK);
+}
+
+TEST_F(Wizard, FinishReadsFinishOnlyWhereNoPageFollows) {
+    WizardModel model;
+    WizardSettings.TargetType = 1;
+    EXPECT_FALSE(NextIsFinish(WP_SOURCE)); // the Flash page follows
+    EXPECT_TRUE(NextIsFinish(WP_FLASH));
+    WizardSettings.QlbInterface = 1;
+    EXPECT_TRUE(NextIsFinish(WP_SOURCE));
+    EXPECT_FALSE(NextIsFinish(WP_NAME));
+}
+
+TEST_F(Wizard, NameChecks) {
+    struct Case {
+        const char *name;
+        bool folder;
+        const char *caption; // "" passes
+    } const cases[] = {
+        {"", false, "Project name and directory Error"},
+        {"", true, "Project name Error"},
+        {"   ", true, "Project name Error"},
+        {"a/b", true, "Project name Error"},
+        {"a\\b", true, "Project name Error"},
+        {"..", true, "Project name Error"},
+        {"x\ty", true, "Project name Error"},
+        {"good", false, "Project directory Error"},
+        {"good", true, ""},
+    };
+    for (const Case &c : cases) {
+        WizardModel model;
+        WizardSettings.ProjectName = c.name;
+        WizardSettings.Directory = c.folder ? scratch_.dir().string() : (scratch_.dir() / "missing").string();
+        model.OpenPage(WP_NAME);
+        const auto refusal = model.Next();
+        EXPECT_EQ(refusal ? refusal->Caption : "", c.caption) << '"' << c.name << '"';
+        EXPECT_EQ(model.Page(), *c.caption ? WP_NAME : WP_SOURCE);
+    }
+    WizardModel model;
+    WizardSettings.ProjectName = "";
+    model.OpenPage(WP_NAME);
+    EXPECT_EQ(model.Next()->Text, "Please specify a Vexo Project name and working directory.");
+}
+
+TEST_F(Wizard, SourceAndMemoryChecks) {
+    WizardModel model;
+    model.OpenPage(WP_SOURCE);
+    EXPECT_EQ(WizardSettings.UseCodeFile, 1); // a simulator needs its program
+    const auto refusal = model.Next();
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->Caption, "Program source file Error");
+    EXPECT_EQ(refusal->Text, "Please specify code source file.");
+
+    WizardSettings.TargetType = 1;
+    model.OpenPage(WP_ROM);
+    model.Rom.Enable.Checked = true;
+    model.Rom.Areas[0] = 0;
+    model.Rom.Areas[1] = 0x8000;
+    model.Rom.Areas[2] = 0x4000;
+    model.Rom.Areas[3] = 0x10;
+    const auto rom = model.Next();
+    ASSERT_TRUE(rom);
+    EXPECT_EQ(rom->Caption, "Off-chip memory error");
+    EXPECT_EQ(rom->Text, "Please check memory space declaration.");
+    EXPECT_EQ(model.Page(), WP_ROM);
+    model.Rom.Areas[2] = 0x8000;
+    EXPECT_FALSE(model.Next());
+    EXPECT_EQ(model.Page(), WP_NAME);
+}
+
+TEST_F(Wizard, DownloadOnlyHardwareMayGoWithoutAProgram) {
+    WizardModel model;
+    WizardSettings.TargetType = 1;
+    WizardSettings.Upload = WizardSettings.FlashUpload = 0;
+    EXPECT_TRUE(CodeFileOptional());
+    WizardSettings.RomEnable = 1;
+    WizardSettings.RomCompare[1] = 1;
+    EXPECT_FALSE(CodeFileOptional()); // a ROM area to compare needs the program
+    WizardSettings.ArchitectureName = "Fenwick";
+    EXPECT_EQ(CodeSizeMaximum(), 16384);
+    WizardSettings.ArchitectureName = "Arvel";
+    EXPECT_EQ(CodeSizeMaximum(), 64);
+}
+
+TEST_F(Wizard, BankFields) {
+    EXPECT_EQ(LeaveBankField("0x1FF", 7, false), 7);
+    EXPECT_EQ(LeaveBankField("abc", 7, false), 7);
+    EXPECT_EQ(LeaveBankField("0x13", 7, false), 0x13);
+    EXPECT_EQ(LeaveBankField("-1", 7, false), 7);
+    EXPECT_EQ(LeaveBankField("0x13", 0x90, true), 0x90); // not an SFR address
+    EXPECT_EQ(LeaveBankField("0xA0", 0x90, true), 0xA0);
+    WizardModel model;
+    WizardSettings.BankCount = 8;
+    RebuildBanks();
+    WizardSettings.BankSelectValues[3] = 0x13;
+    EXPECT_EQ(BankItem(3), "BANK 3  switch : 0x13");
+    EXPECT_EQ(BankItem(7), "BANK 7  switch : 0x00");
+}
+
+TEST_F(Wizard, KeptFieldsOutliveAWizard) {
+    {
+        WizardModel model;
+        WizardSettings.ClkFreq = 635;
+        WizardSettings.RomEnable = 1;
+        WizardSettings.ProjectName = "gone";
+        WizardSettings.FlashDeviceIndex = 2;
+    }
+    WizardModel next;
+    EXPECT_EQ(WizardSettings.ClkFreq, 635);
+    EXPECT_EQ(WizardSettings.RomEnable, 1);
+    EXPECT_EQ(WizardSettings.ProjectName, "");
+    EXPECT_EQ(WizardSettings.FlashDeviceIndex, -1);
+}
+
+TEST_F(Wizard, ReplacingAProjectAsksAndKeepsOnlyTheWindowSections) {
+    const fs::path file = scratch_.dir() / "twin.vexo";
+    WriteText(file, "[GENERAL]\nNAME=OLD\n[PERIPHERALS]\nTIMER2CC=TRUE\n[FLASH]\nENABLE=TRUE\nDEVICE=X\n"
+                    "[OpenWindows]\nSFR=1\n[UART0_TERMINAL]\nBAUD=5\n");
+    const std::string before = ReadText(file);
+    {
+        WizardModel model;
+        Answer(model);
+        model.ConfirmReplace = [](const WizardMessage &) { return false; };
+        const std::string pages = Walk(model);
+        EXPECT_NE(pages.find("refused: " + WizardProjectFile() + " already exists."), std::string::npos)
+            << pages;
+        EXPECT_EQ(ReadText(file), before);
+        EXPECT_FALSE(ReopenProjectRequest);
+    }
+    WizardModel model;
+    Answer(model);
+    model.ConfirmReplace = [](const WizardMessage &) { return true; };
+    Walk(model);
+    ASSERT_TRUE(model.Finished());
+    platform::IniFile ini(file);
+    EXPECT_FALSE(ini.ValueExists("PERIPHERALS", "TIMER2CC"));
+    EXPECT_FALSE(ini.ValueExists("FLASH", "DEVICE"));
+    EXPECT_EQ(ini.ReadString("GENERAL", "NAME", ""), "TWIN");
+    EXPECT_EQ(ini.ReadString("OpenWindows", "SFR", ""), "1");
+    EXPECT_EQ(ini.ReadString("UART0_TERMINAL", "BAUD", ""), "5");
+    EXPECT_EQ(ProjectSettings.ProjectFile, file.string());
+    EXPECT_TRUE(ReopenProjectRequest);
+}
+
+TEST_F(Wizard, AFailedWriteChangesNothingAndKeepsTheOpenProject) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    const fs::path folder = scratch_.dir() / "locked";
+    fs::create_directory(folder);
+    chmod(folder.c_str(), 0555);
+    ProjectSettings.ProjectFile = scratch_.project();
+    WizardModel model;
+    Answer(model);
+    WizardSettings.Directory = folder.string();
+    const std::string pages = Walk(model);
+    EXPECT_NE(pages.find("refused: Unable to write to " + (folder / "twin.vexo").string()),
+              std::string::npos);
+    EXPECT_EQ(model.Page(), WP_SOURCE);
+    EXPECT_EQ(ProjectSettings.ProjectFile, scratch_.project());
+    EXPECT_FALSE(fs::exists(folder / "twin.vexo"));
+    chmod(folder.c_str(), 0755);
+}
+
+} // namespace

@@ -1,0 +1,229 @@
+// The settings dialog's logic over the demo project: the change test, OK's store and reload, the
+// auto-refresh page applied in place, and a project file that cannot be written.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/main/AutoRefresh.h"
+#include "app/main/MainState.h"
+#include "app/main/SettingsModel.h"
+#include "app/model/ProjectFile.h"
+#include "app/model/constants.h"
+#include "main_fixture.h"
+#include "platform/ini_file.h"
+
+namespace {
+
+using main_test::ReadText;
+using main_test::SourceDir;
+using main_test::WriteText;
+namespace fs = std::filesystem;
+
+class Settings : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        MainHooks.WindowBuilt.fill(true);
+        OpenProjectFile(scratch_.project());
+        ASSERT_TRUE(ProjectReady());
+        Finish();
+    }
+    void TearDown() override {
+        CloseProject();
+        pump_.RunPending();
+        ResetGlobalState();
+    }
+    void Finish() {
+        while (CommandRunning())
+            pump_.RunOne();
+    }
+    int CoreIndex(const std::string &name) {
+        for (size_t i = 0; i < CoreDescriptions.size(); ++i)
+            if (CoreDescriptions[i].Name == name) return int(i);
+        return -1;
+    }
+    size_t Item(const std::vector<SettingsItem> &items, const std::string &text) {
+        for (size_t i = 0; i < items.size(); ++i)
+            if (items[i].Text == text) return i;
+        ADD_FAILURE() << text;
+        return 0;
+    }
+
+    platform::MessageRecorder messages_;
+    platform::MainThreadPump pump_;
+    main_test::ScratchProject scratch_;
+};
+
+TEST_F(Settings, OpeningShowsTheProject) {
+    SettingsModel model;
+    model.Open();
+    EXPECT_EQ(model.FileField, "./demo.cdb");
+    EXPECT_EQ(model.FileType, 4);
+    EXPECT_TRUE(model.RunToMain.Enabled && model.RunToMain.Checked); // CDB names main
+    model.ChooseFileType(2);
+    EXPECT_FALSE(model.RunToMain.Enabled); // a HEX file does not
+    EXPECT_EQ(model.CoreText(), "ARVEL");
+    EXPECT_TRUE(model.Peripherals[Item(model.Peripherals, "UART0")].Checked);
+    EXPECT_FALSE(model.Peripherals[Item(model.Peripherals, "UART1")].Checked);
+    // A simulator project: the Flash and ROM pages are inert.
+    EXPECT_FALSE(model.FlashEnable.Enabled || model.FlashEnable.Checked);
+    EXPECT_FALSE(model.Rom.Enable.Enabled || model.Rom.Enable.Checked);
+    EXPECT_FALSE(model.Flash.ReadId.Enabled);
+    // MDU is off in the demo: its auto-refresh entry is disabled.
+    EXPECT_FALSE(model.AutoRefreshEnabled[AR_MDU]);
+    EXPECT_TRUE(model.AutoRefreshEnabled[AR_UART0]);
+    ArchitectureInfo info = *FindArchitectureInfo("Fenwick");
+    EXPECT_STREQ(info.CodeSpace, "16MB");
+    EXPECT_FALSE(FindArchitectureInfo("Ilsen"));
+}
+
+TEST_F(Settings, ChangeTest) {
+    struct Case {
+        const char *what;
+        std::function<void(SettingsModel &)> change;
+        bool changed;
+    } const cases[] = {
+        {"nothing", [](SettingsModel &) {}, false},
+        {"an auto-refresh period", [](SettingsModel &m) { m.AutoRefresh[AR_SFR].Period = 9; }, false},
+        {"the file type", [](SettingsModel &m) { m.ChooseFileType(3); }, true},
+        {"run to main", [](SettingsModel &m) { m.RunToMain.Checked = false; }, true},
+        {"the same file written otherwise", [](SettingsModel &m) { m.FileField = "demo.cdb"; }, false},
+        {"the file's case", [](SettingsModel &m) { m.FileField = "./Demo.cdb"; }, true},
+        {"an emptied file field", [](SettingsModel &m) { m.FileField.clear(); }, true},
+        {"the core", [this](SettingsModel &m) { m.ChooseCore(CoreIndex("GARRET")); }, true},
+        {"a peripheral", [this](SettingsModel &m) { m.CheckPeripheral(Item(m.Peripherals, "UART1"), true); },
+         true},
+        {"flash switched on", [](SettingsModel &m) { m.FlashEnable.Checked = true; }, true},
+    };
+    for (const Case &c : cases) {
+        SettingsModel model;
+        model.Open();
+        c.change(model);
+        EXPECT_EQ(model.SettingsChanged(), c.changed) << c.what;
+    }
+}
+
+TEST_F(Settings, FlashAndRomComparisons) {
+    ProjectSettings.TargetType = 1;
+    ProjectSettings.FlashEnable = 1;
+    ProjectSettings.FlashOptions[FO_ERASE_SECTOR] = 1;
+    SettingsModel model;
+    model.Open();
+    EXPECT_TRUE(model.Flash.EraseFlash.Checked);
+    EXPECT_FALSE(model.SettingsChanged());
+    model.Flash.EraseFlash.Checked = false; // an erase option stays set while "Erase Flash" is off
+    EXPECT_TRUE(model.SettingsChanged());
+
+    // Invalid ROM areas switch ROM off during the test.
+    SettingsModel rom;
+    rom.Open();
+    rom.Rom.Enable.Checked = true;
+    EXPECT_FALSE(rom.SettingsChanged());
+    EXPECT_FALSE(rom.Rom.Enable.Checked);
+    rom.Rom.Enable.Checked = true;
+    rom.Rom.Areas[0] = 0x100000;
+    rom.Rom.Areas[1] = 0x10000;
+    EXPECT_TRUE(rom.SettingsChanged());
+    EXPECT_TRUE(rom.Rom.Enable.Checked);
+}
+
+TEST_F(Settings, TimersTwoExcludeEachOther) {
+    SettingsModel model;
+    model.Open();
+    const size_t timer2 = Item(model.Peripherals, "TIMER2"), cc = Item(model.Peripherals, "TIMER2CC");
+    model.CheckPeripheral(timer2, true);
+    model.CheckPeripheral(cc, true);
+    EXPECT_FALSE(model.Peripherals[timer2].Checked);
+    model.CheckPeripheral(timer2, true);
+    EXPECT_FALSE(model.Peripherals[cc].Checked);
+}
+
+TEST_F(Settings, PeripheralNotesNameTheRelatedRegisters) {
+    const int core = CoreIndex("ARVEL");
+    const std::string notes = PeripheralNotes(core, PI_TIMER0);
+    EXPECT_EQ(notes,
+              "Timer/counter 0\r\n\r\nRelated Special Function Registers:\r\n    TL0 - Timer 0 low byte\r\n"
+              "    TH0 - Timer 0 high byte\r\n    TMOD - Timer 0 and 1 mode\r\n    TCON - Timer 0 and 1 "
+              "control\r\n");
+}
+
+TEST_F(Settings, AnAutoRefreshChangeAloneAppliesInPlace) {
+    SettingsModel model;
+    model.Open();
+    model.AutoRefresh[AR_SFR] = {true, 7};
+    model.AutoRefresh[AR_MDU] = {true, 3}; // disabled: stored as off
+    AutoRefreshMdu.Enabled = true;
+    int asked = 0;
+    EXPECT_EQ(model.Ok([&] { return ++asked, true; }), OkResult::Released);
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(SettingsReloadRequest);
+    EXPECT_TRUE(AutoRefreshSfr.Enabled);
+    EXPECT_EQ(AutoRefreshSfr.Period, 7);
+    EXPECT_FALSE(AutoRefreshMdu.Enabled);
+}
+
+TEST_F(Settings, YesStoresReopensWithTheNewCoreAndKeepsTheAutoRefreshTable) {
+    AutoRefreshIdm = {true, 4};
+    SettingsModel model;
+    model.Open();
+    model.ChooseCore(CoreIndex("GARRET"));
+    model.AutoRefresh[AR_IDM] = {false, 9};
+    EXPECT_EQ(model.Ok([] { return true; }), OkResult::Released);
+    EXPECT_TRUE(SettingsReloadRequest);
+    EXPECT_EQ(ProjectSettings.ProjectFile, scratch_.project());
+    platform::IniFile ini(scratch_.project());
+    EXPECT_EQ(ini.ReadString("GENERAL", "CPUNAME", ""), "GARRET");
+    EXPECT_EQ(ini.ReadString("GENERAL", "ARCHITECTURE", ""), "Garret");
+    EXPECT_EQ(ini.ReadString("PROGRAM", "FILE_PATH", ""), "./demo.cdb");
+    EXPECT_EQ(ini.ReadString("PROGRAM", "FILE_TYPE", ""), "CDB");
+    EXPECT_EQ(ini.ReadString("FEATURES", "DPTRAS", ""), "FALSE");
+    SettingsClosed();
+    Finish();
+    EXPECT_TRUE(ProjectReady());
+    EXPECT_EQ(ProjectSettings.CpuName, "GARRET");
+    EXPECT_FALSE(SettingsReloadRequest);
+    EXPECT_TRUE(AutoRefreshIdm.Enabled);
+    EXPECT_EQ(AutoRefreshIdm.Period, 4);
+}
+
+TEST_F(Settings, NoStoresNothing) {
+    const std::string before = ReadText(scratch_.project());
+    SettingsModel model;
+    model.Open();
+    model.ChooseFileType(2);
+    model.AutoRefresh[AR_SFR] = {true, 7};
+    EXPECT_EQ(model.Ok([] { return false; }), OkResult::Released);
+    EXPECT_EQ(ReadText(scratch_.project()), before);
+    EXPECT_FALSE(AutoRefreshSfr.Enabled);
+    EXPECT_TRUE(ProjectReady());
+}
+
+TEST_F(Settings, AReadOnlyProjectFileKeepsTheProjectOpenAndTheDialogUp) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
+    const std::string before = ReadText(scratch_.project());
+    SettingsModel model;
+    model.Open();
+    chmod(scratch_.project().c_str(), 0444);
+    model.ChooseFileType(2);
+    EXPECT_EQ(model.Ok([] { return true; }), OkResult::Refused);
+    chmod(scratch_.project().c_str(), 0644);
+    EXPECT_EQ(messages_.Texts().back(), "Unable to write to " + scratch_.project());
+    EXPECT_EQ(ReadText(scratch_.project()), before);
+    EXPECT_TRUE(ProjectReady());
+    EXPECT_FALSE(SettingsReloadRequest);
+}
+
+TEST_F(Settings, CancelUndoesTheDeviceChoice) {
+    FlashDevices.resize(2);
+    CurrentFlashDevice = 0;
+    SettingsModel model;
+    model.Open();
+    model.FlashEnable.Checked = true;
+    model.Flash.Device = 1;
+    FlashDeviceChoice(model.Flash, PanelOwner::Settings);
+    EXPECT_EQ(CurrentFlashDevice, 1);
+    model.Cancel();
+    EXPECT_EQ(CurrentFlashDevice, 0);
+}
+
+} // namespace

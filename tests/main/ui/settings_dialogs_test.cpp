@@ -1,0 +1,153 @@
+// The settings dialog and the new-project wizard in the main window: the wizard to Finish and the
+// project open after the status-bar timer, OK with Yes reloading with the new core, an auto-refresh
+// change applied without a question, and the auto-refresh openers sharing one dialog.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+
+#include "app/main/AutoRefresh.h"
+#include "app/main/ui/MainForm.h"
+#include "app/main/ui/SettingsForm.h"
+#include "app/main/ui/WizardForm.h"
+#include "app/model/constants.h"
+#include "app/model/vars.h"
+#include "app/windows/ui/MemoryGridView.h"
+#include "platform/ini_file.h"
+#include "tests/main/main_fixture.h"
+#include "tests/main/ui/wait_for.h"
+
+namespace {
+
+using main_test::WaitFor;
+
+class SettingsDialogs : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        form_ = std::make_unique<TMainForm>();
+        form_->show();
+    }
+    void OpenDemo() {
+        OpenProjectFile(scratch_.project());
+        ASSERT_TRUE(ProjectReady());
+        ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
+    }
+    void TearDown() override {
+        if (form_ != nullptr) form_->close();
+        form_.reset();
+    }
+    platform::MessageRecorder messages_;
+    main_test::ScratchProject scratch_;
+    std::unique_ptr<TMainForm> form_;
+};
+
+TEST_F(SettingsDialogs, WizardToFinishOpensTheProjectAtTheNextTimerTick) {
+    form_->Action(CTL_NEW_PROJECT)->trigger();
+    TWizardForm *wizard = WizardForm();
+    ASSERT_NE(wizard, nullptr);
+    form_->Action(CTL_NEW_PROJECT)->trigger();
+    EXPECT_EQ(WizardForm(), wizard); // one at a time
+    EXPECT_EQ(wizard->windowTitle(), "New Project Wizard: Introduction");
+    EXPECT_FALSE(wizard->BackButton->isEnabled());
+    QPointer<TWizardForm> alive(wizard);
+    const auto next = [&] { wizard->NextButton->click(); };
+    next(); // Type: the simulator is chosen
+    EXPECT_EQ(wizard->windowTitle(), "New Project Wizard: Project type");
+    next(); // Architecture
+    EXPECT_EQ(wizard->windowTitle(), "New Project Wizard: CPU architecture");
+    wizard->CpuListComboBox->setCurrentText("ARVEL");
+    next(); // Bank
+    next(); // Name
+    EXPECT_EQ(wizard->windowTitle(), "New Project Wizard: Project Name & Location");
+    wizard->ProjectNameEdit->setText("fresh");
+    wizard->DirectoryEdit->setText(QString::fromStdString(scratch_.dir().string()));
+    next(); // Source
+    EXPECT_EQ(wizard->NextButton->text(), "Finish");
+    wizard->CodeFileEdit->setText("demo.cdb");
+    wizard->FileTypeGroup->button(4)->click();
+    next();
+    EXPECT_TRUE(messages_.Texts().empty()) << messages_.Texts().front();
+    ASSERT_TRUE(WaitFor([&] { return alive.isNull(); }));
+    const std::string file = (scratch_.dir() / "fresh.vexo").string();
+    EXPECT_EQ(ProjectSettings.ProjectFile, file);
+    ASSERT_TRUE(WaitFor([] { return ProjectReady(); })); // the one-second timer opens it
+    EXPECT_EQ(ProjectSettings.CpuName, "ARVEL");
+    ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
+}
+
+TEST_F(SettingsDialogs, OkWithYesReloadsWithTheNewCoreAndKeepsTheAutoRefreshTable) {
+    OpenDemo();
+    AutoRefreshSfr = {true, 4};
+    form_->Action(CTL_SETTINGS)->trigger();
+    TSettingsForm *settings = SettingsForm();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(SettingsWinOpen);
+    EXPECT_FALSE(form_->Action(CTL_SETTINGS)->isEnabled());
+    EXPECT_EQ(settings->SettingsPages->currentIndex(), 0);
+    EXPECT_EQ(settings->SettingsPages->tabText(1), "    CPU Options    ");
+    EXPECT_FALSE(settings->FlashEnableCheckBox->isEnabled()); // a simulator project
+    const int garret = settings->CpuListComboBox->findText("GARRET");
+    settings->CpuListComboBox->setCurrentIndex(garret);
+    emit settings->CpuListComboBox->activated(garret);
+    settings->AutoRefreshSpins[AR_SFR]->setValue(9);
+    messages_.Answer(platform::MessageAnswer::Yes);
+    settings->OKButton->click();
+    ASSERT_EQ(messages_.Texts().size(), 1u);
+    EXPECT_EQ(messages_.Texts()[0], "Setting changes require project reloading.");
+    ASSERT_TRUE(WaitFor([] { return SettingsForm() == nullptr && ProjectReady(); }));
+    EXPECT_EQ(ProjectSettings.CpuName, "GARRET");
+    EXPECT_FALSE(SettingsWinOpen);
+    EXPECT_EQ(AutoRefreshSfr.Period, 4);
+    ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
+    EXPECT_TRUE(form_->Action(CTL_SETTINGS)->isEnabled());
+}
+
+TEST_F(SettingsDialogs, AnAutoRefreshChangeAloneAsksNothing) {
+    OpenDemo();
+    const std::string before = main_test::ReadText(scratch_.project());
+    TSettingsForm *settings = ShowSettingsForm(form_.get(), 0);
+    settings->AutoRefreshChecks[AR_IDM]->setChecked(true);
+    settings->AutoRefreshSpins[AR_IDM]->setValue(12);
+    settings->OKButton->click();
+    EXPECT_TRUE(messages_.Texts().empty());
+    EXPECT_TRUE(AutoRefreshIdm.Enabled);
+    EXPECT_EQ(AutoRefreshIdm.Period, 12);
+    EXPECT_EQ(main_test::ReadText(scratch_.project()), before);
+    ASSERT_TRUE(WaitFor([] { return SettingsForm() == nullptr; }));
+    EXPECT_TRUE(ProjectReady());
+}
+
+TEST_F(SettingsDialogs, TwoAutoRefreshOpenersShowOneDialogOnItsPage) {
+    OpenDemo();
+    ASSERT_TRUE(MemoryViewHooks.OpenAutoRefreshSettings);
+    MemoryViewHooks.OpenAutoRefreshSettings();
+    TSettingsForm *first = SettingsForm();
+    ASSERT_NE(first, nullptr);
+    first->SettingsPages->setCurrentIndex(1);
+    MemoryViewHooks.OpenAutoRefreshSettings();
+    EXPECT_EQ(SettingsForm(), first);
+    EXPECT_EQ(first->SettingsPages->currentIndex(), 3);
+    EXPECT_EQ(form_->findChildren<QWidget *>("SettingsForm").size(), 1);
+    EXPECT_FALSE(form_->Action(CTL_SETTINGS)->isEnabled());
+    first->CancelButton->click();
+    ASSERT_TRUE(WaitFor([] { return SettingsForm() == nullptr; }));
+    EXPECT_FALSE(SettingsWinOpen);
+    EXPECT_TRUE(form_->Action(CTL_SETTINGS)->isEnabled());
+}
+
+TEST_F(SettingsDialogs, ClosingTheMainWindowWithTheWizardOpen) {
+    form_->Action(CTL_NEW_PROJECT)->trigger();
+    ASSERT_NE(WizardForm(), nullptr);
+    form_->close();
+    form_.reset();
+    EXPECT_EQ(WizardForm(), nullptr);
+}
+
+} // namespace
