@@ -44,6 +44,7 @@ TRegisterForm::TRegisterForm(std::unique_ptr<RegisterWindow> window, const char 
     edits_.resize(window_->Edits.size());
     boxes_.resize(window_->Boxes.size());
     combos_.resize(window_->Combos.size());
+    labels_.resize(window_->Labels.size());
 
     auto *outer = new QVBoxLayout(this);
     // A single border: the window keeps the size of its controls.
@@ -95,10 +96,19 @@ QWidget *TRegisterForm::Control(const std::string &name, QWidget *parent) {
         // A column head over a box, or (empty) the place of an edit with its label.
         auto *label = new QLabel(QString::fromStdString(name.substr(1)), parent);
         label->setAlignment(Qt::AlignCenter);
-        label->setFixedWidth(name.size() == 1 ? LabelWidth + EditWidth + 3 : BoxWidth);
+        // A blank the width of a labelled edit, a box's head, or a label before a control.
+        label->setFixedWidth(name.size() == 1   ? LabelWidth + EditWidth + 3
+                             : name.size() <= 3 ? BoxWidth
+                                                : LabelWidth);
         return label;
     }
     RegisterWindow &w = *window_;
+    for (size_t i = 0; i < w.Labels.size(); ++i) {
+        if (w.Labels[i].Name != name) continue;
+        labels_[i] = new QLabel(parent);
+        labels_[i]->setObjectName(QString::fromStdString(name));
+        return labels_[i];
+    }
     for (size_t i = 0; i < w.Edits.size(); ++i) {
         if (w.Edits[i].Name != name) continue;
         auto *box = new QWidget(parent);
@@ -175,6 +185,8 @@ void TRegisterForm::Sync() {
         if (boxes_[i] != nullptr) boxes_[i]->setChecked(w.Boxes[i].Checked);
     for (size_t i = 0; i < combos_.size(); ++i)
         if (combos_[i] != nullptr) combos_[i]->setCurrentIndex(w.Combos[i].Index);
+    for (size_t i = 0; i < labels_.size(); ++i)
+        if (labels_[i] != nullptr) labels_[i]->setText(QString::fromStdString(w.Labels[i].Text));
 }
 
 void TRegisterForm::EditMenu(size_t edit, const QPoint &at) {
