@@ -47,7 +47,7 @@ sed -i 's/^CPUNAME=.*/CPUNAME=Esker/; s/^TIMER2CC=.*/TIMER2CC=TRUE/; s/^UART1=.*
 QT_QPA_PLATFORM=offscreen build/release/tests/support/winview/winview "$units/demo.vexo" \
   --open TTimer2CCForm --open TCCunitForm --open TUart1Form --open TMDUForm --step 3 \
   --select TTimer2CCForm.Timer2cc_mode=1 --select TCCunitForm.Channel_ComboBox=1 \
-  --type TMDUForm.MD0_Edit=0x34 --step 10 --grab "$units/grab" >/dev/null
+  --dblclick TMDUForm.MD0_Edit --type TMDUForm.MD0_Edit=0x34 --step 10 --grab "$units/grab" >/dev/null
 cp "$units/grab/TTimer2CCForm.png" build/screenshots/timer2cc.png
 cp "$units/grab/TCCunitForm.png" build/screenshots/ccunit.png
 cp "$units/grab/TUart1Form.png" build/screenshots/uart1.png

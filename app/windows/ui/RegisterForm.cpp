@@ -1,5 +1,7 @@
 #include "app/windows/ui/RegisterForm.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -122,7 +124,9 @@ QWidget *TRegisterForm::Control(const std::string &name, QWidget *parent) {
             if (labelName.size() > 5 && labelName.ends_with("_Edit"))
                 labelName.replace(labelName.size() - 4, 4, "Label");
             label->setObjectName(QString::fromStdString(labelName));
-            label->setFixedWidth(LabelWidth);
+            // Wider only for a caption that would not fit ("T2CON").
+            label->setFixedWidth(
+                std::max(LabelWidth, label->fontMetrics().horizontalAdvance(label->text()) + 2));
             layout->addWidget(label);
         }
         auto *edit = new ValueEditWidget(w.Edits[i].Edit, EnterFocus::Owner, box);
