@@ -33,6 +33,29 @@ QT_QPA_PLATFORM=offscreen build/release/tests/support/winview/winview "$regwin/d
 cp "$regwin/grab/TPort1Form.png" build/screenshots/port1.png
 cp "$regwin/grab/TTimer0Form.png" build/screenshots/timer0.png
 cp "$regwin/grab/TIntForm.png" build/screenshots/interrupts.png
+# UART 0 on the demo after some steps: uart0.png. On a copy switched to the Esker core with
+# timer 2 with compare/capture, UART 1 and the MDU: timer2cc.png, ccunit.png, uart1.png, mdu.png;
+# on one switched to the Brenna core with timer 2: timer2.png.
+QT_QPA_PLATFORM=offscreen build/release/tests/support/winview/winview "$regwin/demo.vexo" \
+  --open TUart0Form --step 40 --grab "$regwin/uart" >/dev/null
+cp "$regwin/uart/TUart0Form.png" build/screenshots/uart0.png
+units="$scratch/units"
+mkdir -p "$units"
+cp -r data/demo/. "$units"
+sed -i 's/^CPUNAME=.*/CPUNAME=Esker/; s/^TIMER2CC=.*/TIMER2CC=TRUE/; s/^UART1=.*/UART1=TRUE/; s/^MDU=.*/MDU=TRUE/' \
+  "$units/demo.vexo"
+QT_QPA_PLATFORM=offscreen build/release/tests/support/winview/winview "$units/demo.vexo" \
+  --open TTimer2CCForm --open TCCunitForm --open TUart1Form --open TMDUForm --step 3 \
+  --select TTimer2CCForm.Timer2cc_mode=1 --select TCCunitForm.Channel_ComboBox=1 \
+  --dblclick TMDUForm.MD0_Edit --type TMDUForm.MD0_Edit=0x34 --step 10 --grab "$units/grab" >/dev/null
+cp "$units/grab/TTimer2CCForm.png" build/screenshots/timer2cc.png
+cp "$units/grab/TCCunitForm.png" build/screenshots/ccunit.png
+cp "$units/grab/TUart1Form.png" build/screenshots/uart1.png
+cp "$units/grab/TMDUForm.png" build/screenshots/mdu.png
+sed -i 's/^CPUNAME=.*/CPUNAME=Brenna/; s/^TIMER2CC=.*/TIMER2CC=FALSE/; s/^TIMER2=.*/TIMER2=TRUE/' "$units/demo.vexo"
+QT_QPA_PLATFORM=offscreen build/release/tests/support/winview/winview "$units/demo.vexo" \
+  --open TTimer2Form --step 3 --select TTimer2Form.Timer2_mode=1 --step 10 --grab "$units/brenna" >/dev/null
+cp "$units/brenna/TTimer2Form.png" build/screenshots/timer2.png
 # The UART0 terminal on the demo and its settings dialog: uart0term.png, uart0termsettings.png.
 cmake --build build/release -j3 --target term_screenshot
 QT_QPA_PLATFORM=offscreen VEXO_SOURCE_DIR="$PWD" build/release/tests/windows/tools/term_screenshot \

@@ -71,7 +71,7 @@ void RegisterWindow::FinishEdition() {
 }
 
 void RegisterWindow::DoubleClickEdit(size_t edit) {
-    if (edit < Edits.size() && Edits[edit].Edit.DoubleClick()) Changed();
+    if (edit < Edits.size() && !Edits[edit].DisplayOnly && Edits[edit].Edit.DoubleClick()) Changed();
 }
 
 void RegisterWindow::TypeEdit(size_t edit, const std::string &text) {
@@ -141,7 +141,13 @@ const RegisterWindowInfo &RegisterWindowInfoOf(RegWinId id) {
         {"TMDUForm", 0},
         {"TIntForm", 6100},
     };
+    static const RegisterWindowInfo timer2cc = {"Timer2CCWin", 6700};
+    if (id == RW_TIMER2 && Timer2ccWindowInUse()) return timer2cc;
     return infos[id < RW_COUNT ? id : RW_SFR];
+}
+
+bool Timer2ccWindowInUse() {
+    return CpuState.Peripherals[PI_TIMER2CC].Enabled == 1;
 }
 
 namespace {

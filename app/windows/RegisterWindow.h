@@ -45,7 +45,14 @@ struct RegisterEdit {
     std::string Caption; // its label
     ValueEdit Edit{255, 2, 4};
     ValueMark Mark = ValueMark::Black;
-    bool Pin = false; // one of the pin controls, hidden in hardware projects
+    bool Pin = false;         // one of the pin controls, hidden in hardware projects
+    bool DisplayOnly = false; // a double-click never makes it editable
+};
+
+// A text the window sets at each refresh ("Status" of the MDU window).
+struct RegisterLabel {
+    std::string Name;
+    std::string Text;
 };
 
 struct RegisterBox {
@@ -118,6 +125,7 @@ class RegisterWindow {
     std::vector<RegisterEdit> Edits;
     std::vector<RegisterBox> Boxes;
     std::vector<RegisterCombo> Combos;
+    std::vector<RegisterLabel> Labels;
     bool Updating = false;
     // Called after the window's state changed: the view shows it again.
     std::function<void()> Repaint;
@@ -133,6 +141,10 @@ class RegisterWindow {
   private:
     RegWinId id_;
 };
+
+// The timer 2 item opens the compare/capture variant whenever the core enables TIMER2CC: the
+// unit the simulator runs then.
+bool Timer2ccWindowInUse();
 
 // The SFR value at the address; 0 for an address below the SFR space.
 uint8_t SfrValue(uint8_t address);

@@ -3,10 +3,15 @@
 #include "app/model/vars.h"
 
 TableWindow::TableWindow(const RegisterTable &table) : RegisterWindow(table.Id), table_(table) {
-    for (const TableEdit &edit : table.Edits)
+    for (const TableEdit &edit : table.Edits) {
         Edits.emplace_back(edit.Name, edit.Caption);
-    for (const TableBit &bit : table.Bits)
-        Boxes.emplace_back(bit.Name, bit.Caption, BitHint(bit.Hint, *bit.Sfr, bit.Bit, bit.Note));
+        Edits.back().DisplayOnly = edit.DisplayOnly;
+    }
+    for (const TableBit &bit : table.Bits) {
+        std::string hint = BitHint(bit.Hint, *bit.Sfr, bit.Bit, bit.Note);
+        if (table.NoteHints && hint == bit.Hint) hint.clear();
+        Boxes.emplace_back(bit.Name, bit.Caption, hint);
+    }
     // The pin boxes show the levels the core uses.
     for (const TablePin &pin : table.Pins)
         Boxes.emplace_back(pin.Name, pin.Caption, "", CpuState.PinLevels[pin.Pin] != 0, true);
@@ -15,7 +20,7 @@ TableWindow::TableWindow(const RegisterTable &table) : RegisterWindow(table.Id),
 }
 
 void TableWindow::Update(bool mark) {
-    FinishEdition();
+    if (table_.Finishes) FinishEdition();
     Updating = true;
     for (size_t i = 0; i < Edits.size(); ++i) {
         const TableEdit &spec = table_.Edits[i];
@@ -27,16 +32,18 @@ void TableWindow::Update(bool mark) {
         }
         const bool changed = edit.Edit.Value() != value;
         edit.Edit.Show(value);
-        edit.Mark = mark && changed ? ValueMark::Red : ValueMark::Black;
+        edit.Mark = (mark || spec.MarkOnReset) && changed ? ValueMark::Red : ValueMark::Black;
     }
     for (size_t i = 0; i < table_.Bits.size(); ++i) {
         const TableBit &bit = table_.Bits[i];
         Boxes[i].Checked = (SfrValue(*bit.Sfr) >> bit.Bit & 1) != 0;
     }
-    for (size_t i = 0; i < Combos.size(); ++i) {
+    for (size_t i = 0; i < table_.Combos.size(); ++i) {
         const TableCombo &combo = table_.Combos[i];
-        Combos[i].Index = (SfrValue(*combo.Sfr) & combo.Mask) >> combo.Shift;
+        const uint8_t value = SfrValue(*combo.Sfr);
+        Combos[i].Index = combo.Index ? combo.Index(value) : (value & combo.Mask) >> combo.Shift;
     }
+    UpdateMore();
     Updating = false;
     Changed();
 }
@@ -68,12 +75,14 @@ void TableWindow::ClickBox(size_t box, bool checked) {
 }
 
 void TableWindow::ChooseCombo(size_t combo, int index) {
-    if (Updating || combo >= Combos.size()) return;
+    if (Updating || combo >= table_.Combos.size()) return;
     const TableCombo &spec = table_.Combos[combo];
     if (index < 0 || index >= int(spec.Items.size())) return;
     Combos[combo].Index = index;
     const uint8_t address = *spec.Sfr;
-    SetSfrValue(address, uint8_t((SfrValue(address) & ~spec.Mask) | ((index << spec.Shift) & spec.Mask)));
+    const uint8_t value = SfrValue(address);
+    SetSfrValue(address, spec.Write ? spec.Write(value, unsigned(index))
+                                    : uint8_t((value & ~spec.Mask) | ((index << spec.Shift) & spec.Mask)));
     Act(address, spec.Refresh);
 }
 

@@ -14,7 +14,9 @@ struct TableEdit {
     const uint8_t *Sfr;
     bool Marked; // a refresh paints a changed value red
     RefreshList Refresh;
-    std::string Next; // Enter moves the focus here
+    std::string Next;         // Enter moves the focus here
+    bool DisplayOnly = false; // never editable
+    bool MarkOnReset = false; // ResetUpdate paints a changed value red as well
 };
 
 struct TableBit {
@@ -34,6 +36,9 @@ struct TableCombo {
     uint8_t Mask; // of the field, in place
     uint8_t Shift;
     RefreshList Refresh;
+    // A box whose items are no plain field: the item T2CON shows, and T2CON after a choice.
+    uint8_t (*Index)(uint8_t) = nullptr;
+    uint8_t (*Write)(uint8_t, unsigned) = nullptr;
 };
 
 struct TablePin {
@@ -50,6 +55,8 @@ struct RegisterTable {
     std::vector<TableBit> Bits;
     std::vector<TableCombo> Combos;
     std::vector<TablePin> Pins;
+    bool Finishes = true;   // a refresh ends an edit in progress; else it replaces the text only
+    bool NoteHints = false; // a bit hint is its text and the bit's note, or empty without a note
 };
 
 // Boxes are the table's bits, then its pins.
@@ -69,10 +76,12 @@ class TableWindow : public RegisterWindow {
 
   protected:
     void StoreEdit(size_t edit, uint8_t value) override;
+    // What a window shows beyond its table, set during each refresh.
+    virtual void UpdateMore() {}
+    void Act(uint8_t address, const RefreshList &refresh);
 
   private:
     void Update(bool mark);
-    void Act(uint8_t address, const RefreshList &refresh);
 
     const RegisterTable &table_;
 };
@@ -80,3 +89,7 @@ class TableWindow : public RegisterWindow {
 // The tables of the windows.
 const RegisterTable &Timer0Table();
 const RegisterTable &Timer1Table();
+const RegisterTable &Uart0Table();
+const RegisterTable &Uart1Table();
+const RegisterTable &Timer2Table();
+const RegisterTable &Timer2ccTable();

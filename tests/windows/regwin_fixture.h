@@ -11,8 +11,10 @@
 #include "app/model/GlobalReset.h"
 #include "app/model/constants.h"
 #include "app/model/vars.h"
+#include "app/windows/CcunitWindow.h"
 #include "app/windows/EditorHooks.h"
 #include "app/windows/IntWindow.h"
+#include "app/windows/MduWindow.h"
 #include "app/windows/PortWindow.h"
 #include "app/windows/SfrWindow.h"
 #include "app/windows/TableWindow.h"
@@ -54,8 +56,9 @@ class RegWinTest : public ::testing::Test {
 
     static std::string Hex(uint8_t a) { return HexText(a, 2); }
 
-    // Opens the SFR map and every register window this build has, each logging its RunUpdate.
-    void OpenAll() {
+    // Opens the SFR map and every register window this build has, each logging its RunUpdate;
+    // timer 2 in its compare/capture kind when `timer2cc`.
+    void OpenAll(bool timer2cc = false) {
         Sfr = std::make_unique<SfrWindow>();
         SfrWinOpen = true;
         Sfr->Repaint = [this] { Refreshed.push_back("Sfr"); };
@@ -65,6 +68,12 @@ class RegWinTest : public ::testing::Test {
             Windows.push_back(
                 std::make_unique<Logged<PortWindow>>(Refreshed, "Port" + std::to_string(port), port));
         Windows.push_back(std::make_unique<Logged<IntWindow>>(Refreshed, "Int"));
+        Windows.push_back(std::make_unique<Logged<TableWindow>>(Refreshed, "Timer2",
+                                                                timer2cc ? Timer2ccTable() : Timer2Table()));
+        Windows.push_back(std::make_unique<Logged<CcunitWindow>>(Refreshed, "Ccunit"));
+        Windows.push_back(std::make_unique<Logged<TableWindow>>(Refreshed, "Uart0", Uart0Table()));
+        Windows.push_back(std::make_unique<Logged<TableWindow>>(Refreshed, "Uart1", Uart1Table()));
+        Windows.push_back(std::make_unique<Logged<MduWindow>>(Refreshed, "Mdu"));
         Refreshed.clear();
     }
 

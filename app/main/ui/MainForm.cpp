@@ -550,6 +550,7 @@ void TMainForm::InstallHooks() {
     MainHooks.AutoRefreshViews[AR_PORT3] = [] { RefreshWindows({RW_PORT3}); };
     MainHooks.AutoRefreshViews[AR_TIMER0] = [] { RefreshWindows({RW_TIMER0}); };
     MainHooks.AutoRefreshViews[AR_TIMER1] = [] { RefreshWindows({RW_TIMER1}); };
+    MainHooks.AutoRefreshViews[AR_UART0] = [] { RefreshWindows({RW_UART0}); };
     InstallSourceWindowHooks();
     // The settings dialog and the wizard; the memory windows' "Auto refresh..." opens page 3.
     MainHooks.WindowBuilt[WK_SETTINGS] = true;

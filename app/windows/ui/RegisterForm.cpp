@@ -1,5 +1,7 @@
 #include "app/windows/ui/RegisterForm.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -44,6 +46,7 @@ TRegisterForm::TRegisterForm(std::unique_ptr<RegisterWindow> window, const char 
     edits_.resize(window_->Edits.size());
     boxes_.resize(window_->Boxes.size());
     combos_.resize(window_->Combos.size());
+    labels_.resize(window_->Labels.size());
 
     auto *outer = new QVBoxLayout(this);
     // A single border: the window keeps the size of its controls.
@@ -95,10 +98,19 @@ QWidget *TRegisterForm::Control(const std::string &name, QWidget *parent) {
         // A column head over a box, or (empty) the place of an edit with its label.
         auto *label = new QLabel(QString::fromStdString(name.substr(1)), parent);
         label->setAlignment(Qt::AlignCenter);
-        label->setFixedWidth(name.size() == 1 ? LabelWidth + EditWidth + 3 : BoxWidth);
+        // A blank the width of a labelled edit, a box's head, or a label before a control.
+        label->setFixedWidth(name.size() == 1   ? LabelWidth + EditWidth + 3
+                             : name.size() <= 3 ? BoxWidth
+                                                : LabelWidth);
         return label;
     }
     RegisterWindow &w = *window_;
+    for (size_t i = 0; i < w.Labels.size(); ++i) {
+        if (w.Labels[i].Name != name) continue;
+        labels_[i] = new QLabel(parent);
+        labels_[i]->setObjectName(QString::fromStdString(name));
+        return labels_[i];
+    }
     for (size_t i = 0; i < w.Edits.size(); ++i) {
         if (w.Edits[i].Name != name) continue;
         auto *box = new QWidget(parent);
@@ -112,7 +124,9 @@ QWidget *TRegisterForm::Control(const std::string &name, QWidget *parent) {
             if (labelName.size() > 5 && labelName.ends_with("_Edit"))
                 labelName.replace(labelName.size() - 4, 4, "Label");
             label->setObjectName(QString::fromStdString(labelName));
-            label->setFixedWidth(LabelWidth);
+            // Wider only for a caption that would not fit ("T2CON").
+            label->setFixedWidth(
+                std::max(LabelWidth, label->fontMetrics().horizontalAdvance(label->text()) + 2));
             layout->addWidget(label);
         }
         auto *edit = new ValueEditWidget(w.Edits[i].Edit, EnterFocus::Owner, box);
@@ -175,6 +189,8 @@ void TRegisterForm::Sync() {
         if (boxes_[i] != nullptr) boxes_[i]->setChecked(w.Boxes[i].Checked);
     for (size_t i = 0; i < combos_.size(); ++i)
         if (combos_[i] != nullptr) combos_[i]->setCurrentIndex(w.Combos[i].Index);
+    for (size_t i = 0; i < labels_.size(); ++i)
+        if (labels_[i] != nullptr) labels_[i]->setText(QString::fromStdString(w.Labels[i].Text));
 }
 
 void TRegisterForm::EditMenu(size_t edit, const QPoint &at) {

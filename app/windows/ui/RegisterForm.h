@@ -14,10 +14,12 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class ValueEditWidget;
 
-// One row of the layout: control names (a name starting with "#" is a label of that text) in a
-// group box `Group` ("" for none). Rows of the pin controls are hidden in hardware projects.
+// One row of the layout: control names (the window's labels among them) (a name starting with "#" is a label
+// of that text) in a group box `Group` ("" for none). Rows of the pin controls are hidden in hardware
+// projects.
 struct FormRow {
     std::string Group;
     std::vector<std::string> Names;
@@ -51,6 +53,7 @@ class TRegisterForm : public QWidget {
     std::vector<ValueEditWidget *> edits_;
     std::vector<QCheckBox *> boxes_;
     std::vector<QComboBox *> combos_;
+    std::vector<QLabel *> labels_;
     std::vector<QWidget *> pinRows_;
     bool activationWatched_ = false;
 };

@@ -93,6 +93,12 @@ constexpr Opener Openers[] = {
     {"TTimer0Form", WK_TIMER0},
     {"TTimer1Form", WK_TIMER1},
     {"TIntForm", WK_INT},
+    {"TTimer2Form", WK_TIMER2},
+    {"TTimer2CCForm", WK_TIMER2},
+    {"TCCunitForm", WK_CCU},
+    {"TUart0Form", WK_UART0},
+    {"TUart1Form", WK_UART1},
+    {"TMDUForm", WK_MDU},
     // The source window and the symbol explorers.
     {"TSourceForm", WK_SOURCE},
     {"TSymbolForm", WK_SYMBOL},
