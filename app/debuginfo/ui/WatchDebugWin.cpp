@@ -31,6 +31,7 @@ TWatchDebugForm::TWatchDebugForm(const std::string &watchFile, QWidget *parent)
       popup_(new QMenu(this)), watchFile_(watchFile) {
     setWindowTitle("Watch Variables");
     setAttribute(Qt::WA_DeleteOnClose);
+    grid_->setObjectName("WatchDebugGrid");
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(grid_);
