@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/debuginfo/WatchDebugList.h"
+#include "app/debuginfo/WatchLocationMark.h"
 #include "app/debuginfo/WatchText.h"
 #include "app/debuginfo/ui/WatchGrid.h"
 #include "app/main/HelpTopics.h"
@@ -137,7 +138,11 @@ void TWatchDebugForm::ShowPopup(const QPoint &at) {
             item->setEnabled(f == AS_DEFAULT || WatchDebugList[std::size_t(row)].TypeCode != T_BIT);
         }
     }
-    popup_->addAction("Show Location");
+    popup_->addAction("Show Location", [row] {
+        if (row < 0 || !ShowWatchLocation) return;
+        const WatchLocationMark mark = WatchRowLocation(WatchDebugList[std::size_t(row)]);
+        if (mark.Window != LocationWindow::None) ShowWatchLocation(mark);
+    });
     popup_->popup(grid_->viewport()->mapToGlobal(at));
 }
 
