@@ -50,8 +50,7 @@ TEST_F(WatchWinview, ShowLocationOpensTheWindowOfTheSpaceAndMarksTheBytes) {
     EXPECT_TRUE(Has(out, "TWatchDebugForm.WatchDebugGrid.1.1=P1")) << out;
     EXPECT_TRUE(Has(out, "window=TRamForm")) << out;
     EXPECT_TRUE(Has(out, "TRamForm.0x30.color=blue")) << out;
-    EXPECT_TRUE(Has(out, "TRamForm.0x31.color=blue")) << out; // both bytes of the int
-    EXPECT_FALSE(Has(out, "TRamForm.0x32.color=blue")) << out;
+    EXPECT_FALSE(Has(out, "TRamForm.0x31.color=blue")) << out; // an unsigned char: one byte
     EXPECT_TRUE(Has(out, "window=TSfrForm")) << out;
     EXPECT_TRUE(Has(out, "TSfrForm.0x90.color=blue")) << out;
 }
@@ -59,9 +58,10 @@ TEST_F(WatchWinview, ShowLocationOpensTheWindowOfTheSpaceAndMarksTheBytes) {
 TEST_F(WatchWinview, ShowLocationOfAnExternalArrayMarksTheWholeArray) {
     const std::string out = Run("--open TSymbolDebugForm " + ShowLocationOf("EXPLORER/table", 0) + "--dump");
     EXPECT_TRUE(Has(out, "window=TXramForm")) << out;
-    EXPECT_NE(out.find("TXramForm.0x0000.color=blue"), std::string::npos) << out;
-    EXPECT_NE(out.find("TXramForm.0x000F.color=blue"), std::string::npos) << out;
-    EXPECT_EQ(out.find("TXramForm.0x0010.color=blue"), std::string::npos) << out;
+    EXPECT_TRUE(Has(out, "TWatchDebugForm.WatchDebugGrid.0.5=[8]unsigned char")) << out;
+    EXPECT_TRUE(Has(out, "TXramForm.0x000000.color=blue")) << out;
+    EXPECT_TRUE(Has(out, "TXramForm.0x000007.color=blue")) << out;
+    EXPECT_FALSE(Has(out, "TXramForm.0x000008.color=blue")) << out;
 }
 
 } // namespace
