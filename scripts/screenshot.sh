@@ -58,13 +58,14 @@ cp "$shots/demo/TSourceForm.png" build/screenshots/source.png
 cp "$shots/demo/TSymbolForm.png" build/screenshots/symbols.png
 cp "$shots/explorer/TSymbolDebugForm.png" build/screenshots/symboldebug.png
 
-# The watch windows: the demo's (legacy model) stopped twice at the same line of find_primes, with the
-# local count changed by the second run and the primes table unfolded: watch.png; the OMF-51 explorer
+# The watch windows: the demo's (legacy model) stopped twice at the same line of find_primes (the
+# first prime stored in between; the local count shows "?": the large model gives it no address) with
+# the primes table unfolded: watch.png; the OMF-51 explorer
 # project's (default model) with its table unfolded, a local of count and ticks changed by a step (red):
 # watchdebug.png.
 build/release/tests/support/winview/winview "$shots/demo.vexo" --open TSymbolForm \
   --drag 'TSymbolForm=demo/find_primes/Block/count' --drag 'TSymbolForm=Global Symbols/prime_count' \
-  --drag 'TSymbolForm=Global Symbols/primes' --run-to "0x$stop_address" --run-to "0x$stop_address" \
+  --drag 'TSymbolForm=Global Symbols/primes' --run-to "0x$stop_address" --step 1 --run-to "0x$stop_address" \
   --row TWatchForm.WatchGrid=2 --dblclick TWatchForm.WatchGrid --resize TWatchForm=560x300 \
   --grab "$shots/watch" >/dev/null
 build/release/tests/support/winview/winview "$shots/explorer.vexo" --open TSymbolDebugForm \
