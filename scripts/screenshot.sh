@@ -7,7 +7,8 @@
 # Qt's offscreen platform (no display needed). Writes build/screenshots/mainwin.png, about.png,
 # update.png, splash.png, toolbars.png, prgwin.png, gotoaddr.png, ramedit.png, xramedit.png,
 # sfredit.png, hwbreak.png, ramwin.png, xramwin.png, sfrwin.png, xrampage.png and xramgoto.png; of
-# the source window and the symbol explorers: source.png, symbols.png and symboldebug.png.
+# the source window and the symbol explorers: source.png, symbols.png and symboldebug.png; of the
+# watch windows: watch.png and watchdebug.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ -f build/release/build.ninja ] || cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -86,3 +87,20 @@ cp "$shots/explorer/TSymbolDebugForm.png" build/screenshots/symboldebug.png
 cmake --build build/release -j3 --target settings_screenshot
 QT_QPA_PLATFORM=offscreen VEXO_SOURCE_DIR="$PWD" build/release/tests/support/settingsshot/settings_screenshot \
   "$PWD/build/screenshots"
+# The watch windows: the demo's (legacy model) stopped twice at the same line of find_primes (the
+# first prime stored in between; the local count shows "?": the large model gives it no address) with
+# the primes table unfolded: watch.png; the OMF-51 explorer
+# project's (default model) with its table unfolded, a local of count and ticks changed by a step (red):
+# watchdebug.png.
+build/release/tests/support/winview/winview "$shots/demo.vexo" --open TSymbolForm \
+  --drag 'TSymbolForm=demo/find_primes/Block/count' --drag 'TSymbolForm=Global Symbols/prime_count' \
+  --drag 'TSymbolForm=Global Symbols/primes' --run-to "0x$stop_address" --step 1 --run-to "0x$stop_address" \
+  --row TWatchForm.WatchGrid=2 --dblclick TWatchForm.WatchGrid --resize TWatchForm=560x300 \
+  --grab "$shots/watch" >/dev/null
+build/release/tests/support/winview/winview "$shots/explorer.vexo" --open TSymbolDebugForm \
+  --drag 'TSymbolDebugForm=EXPLORER/ticks' --drag 'TSymbolDebugForm=EXPLORER/count/n' \
+  --drag 'TSymbolDebugForm=EXPLORER/table' --row TWatchDebugForm.WatchDebugGrid=2 \
+  --dblclick TWatchDebugForm.WatchDebugGrid --step 3 --resize TWatchDebugForm=560x300 \
+  --grab "$shots/watchdebug" >/dev/null
+cp "$shots/watch/TWatchForm.png" build/screenshots/watch.png
+cp "$shots/watchdebug/TWatchDebugForm.png" build/screenshots/watchdebug.png

@@ -24,6 +24,7 @@ constexpr HelpTopic Topics[] = {
     {XramWindowHelpContext, "4400.html"},
     {SfrWindowHelpContext, "4500.html"},
     {SymbolFormHelpContext, "4600.html"},
+    {WatchHelpContext, "4700.html"},
     {TraceHelpContext, "4800.html"},
     {UartTermHelpContext, "4900.html"},
     {BreakHelpContext, "5700.html"},

@@ -13,6 +13,7 @@ inline constexpr int HelpTopicsContext = 0;
 inline constexpr int PrgWindowHelpContext = 4200;
 inline constexpr int SourceFormHelpContext = 4100;
 inline constexpr int SymbolFormHelpContext = 4600;
+inline constexpr int WatchHelpContext = 4700;
 inline constexpr int TraceHelpContext = 4800;
 inline constexpr int RegsPanelHelpContext = 7100;
 inline constexpr int RegsFieldHelpContext = 7300;

@@ -1,14 +1,18 @@
 // The source window's work per change and per refresh. Gutter: the line marks of a 1 MB Fenwick
 // image with a line every 16 bytes and 1000 software breakpoints (computed once per change, then
 // every painted row only looks its line up). RunUpdate: the PC's line and the line colours of a
-// 20 000-line file.
+// 20 000-line file. Watch windows: the legacy grid rebuilt after a command with 100 watches and a
+// 1000-element array unfolded; a 65 535-element array unfolded in either window (rows and their texts).
 
 #include <benchmark/benchmark.h>
 
 #include <random>
 
 #include "app/debuginfo/DebugInfo.h"
+#include "app/debuginfo/LegacyWatch.h"
 #include "app/debuginfo/SourceView.h"
+#include "app/debuginfo/WatchDebugList.h"
+#include "app/debuginfo/WatchText.h"
 #include "app/model/BreakPoints.h"
 #include "app/model/GlobalReset.h"
 #include "app/model/vars.h"
@@ -58,5 +62,71 @@ void RunUpdate20000Lines(benchmark::State &state) {
     }
 }
 BENCHMARK(RunUpdate20000Lines)->Unit(benchmark::kMillisecond);
+
+// One module whose array type 0 has `count` unsigned ints in external RAM.
+void PrepareLegacy(std::uint32_t count) {
+    ResetGlobalState();
+    ProjectSettings.FileType = FT_CDB;
+    XdataMemory.Data.assign(0x10000, 0);
+    DebugModuleType module;
+    module.Name = "bench";
+    module.Arrays = {{{count}, T_UINT, 0}};
+    ModuleTable = {module};
+}
+
+void LegacyGrid100WatchesAnd1000Elements(benchmark::State &state) {
+    PrepareLegacy(1000);
+    for (std::uint32_t i = 0; i < 100; ++i)
+        AddLegacyWatch(0, {"w" + std::to_string(i), 0x100 + 2 * i, MS_XDATA, T_UINT, 0, 0}, false);
+    AddLegacyWatch(0, {"table", 0x1000, MS_XDATA, T_ARRAYS, 0, 0}, false);
+    BuildLegacyWatchRows();
+    if (!ToggleLegacyRow(101)) state.SkipWithError("the array did not unfold");
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        const std::vector<LegacyWatchRow> grid = BuildLegacyWatchRows();
+        rows = grid.size();
+        benchmark::DoNotOptimize(grid.data());
+    }
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(LegacyGrid100WatchesAnd1000Elements)->Unit(benchmark::kMillisecond);
+
+void LegacyUnfold65535Elements(benchmark::State &state) {
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        PrepareLegacy(65535);
+        AddLegacyWatch(0, {"big", 0, MS_XDATA, T_ARRAYS, 0, 0}, false);
+        BuildLegacyWatchRows();
+        state.ResumeTiming();
+        ToggleLegacyRow(1);
+        const std::vector<LegacyWatchRow> grid = BuildLegacyWatchRows();
+        rows = grid.size();
+        benchmark::DoNotOptimize(grid.data());
+    }
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(LegacyUnfold65535Elements)->Unit(benchmark::kMillisecond);
+
+void DefaultUnfold65535Elements(benchmark::State &state) {
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ResetGlobalState();
+        XdataMemory.Data.assign(0x10000, 0);
+        DebugModules = {{"MAIN", {}}};
+        DebugArrayTypes = {{65535, T_UCHAR, 0}};
+        AddWatchDebugSymbol(DebugSymbolType{"big", 0, T_ARRAYS, 0, MS_XDATA, 0, 0, 0}, false);
+        state.ResumeTiming();
+        ToggleWatchExpansion(0);
+        for (const WatchType &row : WatchDebugList) {
+            const WatchCells cells = WatchDebugCells(row, '.');
+            benchmark::DoNotOptimize(cells.Value.data());
+        }
+        rows = WatchDebugList.size();
+    }
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(DefaultUnfold65535Elements)->Unit(benchmark::kMillisecond);
 
 } // namespace

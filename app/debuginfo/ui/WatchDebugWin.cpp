@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/debuginfo/WatchDebugList.h"
+#include "app/debuginfo/WatchLocationMark.h"
 #include "app/debuginfo/WatchText.h"
 #include "app/debuginfo/ui/WatchGrid.h"
 #include "app/main/HelpTopics.h"
@@ -31,6 +32,7 @@ TWatchDebugForm::TWatchDebugForm(const std::string &watchFile, QWidget *parent)
       popup_(new QMenu(this)), watchFile_(watchFile) {
     setWindowTitle("Watch Variables");
     setAttribute(Qt::WA_DeleteOnClose);
+    grid_->setObjectName("WatchDebugGrid");
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(grid_);
@@ -136,7 +138,11 @@ void TWatchDebugForm::ShowPopup(const QPoint &at) {
             item->setEnabled(f == AS_DEFAULT || WatchDebugList[std::size_t(row)].TypeCode != T_BIT);
         }
     }
-    popup_->addAction("Show Location");
+    popup_->addAction("Show Location", [row] {
+        if (row < 0 || !ShowWatchLocation) return;
+        const WatchLocationMark mark = WatchRowLocation(WatchDebugList[std::size_t(row)]);
+        if (mark.Window != LocationWindow::None) ShowWatchLocation(mark);
+    });
     popup_->popup(grid_->viewport()->mapToGlobal(at));
 }
 

@@ -11,12 +11,6 @@
 #include "app/model/constants.h"
 #include "app/model/vars.h"
 
-namespace {
-
-constexpr int WatchHelpContext = 4700;
-
-} // namespace
-
 std::string WatchDebugFileName(const std::string &projectFile) {
     if (projectFile.empty()) return "";
     const std::size_t slash = projectFile.find_last_of('/');

@@ -22,7 +22,8 @@ TWatchForm::TWatchForm(const std::string &watchFile, QWidget *parent)
       popup_(new QMenu(this)), watchFile_(watchFile) {
     setWindowTitle("Watch Variables");
     setAttribute(Qt::WA_DeleteOnClose);
-    setProperty(HelpContextProperty, 4700);
+    setProperty(HelpContextProperty, WatchHelpContext);
+    grid_->setObjectName("WatchGrid");
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(grid_);

@@ -45,6 +45,7 @@
 #include "app/main/ui/SettingsForm.h"
 #include "app/main/ui/ToolButtonIcons.h"
 #include "app/main/ui/UpdateBox.h"
+#include "app/main/ui/WatchLocationWiring.h"
 #include "app/main/ui/WizardForm.h"
 #include "app/model/constants.h"
 #include "app/model/trace.h"
@@ -503,6 +504,7 @@ void TMainForm::InstallHooks() {
     MainHooks.WindowBuilt[WK_SFR] = true;
     MainHooks.WindowBuilt[WK_WATCH] = true;
     OpenWatchWindow = [this] { OpenWindow(WK_WATCH); };
+    InstallWatchLocation(MdiArea, [this](WindowKind kind) { OpenWindow(kind); });
     MainHooks.ClearLocationMarks = [] { ClearLocationMarks(); };
     MemoryWindowHooks.TargetReadXdm = target::ReadXdmWindow;
     MemoryWindowHooks.TargetSetHardBreakpoints = target::SetHardBreakpoints;

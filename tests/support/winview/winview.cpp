@@ -103,6 +103,9 @@ constexpr Opener Openers[] = {
     {"TSourceForm", WK_SOURCE},
     {"TSymbolForm", WK_SYMBOL},
     {"TSymbolDebugForm", WK_SYMBOL},
+    // The watch windows.
+    {"TWatchForm", WK_WATCH},
+    {"TWatchDebugForm", WK_WATCH},
 };
 
 std::string OneLine(std::string_view text) {
