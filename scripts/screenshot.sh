@@ -56,3 +56,8 @@ build/release/tests/support/winview/winview "$shots/explorer.vexo" --open TSymbo
 cp "$shots/demo/TSourceForm.png" build/screenshots/source.png
 cp "$shots/demo/TSymbolForm.png" build/screenshots/symbols.png
 cp "$shots/explorer/TSymbolDebugForm.png" build/screenshots/symboldebug.png
+# A board session: the main window with demo-board open against qlbsim, and the progress box of the
+# session start at the program upload: board-session.png, progress.png.
+cmake --build build/release -j3 --target link_screenshot
+QT_QPA_PLATFORM=offscreen build/release/tests/link/screenshot/link_screenshot "$PWD" \
+  build/screenshots/board-session.png build/screenshots/progress.png
