@@ -104,3 +104,8 @@ build/release/tests/support/winview/winview "$shots/explorer.vexo" --open TSymbo
   --grab "$shots/watchdebug" >/dev/null
 cp "$shots/watch/TWatchForm.png" build/screenshots/watch.png
 cp "$shots/watchdebug/TWatchDebugForm.png" build/screenshots/watchdebug.png
+# A board session: the main window with demo-board open against qlbsim, and the progress box of the
+# session start at the program upload: board-session.png, progress.png.
+cmake --build build/release -j3 --target link_screenshot
+QT_QPA_PLATFORM=offscreen build/release/tests/link/screenshot/link_screenshot "$PWD" \
+  build/screenshots/board-session.png build/screenshots/progress.png

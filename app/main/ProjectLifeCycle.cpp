@@ -8,6 +8,7 @@
 #include "app/main/BreakpointFile.h"
 #include "app/main/CommandLine.h"
 #include "app/main/DebugCommands.h"
+#include "app/main/FlashDeviceSelection.h"
 #include "app/main/MainHooks.h"
 #include "app/main/ProjectSession.h"
 #include "app/main/RecentProjects.h"
@@ -25,7 +26,6 @@
 #include "app/windows/XramWindow.h"
 #include "platform/ini_file.h"
 #include "platform/messages.h"
-#include "platform/paths.h"
 
 namespace {
 
@@ -38,14 +38,6 @@ bool Has(const CpuPeripheralsType *peripherals, PeripheralIndex index) {
 bool FileExists(const std::string &path) {
     std::error_code ec;
     return !path.empty() && fs::is_regular_file(path, ec);
-}
-
-// A flash-enabled project needs its device file in the installation's FLASH folder.
-bool FlashDeviceFound() {
-    const fs::path folder = platform::InstallFolder(MainSettings()) / "FLASH";
-    std::error_code ec;
-    return fs::is_regular_file(platform::FindIgnoringCase(folder / (ProjectSettings.FlashDevice + ".INI")),
-                               ec);
 }
 
 // Every format hexadecimal, nothing marked, and the corners of the breakpoints just loaded.
@@ -75,7 +67,8 @@ void OpenProject() {
         return;
     }
     if (!ReadCoreIniFiles() || !ReadProjectFile()) return;
-    if (ProjectSettings.FlashEnable == 1 && !FlashDeviceFound()) {
+    // A flash-enabled project needs its device in the table read at start-up.
+    if (!SelectFlashDevice(ProjectSettings.FlashDevice) && ProjectSettings.FlashEnable == 1) {
         platform::ShowMessage("Error", "File " + ProjectSettings.FlashDevice + ".INI do not exists.",
                               platform::MessageKind::Error);
         return;

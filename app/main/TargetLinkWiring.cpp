@@ -7,9 +7,12 @@
 #include "app/main/BankLoader.h"
 #include "app/main/BreakpointFile.h"
 #include "app/main/DebugCommands.h"
+#include "app/main/FlashDeviceSelection.h"
 #include "app/main/ProjectLifeCycle.h"
 #include "app/main/TargetOps.h"
+#include "app/main/TargetWatchFetch.h"
 #include "app/main/loader.h"
+#include "app/model/BreakPoints.h"
 #include "app/model/vars.h"
 
 namespace {
@@ -78,4 +81,9 @@ void InstallTargetLink() {
     TargetOps.Close = TargetClose;
     TargetOps.SetOpcodeBreakpoint = TargetSetOpcodeBreakpoint;
     TargetOps.ClearOpcodeBreakpoint = TargetClearOpcodeBreakpoint;
+    TargetOps.ReadSfrByte = TargetReadSfrByte;
+    TargetOps.FetchWatchDebugMemory = TargetFetchWatchDebugMemory;
+    BreakpointLink = {TargetReadIdmByte, TargetReadSfrByte, TargetReadXdmByte};
+
+    LoadFlashDevices();
 }

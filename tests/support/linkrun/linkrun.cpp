@@ -14,7 +14,7 @@
 //   --hw-break ADDR     the hardware code breakpoint
 //   --timeout S         then Stop (default 60)
 //   --xram A:B          print external bytes A..B-1 as XRAM=
-//   --code A:B          print code bytes A..B-1 as CODE=
+//   --code A:B          print code bytes A..B-1 as CODE= (on a board: its code memory, over the link)
 //   --core-dir DIR      core descriptions (default: the installation's INI folder)
 //   --answers LIST      the answers to the messages in order (retry, cancel, yes, no, ok); then Cancel,
 //                       No or OK, whichever the message offers first
@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "app/disasm/ProgramBreakpoints.h"
+#include "app/link/emul.h"
 #include "app/main/DebugCommands.h"
 #include "app/main/MainHooks.h"
 #include "app/main/ProjectLifeCycle.h"
@@ -319,6 +320,23 @@ class Runner {
     Clock::time_point deadline_;
 };
 
+// Code bytes A..B-1: the board's code memory over the link, the image in the simulator.
+std::vector<uint8_t> CodeBytes(const runstate::Range &range) {
+    std::vector<uint8_t> code(range.second - range.first);
+    for (uint32_t done = 0; done < code.size();) {
+        const uint32_t address = range.first + done;
+        const uint16_t n = uint16_t(std::min<std::size_t>(code.size() - done, 0x8000));
+        if (Hardware()) {
+            TargetReadCode(address, code.data() + done, n);
+        } else {
+            for (uint32_t i = 0; i < n; ++i)
+                code[done + i] = address + i < CodeMemory.size() ? CodeMemory[address + i] : 0;
+        }
+        done += n;
+    }
+    return code;
+}
+
 // The target's state into the model's memories, then printed.
 void PrintState(const Options &options, const std::string &stop, const Runner &runner) {
     if (Hardware()) {
@@ -332,10 +350,8 @@ void PrintState(const Options &options, const std::string &stop, const Runner &r
     runstate::PrintPc();
     runstate::PrintMemories(options.xram);
     if (options.code) {
-        const uint32_t first = options.code->first;
-        runstate::PrintHexBytes("CODE", options.code->second - first, [first](uint32_t i) -> uint8_t {
-            return first + i < CodeMemory.size() ? CodeMemory[first + i] : 0;
-        });
+        const std::vector<uint8_t> code = CodeBytes(*options.code);
+        runstate::PrintHexBytes("CODE", uint32_t(code.size()), [&code](uint32_t i) { return code[i]; });
     }
     std::fflush(stdout);
 }

@@ -1,12 +1,16 @@
 // linkrun as a user runs it: its usage errors, a project it cannot open, a board that is not there, and
 // the run, step and breakpoint paths against simrun on the demo (a simulator project opens the same way
 // and needs no board).
+#include "tests/support/qlbsim/qlbsim_process.h"
 #include "tests/support/run_command.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -113,7 +117,9 @@ TEST(LinkrunRun, StopsWhereSimrunStops) {
             EXPECT_EQ(linked[key], simulated[key]) << c.linkrun << ": " << key;
         const bool stepped = c.linkrun.find("--single-step") != std::string::npos;
         EXPECT_EQ(linked.count("steps") == 1, stepped) << c.linkrun;
-        if (stepped) EXPECT_EQ(linked["steps"], simulated["steps"]) << c.linkrun;
+        if (stepped) {
+            EXPECT_EQ(linked["steps"], simulated["steps"]) << c.linkrun;
+        }
         EXPECT_EQ(linked.count("InstructionCycles"), 0u) << "the board does not count";
     }
 }
@@ -133,6 +139,121 @@ TEST(LinkrunRun, OpenOnlyThenARunThatEndsByTimeout) {
     const CommandRun timeout = Linkrun(CoreDir() + " --run --timeout 0.5 " + Demo("demo.vexo"));
     EXPECT_EQ(timeout.Status, 1) << timeout.Output;
     EXPECT_EQ(OutputKeys(timeout.Output)["stop"], "timeout");
+}
+
+// The demo as a board project: qlbsim runs demo-board's core (extra options in `faults`), and linkrun
+// reaches it through VEXO_QLB_SOCKET.
+struct DemoBoard {
+    explicit DemoBoard(std::vector<std::string> faults = {})
+        : board([&] {
+              // Polls far apart let the board run as far as simrun in a few seconds.
+              std::vector<std::string> args{"--project",        (Data() + "/demo/demo-board.vexo"),
+                                            "--core-dir",       Data() + "/INI",
+                                            "--steps-per-poll", "100000"};
+              args.insert(args.end(), faults.begin(), faults.end());
+              return args;
+          }()) {}
+    CommandRun Run(const std::string &arguments) const {
+        // A hang shows as status 124, never as a stuck test.
+        return RunCommand("VEXO_QLB_SOCKET='" + board.socketPath() + "' timeout 120 " + LINKRUN_EXE +
+                          CoreDir() + " " + arguments + " " + Demo("demo-board.vexo") + " 2>&1");
+    }
+    DemoCopy Demo;
+    qlbsim::QlbsimProcess board;
+};
+
+// On the board, each way to stop leaves the core as the simulator leaves it at the same stop.
+TEST(LinkrunBoard, StopsWhereSimrunStops) {
+    struct Case {
+        std::string linkrun, simrun, stop;
+        int status;
+    };
+    const Case cases[] = {
+        {"--until 0x62", "--until 0x62", "until", 0},
+        {"--run --break 0x62", "--break 0x62", "break", 0},
+        {"--run --hw-break 0x62", "--break 0x62", "break", 0},
+        {"--single-step --max-steps 300", "--max-steps 300", "max-steps", 1},
+        {"--single-step --until 0x39", "--until 0x39", "until", 0},
+        {"--single-step --hw-break 0x39", "--break 0x39", "break", 0},
+    };
+    const DemoCopy Demo;
+    for (const Case &c : cases) {
+        const DemoBoard board;
+        ASSERT_TRUE(board.board.started());
+        const CommandRun link = board.Run(c.linkrun + " --xram 0:0x40");
+        const CommandRun sim = RunCommand(std::string(SIMRUN_EXE) + CoreDir() + " --project " +
+                                          Demo("demo.vexo") + " " + c.simrun + " --xram 0:0x40 2>&1");
+        ASSERT_EQ(sim.Status, c.status) << sim.Output;
+        EXPECT_EQ(link.Status, c.status) << c.linkrun << "\n" << link.Output;
+        auto linked = OutputKeys(link.Output), simulated = OutputKeys(sim.Output);
+        EXPECT_EQ(linked["stop"], c.stop) << c.linkrun;
+        for (const char *key : {"PC", "IRAM", "SFR", "XRAM"})
+            EXPECT_EQ(linked[key], simulated[key]) << c.linkrun << ": " << key;
+        if (c.linkrun.find("--single-step") != std::string::npos) {
+            EXPECT_EQ(linked["steps"], simulated["steps"]) << c.linkrun;
+        }
+    }
+}
+
+// The board's code memory holds the uploaded program, and no breakpoint opcode stays in it after a run.
+TEST(LinkrunBoard, CodeIsTheUploadedProgram) {
+    const DemoBoard board;
+    const CommandRun image = Linkrun(CoreDir() + " --code 0:0x300 " + board.Demo("demo.vexo"));
+    const CommandRun open = board.Run("--code 0:0x300");
+    const CommandRun run = board.Run("--run --break 0x39 --break 0x62 --code 0:0x300");
+    ASSERT_EQ(image.Status, 0) << image.Output;
+    EXPECT_EQ(open.Status, 0) << open.Output;
+    EXPECT_EQ(run.Status, 0) << run.Output;
+    EXPECT_EQ(OutputKeys(open.Output)["stop"], "open");
+    EXPECT_EQ(OutputKeys(open.Output)["PC"], "0x0000") << "from reset";
+    EXPECT_EQ(OutputKeys(image.Output)["CODE"].size(), 0x600u);
+    EXPECT_EQ(OutputKeys(open.Output)["CODE"], OutputKeys(image.Output)["CODE"]);
+    EXPECT_EQ(OutputKeys(run.Output)["CODE"], OutputKeys(image.Output)["CODE"]);
+}
+
+// A board that stops answering, at each step of the session or while the program runs: the link's
+// message, no state, exit 3 (4 would say a thread was left).
+TEST(LinkrunBoard, ABoardLostIsExitThree) {
+    // A session start takes about 20 requests; the run polls after it.
+    for (const char *after : {"0", "3", "12", "30"}) {
+        const DemoBoard board({"--silent-after", after});
+        const CommandRun run = board.Run("--run --timeout 30");
+        EXPECT_EQ(run.Status, 3) << "--silent-after " << after << "\n" << run.Output;
+        EXPECT_NE(run.Output.find("linkrun: "), std::string::npos) << run.Output;
+        EXPECT_EQ(run.Output.find("stop="), std::string::npos) << run.Output;
+    }
+}
+
+TEST(LinkrunBoard, ABoardKilledMidRunIsExitThree) {
+    DemoBoard board;
+    std::thread killer([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        board.board.stop();
+    });
+    const CommandRun run = board.Run("--run --timeout 60");
+    killer.join();
+    EXPECT_EQ(run.Status, 3) << run.Output;
+    EXPECT_EQ(run.Output.find("stop="), std::string::npos) << run.Output;
+}
+
+// Scripted answers are taken in order, then the message's default: each Retry tries the board again.
+TEST(LinkrunBoard, AnswersRetryThenCancel) {
+    struct Case {
+        std::string answers;
+        std::size_t messages;
+    };
+    const Case cases[] = {{"", 1}, {"--answers cancel", 1}, {"--answers retry,retry", 3}};
+    const DemoCopy Demo;
+    for (const Case &c : cases) {
+        const CommandRun run = Linkrun(CoreDir() + " " + c.answers + " " + Demo("demo-board.vexo"),
+                                       "VEXO_QLB_SOCKET=/nonexistent/qlb.sock");
+        EXPECT_EQ(run.Status, 3) << c.answers << "\n" << run.Output;
+        std::size_t messages = 0;
+        for (auto at = run.Output.find("linkrun: "); at != std::string::npos;
+             at = run.Output.find("linkrun: ", at + 1))
+            ++messages;
+        EXPECT_EQ(messages, c.messages) << c.answers << "\n" << run.Output;
+    }
 }
 
 } // namespace

@@ -1,0 +1,59 @@
+// The debugger's reads that reach the board only through the wiring: the register windows' read-back,
+// the hardware test of data breakpoints and the watch fetch, with the board's memory as the oracle.
+#include "app/debuginfo/WatchMemory.h"
+#include "app/link/UsbTargetOps.h"
+#include "app/main/TargetLinkWiring.h"
+#include "app/main/TargetOps.h"
+#include "tests/link/LinkBench.h"
+
+#include <gtest/gtest.h>
+
+using namespace linktest;
+
+namespace {
+
+struct WiredBench : BoardBench {
+    WiredBench() {
+        Image(0x100);
+        InstallTargetLink();
+        LinkHooks.CloseProject = [] { ++PostedCloses(); };
+        EXPECT_TRUE(UsbConnect());
+        for (uint32_t a = 0; a < 0x100; ++a) {
+            target.writeIdm(uint8_t(a), uint8_t(a ^ 0x5A));
+            if (a >= 0x80) target.writeSfr(uint8_t(a), uint8_t(a ^ 0xA5));
+        }
+        target.writeXdm(0x1234, 0x77);
+    }
+};
+
+TEST(LinkWiring, RegisterReadBackAndBreakpointTestReadTheBoard) {
+    WiredBench b;
+    target::ReadSfrByte(0x90);
+    EXPECT_EQ(SfrAt(0x90).Value, 0x90 ^ 0xA5);
+    BreakpointLink.ReadIdmByte(0x31);
+    EXPECT_EQ(CpuState.Iram[0x31].Value, 0x31 ^ 0x5A);
+    BreakpointLink.ReadSfrByte(0xE0);
+    EXPECT_EQ(SfrAt(0xE0).Value, 0xE0 ^ 0xA5);
+    BreakpointLink.ReadXdmByte(0x1234);
+    ASSERT_GT(XdataMemory.Data.size(), 0x1234u);
+    EXPECT_EQ(XdataMemory.Data[0x1234], 0x77);
+}
+
+// A watch over the whole internal RAM reads all 256 bytes (the link's counts are one byte wide).
+TEST(LinkWiring, WatchFetchReadsWhatTheWatchesCover) {
+    WiredBench b;
+    WatchType low, high, sfr, external;
+    low.Address = 0x00, low.Space = MS_IDATA, low.TypeCode = T_UCHAR;
+    high.Address = 0xFC, high.Space = MS_IDATA, high.TypeCode = T_ULONG;
+    sfr.Address = 0xF0, sfr.Space = MS_DATA, sfr.TypeCode = T_UCHAR;
+    external.Address = 0x1234, external.Space = MS_XDATA, external.TypeCode = T_UCHAR;
+    WatchDebugList = {low, high, sfr, external};
+    target::FetchWatchDebugMemory();
+    for (uint32_t a = 0; a < 0x100; ++a)
+        ASSERT_EQ(CpuState.Iram[a].Value, uint8_t(a ^ 0x5A)) << "address " << a;
+    EXPECT_EQ(SfrAt(0xF0).Value, 0xF0 ^ 0xA5);
+    ASSERT_GT(XdataMemory.Data.size(), 0x1234u);
+    EXPECT_EQ(XdataMemory.Data[0x1234], 0x77);
+}
+
+} // namespace
