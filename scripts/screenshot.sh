@@ -33,6 +33,19 @@ QT_QPA_PLATFORM=offscreen build/release/tests/support/winview/winview "$regwin/d
 cp "$regwin/grab/TPort1Form.png" build/screenshots/port1.png
 cp "$regwin/grab/TTimer0Form.png" build/screenshots/timer0.png
 cp "$regwin/grab/TIntForm.png" build/screenshots/interrupts.png
+# The timer 0 window of the board project against qlbsim (no pin group on a board): timer0-board.png.
+cmake --build build/release -j3 --target qlbsim
+board="$scratch/board"
+mkdir -p "$board"
+cp data/demo/demo.ihx data/demo/demo.cdb data/demo/demo.c data/demo/demo-board.vexo "$board"
+build/release/tests/support/qlbsim/qlbsim --usb-socket "$board/qlb.sock" --project "$board/demo-board.vexo" \
+  >"$board/qlbsim.out" 2>&1 &
+qlbsim_pid=$!
+for _ in $(seq 50); do grep -q listening "$board/qlbsim.out" && break; sleep 0.1; done
+QT_QPA_PLATFORM=offscreen VEXO_QLB_SOCKET="$board/qlb.sock" build/release/tests/support/winview/winview \
+  "$board/demo-board.vexo" --open TTimer0Form --step 3 --grab "$board/grab" >/dev/null
+kill "$qlbsim_pid"
+cp "$board/grab/TTimer0Form.png" build/screenshots/timer0-board.png
 # The UART0 terminal on the demo and its settings dialog: uart0term.png, uart0termsettings.png.
 cmake --build build/release -j3 --target term_screenshot
 QT_QPA_PLATFORM=offscreen VEXO_SOURCE_DIR="$PWD" build/release/tests/windows/tools/term_screenshot \
