@@ -57,6 +57,19 @@ sed -i 's/^CPUNAME=.*/CPUNAME=Brenna/; s/^TIMER2CC=.*/TIMER2CC=FALSE/; s/^TIMER2
 QT_QPA_PLATFORM=offscreen build/release/tests/support/winview/winview "$units/demo.vexo" \
   --open TTimer2Form --step 3 --select TTimer2Form.Timer2_mode=1 --step 10 --grab "$units/brenna" >/dev/null
 cp "$units/brenna/TTimer2Form.png" build/screenshots/timer2.png
+# The timer 0 window of the board project against qlbsim (no pin group on a board): timer0-board.png.
+cmake --build build/release -j3 --target qlbsim
+board="$scratch/board"
+mkdir -p "$board"
+cp data/demo/demo.ihx data/demo/demo.cdb data/demo/demo.c data/demo/demo-board.vexo "$board"
+build/release/tests/support/qlbsim/qlbsim --usb-socket "$board/qlb.sock" --project "$board/demo-board.vexo" \
+  >"$board/qlbsim.out" 2>&1 &
+qlbsim_pid=$!
+for _ in $(seq 50); do grep -q listening "$board/qlbsim.out" && break; sleep 0.1; done
+QT_QPA_PLATFORM=offscreen VEXO_QLB_SOCKET="$board/qlb.sock" build/release/tests/support/winview/winview \
+  "$board/demo-board.vexo" --open TTimer0Form --step 3 --grab "$board/grab" >/dev/null
+kill "$qlbsim_pid"
+cp "$board/grab/TTimer0Form.png" build/screenshots/timer0-board.png
 # The UART0 terminal on the demo and its settings dialog: uart0term.png, uart0termsettings.png.
 cmake --build build/release -j3 --target term_screenshot
 QT_QPA_PLATFORM=offscreen VEXO_SOURCE_DIR="$PWD" build/release/tests/windows/tools/term_screenshot \

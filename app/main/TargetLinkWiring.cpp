@@ -61,6 +61,7 @@ void InstallTargetLink() {
     TargetOps.WritePc = TargetWritePc;
     TargetOps.WriteIdm = TargetWriteIdm;
     TargetOps.WriteSfr = TargetWriteSfr;
+    TargetOps.ReadSfrByte = TargetReadSfrByte;
     TargetOps.SetHardBreakpoints = TargetSetHardBreakpoints;
     TargetOps.WriteXdm = TargetWriteXdm;
     TargetOps.ReadBreakStatus = TargetReadBreakStatus;

@@ -1,0 +1,243 @@
+// The memory and register windows of a hardware project against the simulated board: winview drives
+// the demo's board project while qlbsim logs every transfer, and the tests read what reached the board.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "board/protocol.h"
+#include "tests/platform/temp_folder.h"
+#include "tests/support/qlbsim/qlbsim_process.h"
+#include "tests/support/run_command.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::CommandRun;
+using testing_support::OutputKeys;
+using testing_support::TempFolder;
+using Request = std::vector<uint8_t>;
+
+fs::path SourceDir() {
+    return fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
+}
+
+std::string Quoted(const fs::path &path) {
+    return "'" + path.string() + "'";
+}
+
+Request Hex(const std::string &text) {
+    Request bytes;
+    for (size_t i = 0; i + 1 < text.size(); i += 2)
+        bytes.push_back(uint8_t(std::stoi(text.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
+struct BoardRun {
+    CommandRun Winview;
+    std::map<std::string, std::string> Keys; // winview's dump
+    std::vector<Request> Requests;           // PIPE01 transfers in order
+};
+
+// A fresh board per run, so that each log holds one session: opening, the actions, closing.
+class BoardLog : public testing::Test {
+  protected:
+    BoardLog() {
+        for (const char *name : {"demo.ihx", "demo.cdb", "demo.c", "demo-board.vexo"})
+            fs::copy_file(SourceDir() / "data/demo" / name, folder / name);
+    }
+
+    BoardRun Run(const std::string &actions) {
+        const fs::path log = folder / ("board" + std::to_string(runs_++) + ".log");
+        qlbsim::QlbsimProcess board({"--project", (folder / "demo-board.vexo").string(), "--core-dir",
+                                     (SourceDir() / "data/INI").string(), "--log", log.string()});
+        EXPECT_TRUE(board.started());
+        BoardRun run;
+        run.Winview =
+            testing_support::RunCommand("VEXO_QLB_SOCKET=" + Quoted(board.socketPath()) + " " + WINVIEW_EXE +
+                                        " " + Quoted(folder / "demo-board.vexo") + " --core-dir " +
+                                        Quoted(SourceDir() / "data/INI") + " " + actions + " --dump 2>&1");
+        run.Keys = OutputKeys(run.Winview.Output);
+        board.stop();
+        std::ifstream in(log);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("P1 ", 0) == 0) run.Requests.push_back(Hex(line.substr(3)));
+        return run;
+    }
+
+    TempFolder folder;
+
+  private:
+    int runs_ = 0;
+};
+
+std::vector<Request> WithCode(const std::vector<Request> &requests, board::Command code) {
+    std::vector<Request> found;
+    std::copy_if(requests.begin(), requests.end(), std::back_inserter(found),
+                 [code](const Request &r) { return !r.empty() && r[0] == code; });
+    return found;
+}
+
+// The requests that change the target's memories, registers or breakpoints.
+std::vector<Request> Writes(const std::vector<Request> &requests) {
+    std::vector<Request> found;
+    for (board::Command code : {board::CMD_WRITE_DATA, board::CMD_WRITE_XDATA, board::CMD_WRITE_SFR,
+                                board::CMD_WRITE_PC, board::CMD_SET_BREAKPOINTS}) {
+        const std::vector<Request> some = WithCode(requests, code);
+        found.insert(found.end(), some.begin(), some.end());
+    }
+    return found;
+}
+
+// Index of the first request equal to `wanted`, or -1.
+long Find(const std::vector<Request> &requests, const Request &wanted, size_t from = 0) {
+    for (size_t i = from; i < requests.size(); ++i)
+        if (requests[i] == wanted) return long(i);
+    return -1;
+}
+
+std::string Show(const std::vector<Request> &requests) {
+    std::string text;
+    for (const Request &r : requests) {
+        for (uint8_t b : r) {
+            const char digits[] = "0123456789ABCDEF";
+            text += digits[b >> 4];
+            text += digits[b & 15];
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+TEST_F(BoardLog, InternalRamEditorSendsTheBreakpointsBeforeTheValueAndCancelSendsNothing) {
+    const std::string open = "--open TRamForm --cell TRamForm=0x30 --dblclick TRamForm.grid ";
+    BoardRun ok = Run(
+        open +
+        "--dblclick TRamEditForm.ValueEdit --type TRamEditForm.ValueEdit=0x5A --click TRamEditForm.HardWrite "
+        "--click TRamEditForm.OkButton");
+    ASSERT_EQ(ok.Winview.Status, 0) << ok.Winview.Output;
+    EXPECT_EQ(ok.Keys["IdmHardBreakpoint"].substr(0, 4), "0x30") << ok.Winview.Output;
+    const long write = Find(ok.Requests, {board::CMD_WRITE_DATA, 0x30, 1, 0x5A});
+    ASSERT_GE(write, 0) << Show(ok.Requests);
+    const std::vector<Request> before(ok.Requests.begin(), ok.Requests.begin() + write);
+    const std::vector<Request> breakpoints = WithCode(before, board::CMD_SET_BREAKPOINTS);
+    ASSERT_FALSE(breakpoints.empty()) << Show(ok.Requests);
+    const auto set = board::DecodeHardBreakpointBlock(breakpoints.back());
+    ASSERT_TRUE(set.has_value());
+    EXPECT_TRUE(set->idm.write);
+    EXPECT_EQ(set->idm.address, 0x30u);
+
+    // Cancel after the same edits: the board sees what it sees without the editor.
+    BoardRun cancel = Run(
+        open +
+        "--dblclick TRamEditForm.ValueEdit --type TRamEditForm.ValueEdit=0x5A --click TRamEditForm.HardWrite "
+        "--click TRamEditForm.CancelButton");
+    BoardRun none = Run("--open TRamForm --cell TRamForm=0x30");
+    ASSERT_EQ(cancel.Winview.Status, 0) << cancel.Winview.Output;
+    EXPECT_EQ(Show(Writes(cancel.Requests)), Show(Writes(none.Requests)));
+}
+
+uint32_t Address(const Request &read) {
+    return uint32_t(read[1]) << 16 | uint32_t(read[2]) << 8 | read[3];
+}
+
+uint32_t Published(BoardRun &run, const char *key) {
+    return uint32_t(std::stoul(run.Keys[key], nullptr, 16));
+}
+
+TEST_F(BoardLog, ExternalWindowReadsOnlyWhenItsRangeChanged) {
+    // Opening reads the range, the first tick reloads it; ten more ticks over the same range read
+    // nothing.
+    BoardRun waited = Run("--open TXramForm --wait 1100");
+    ASSERT_EQ(waited.Winview.Status, 0) << waited.Winview.Output;
+    const std::vector<Request> reads = WithCode(waited.Requests, board::CMD_READ_XDATA);
+    ASSERT_FALSE(reads.empty()) << Show(waited.Requests);
+    uint32_t bytes = 0;
+    for (const Request &read : reads)
+        bytes += read[4];
+    EXPECT_LE(bytes, 2 * (Published(waited, "XramHighAddr") - Published(waited, "XramLowAddr")))
+        << Show(reads);
+
+    // A scroll reads the new range, exactly the published one, in consecutive pieces.
+    BoardRun scrolled = Run("--open TXramForm --wait 300 --scroll TXramForm=64 --wait 300");
+    ASSERT_EQ(scrolled.Winview.Status, 0) << scrolled.Winview.Output;
+    const std::vector<Request> after = WithCode(scrolled.Requests, board::CMD_READ_XDATA);
+    const uint32_t low = Published(scrolled, "XramLowAddr"), high = Published(scrolled, "XramHighAddr");
+    ASSERT_GT(low, 0u) << scrolled.Winview.Output;
+    long first = -1;
+    for (size_t i = 0; i < after.size(); ++i)
+        if (Address(after[i]) == low) first = long(i);
+    ASSERT_GE(first, 0) << Show(after);
+    uint32_t next = low;
+    for (size_t i = size_t(first); i < after.size(); ++i) {
+        EXPECT_EQ(Address(after[i]), next) << Show(after);
+        next += after[i][4];
+    }
+    EXPECT_EQ(next, high) << Show(after);
+}
+
+TEST_F(BoardLog, RegisterWindowsWriteWhatTheUserChanges) {
+    // TF0 writes TCON and reads it back; a latch bit only writes; the values come from the dump.
+    BoardRun tf0 = Run("--open TTimer0Form --click TTimer0Form.TF0");
+    ASSERT_EQ(tf0.Winview.Status, 0) << tf0.Winview.Output;
+    const uint8_t tcon = uint8_t(std::stoul(tf0.Keys["SFR"].substr(2 * (0x88 - 0x80), 2), nullptr, 16));
+    EXPECT_EQ(tcon & 0x20, 0x20) << tf0.Winview.Output;
+    const long write = Find(tf0.Requests, {board::CMD_WRITE_SFR, 0x88, 1, tcon});
+    ASSERT_GE(write, 0) << Show(tf0.Requests);
+    ASSERT_LT(size_t(write + 1), tf0.Requests.size());
+    EXPECT_EQ(tf0.Requests[write + 1], (Request{board::CMD_READ_SFR, 0x88, 1})) << Show(tf0.Requests);
+
+    BoardRun latch = Run("--open TPort1Form --click TPort1Form.Port1_B2");
+    ASSERT_EQ(latch.Winview.Status, 0) << latch.Winview.Output;
+    const uint8_t p1 = uint8_t(std::stoul(latch.Keys["SFR"].substr(2 * (0x90 - 0x80), 2), nullptr, 16));
+    EXPECT_EQ(p1 & 0x04, 0) << latch.Winview.Output;
+    const long latchWrite = Find(latch.Requests, {board::CMD_WRITE_SFR, 0x90, 1, p1});
+    ASSERT_GE(latchWrite, 0) << Show(latch.Requests);
+    EXPECT_EQ(Find(latch.Requests, {board::CMD_READ_SFR, 0x90, 1}, latchWrite), -1) << Show(latch.Requests);
+
+    // Steps and a reset refresh the open windows without writing a register.
+    const std::string windows = "--open TTimer0Form --open TPort1Form --open TPort3Form";
+    BoardRun quiet = Run(windows);
+    BoardRun stepped = Run(windows + " --step 3 --reset --step 2");
+    ASSERT_EQ(stepped.Winview.Status, 0) << stepped.Winview.Output;
+    EXPECT_EQ(Show(WithCode(stepped.Requests, board::CMD_WRITE_SFR)),
+              Show(WithCode(quiet.Requests, board::CMD_WRITE_SFR)));
+}
+
+TEST_F(BoardLog, PinGroupsAreHiddenOnTheBoard) {
+    BoardRun run = Run("--open TPort1Form --open TTimer0Form");
+    ASSERT_EQ(run.Winview.Status, 0) << run.Winview.Output;
+    for (const char *pin : {"TPort1Form.Port1_Pins_Edit", "TPort1Form.Port1_P0", "TPort1Form.Port1_P7",
+                            "TTimer0Form.T0_pin", "TTimer0Form.GATE0_pin"})
+        EXPECT_EQ(run.Keys[std::string(pin) + ".hidden"], "1") << pin;
+    for (const char *latch : {"TPort1Form.Port1_SFR_Edit", "TPort1Form.Port1_B0", "TTimer0Form.TF0"})
+        EXPECT_EQ(run.Keys.count(std::string(latch) + ".hidden"), 0u) << latch;
+}
+
+TEST_F(BoardLog, HardwareBreakpointDialogSetsTheBoardsBreakpoints) {
+    BoardRun run = Run("--open TBreakForm --click TBreakForm.CodeEnable "
+                       "--dblclick TBreakForm.CodeAddress --type TBreakForm.CodeAddress=0x0123 "
+                       "--click TBreakForm.IdmWrite --dblclick TBreakForm.IdmAddress "
+                       "--type TBreakForm.IdmAddress=0x40 --click TBreakForm.XdmRead "
+                       "--type TBreakForm.XdmAddress=0x001234 --click TBreakForm.OkButton");
+    ASSERT_EQ(run.Winview.Status, 0) << run.Winview.Output;
+    EXPECT_EQ(run.Keys["PcBreakpoint"], "0x0123:1") << run.Winview.Output;
+    const std::vector<Request> sets = WithCode(run.Requests, board::CMD_SET_BREAKPOINTS);
+    ASSERT_FALSE(sets.empty()) << Show(run.Requests);
+    const auto set = board::DecodeHardBreakpointBlock(sets.back());
+    ASSERT_TRUE(set.has_value()) << Show(sets);
+    EXPECT_TRUE(set->pcEnabled);
+    EXPECT_EQ(set->pcAddress, 0x0123u);
+    EXPECT_TRUE(set->idm.write);
+    EXPECT_FALSE(set->idm.read);
+    EXPECT_EQ(set->idm.address, 0x40u);
+    EXPECT_TRUE(set->xdm.read);
+    EXPECT_EQ(set->xdm.address, 0x1234u);
+    EXPECT_FALSE(set->sfr.read || set->sfr.write);
+}
+
+} // namespace
