@@ -115,12 +115,14 @@ void AgsiTestHost::RunWatches(bool onVtr, uint32_t target, bool write) {
                              (onVtr ? "VTR handle " : "SFR ") + Hex(target));
         return;
     }
+    const auto &index = onVtr ? vtrWatchIndex_ : sfrWatchIndex_;
+    const auto found = index.find(target);
+    if (found == index.end()) return;
     ++watchDepth_;
     // By index: a watch may register nothing, but the list must not be walked through a stale iterator.
-    for (size_t i = 0; i < watches.size(); ++i) {
-        const WatchRecord w = watches[i];
-        const bool matches = write ? w.access != AGSI_READ : w.access != AGSI_WRITE;
-        if (w.onVtr == onVtr && w.target == target && matches) w.callback();
+    for (size_t i = 0; i < found->second.size(); ++i) {
+        const WatchRecord w = watches[found->second[i]];
+        if (write ? w.access != AGSI_READ : w.access != AGSI_WRITE) w.callback();
     }
     --watchDepth_;
 }
@@ -224,6 +226,7 @@ int AgsiTestHost::SetWatchOnSFR(uint32_t sfr, AgsiCallback callback, uint32_t ac
         violations.push_back("AgsiSetWatchOnSFR without a callback or with access " + Hex(access));
         return 0;
     }
+    sfrWatchIndex_[sfr].push_back(watches.size());
     watches.push_back({false, sfr, callback, access});
     registrations.push_back("watch sfr " + Hex(sfr) + " " + AccessText(access));
     return 1;
@@ -235,6 +238,7 @@ int AgsiTestHost::SetWatchOnVTR(AgsiHandle vtr, AgsiCallback callback, uint32_t 
         violations.push_back("AgsiSetWatchOnVTR with an unknown handle, no callback or a bad access");
         return 0;
     }
+    vtrWatchIndex_[static_cast<uint32_t>(vtr)].push_back(watches.size());
     watches.push_back({true, static_cast<uint32_t>(vtr), callback, access});
     registrations.push_back("watch vtr " + FindVtr(vtr)->name + " " + AccessText(access));
     return 1;

@@ -173,6 +173,8 @@ class AgsiTestHost : public AgsiHostInterface {
     bool readValueSet_ = false;
     uint32_t readValue_ = 0;
     int watchDepth_ = 0;
+    // Indexes into `watches` per SFR and per VTR handle: a write runs through its own watches only.
+    std::map<uint32_t, std::vector<size_t>> sfrWatchIndex_, vtrWatchIndex_;
     std::map<std::string, int> attempts_;
     std::map<std::string, int> refusals_;
 };

@@ -1,0 +1,73 @@
+// agsi-probe run as a program: scripts whose output is checked against golden files (the frame lengths of
+// the serial channels, a timer 0 overflow), and script errors with their line numbers.
+#include "tests/support/run_command.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string Slurp(const std::string &path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string Probe(const std::string &build, const std::string &arguments) {
+    return std::string(AGSI_PROBE_EXE) + " " + AGSI_PLUGIN_DIR + "/" + build + ".so " + arguments;
+}
+
+struct Golden {
+    const char *script, *build;
+};
+
+class ProbeGolden : public ::testing::TestWithParam<Golden> {};
+
+// The registration lines before the reset are checked by the registration tests; the golden files hold
+// what the script made happen.
+TEST_P(ProbeGolden, ScriptOutputMatches) {
+    const Golden &g = GetParam();
+    const std::string dir = std::string(PROBE_FIXTURES) + "/";
+    const auto run = testing_support::RunCommand(Probe(g.build, "--script " + dir + g.script + ".txt"));
+    ASSERT_EQ(run.Status, 0) << run.Output;
+    const size_t from = run.Output.find("reset_result=");
+    ASSERT_NE(from, std::string::npos);
+    EXPECT_EQ(run.Output.substr(from), Slurp(dir + g.script + "." + g.build + ".golden"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, ProbeGolden,
+                         ::testing::Values(Golden{"mode1_timer1", "Esker"}, Golden{"mode2_clock", "Esker"},
+                                           Golden{"mode3_timer2", "Brenna"},
+                                           Golden{"timer0_overflow", "Esker"}),
+                         [](const auto &info) { return std::string(info.param.script); });
+
+struct BadScript {
+    const char *what, *script, *message;
+};
+
+class ProbeBadScript : public ::testing::TestWithParam<BadScript> {};
+
+TEST_P(ProbeBadScript, ExitsTwoWithTheLineNumber) {
+    const BadScript &b = GetParam();
+    const auto run = testing_support::RunCommand("printf '" + std::string(b.script) + "' | " +
+                                                 Probe("Esker", "--script - 2>&1 >/dev/null"));
+    EXPECT_EQ(run.Status, 2);
+    EXPECT_EQ(run.Output, std::string("agsi-probe: ") + b.message + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, ProbeBadScript,
+    ::testing::Values(
+        BadScript{"unknown_command", "sfr 0x90 1\\nbogus 1\\n", "line 2: unknown command: bogus"},
+        BadScript{"unknown_vtr", "vtr NOPE 1\\n", "line 1: unknown VTR: NOPE"},
+        BadScript{"sfr_below_0x80", "# c\\nsfr 0x7F 1\\n", "line 2: SFR address below 0x80: 0x7F"},
+        BadScript{"sfr_value", "sfr 0x90 0x100\\n", "line 1: SFR value out of range: 0x100"},
+        BadScript{"past_64_bits", "run 18446744073709551616\\n",
+                  "line 1: number past 64 bits: 18446744073709551616"}),
+    [](const auto &info) { return std::string(info.param.what); });
+
+} // namespace
