@@ -82,7 +82,6 @@ void InstallTargetLink() {
     TargetOps.Close = TargetClose;
     TargetOps.SetOpcodeBreakpoint = TargetSetOpcodeBreakpoint;
     TargetOps.ClearOpcodeBreakpoint = TargetClearOpcodeBreakpoint;
-    TargetOps.ReadSfrByte = TargetReadSfrByte;
     TargetOps.FetchWatchDebugMemory = TargetFetchWatchDebugMemory;
     BreakpointLink = {TargetReadIdmByte, TargetReadSfrByte, TargetReadXdmByte};
 
