@@ -81,12 +81,13 @@ TEST_F(MainWindowTest, OpeningTheDemoEnablesTheDebugCommandsAndRestoresTheTrace)
     // The project lists the trace window as open.
     EXPECT_TRUE(TraceWinOpen);
     EXPECT_FALSE(form_->Action(CTL_TRACE)->isEnabled());
-    // A window not listed opens on demand; one this program does not have yet stays disabled.
+    // A window not listed opens on demand; one of a peripheral the project leaves out stays disabled.
     EXPECT_TRUE(form_->Action(CTL_PROGRAM)->isEnabled());
     EXPECT_TRUE(form_->Action(CTL_RAM)->isEnabled());
     EXPECT_TRUE(form_->Action(CTL_SYMBOL)->isEnabled());
     EXPECT_TRUE(form_->Action(CTL_WATCH)->isEnabled());
-    EXPECT_FALSE(form_->Action(CTL_UART0)->isEnabled());
+    EXPECT_TRUE(form_->Action(CTL_UART0)->isEnabled());
+    EXPECT_FALSE(form_->Action(CTL_MDU)->isEnabled());
     EXPECT_EQ(form_->StatusText(0), QString("Instruction cycles: %1").arg(InstructionCycles));
 }
 
