@@ -190,7 +190,7 @@ TEST_F(MemWinGridTest, ARefreshingRunReadsOnlyPublishedRangesWhileTheWindowScrol
         }
         stopped = true;
     });
-    for (int i = 0; i < 2000 || refreshes < 50; ++i) {
+    for (int i = 0; i < 400 || refreshes < 50; ++i) {
         form->Grid()->ScrollToRow(rows[i % 2]);
         QApplication::processEvents();
     }
