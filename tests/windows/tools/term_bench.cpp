@@ -20,20 +20,12 @@
 #include "app/model/vars.h"
 #include "app/windows/ui/Uart0Term.h"
 #include "platform/messages.h"
+#include "platform/qt/qt_seams.h"
 #include "tests/windows/pty_pair.h"
 
 namespace {
 
 constexpr int kSeconds = 10;
-
-QApplication &App() {
-    static int argc = 1;
-    static char name[] = "term_bench";
-    static char *argv[] = {name, nullptr};
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static QApplication app(argc, argv);
-    return app;
-}
 
 // Runs the event loop for kSeconds; the longest gap between two ticks of a 1 ms timer, in ms.
 double LongestStall() {
@@ -45,10 +37,10 @@ double LongestStall() {
         const qint64 now = clock.elapsed();
         longest = std::max(longest, now - last);
         last = now;
-        if (now >= kSeconds * 1000) App().quit();
+        if (now >= kSeconds * 1000) QApplication::quit();
     });
     tick.start(1);
-    App().exec();
+    QApplication::exec();
     return double(longest);
 }
 
@@ -56,7 +48,6 @@ double LongestStall() {
 const uint8_t Sender[] = {0x75, 0x98, 0x00, 0xF5, 0x99, 0x04, 0x30, 0x99, 0xFD, 0xC2, 0x99, 0x80, 0xF6};
 
 void BM_TerminalWhileTheSimulationSends(benchmark::State &state) {
-    App();
     for (auto _ : state) {
         ResetGlobalState();
         ProjectSettings.Architecture = ARCH_ARVEL;
@@ -86,7 +77,6 @@ void BM_TerminalWhileTheSimulationSends(benchmark::State &state) {
 BENCHMARK(BM_TerminalWhileTheSimulationSends)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_TerminalWhileAPortFeedsOneMegabytePerSecond(benchmark::State &state) {
-    App();
     for (auto _ : state) {
         ResetGlobalState();
         platform::MessageRecorder messages;
@@ -122,3 +112,14 @@ void BM_TerminalWhileAPortFeedsOneMegabytePerSecond(benchmark::State &state) {
 BENCHMARK(BM_TerminalWhileAPortFeedsOneMegabytePerSecond)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// The application lives on main's stack: a static one would be destroyed after Qt's own statics.
+int main(int argc, char **argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    platform::qt::InstallQtSeams();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

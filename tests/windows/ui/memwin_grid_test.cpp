@@ -9,9 +9,15 @@
 #include <QImage>
 #include <QScrollBar>
 #include <QTest>
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <vector>
 
+#include "app/main/AutoRefresh.h"
 #include "app/main/TargetOps.h"
 #include "app/model/BreakPoints.h"
 #include "app/model/GlobalReset.h"
@@ -140,6 +146,62 @@ TEST_F(MemWinGridTest, ExternalWindowReadsExactlyThePublishedRangeWhenItChanges)
     form.reset();
     target::ReadXdmWindow();
     EXPECT_EQ(Reads.size(), before + 1);
+}
+
+// A run refreshes the window from the command thread while the user scrolls: every read asks for a
+// range the window published whole, never the low end of one and the high end of another.
+TEST_F(MemWinGridTest, ARefreshingRunReadsOnlyPublishedRangesWhileTheWindowScrolls) {
+    ProjectSettings.TargetType = 1;
+    static std::mutex readsLock;
+    static std::set<std::pair<uint32_t, uint32_t>> read;
+    read.clear();
+    TargetOps.ReadXdm = [](uint32_t address, uint32_t count) {
+        std::lock_guard<std::mutex> lock(readsLock);
+        read.emplace(address, address + count);
+    };
+    MemoryWindowHooks.TargetReadXdm = target::ReadXdmWindow;
+    XdataMemory.Data.assign(0x10000, 0);
+    auto form = std::make_unique<TXramForm>();
+    form->resize(650, 310);
+    form->show();
+    QApplication::processEvents();
+    std::set<std::pair<uint32_t, uint32_t>> published;
+    const int rows[] = {0, 1000};
+    for (int row : rows) {
+        form->Grid()->ScrollToRow(row);
+        const XramRangeType range = LoadXramRange();
+        published.emplace(range.XramLowAddr, range.XramHighAddr);
+    }
+    ASSERT_EQ(published.size(), 2u);
+    read.clear(); // the reads while the window opened
+
+    // Every call finds a second gone: the window is refreshed at each call.
+    SetRefreshClock([] {
+        static std::atomic<int64_t> seconds{0};
+        return std::chrono::steady_clock::time_point(std::chrono::seconds(++seconds));
+    });
+    AutoRefreshXdm = {true, 0.0};
+    std::atomic<bool> stop{false}, stopped{false};
+    std::atomic<int> refreshes{0};
+    std::thread run([&] {
+        while (!stop) {
+            RunRefresh();
+            ++refreshes;
+        }
+        stopped = true;
+    });
+    for (int i = 0; i < 400 || refreshes < 50; ++i) {
+        form->Grid()->ScrollToRow(rows[i % 2]);
+        QApplication::processEvents();
+    }
+    stop = true;
+    while (!stopped)
+        QApplication::processEvents(); // the last refresh hands its update over
+    run.join();
+    SetRefreshClock(nullptr);
+    form->close();
+    for (const auto &range : read)
+        EXPECT_EQ(published.count(range), 1u) << range.first << ".." << range.second;
 }
 
 } // namespace
