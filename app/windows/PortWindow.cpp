@@ -1,6 +1,7 @@
 #include "app/windows/PortWindow.h"
 
 #include "app/model/constants.h"
+#include "app/model/portpins.h"
 #include "app/model/vars.h"
 
 namespace {
@@ -95,11 +96,8 @@ void PortWindow::RunUpdate() {
 
 void PortWindow::ResetUpdate() {
     FinishEdition();
-    uint8_t pins = 0;
-    for (int pin = 0; pin < 8; ++pin)
-        if (CpuState.PortPins[port_][pin] != 0) pins |= uint8_t(1u << pin);
     ShowByte(LatchEdit, SfrValue(Address()), false);
-    ShowByte(PinsEdit, pins, false);
+    ShowByte(PinsEdit, PortPinsByte(unsigned(port_)), false);
     CheckUpdate();
 }
 
