@@ -9,6 +9,7 @@ const char *const PortErrorText = "You have tried to modify a port pin\nwhich is
 
 namespace {
 bool WriteSfrAndRefreshBusy = false;
+} // namespace
 
 int PortError() {
     HostCallbacks.AgsiUpdateWindows();
@@ -18,7 +19,6 @@ int PortError() {
     }
     return -1;
 }
-} // namespace
 
 uint32_t ReadSfr(uint32_t sfr, uint32_t mask) {
     uint32_t current = 0, previous = 0;

@@ -20,6 +20,8 @@ int SetSfrBit(uint32_t sfr, uint32_t mask, bool on);
 // Sets or clears the mask's bits of the VTR; the result of the write.
 int SetVtrBit(Vtr vtr, uint32_t mask, bool on);
 
+// The "Port error" box (a pin set to 1 while its latch holds it low), when a toolkit is installed; -1.
+int PortError();
 // 0 when the pin (mask) may be changed by the user, or -1 after the "Port error" box when its latch bit
 // is 0 (the pin is driven low as an output).
 int CheckPortPin(uint32_t portSfr, uint32_t mask);

@@ -277,18 +277,19 @@ TEST_F(Helpers, PortPinsDrivenLowAsOutputsCannotBeChanged) {
 
 // The rewrite goes through memory and the SFR interface in this order, and a watch that calls it again
 // from inside its own write does nothing.
-void RewriteP1Again() {
-    agsi::WriteSfrAndRefresh(0x90);
+// PCON: no model watches it, so the calls are the helper's own.
+void RewritePconAgain() {
+    agsi::WriteSfrAndRefresh(0x87);
 }
 
 TEST_F(Helpers, WriteSfrAndRefreshRunsOnceEvenWhenAWatchCallsItAgain) {
-    host.SetSfr(0x90, 0x5A);
-    ASSERT_EQ(host.SetWatchOnSFR(0x90, RewriteP1Again, AGSI_WRITE), 1);
+    host.SetSfr(0x87, 0x5A);
+    ASSERT_EQ(host.SetWatchOnSFR(0x87, RewritePconAgain, AGSI_WRITE), 1);
     host.calls.clear();
-    agsi::WriteSfrAndRefresh(0x90);
+    agsi::WriteSfrAndRefresh(0x87);
     EXPECT_EQ(host.calls, (std::vector<std::string>{"AgsiReadSFR", "AgsiWriteMemory", "AgsiReadMemory",
                                                     "AgsiWriteSFR", "AgsiUpdateWindows"}));
-    EXPECT_EQ(host.Sfr(0x90), 0x5A);
+    EXPECT_EQ(host.Sfr(0x87), 0x5A);
     EXPECT_EQ(host.updateWindowsCalls, 1);
 }
 

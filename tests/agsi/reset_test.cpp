@@ -51,9 +51,10 @@ class ResetOf : public ::testing::TestWithParam<PluginBuild> {
 TEST_P(ResetOf, WritesItsRegistersAndSucceeds) {
     const PluginBuild build = GetParam();
     const bool hasPorts = build != PluginBuild::Corrin;
+    host.SetSfr(0x90, 0xFF);
+    if (hasPorts) host.UserWriteVtr("PORT1", 0x5A); // under a high latch: the pins stay as written
     for (uint32_t port : {0x80u, 0x90u, 0xA0u, 0xB0u})
         host.SetSfr(port, 0x12);
-    if (hasPorts) host.UserWriteVtr("PORT1", 0x5A);
     host.UserWriteVtr("EXTINT", 0x11);
 
     EXPECT_EQ(host.Reset(), 1u);
