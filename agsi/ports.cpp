@@ -39,7 +39,8 @@ void WriteWatch(int port) {
     uint32_t written = 0, previous = 0;
     HostCallbacks.AgsiReadSFR(PortTable[port].latchSfr, &written, &previous, 0xFF);
     uint8_t latch = static_cast<uint8_t>(written);
-    if (port == 1) {
+    // The reset writes the latch whole: the compare unit is reset with it.
+    if (port == 1 && !ResetInProgress) {
         const uint8_t owned = Port1OwnedBits();
         latch = static_cast<uint8_t>((written & ~owned) | (previous & owned));
         if (owned) WritePortLatch(1, latch);
