@@ -1,9 +1,14 @@
-// Entry points of the external interrupts: the callbacks the host runs as register watches or timers.
-// The model itself is not built yet: these entry points are registered but do nothing.
+// The external interrupts: the levels of the pins INT0 to INT6 (VTR EXTINT) become the request flags IE0,
+// IE1 and INT2F to INT6F, by level or by edge as each build says; on entry of INT3 or INT4 their flag is
+// cleared and, while the pin is still low, set again.
 #pragma once
 
 namespace agsi {
 
+// Watch on EXTINT, EIE, EIF, IE and TCON.
 void ExtIntCallback();
+// Runs the callback when its last run asked to be called again one host state later (the clock model
+// calls this after every instruction, so no host timer of its own is needed).
+void ExtIntServeRequest();
 
 } // namespace agsi

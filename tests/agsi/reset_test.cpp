@@ -56,6 +56,7 @@ TEST_P(ResetOf, WritesItsRegistersAndSucceeds) {
     for (uint32_t port : {0x80u, 0x90u, 0xA0u, 0xB0u})
         host.SetSfr(port, 0x12);
     host.UserWriteVtr("EXTINT", 0x11);
+    host.writes.clear(); // the external interrupts took the pins
 
     EXPECT_EQ(host.Reset(), 1u);
 

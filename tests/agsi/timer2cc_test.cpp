@@ -311,7 +311,10 @@ TEST_F(Timer2CC, RandomWritesKeepEifBitsOutsideTheUnitAndMakeNoWatchLoop) {
     const uint32_t registers[] = {T2CON,   T2IF,   TL2,     TH2,    CCEN,    Low[0], High[0], Low[1],
                                   High[1], Low[2], High[2], Low[3], High[3], P1,     IE};
     for (int i = 0; i < 4000; ++i) {
-        const uint8_t outside = static_cast<uint8_t>(random()) & 0xE1;
+        // INT2F follows its pin (the external interrupts); bits 5 to 7 belong to no model here.
+        const bool int2Low = random() & 1;
+        host.UserWriteVtr("EXTINT", int2Low ? 0x7B : 0x7F);
+        const uint8_t outside = static_cast<uint8_t>((random() & 0xE0) | int2Low);
         host.SetSfr(EIF, static_cast<uint8_t>((host.Sfr(EIF) & 0x1E) | outside));
         switch (random() % 4) {
         case 0:
