@@ -56,7 +56,8 @@ bool Competes(const SfrImage &image, const CompetingRequests &c, bool ownHigh) {
 
 // The interrupt just entered is taken to be INT3 (INT4) when it was armed while nothing was in service and
 // nothing competed. Its flag is cleared, and set again while the pin stays low (a level request).
-void InterruptEntry(SfrImage &image, EntryState &state, const CompetingRequests &competing, int index, bool pinLow) {
+void InterruptEntry(SfrImage &image, EntryState &state, const CompetingRequests &competing, int index,
+                    bool pinLow) {
     const uint8_t mask = static_cast<uint8_t>(1u << index); // EIF, EIE and EIP bit of INT3 (1) or INT4 (2)
     const uint32_t level = HostCallbacks.AgsiIsInInterrupt();
     const bool competes = Competes(image, competing, image.Has(EIP, mask));
