@@ -1,10 +1,141 @@
 #include "agsi/watchdog.h"
 
+#include "agsi/hostaccess.h"
+#include "agsi/modeltime.h"
+#include "agsi/plugin.h"
+#include "agsi/resetwrites.h"
+#include "agsi/sfr.h"
+
+#include <algorithm>
+
 namespace agsi {
 
-void WdconWriteWatch() {}
-void TimedAccessWatch() {}
-void WatchdogCallback() {}
-void WatchdogStateReset() {}
+using namespace sfr;
+
+namespace {
+
+constexpr uint8_t RWT = 0x01, EWT = 0x02, WTRF = 0x04, WDIF = 0x08;
+
+struct {
+    uint64_t interruptCounter = 0, resetCounter = 0;
+    uint64_t last = 0;
+    bool busy = false;
+    bool armed = false, open = false; // timed access
+    bool ownWrite = false;
+    bool resetRequested = false; // the next reset is the watchdog's: it leaves WTRF set
+    uint64_t resets = 0; // resets so far: a reset run inside the callback leaves nothing to write back
+} W;
+
+uint64_t TimeOut(uint8_t ckcon) {
+    return uint64_t{1} << (17 + 3 * (ckcon >> 6));
+}
+
+// A write of WDCON by the plug-in itself: the protection lets it through. The mark is cleared after the
+// write also where the host ran no watch for it.
+void OwnWrite(uint8_t value, uint8_t mask) {
+    W.ownWrite = true;
+    WriteSfr(WDCON, value, mask);
+    W.ownWrite = false;
+}
+
+} // namespace
+
+void TimedAccessWatch() {
+    if (OptionH) return;
+    const uint8_t ta = ReadSfr(TA);
+    if (ta == 0xAA) {
+        W.armed = true;
+    } else if (ta == 0x55 && W.armed) {
+        W.armed = false;
+        W.open = true;
+    }
+}
+
+// Under "-h" the timed access never opens, so the program cannot write WDCON (the undo still runs).
+void WdconWriteWatch() {
+    uint32_t written = 0, previous = 0;
+    HostCallbacks.AgsiReadSFR(WDCON, &written, &previous, 0xFF);
+    if (W.ownWrite) {
+        W.ownWrite = false;
+    } else if (W.open) {
+        W.open = false;
+        if (written & RWT) {
+            W.interruptCounter = W.resetCounter = 0;
+            W.last = CycleCount;
+            OwnWrite(0, RWT);
+        }
+    } else {
+        OwnWrite(static_cast<uint8_t>(previous), 0xFF);
+    }
+    WatchdogCallback();
+}
+
+// The watchdog always runs: WDIF is set at every time-out whatever EWT says; EWT decides only the reset.
+void WatchdogCallback() {
+    if (OptionH || W.busy) return;
+    ScopedSet busy(W.busy);
+    const uint8_t wdcon = ReadSfr(WDCON) & 0x0F, ckcon = ReadSfr(CKCON) & 0xC0;
+    const uint64_t now = CycleCount;
+    W.interruptCounter += now - W.last;
+    W.resetCounter += now - W.last;
+    const uint64_t timeOut = TimeOut(ckcon), resetTime = timeOut + 512;
+    uint8_t updated = wdcon;
+    if (W.interruptCounter >= timeOut) {
+        W.interruptCounter = 0;
+        updated |= WDIF;
+    }
+    if (W.resetCounter >= resetTime) {
+        W.resetCounter = 0;
+        if (wdcon & EWT) {
+            const uint64_t resets = W.resets;
+            W.resetRequested = true;
+            HostCallbacks.AgsiExecuteCommand("RESET");
+            // A host that reset at once has written the reset's WDCON and times already.
+            if (W.resets != resets) return;
+            updated |= WTRF;
+        }
+    }
+    if (updated != wdcon) OwnWrite(updated, 0x0F);
+    W.last = now;
+    ArmPeriods(HostTimer::Watchdog,
+               static_cast<double>(std::min(timeOut - W.interruptCounter, resetTime - W.resetCounter)));
+}
+
+void WatchdogStateReset() {
+    W.interruptCounter = W.resetCounter = 0;
+    W.last = 0; // the clock model's reset has just set CycleCount to 0
+    W.armed = W.open = false;
+    ++W.resets;
+    ResetSfr(TA, 0);
+    const bool fromWatchdog = W.resetRequested;
+    W.resetRequested = false;
+    W.ownWrite = true;
+    ResetSfr(WDCON, fromWatchdog ? WTRF : 0);
+    W.ownWrite = false;
+    ResetSfr(CKCON, 0, 0xC0);
+    // Runs while the reset is under way too, so the count starts from the reset.
+    const bool wasBusy = W.busy;
+    W.busy = false;
+    WatchdogCallback();
+    W.busy = wasBusy;
+}
+
+void MarkWdconOwnWrite() {
+    W.ownWrite = true;
+}
+
+bool WdconOwnWriteMarked() {
+    return W.ownWrite;
+}
+
+uint64_t WatchdogPeriodsToTimeOut() {
+    const uint64_t t = TimeOut(ReadSfr(CKCON) & 0xC0);
+    return t > W.interruptCounter ? t - W.interruptCounter : 0;
+}
+
+uint64_t WatchdogPeriodsToReset() {
+    const uint64_t t = TimeOut(ReadSfr(CKCON) & 0xC0) + 512;
+    return t > W.resetCounter ? t - W.resetCounter : 0;
+}
 
 } // namespace agsi

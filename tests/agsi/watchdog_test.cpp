@@ -1,0 +1,195 @@
+// The watchdog on NOP code: time-out and reset times, the timed-access protection of WDCON, and its reset
+// through the host under both host reset policies. Long stretches are skipped as a long operation would
+// (CycleCount moves on and the watchdog updates, as the dialog's refresh makes it); the last periods before
+// an event run as instructions.
+#include "agsi/modeltime.h"
+#include "agsi/watchdog.h"
+#include "tests/agsi/modelhost.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+void Skip(uint64_t periods) {
+    agsi::CycleCount += periods;
+    agsi::WatchdogCallback();
+}
+
+constexpr uint32_t CKCON = 0x8E, WDCON = 0xD8, TA = 0xEB;
+constexpr uint8_t RWT = 0x01, EWT = 0x02, WTRF = 0x04, WDIF = 0x08;
+
+class Watchdog : public ModelTest {
+  protected:
+    void SetUp() override { StartModels(host, PluginBuild::Esker); }
+    void Timed(uint8_t wdcon) {
+        host.ProgramWriteSfr(TA, 0xAA);
+        host.ProgramWriteSfr(TA, 0x55);
+        host.ProgramWriteSfr(WDCON, wdcon);
+    }
+};
+
+TEST_F(Watchdog, UnprotectedWritesAreUndoneAndTimedOnesKept) {
+    host.ProgramWriteSfr(WDCON, EWT);
+    EXPECT_EQ(host.Sfr(WDCON), 0);
+    Timed(EWT);
+    EXPECT_EQ(host.Sfr(WDCON), EWT);
+    host.ProgramWriteSfr(WDCON, 0);
+    EXPECT_EQ(host.Sfr(WDCON), EWT) << "the sequence opens for one write";
+    // Other values between 0xAA and 0x55 do not disarm.
+    host.ProgramWriteSfr(TA, 0xAA);
+    host.ProgramWriteSfr(TA, 0x12);
+    host.ProgramWriteSfr(TA, 0x55);
+    host.ProgramWriteSfr(WDCON, 0);
+    EXPECT_EQ(host.Sfr(WDCON), 0);
+    // 0xAA, a reset, then 0x55: the reset forgets the sequence.
+    host.ProgramWriteSfr(TA, 0xAA);
+    EXPECT_EQ(host.HostReset(), 1u);
+    host.ProgramWriteSfr(TA, 0x55);
+    host.ProgramWriteSfr(WDCON, EWT);
+    EXPECT_EQ(host.Sfr(WDCON), 0);
+}
+
+TEST_F(Watchdog, TenThousandUnprotectedWritesChangeNothing) {
+    host.watchDepthLimit = 6;
+    std::mt19937 random(4);
+    for (int i = 0; i < 10000; ++i)
+        host.ProgramWriteSfr(WDCON, static_cast<uint8_t>(random()));
+    EXPECT_EQ(host.Sfr(WDCON), 0);
+}
+
+TEST_F(Watchdog, RestartWithRwtReadsBackClear) {
+    Skip(100000);
+    host.RunInstructions(10);
+    Timed(RWT);
+    EXPECT_EQ(host.Sfr(WDCON) & RWT, 0);
+    Skip(131000);
+    host.RunInstructions(71);
+    EXPECT_EQ(host.Sfr(WDCON) & WDIF, 0) << "the counters restarted";
+    host.RunInstructions(1);
+    EXPECT_EQ(host.Sfr(WDCON) & WDIF, WDIF);
+}
+
+TEST_F(Watchdog, NoFalseWdifAfterAReset) {
+    host.RunInstructions(1000);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(host.HostReset(), 1u);
+        host.RunInstructions(10);
+        EXPECT_EQ(host.Sfr(WDCON), 0);
+    }
+}
+
+TEST_F(Watchdog, IntervalsByCkcon) {
+    EXPECT_EQ(agsi::WatchdogPeriodsToTimeOut(), 131072u);
+    for (uint8_t wd : {0x40, 0x80, 0xC0}) {
+        host.ProgramWriteSfr(CKCON, wd);
+        const uint64_t t = uint64_t{1} << (17 + 3 * (wd >> 6));
+        EXPECT_EQ(agsi::WatchdogPeriodsToTimeOut(), t);
+        EXPECT_EQ(agsi::WatchdogPeriodsToReset(), t + 512);
+    }
+}
+
+struct Policy {
+    const char *name;
+    bool synchronous;
+};
+
+class WatchdogReset : public ::testing::TestWithParam<Policy> {
+  protected:
+    void SetUp() override {
+        StartModels(host, PluginBuild::Esker);
+        host.watchDepthLimit = 6;
+        host.onCommand = [this](const std::string &command) {
+            ASSERT_EQ(command, "RESET");
+            ++resets;
+            resetAt.push_back(agsi::CycleCount);
+            if (GetParam().synchronous)
+                host.HostReset();
+            else
+                pending = true;
+            justReset = true;
+        };
+        host.afterTimerCallback = [this] {
+            if (pending) {
+                pending = false;
+                host.HostReset();
+            }
+            if (!justReset) return;
+            justReset = false;
+            EXPECT_EQ(host.Sfr(WDCON) & (WTRF | WDIF | EWT), WTRF) << "after reset " << resets;
+            if (reEnable) Timed(EWT);
+        };
+    }
+    void TearDown() override { EXPECT_EQ(host.violations, std::vector<std::string>{}); }
+    void Timed(uint8_t wdcon) {
+        host.ProgramWriteSfr(TA, 0xAA);
+        host.ProgramWriteSfr(TA, 0x55);
+        host.ProgramWriteSfr(WDCON, wdcon);
+    }
+    AgsiTestHost host;
+    int resets = 0;
+    std::vector<uint64_t> resetAt;
+    bool pending = false, justReset = false, reEnable = true;
+};
+
+TEST_P(WatchdogReset, WdifAtTheTimeOutAndResetAfter512MorePeriods) {
+    reEnable = false;
+    Timed(EWT);
+    Skip(131000);
+    host.RunInstructions(71);
+    EXPECT_EQ(host.Sfr(WDCON) & WDIF, 0);
+    host.RunInstructions(1);
+    EXPECT_EQ(host.Sfr(WDCON) & WDIF, WDIF);
+    host.RunInstructions(511);
+    EXPECT_EQ(resets, 0);
+    host.RunInstructions(1);
+    ASSERT_EQ(resets, 1);
+    EXPECT_EQ(resetAt[0], 131584u);
+    EXPECT_EQ(host.Sfr(WDCON), WTRF);
+    // EWT is clear now: the watchdog keeps timing out but resets no more.
+    for (int i = 0; i < 14; ++i)
+        Skip(10000);
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(host.Sfr(WDCON) & WDIF, WDIF);
+}
+
+// 5 x 10^6 clock periods, in instructions of 100 periods each (as long operations make them), with EWT set
+// again after every reset.
+TEST_P(WatchdogReset, SoakOneResetPer131584Periods) {
+    host.clockFactor = 100;
+    Timed(EWT);
+    for (int i = 0; i < 50000; ++i) {
+        agsi::CycleCount += 99;
+        host.RunInstructions(1);
+    }
+    EXPECT_EQ(resets, 5000000 / 131584);
+    for (uint64_t at : resetAt)
+        EXPECT_LE(at - 131584, 100u) << "late by less than one instruction";
+}
+
+TEST_P(WatchdogReset, NoResetWithoutEwt) {
+    reEnable = false;
+    for (int i = 0; i < 30; ++i) {
+        Skip(10000);
+        host.RunInstructions(10);
+    }
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(host.Sfr(WDCON) & WDIF, WDIF);
+}
+
+INSTANTIATE_TEST_SUITE_P(Policies, WatchdogReset,
+                         ::testing::Values(Policy{"deferred", false}, Policy{"synchronous", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(WatchdogUnderH, TheProgramCannotWriteWdcon) {
+    AgsiTestHost host;
+    StartModels(host, PluginBuild::Esker, "-h");
+    host.ProgramWriteSfr(TA, 0xAA);
+    host.ProgramWriteSfr(TA, 0x55);
+    host.ProgramWriteSfr(WDCON, EWT);
+    EXPECT_EQ(host.Sfr(WDCON), 0);
+    EXPECT_EQ(host.violations, std::vector<std::string>{});
+}
+
+} // namespace
