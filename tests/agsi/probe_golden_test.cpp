@@ -1,5 +1,6 @@
 // agsi-probe run as a program: scripts whose output is checked against golden files (the frame lengths of
-// the serial channels, a timer 0 overflow), and script errors with their line numbers.
+// the serial channels, a timer 0 overflow, each peripheral model of the builds), and script errors with
+// their line numbers.
 #include "tests/support/run_command.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,10 @@ TEST_P(ProbeGolden, ScriptOutputMatches) {
 INSTANTIATE_TEST_SUITE_P(Scripts, ProbeGolden,
                          ::testing::Values(Golden{"mode1_timer1", "Esker"}, Golden{"mode2_clock", "Esker"},
                                            Golden{"mode3_timer2", "Brenna"},
-                                           Golden{"timer0_overflow", "Esker"}),
+                                           Golden{"timer0_overflow", "Esker"}, Golden{"ports_pins", "Esker"},
+                                           Golden{"timer2cc_compare", "Esker"},
+                                           Golden{"extint_entry", "Esker"}, Golden{"mdu_watchdog", "Esker"},
+                                           Golden{"mdu_watchdog_sync", "Esker"}),
                          [](const auto &info) { return std::string(info.param.script); });
 
 struct BadScript {
