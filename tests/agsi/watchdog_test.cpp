@@ -51,6 +51,12 @@ TEST_F(Watchdog, UnprotectedWritesAreUndoneAndTimedOnesKept) {
     EXPECT_EQ(host.Sfr(WDCON), 0);
 }
 
+TEST_F(Watchdog, TheTimeOutKeepsWdconBits7To4) {
+    Timed(0xF0);
+    Skip(131072);
+    EXPECT_EQ(host.Sfr(WDCON), 0xF0 | WDIF);
+}
+
 TEST_F(Watchdog, TenThousandUnprotectedWritesChangeNothing) {
     host.watchDepthLimit = 6;
     std::mt19937 random(4);
