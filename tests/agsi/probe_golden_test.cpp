@@ -40,14 +40,15 @@ TEST_P(ProbeGolden, ScriptOutputMatches) {
     EXPECT_EQ(run.Output.substr(from), Slurp(dir + g.script + "." + g.build + ".golden"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, ProbeGolden,
-                         ::testing::Values(Golden{"mode1_timer1", "Esker"}, Golden{"mode2_clock", "Esker"},
-                                           Golden{"mode3_timer2", "Brenna"},
-                                           Golden{"timer0_overflow", "Esker"}, Golden{"ports_pins", "Esker"},
-                                           Golden{"timer2cc_compare", "Esker"},
-                                           Golden{"extint_entry", "Esker"}, Golden{"mdu_watchdog", "Esker"},
-                                           Golden{"mdu_watchdog_sync", "Esker"}),
-                         [](const auto &info) { return std::string(info.param.script); });
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, ProbeGolden,
+    ::testing::Values(Golden{"mode1_timer1", "Esker"}, Golden{"mode2_clock", "Esker"},
+                      Golden{"mode3_timer2", "Brenna"}, Golden{"timer0_overflow", "Esker"},
+                      Golden{"ports_pins", "Esker"}, Golden{"timer2cc_compare", "Esker"},
+                      Golden{"extint_entry", "Esker"}, Golden{"mdu_watchdog", "Esker"},
+                      Golden{"mdu_watchdog_sync", "Esker"}, Golden{"extint_ccen", "Esker"},
+                      Golden{"extint_ccen", "Brenna"}, Golden{"extint_ccen", "Corrin"}),
+    [](const auto &info) { return std::string(info.param.script) + "_" + info.param.build; });
 
 struct BadScript {
     const char *what, *script, *message;
