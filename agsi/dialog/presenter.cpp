@@ -22,7 +22,7 @@ void DialogPresenter::SetUp(DialogSink &sink) {
 void DialogPresenter::Refresh(DialogSink &sink) {
     RunModel();
     const auto [from, count] = SnapshotRange();
-    HostCallbacks.AgsiReadMemory(AGSI_SPACE_DATA + from, count, sfrs_ + (from & 0x7F));
+    if (count) HostCallbacks.AgsiReadMemory(AGSI_SPACE_DATA + from, count, sfrs_ + (from & 0x7F));
     for (const Binding &b : bindings_)
         if (b.bind == Bind::PinBit) vtrs_[b.reg] = ReadVtr(static_cast<Vtr>(b.reg));
 

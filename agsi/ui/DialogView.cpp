@@ -58,8 +58,15 @@ void DialogView::Build() {
     std::map<std::string, GroupGrid> groups;
     for (const ControlSpec &spec : presenter_->Controls()) {
         const std::string group = spec.group;
-        GroupGrid *parent = group.empty() ? nullptr : &groups.at(group);
         const QString text = QString::fromUtf8(spec.text);
+        // Controls outside any group share one untitled frame.
+        if (group.empty() && spec.kind != ControlKind::Group && !groups.contains("")) {
+            auto *box = new QGroupBox(this);
+            groups.emplace("", GroupGrid{new QGridLayout(box)});
+            top->addWidget(box, topCount / 2, topCount % 2);
+            ++topCount;
+        }
+        GroupGrid *parent = group.empty() && spec.kind == ControlKind::Group ? nullptr : &groups.at(group);
 
         if (spec.kind == ControlKind::Group) {
             auto *box = new QGroupBox(text, this);
@@ -119,10 +126,7 @@ void DialogView::Build() {
         }
         const bool button = spec.kind == ControlKind::Check || spec.kind == ControlKind::Radio;
         if (!button && spec.kind != ControlKind::Label && *spec.text) label = new QLabel(text, this);
-        if (!parent) {
-            top->addWidget(widget, topCount / 2, topCount % 2);
-            ++topCount;
-        } else if (button) {
+        if (button) {
             parent->AddButton(widget);
         } else {
             parent->AddField(label, widget);
