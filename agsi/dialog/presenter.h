@@ -15,8 +15,9 @@ namespace agsi {
 
 enum class ControlKind : uint8_t { Group, Edit, ReadOnly, Check, Radio, Combo, Label };
 
-// One control of a dialog. Groups have id 0 and frame the controls that name them; a control's text is
-// its label (or the box's own text for check and radio buttons).
+// One control of a dialog. Groups have id 0 and frame the controls that name them (a title may end in
+// "#n" to tell two groups of one title apart); a control's text is its label (or the box's own text for
+// check and radio buttons).
 struct ControlSpec {
     int id;
     ControlKind kind;

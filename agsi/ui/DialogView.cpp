@@ -28,16 +28,17 @@ struct GroupGrid {
     void AddField(QWidget *label, QWidget *field) {
         EndButtons();
         if (label) layout->addWidget(label, row, 0);
-        layout->addWidget(field, row, label ? 1 : 0, 1, label ? 1 : 2);
+        layout->addWidget(field, row, label ? 1 : 0, 1, -1);
         ++row;
     }
-    void AddButton(QWidget *button) {
+    // Unlabelled bit boxes stand eight in a row, bit 7 on the left.
+    void AddButton(QWidget *button, bool bitBox) {
         layout->addWidget(button, row, buttonColumn);
-        if (++buttonColumn == 2) EndButtons();
+        if (++buttonColumn == (bitBox ? 8 : 2)) EndButtons();
     }
     void AddGroup(QWidget *group) {
         EndButtons();
-        layout->addWidget(group, row++, 0, 1, 2);
+        layout->addWidget(group, row++, 0, 1, -1);
     }
 };
 
@@ -69,7 +70,7 @@ void DialogView::Build() {
         GroupGrid *parent = group.empty() && spec.kind == ControlKind::Group ? nullptr : &groups.at(group);
 
         if (spec.kind == ControlKind::Group) {
-            auto *box = new QGroupBox(text, this);
+            auto *box = new QGroupBox(text.section('#', 0, 0), this);
             groups.emplace(spec.text, GroupGrid{new QGridLayout(box)});
             if (parent) {
                 parent->AddGroup(box);
@@ -127,7 +128,7 @@ void DialogView::Build() {
         const bool button = spec.kind == ControlKind::Check || spec.kind == ControlKind::Radio;
         if (!button && spec.kind != ControlKind::Label && *spec.text) label = new QLabel(text, this);
         if (button) {
-            parent->AddButton(widget);
+            parent->AddButton(widget, !*spec.text);
         } else {
             parent->AddField(label, widget);
         }
