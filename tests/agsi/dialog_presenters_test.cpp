@@ -163,6 +163,7 @@ class DialogPresenters : public ::testing::Test {
     // A new host for every start: a host keeps the registrations of every initialisation it saw.
     void Restart(PluginBuild build, const char *config = "") {
         if (host) EXPECT_EQ(host->violations, std::vector<std::string>{});
+        host.reset(); // the old host unbinds itself from the host functions
         host = std::make_unique<AgsiTestHost>();
         StartModels(*host, build, config);
     }
