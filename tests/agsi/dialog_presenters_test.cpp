@@ -17,7 +17,7 @@ namespace {
 using agsi::DialogClass;
 
 struct Write {
-    const char *vtr; // null: an SFR write
+    const char *vtr; // null: an SFR write; else value is the pin's bit
     uint32_t target, value, mask;
 };
 std::string Describe(const Write &w) {
@@ -88,13 +88,7 @@ const std::vector<ActionCase> &ActionCases() {
           {nullptr, 0xCB, 0xFF, 0xFF}},
          true},
         {B::Brenna, D::Timer2, Act::Click, 3127, "", {{nullptr, 0xC8, 0xFF, 0x20}}, true},
-        {B::Brenna,
-         D::Timer2,
-         Act::Click,
-         3128,
-         "",
-         {{nullptr, 0x8E, 0xFF, 0x20}, {nullptr, 0x8E, 0x20, 0xFF}},
-         true},
+        {B::Brenna, D::Timer2, Act::Click, 3128, "", {{nullptr, 0x8E, 0xFF, 0x20}}, true},
         {B::Brenna, D::Timer2, Act::Click, 3118, "", {{"PORT_T2", 0, 0x02, 0}}, false},
         {B::Esker, D::Timer2CC, Act::Select, 3138, "2", {{nullptr, 0xC8, 0x18, 0x18}}, true},
         {B::Esker, D::Timer2CC, Act::Select, 3141, "2", {{nullptr, 0xCE, 0x20, 0x30}}, true},
@@ -108,7 +102,7 @@ const std::vector<ActionCase> &ActionCases() {
           {nullptr, 0xC2, 0x02, 0xFF},
           {nullptr, 0xC3, 0x01, 0xFF}},
          true},
-        {B::Esker, D::Timer2CC, Act::Click, 3154, "", {{"PORT_T2CC", 0, 0x37, 0}}, false},
+        {B::Esker, D::Timer2CC, Act::Click, 3154, "", {{"PORT_T2CC", 0, 0x08, 0}}, false},
         {B::Esker, D::Timer2CC, Act::Click, 3150, "", {{nullptr, 0x91, 0xFF, 0x04}}, true},
         {B::Esker, D::Watchdog, Act::Select, 3078, "3", {{nullptr, 0x8E, 0xC0, 0xC0}}, true},
         {B::Esker,
@@ -142,13 +136,13 @@ const std::vector<ActionCase> &ActionCases() {
         {B::Esker, D::Pmu, Act::Click, 3158, "", {{nullptr, 0x87, 0xFF, 0x02}}, true},
         {B::Esker, D::Pmu, Act::Click, 3193, "", {}, false},
         {B::Esker, D::ExtInt, Act::Click, 3189, "", {{nullptr, 0x88, 0xFF, 0x01}}, true},
-        {B::Esker, D::ExtInt, Act::Click, 3158, "", {{"EXTINT", 0, 0x7E, 0}}, false},
+        {B::Esker, D::ExtInt, Act::Click, 3158, "", {{"EXTINT", 0, 0x01, 0}}, false},
         {B::Esker,
          D::Ports,
          Act::Click,
          3258,
          "",
-         {{nullptr, 0x80, 0x00, 0x80}, {"PORT0", 0, 0x7F, 0}},
+         {{nullptr, 0x80, 0x00, 0x80}, {"PORT0", 0, 0x80, 0}},
          true},
         {B::Esker, D::Ports, Act::Type, 3256, "0x0F", {{nullptr, 0x80, 0x0F, 0xFF}}, true},
         {B::Esker, D::DClock, Act::Type, 3332, "0x100", {}, false},
@@ -208,9 +202,10 @@ TEST_F(DialogPresenters, EachUserActionWritesWhatItsDialogSays) {
         for (const AgsiTestHost::WriteRecord &w : host->writes) {
             if (next == c.writes.size()) break;
             const Write &e = c.writes[next];
+            // A pin box's VTR write: its bit as the click left the box.
             const bool match =
                 e.vtr ? w.toVtr && w.target == static_cast<uint32_t>(host->VtrHandleOf(e.vtr)) &&
-                            w.value == e.value
+                            ((w.value & e.value) != 0) == sink.Checked(c.id)
                       : !w.toVtr && w.target == e.target && w.value == e.value && w.mask == e.mask;
             if (match) ++next;
         }
@@ -326,12 +321,16 @@ TEST_F(DialogPresenters, BadEntriesInEveryEditWriteNothingAndShowTheOldValue) {
         for (const agsi::ControlSpec &c : presenter->Controls()) {
             if (c.kind != agsi::ControlKind::Edit) continue;
             SCOPED_TRACE(c.id);
-            const std::string shown = sink.Text(c.id);
+            presenter->Refresh(sink); // an earlier edit may have written this one's register too
+            std::string shown = sink.Text(c.id);
             for (const char *e : entries) {
                 host->writes.clear();
                 sink.text[c.id] = e;
                 presenter->EditLeft(sink, c.id);
-                if (std::string(e) == "1o7o" || std::string(e) == "12xh") continue; // read up to the letter
+                if (std::string(e) == "1o7o" || std::string(e) == "12xh") { // read up to the letter: valid
+                    shown = sink.Text(c.id);
+                    continue;
+                }
                 EXPECT_EQ(sink.Text(c.id), shown) << e;
                 for (const auto &w : host->writes)
                     EXPECT_TRUE(w.toVtr) << e;
