@@ -8,6 +8,10 @@ namespace {
 
 void HostRepaintOfEveryDialog(benchmark::State &state) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    int argc = 1;
+    char name[] = "agsi_dialog_bench";
+    char *argv[] = {name, nullptr};
+    QApplication app(argc, argv);
     OpenHost h(PluginBuild::Esker);
     for (const auto &m : h.host->menu)
         if (m.kind == AGSI_MENU_ITEM) m.entry->toggle(m.entry);

@@ -199,4 +199,15 @@ TEST(DialogViews, AllFifteenClassesOpenInTheirBuilds) {
     EXPECT_EQ(resources.size(), 15u);
 }
 
+// Last: a host that ends with a dialog open; the dialog closes as the application ends.
+TEST(DialogViews, AHostThatEndsWithADialogOpen) {
+    auto host = std::make_unique<AgsiTestHost>();
+    ASSERT_TRUE(host->Load(PluginBuild::Brenna));
+    ASSERT_EQ(host->Init(""), 1u);
+    ASSERT_EQ(host->HostReset(), 1u);
+    for (const auto &m : host->menu)
+        if (m.kind == AGSI_MENU_ITEM && m.text == "Timer &2") m.entry->toggle(m.entry);
+    EXPECT_NE(OpenHost::Dialog(112), nullptr);
+}
+
 } // namespace

@@ -16,12 +16,9 @@
 #include <string>
 #include <vector>
 
+// The tests' main runs the application.
 inline QApplication &App() {
-    static int argc = 1;
-    static char name[] = "agsi_ui_tests";
-    static char *argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    return *static_cast<QApplication *>(QCoreApplication::instance());
 }
 
 // Answers every message box with OK; `onBox` runs first, while the box is up.
