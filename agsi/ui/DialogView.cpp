@@ -144,7 +144,16 @@ QWidget *DialogView::Control(int id) const {
 }
 
 void DialogView::SetText(int id, const std::string &text) {
-    if (auto *edit = qobject_cast<QLineEdit *>(Control(id))) edit->setText(QString::fromStdString(text));
+    auto *edit = qobject_cast<QLineEdit *>(Control(id));
+    if (!edit) return;
+    const QString shown = QString::fromStdString(text);
+    edit->setText(shown);
+    edit->setCursorPosition(0);
+    // A computed text shows whole: its field grows to it.
+    const int needed = edit->fontMetrics().horizontalAdvance(shown) + 16;
+    if (!edit->isReadOnly() || edit->minimumWidth() >= needed) return;
+    edit->setMinimumWidth(needed);
+    if (width() < minimumSizeHint().width()) resize(minimumSizeHint().width(), height());
 }
 
 std::string DialogView::Text(int id) const {

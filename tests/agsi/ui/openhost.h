@@ -50,7 +50,7 @@ struct OpenHost {
     ~OpenHost() {
         for (const auto &m : host->menu)
             if (m.kind == AGSI_MENU_ITEM) m.entry->state->kill(m.entry->state);
-        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the closed windows go now
     }
     const PeripheralMenuEntry *Entry(const std::string &text) const {
         for (const auto &m : host->menu)
