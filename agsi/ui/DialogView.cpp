@@ -1,5 +1,6 @@
 #include "agsi/ui/DialogView.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -201,7 +202,11 @@ void DialogView::keyPressEvent(QKeyEvent *event) {
 
 void DialogView::changeEvent(QEvent *event) {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && !detached_) DialogActivated(dialog_, isActiveWindow());
+    if (event->type() != QEvent::ActivationChange || detached_) return;
+    // Qt may tell the window left after the one activated: the host keeps the last report, so a dialog's
+    // loss to another dialog is not reported.
+    if (!isActiveWindow() && dynamic_cast<DialogView *>(QApplication::activeWindow())) return;
+    DialogActivated(dialog_, isActiveWindow());
 }
 
 bool DialogView::eventFilter(QObject *watched, QEvent *event) {

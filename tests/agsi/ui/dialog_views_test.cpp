@@ -5,6 +5,7 @@
 
 #include <QKeyEvent>
 
+#include <algorithm>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -197,6 +198,29 @@ TEST(DialogViews, AllFifteenClassesOpenInTheirBuilds) {
         EXPECT_TRUE(h.host->violations.empty());
     }
     EXPECT_EQ(resources.size(), 15u);
+}
+
+TEST(DialogViews, ActivationIsReportedToTheHost) {
+    OpenHost h(PluginBuild::Esker);
+    ASSERT_TRUE(h.ok);
+    const PeripheralMenuEntry *timer0 = h.Entry("Timer &0"), *timer1 = h.Entry("Timer &1");
+    timer0->toggle(timer0);
+    timer1->toggle(timer1);
+    QWidget *first = OpenHost::Dialog(107), *second = OpenHost::Dialog(103);
+    ASSERT_TRUE(first && second);
+    h.host->focusChanges.clear();
+    first->activateWindow();
+    QApplication::processEvents();
+    second->activateWindow();
+    QApplication::processEvents();
+    // The last report names the active dialog; activating the first reported it on the way.
+    ASSERT_FALSE(h.host->focusChanges.empty());
+    EXPECT_NE(std::find(h.host->focusChanges.begin(), h.host->focusChanges.end(), timer0->state->window),
+              h.host->focusChanges.end());
+    EXPECT_EQ(h.host->focusChanges.back(), timer1->state->window);
+    second->hide(); // deactivated without another dialog taking over
+    QApplication::processEvents();
+    EXPECT_EQ(h.host->focusChanges.back(), 0u);
 }
 
 // Last: a host that ends with a dialog open; the dialog closes as the application ends.
