@@ -126,9 +126,4 @@ void DialogPresenter::ShowIndex(DialogSink &sink, int id, int index) {
         sink.SetChecked(id, index != 0);
 }
 
-void DialogPresenter::Forget(int id) {
-    shownText_.erase(id);
-    shownValue_.erase(id);
-}
-
 } // namespace agsi

@@ -95,8 +95,6 @@ class DialogPresenter {
     void ShowText(DialogSink &sink, int id, const std::string &text);
     void ShowChecked(DialogSink &sink, int id, bool checked);
     void ShowIndex(DialogSink &sink, int id, int index);
-    // The control is rewritten by the next refresh whatever it shows.
-    void Forget(int id);
 
     // The number entry of an edit, shown through the sink.
     class Edit : public EditField {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <set>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -221,6 +222,17 @@ TEST(DialogViews, ActivationIsReportedToTheHost) {
     second->hide(); // deactivated without another dialog taking over
     QApplication::processEvents();
     EXPECT_EQ(h.host->focusChanges.back(), 0u);
+}
+
+TEST(DialogViews, AToggleOffTheApplicationsThreadOpensNothing) {
+    OpenHost h(PluginBuild::Esker);
+    ASSERT_TRUE(h.ok);
+    const PeripheralMenuEntry *entry = h.Entry("Uart &0");
+    std::thread([entry] { entry->toggle(entry); }).join();
+    EXPECT_EQ(entry->state->window, 0u);
+    EXPECT_EQ(OpenHost::Dialog(108), nullptr);
+    entry->toggle(entry); // on the application's thread it opens
+    EXPECT_NE(entry->state->window, 0u);
 }
 
 // Last: a host that ends with a dialog open; the dialog closes as the application ends.
