@@ -128,9 +128,11 @@ bool Viewer::Type(const std::string &idAndText) {
         error = "no edit for --type " + idAndText;
         return false;
     }
-    edit->setText(QString::fromStdString(text));
-    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-    QApplication::sendEvent(edit, &out);
+    if (edit->isEnabled() && !edit->isReadOnly()) { // a user cannot type into these
+        edit->setText(QString::fromStdString(text));
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(edit, &out);
+    }
     UpdateDialogs();
     return true;
 }
