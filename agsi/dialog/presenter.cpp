@@ -23,8 +23,12 @@ void DialogPresenter::Refresh(DialogSink &sink) {
     RunModel();
     const auto [from, count] = SnapshotRange();
     if (count) HostCallbacks.AgsiReadMemory(AGSI_SPACE_DATA + from, count, sfrs_ + (from & 0x7F));
+    uint32_t read = 0; // each pin register once
     for (const Binding &b : bindings_)
-        if (b.bind == Bind::PinBit) vtrs_[b.reg] = ReadVtr(static_cast<Vtr>(b.reg));
+        if (b.bind == Bind::PinBit && !(read & (1u << b.reg))) {
+            vtrs_[b.reg] = ReadVtr(static_cast<Vtr>(b.reg));
+            read |= 1u << b.reg;
+        }
 
     for (const Binding &b : bindings_) {
         switch (b.bind) {

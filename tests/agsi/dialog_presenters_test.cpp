@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -268,6 +269,23 @@ TEST_F(DialogPresenters, ARefreshRewritesOnlyWhatChangedAndWritesNoRegister) {
     presenter->Refresh(sink);
     EXPECT_EQ(sink.writes[3063], 1);
     EXPECT_EQ(sink.text[3063], "0x00");
+}
+
+TEST_F(DialogPresenters, ARefreshReadsTheSfrSpaceOnceAndEachPinRegisterOnce) {
+    // The dialogs whose refresh runs no model.
+    const std::pair<DialogClass, int> cases[] = {
+        {DialogClass::Spi, 1},   {DialogClass::I2cm, 0},   {DialogClass::I2cs, 0}, {DialogClass::Uart0, 0},
+        {DialogClass::Uart1, 0}, {DialogClass::ExtInt, 1}, {DialogClass::Pmu, 0},
+    };
+    for (auto [dialog, vtrReads] : cases) {
+        SCOPED_TRACE(agsi::InfoOf(dialog).className);
+        Open(PluginBuild::Esker, dialog);
+        host->calls.clear();
+        presenter->Refresh(sink);
+        EXPECT_EQ(std::count(host->calls.begin(), host->calls.end(), "AgsiReadMemory"), 1);
+        EXPECT_EQ(std::count(host->calls.begin(), host->calls.end(), "AgsiReadVTR"), vtrReads);
+        EXPECT_EQ(std::count(host->calls.begin(), host->calls.end(), "AgsiWriteSFR"), 0);
+    }
 }
 
 TEST_F(DialogPresenters, TimerStatusFollowsTheGateRule) {
