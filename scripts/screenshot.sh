@@ -122,3 +122,41 @@ cp "$shots/watchdebug/TWatchDebugForm.png" build/screenshots/watchdebug.png
 cmake --build build/release -j3 --target link_screenshot
 QT_QPA_PLATFORM=offscreen build/release/tests/link/screenshot/link_screenshot "$PWD" \
   build/screenshots/board-session.png build/screenshots/progress.png
+# The simulator plug-in's peripheral dialogs after a short script (timers running, a byte sent, compare
+# and port values set): agsi-RESOURCE.png for Esker's 14 dialogs and Brenna's "Timer/Counter 2".
+cmake --build build/release -j3 --target agsi-view
+agsi="$scratch/agsi"
+mkdir -p "$agsi"
+cat > "$agsi/script" <<'SCRIPT'
+sfr 0x89 0x21
+sfr 0x8D 0xFD
+sfr 0x88 0x50
+sfr 0x98 0x50
+sfr 0x99 0x41
+sfr 0xEC 0x53
+sfr 0xEF 0xA5
+sfr 0xCE 0x62
+sfr 0xC8 0x11
+sfr 0xC2 0x34
+sfr 0xC3 0x12
+sfr 0x90 0x0F
+sfr 0xF9 0x34
+sfr 0xFA 0x12
+sfr 0xF4 0xA0
+sfr 0xF1 0x42
+vtr EXTINT 0x7D
+run 3000
+SCRIPT
+esker=()
+for entry in "&Main clock" "I/&O Ports" "Timer &0" "Timer &1" "Timer 2 &Compare/Capture" "&Watchdog" \
+  "Uart &0" "Uart &1" "&SPI" "M&du" "&External Interrupts" "&Power Management Unit" "I2C&M" "I2C&S"; do
+  esker+=(--open "$entry")
+done
+QT_QPA_PLATFORM=offscreen build/release/tests/support/agsi-view/agsi-view build/release/agsi/Esker.so \
+  --script "$agsi/script" "${esker[@]}" --grab "$agsi/esker" >/dev/null
+printf 'sfr 0xCA 0xF0\nsfr 0xCB 0xFF\nsfr 0xC8 0x04\nrun 500\n' > "$agsi/brenna-script"
+QT_QPA_PLATFORM=offscreen build/release/tests/support/agsi-view/agsi-view build/release/agsi/Brenna.so \
+  --script "$agsi/brenna-script" --open "Timer &2" --grab "$agsi/brenna" >/dev/null
+for picture in "$agsi"/esker/*.png "$agsi"/brenna/*.png; do
+  cp "$picture" "build/screenshots/agsi-$(basename "$picture")"
+done

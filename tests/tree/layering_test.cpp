@@ -94,6 +94,8 @@ bool MayUseQt(const std::string &path) {
 // The folder of a file as the layering sees it: "app/model", "board", ...; the forms of every ui/
 // folder form one layer above all logic ("ui"), and so does the program's entry point.
 std::string LayerOf(const std::string &path) {
+    // The plug-ins' own dialog views sit above their plug-in only.
+    if (StartsWith(path, "agsi/ui/")) return "agsi/ui";
     if (path.find("/ui/") != std::string::npos || path == "app/main/main.cpp") return "ui";
     if (StartsWith(path, "app/")) {
         const std::size_t slash = path.find('/', 4);
@@ -114,6 +116,7 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
     {"app/main",
      {"app/model", "app/disasm", "app/debuginfo", "app/link", "app/windows", "board", "platform"}},
     {"agsi", {"platform"}},
+    {"agsi/ui", {"agsi", "platform"}},
     {"agdi", {"board", "platform"}},
     {"regtool", {"platform"}},
     {"ui",

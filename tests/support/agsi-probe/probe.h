@@ -36,6 +36,9 @@ class Probe {
     // After each script command: a deferred "RESET" runs now.
     void Settle();
 
+    // The host itself, for programs that drive more than a script does (agsi-view).
+    AgsiTestHost &Host() { return host_; }
+
     // Rules of the host the plug-in broke.
     const std::vector<std::string> &Violations() const { return host_.violations; }
     std::string error;
