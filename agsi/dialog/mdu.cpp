@@ -1,7 +1,7 @@
 // The dialog "Arithmetic Unit": display only.
 #include "agsi/mdu.h"
-#include "agsi/dialog/modelreadouts.h"
 #include "agsi/dialog/presenters.h"
+#include "agsi/mdu.h"
 
 namespace agsi {
 
@@ -53,9 +53,10 @@ class MduPresenter : public DialogPresenter {
     std::pair<uint32_t, uint32_t> SnapshotRange() const override { return {MD0, 7}; }
     void ShowComputed(DialogSink &sink) override {
         ShowText(sink, 3088, FormatByte(Sfr(ARCON) & 0x1F));
-        if (!MduPhase) return ShowText(sink, 3092, "-");
-        const uint8_t phase = MduPhase();
-        ShowText(sink, 3092, phase < std::size(Operations) ? Operations[phase] : Operations[0]);
+        const int phase = MduPhase();
+        ShowText(sink, 3092,
+                 phase >= 0 && static_cast<size_t>(phase) < std::size(Operations) ? Operations[phase]
+                                                                                  : Operations[0]);
     }
 };
 

@@ -1,8 +1,9 @@
 // The dialog "Parallel Ports": latch and pins of P0 to P3 as edits and as rows of bit boxes. The port
 // model's watches keep pins and latches consistent; the dialog refuses a pin raised against a low latch.
-#include "agsi/buildconfig.h"
+#include "agsi/compareoutput.h"
 #include "agsi/dialog/presenters.h"
 #include "agsi/dialoghelpers.h"
+#include "agsi/plugin.h"
 #include "agsi/sfr.h"
 
 #include <array>
@@ -50,20 +51,13 @@ constexpr Binding PortBindings[] = {
     {3278, Bind::Byte, sfr::P3},
 };
 
-// Compare-output state of the channel on P1 bit n: 0 the compare unit owns the latch bit, 1 the latch bit
-// is a shadow that reaches the pin at a compare match, 2 an ordinary port bit.
-int CompareState(int n) {
-    if (!ConfigOf(Build).Has(Peripheral::Timer2CC) || n > 3) return 2;
-    if (((ReadSfr(sfr::CCEN) >> (2 * n)) & 0x03) != 0x02) return 2;
-    return (ReadSfr(sfr::T2CON) & 0x04) ? 1 : 0;
+// The compare unit's hold on P1 bit n; other ports' bits are ordinary port bits.
+int CompareState(const Port &p, int n) {
+    return p.latch == sfr::P1 && n < 4 ? CompareOutputState(n) : int{NoCompare};
 }
 
 uint32_t ShadowBits(const Port &p) {
-    uint32_t bits = 0;
-    if (p.latch == sfr::P1)
-        for (int n = 0; n < 4; ++n)
-            if (CompareState(n) == 1) bits |= 1u << n;
-    return bits;
+    return p.latch == sfr::P1 ? Port1ShadowBits() : 0;
 }
 
 class PortsPresenter : public DialogPresenter {
@@ -104,7 +98,7 @@ class PortsPresenter : public DialogPresenter {
         for (const Port &p : PortTable)
             for (int b = 0; b < 8; ++b) {
                 const bool checked = sink.Checked(id);
-                const int state = p.latch == sfr::P1 ? CompareState(b) : 2;
+                const int state = CompareState(p, b);
                 if (id == p.latchBit0 - b) return LatchBitClicked(sink, p, b, checked, state);
                 if (id != p.pinBit0 - b) continue;
                 if (state == 1 || CheckPortPin(p.latch, 1u << b) == 0)

@@ -1,11 +1,11 @@
 // The dialog "Watchdog Timer". Its writes of WDCON are its own: the timed-access protection lets each one
 // through, and the mark is set only right before a write that happens.
 #include "agsi/watchdog.h"
-#include "agsi/dialog/modelreadouts.h"
 #include "agsi/dialog/presenters.h"
 #include "agsi/dialoghelpers.h"
 #include "agsi/plugin.h"
 #include "agsi/sfr.h"
+#include "agsi/watchdog.h"
 
 namespace agsi {
 
@@ -33,10 +33,6 @@ constexpr Binding WatchdogBindings[] = {
     {3086, Bind::Own, sfr::WDCON, 0x04},
 };
 
-void MarkOwnWrite() {
-    if (WatchdogMarkOwnWrite) WatchdogMarkOwnWrite();
-}
-
 class WatchdogPresenter : public DialogPresenter {
   public:
     WatchdogPresenter() : DialogPresenter(WatchdogControls, WatchdogBindings) {}
@@ -50,16 +46,11 @@ class WatchdogPresenter : public DialogPresenter {
         ShowText(sink, 3082, FormatByte(wdcon));
         for (const Binding &b : WatchdogBindings)
             if (b.reg == sfr::WDCON) ShowChecked(sink, b.id, wdcon & b.mask);
-        const uint32_t timeOut = 1u << (17 + 3 * interval);
-        ShowText(sink, 3079,
-                 WatchdogInterruptCounter ? std::to_string(timeOut - WatchdogInterruptCounter()) + " clocks"
-                                          : "-");
+        ShowText(sink, 3079, std::to_string(WatchdogPeriodsToTimeOut()) + " clocks");
         if (!(wdcon & 0x02))
             ShowText(sink, 3080, "<Disabled>");
         else
-            ShowText(sink, 3080,
-                     WatchdogResetCounter ? std::to_string(timeOut + 512 - WatchdogResetCounter()) + " clocks"
-                                          : "-");
+            ShowText(sink, 3080, std::to_string(WatchdogPeriodsToReset()) + " clocks");
     }
     void OnSelected(DialogSink &, int id, int index) override {
         if (id != 3078 || index < 0 || index > 3) return;
@@ -72,17 +63,17 @@ class WatchdogPresenter : public DialogPresenter {
         Edit edit(*this, sink, id);
         const int32_t value = ParseByteEntry(edit, ReadSfr(sfr::WDCON));
         if (value < 0) return; // nothing is written, so nothing is marked
-        MarkOwnWrite();
+        MarkWdconOwnWrite();
         HostCallbacks.AgsiWriteSFR(sfr::WDCON, static_cast<uint32_t>(value), 0xFF);
-        MarkOwnWrite();
+        MarkWdconOwnWrite();
         WriteSfrAndRefresh(sfr::WDCON);
     }
     void OnClicked(DialogSink &sink, int id) override {
         for (const Binding &b : WatchdogBindings) {
             if (b.id != id || b.reg != sfr::WDCON) continue;
-            MarkOwnWrite();
+            MarkWdconOwnWrite();
             SetSfrBit(sfr::WDCON, b.mask, sink.Checked(id));
-            MarkOwnWrite();
+            MarkWdconOwnWrite();
             WriteSfrAndRefresh(sfr::WDCON);
         }
     }

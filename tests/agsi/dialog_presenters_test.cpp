@@ -3,6 +3,7 @@
 #include "agsi/clock.h"
 #include "agsi/dialog/presenters.h"
 #include "agsi/dialogs.h"
+#include "agsi/watchdog.h"
 #include "tests/agsi/modelhost.h"
 #include "tests/agsi/recordingsink.h"
 
@@ -137,7 +138,8 @@ const std::vector<ActionCase> &ActionCases() {
         {B::Esker, D::Pmu, Act::Click, 3158, "", {{nullptr, 0x87, 0xFF, 0x02}}, true},
         {B::Esker, D::Pmu, Act::Click, 3193, "", {}, false},
         {B::Esker, D::ExtInt, Act::Click, 3189, "", {{nullptr, 0x88, 0xFF, 0x01}}, true},
-        {B::Esker, D::ExtInt, Act::Click, 3158, "", {{"EXTINT", 0, 0x01, 0}}, false},
+        // The pin falls: the external interrupt model sets IE0 and repaints.
+        {B::Esker, D::ExtInt, Act::Click, 3158, "", {{"EXTINT", 0, 0x01, 0}}, true},
         {B::Esker,
          D::Ports,
          Act::Click,
@@ -157,7 +159,9 @@ class DialogPresenters : public ::testing::Test {
     void TearDown() override { EXPECT_EQ(host->violations, std::vector<std::string>{}); }
     // A new host for every start: a host keeps the registrations of every initialisation it saw.
     void Restart(PluginBuild build, const char *config = "") {
-        if (host) EXPECT_EQ(host->violations, std::vector<std::string>{});
+        if (host) {
+            EXPECT_EQ(host->violations, std::vector<std::string>{});
+        }
         host.reset(); // the old host unbinds itself from the host functions
         host = std::make_unique<AgsiTestHost>();
         StartModels(*host, build, config);
@@ -212,7 +216,9 @@ TEST_F(DialogPresenters, EachUserActionWritesWhatItsDialogSays) {
         }
         EXPECT_EQ(next, c.writes.size())
             << "missing: " << (next < c.writes.size() ? Describe(c.writes[next]) : "");
-        if (c.writes.empty()) EXPECT_TRUE(host->writes.empty());
+        if (c.writes.empty()) {
+            EXPECT_TRUE(host->writes.empty());
+        }
         EXPECT_EQ(host->updateWindowsCalls > repaintsBefore, c.repaint);
         presenter.reset();
         sink = RecordingSink{};
@@ -346,6 +352,7 @@ TEST_F(DialogPresenters, BadEntriesInEveryEditWriteNothingAndShowTheOldValue) {
                 sink.text[c.id] = e;
                 presenter->EditLeft(sink, c.id);
                 if (std::string(e) == "1o7o" || std::string(e) == "12xh") { // read up to the letter: valid
+                    presenter->Refresh(sink); // the models may keep bits of their own (IE0 follows its pin)
                     shown = sink.Text(c.id);
                     continue;
                 }
@@ -619,3 +626,16 @@ TEST_F(DialogPresenters, ARateOfZeroInEveryRateDisplay) {
 }
 
 } // namespace
+
+TEST_F(DialogPresenters, TheWatchdogDialogsWdconWritePassesTheProtectionAndARefusedEntryLeavesNoMark) {
+    Open(PluginBuild::Esker, DialogClass::Watchdog);
+    sink.text[3082] = "0x300"; // refused: nothing written, so nothing may be marked
+    presenter->EditLeft(sink, 3082);
+    EXPECT_FALSE(agsi::WdconOwnWriteMarked());
+    host->ProgramWriteSfr(0xD8, 0x01); // the program's unprotected write is undone
+    EXPECT_EQ(host->ProgramReadSfr(0xD8) & 0x01, 0u);
+    sink.text[3082] = "01h"; // the dialog's own write gets through
+    presenter->EditLeft(sink, 3082);
+    EXPECT_EQ(host->ProgramReadSfr(0xD8) & 0x01, 0x01u);
+    EXPECT_FALSE(agsi::WdconOwnWriteMarked());
+}
