@@ -404,8 +404,9 @@ bool WritePiece(uint32_t address, const uint8_t *data, uint32_t length) {
     if (space == AG_SPACE_DATA || space == AG_SPACE_IDATA) {
         const uint32_t offset = address & 0xFF;
         if (offset < 0x20) State().registersValid = false;
+        // DATA below 0x80; the rest of a DATA write goes to the SFRs.
         const uint32_t dataEnd =
-            space == AG_SPACE_DATA ? std::min<uint32_t>(offset + length, 0x80) : offset + length;
+            space == AG_SPACE_DATA ? std::clamp<uint32_t>(0x80, offset, offset + length) : offset + length;
         bool ok = true;
         if (offset < dataEnd) {
             ok = WriteDataBytes(data, static_cast<uint8_t>(offset), dataEnd - offset);

@@ -1,0 +1,158 @@
+// The driver's memory paths as the board receives them: piece sizes, the lazy one-block upload by
+// firmware generation, PCON's idle bit, the DATA/SFR split and the read-back report.
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "tests/agdi/board_server.h"
+
+using agditest::BoardServer;
+using agditest::LoadedHost;
+
+namespace {
+
+// The requests after `from` whose command byte is `command` (two hex digits).
+std::vector<std::string> RequestsOf(const BoardServer &server, size_t from, const std::string &command) {
+    std::vector<std::string> out;
+    const std::vector<std::string> all = server.requests();
+    for (size_t i = from; i < all.size(); ++i)
+        if (all[i].rfind(command, 0) == 0) out.push_back(all[i]);
+    return out;
+}
+
+std::vector<size_t> Pipe2Sizes(const BoardServer &server) {
+    std::vector<size_t> sizes;
+    for (const std::string &line : server.log())
+        if (line.rfind("P2 ", 0) == 0) sizes.push_back((line.size() - 3) / 2);
+    return sizes;
+}
+
+qlbsim::BoardConfig Firmware(const char *version) {
+    qlbsim::BoardConfig config;
+    config.version = version;
+    return config;
+}
+
+} // namespace
+
+TEST(DriverMemory, PieceSizesOfXdataAndIdata) {
+    BoardServer server;
+    auto host = LoadedHost("8051", "-U1");
+    ASSERT_EQ(host->connect(), 0u);
+    std::vector<uint8_t> bytes(130);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i);
+
+    size_t from = server.requests().size();
+    ASSERT_EQ(host->read(0x0101FFC0, bytes.data(), 130), 0u);
+    EXPECT_EQ(RequestsOf(server, from, "0E"),
+              (std::vector<std::string>{"0E01FFC002", "0E01FFC23E", "0E02000002", "0E02000240"}));
+
+    from = server.requests().size();
+    ASSERT_EQ(host->write(0x01000100, bytes.data(), 130), 0u);
+    std::vector<size_t> lengths;
+    for (const std::string &r : RequestsOf(server, from, "09"))
+        lengths.push_back((r.size() - 10) / 2);
+    EXPECT_EQ(lengths, (std::vector<size_t>{12, 59, 59}));
+    for (uint32_t i = 0; i < 130; ++i)
+        ASSERT_EQ(server.target().readXdm(0x100 + i), bytes[i]) << i;
+
+    from = server.requests().size();
+    ASSERT_EQ(host->write(0xF3000000, bytes.data(), 130), 0u);
+    lengths.clear();
+    for (const std::string &r : RequestsOf(server, from, "08"))
+        lengths.push_back((r.size() - 6) / 2);
+    EXPECT_EQ(lengths, (std::vector<size_t>{8, 61, 61}));
+    host->end();
+}
+
+TEST(DriverMemory, DataReadRunsIntoTheSfrsAndPconNeverGetsItsIdleBit) {
+    BoardServer server;
+    auto host = LoadedHost();
+    ASSERT_EQ(host->connect(), 0u);
+    server.target().writeIdm(0x7F, 0x5A);
+    server.target().writeSfr(0x80, 0xA5);
+    uint8_t bytes[0x20] = {};
+    const size_t from = server.requests().size();
+    ASSERT_EQ(host->read(0xF0000070, bytes, 0x20), 0u);
+    EXPECT_EQ(bytes[0x0F], 0x5A);
+    EXPECT_EQ(bytes[0x10], 0xA5);
+    // Each cache is filled once: four DATA reads of 64 and two SFR reads of 64.
+    EXPECT_EQ(RequestsOf(server, from, "0C").size(), 4u);
+    EXPECT_EQ(RequestsOf(server, from, "0D"), (std::vector<std::string>{"0D8040", "0DC040"}));
+
+    const uint8_t ff = 0xFF;
+    ASSERT_EQ(host->write(0xF0000087, &ff, 1), 0u);
+    EXPECT_EQ(server.requests().back(), "0A870"
+                                        "1FE");
+    uint8_t across[0x11];
+    std::fill(std::begin(across), std::end(across), 0xFF);
+    ASSERT_EQ(host->write(0xF0000080, across, sizeof across), 0u);
+    EXPECT_EQ(server.requests().back(), "0A8011FFFFFFFFFFFFFFFEFFFFFFFFFFFFFFFFFF");
+    host->end();
+}
+
+TEST(DriverMemory, LoadedProgramGoesAsOneBlockOnTheFirstCodeRead) {
+    struct Case {
+        const char *firmware;
+        std::string header;
+        std::vector<size_t> pipe2;
+        size_t pipe1Pieces;
+    };
+    const Case cases[] = {{"3.05", "20000000", {4096, 4096, 1808}, 0}, {"3.04", "20000000002710", {}, 5}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.firmware);
+        BoardServer server(Firmware(c.firmware));
+        auto host = LoadedHost("8051", "-U1");
+        ASSERT_EQ(host->connect(), 0u);
+        std::vector<uint8_t> program(10000);
+        for (size_t i = 0; i < program.size(); ++i)
+            program[i] = uint8_t(i * 7);
+        const size_t before = server.log().size();
+        for (uint32_t at = 0; at < program.size(); at += 16)
+            ASSERT_EQ(host->write(0xFF000000 | at, program.data() + at, 16, 3), 0u);
+        EXPECT_EQ(server.log().size(), before) << "writes before the first code read stay in the image";
+
+        uint8_t first[4];
+        ASSERT_EQ(host->read(0xFF000000, first, 4), 0u);
+        EXPECT_EQ(first[1], program[1]);
+        const std::vector<std::string> blocks = RequestsOf(server, 0, "20");
+        ASSERT_EQ(blocks.size(), 1u);
+        EXPECT_EQ(blocks[0], c.header);
+        EXPECT_EQ(Pipe2Sizes(server), c.pipe2);
+        for (uint32_t i = 0; i < program.size(); ++i)
+            ASSERT_EQ(server.target().readCode(i), program[i]) << i;
+        host->end();
+    }
+}
+
+TEST(DriverMemory, ReadBackReportListsEveryDifferingByte) {
+    BoardServer server(Firmware("3.05"), nullptr);
+    const auto dir = std::filesystem::temp_directory_path() / ("agdi-cmp-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto old = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    // ROM at 0x10..0x11: the target keeps its zeros there whatever is uploaded.
+    qlbsim::BoardConfig config;
+    config.rom = std::make_pair(0x10u, 0x12u);
+    server.board().setConfig(config);
+    auto host = LoadedHost("8051", "-U1 -L1");
+    ASSERT_EQ(host->connect(), 0u);
+    std::vector<uint8_t> program(64, 0x11);
+    ASSERT_EQ(host->write(0xFF000000, program.data(), 64, 3), 0u);
+    uint8_t byte = 0;
+    ASSERT_EQ(host->read(0xFF000010, &byte, 1), 0u);
+    EXPECT_EQ(byte, 0x00) << "the image takes the target's byte";
+    host->end();
+    std::ifstream in(dir / "code_cmp.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "Address : 0x000010 : Data is 0x00 but expected is 0x11 \n"
+                          "Address : 0x000011 : Data is 0x00 but expected is 0x11 \n"
+                          "The test is failed.\n2 differente(s) detected.\n");
+    std::filesystem::current_path(old);
+    std::filesystem::remove_all(dir);
+}
