@@ -12,14 +12,31 @@
 
 namespace agditest {
 
+namespace {
+
+// What the serving threads use stays reachable until the process ends: a thread may outlive its test.
+struct KeptAlive {
+    std::vector<std::unique_ptr<qlbsim::BoardTarget>> targets;
+    std::vector<std::unique_ptr<qlbsim::QlbBoard>> boards;
+    std::vector<std::unique_ptr<qlbsim::TransferLog>> logs;
+};
+
+KeptAlive &Kept() {
+    static KeptAlive *kept = new KeptAlive;
+    return *kept;
+}
+
+} // namespace
+
 BoardServer::BoardServer(qlbsim::BoardConfig config, std::unique_ptr<qlbsim::BoardTarget> target) {
     char pattern[] = "/tmp/agdi-board-XXXXXX";
     dir_ = ::mkdtemp(pattern) ? pattern : "/tmp";
     socket_ = dir_ + "/qlb.sock";
     logPath_ = dir_ + "/transfers.log";
-    target_ = target ? target.release() : new qlbsim::MemoryTarget();
-    board_ = new qlbsim::QlbBoard(*target_, config);
-    auto *log = new qlbsim::TransferLog();
+    if (!target) target = std::make_unique<qlbsim::MemoryTarget>();
+    target_ = Kept().targets.emplace_back(std::move(target)).get();
+    board_ = Kept().boards.emplace_back(std::make_unique<qlbsim::QlbBoard>(*target_, config)).get();
+    qlbsim::TransferLog *log = Kept().logs.emplace_back(std::make_unique<qlbsim::TransferLog>()).get();
     log->open(logPath_);
     std::thread([board = board_, path = socket_, log] {
         qlbsim::ServeSocket(*board, path, false, false, log);
