@@ -156,3 +156,61 @@ TEST(DriverMemory, ReadBackReportListsEveryDifferingByte) {
     std::filesystem::current_path(old);
     std::filesystem::remove_all(dir);
 }
+
+TEST(DriverMemory, BankedCodeSelectsItsBankAroundEachAccessAndSendsSixteenBits) {
+    BoardServer server;
+    auto host = LoadedHost("8051", "-U1 -BE1 -BX2 -BS32768 -BK65536 -BR144 -B1 -B2");
+    ASSERT_EQ(host->connect(), 0u);
+    const uint8_t bytes[2] = {0x12, 0x34};
+    ASSERT_EQ(host->write(0xFF818100, bytes, 2, 3), 0u) << "bank 1";
+    ASSERT_EQ(host->write(0xFF010100, bytes, 2, 3), 0u) << "outside the banks: dropped";
+    const size_t from = server.requests().size();
+    uint8_t back[2] = {};
+    ASSERT_EQ(host->read(0xFF818100, back, 2), 0u);
+    EXPECT_EQ(back[0], 0x12);
+    std::vector<std::string> seen;
+    for (const std::string &r : RequestsOf(server, from, ""))
+        if (r.rfind("0A90", 0) == 0 || r.rfind("20", 0) == 0 || r.rfind("22", 0) == 0) seen.push_back(r);
+    // The upload of bank 1's area, bank 0 selected after it; then the read in bank 1 at its 16-bit offset,
+    // the selection put back.
+    EXPECT_EQ(seen, (std::vector<std::string>{"0A900102", "20008000", "0A900101", "0A900102", "22008100",
+                                              "0A900101"}));
+    EXPECT_EQ(server.target().readCode(0x8100), 0x12);
+    EXPECT_EQ(server.target().readCode(0x0100), 0x00);
+
+    uint32_t pc = 0xFF818123;
+    ASSERT_EQ(host->RegAcc(2, 0x500, &pc), 0u);
+    EXPECT_EQ(server.requests().back(), "11008123") << "no bank bits go to the board";
+    host->end();
+}
+
+TEST(DriverMemory, CachedXdataIsReadOnceAndAgainAfterAStep) {
+    BoardServer server;
+    auto host = LoadedHost("8051", "-U1 -O2");
+    ASSERT_EQ(host->connect(), 0u);
+    for (uint32_t address : {0x01000010u, 0x01030010u}) {
+        uint8_t bytes[16];
+        size_t from = server.requests().size();
+        ASSERT_EQ(host->read(address, bytes, 16), 0u);
+        ASSERT_EQ(host->read(address, bytes, 16), 0u);
+        EXPECT_EQ(RequestsOf(server, from, "0E").size(), 1u);
+        host->GoStep(2, 1, nullptr);
+        from = server.requests().size();
+        ASSERT_EQ(host->read(address, bytes, 16), 0u);
+        EXPECT_EQ(RequestsOf(server, from, "0E").size(), 1u) << std::hex << address;
+    }
+    host->end();
+}
+
+TEST(DriverMemory, AnEight051CodeReadStopsAtTheBankEnd) {
+    BoardServer server;
+    auto host = LoadedHost("8051", "-U1");
+    ASSERT_EQ(host->connect(), 0u);
+    std::vector<uint8_t> bytes(32, 0xEE);
+    const size_t from = server.requests().size();
+    ASSERT_EQ(host->read(0xFF00FFF0, bytes.data(), 32), 0u);
+    EXPECT_EQ(RequestsOf(server, from, "22"), (std::vector<std::string>{"2200FFF0"}));
+    EXPECT_EQ(bytes[15], 0x00);
+    EXPECT_EQ(bytes[16], 0xEE) << "nothing past the bank";
+    host->end();
+}
