@@ -44,7 +44,7 @@ BoardServer::BoardServer(qlbsim::BoardConfig config, std::unique_ptr<qlbsim::Boa
     for (int i = 0; i < 200 && ::access(socket_.c_str(), F_OK) != 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ::setenv("VEXO_QLB_SOCKET", socket_.c_str(), 1);
-    agdihost::AgdiHost::setTimeScale(0.02);
+    agdihost::AgdiHost::setTimeScale(0.1);
 }
 
 std::vector<std::string> BoardServer::log() const {

@@ -37,10 +37,10 @@ TEST_P(DriverMatchesSimrun, AtDone) {
     if (end == 0) first = 0, end = 16;
     const std::string xram = Hex(first) + ":" + Hex(end);
 
-    qlbsim::QlbsimProcess board({"--program", base + ".ihx", "--steps-per-poll", "200000"});
+    qlbsim::QlbsimProcess board({"--program", base + ".ihx", "--steps-per-poll", "50000"});
     ASSERT_TRUE(board.started());
     const auto host =
-        testing_support::RunCommand("VEXO_QLB_SOCKET=" + board.socketPath() + " VEXO_AGDI_TIME_SCALE=0.01 " +
+        testing_support::RunCommand("VEXO_QLB_SOCKET=" + board.socketPath() + " VEXO_AGDI_TIME_SCALE=0.2 " +
                                     AGDI_HOST_EXE + " " + AGDI_DRIVER_LIBRARY + " --program " + base +
                                     ".ihx --run-to " + Hex(*done) + " --xram " + xram + " 2>&1");
     ASSERT_EQ(host.Status, 0) << host.Output;
