@@ -456,7 +456,8 @@ uint32_t RunGoStep(uint32_t code, uint32_t count, const uint32_t *address) {
     uint32_t result = 0;
     switch (code) {
     case 1:
-        s.stopRequested = true;
+        // The request stays set until the go it stops has ended; without a go there is nothing to stop.
+        s.stopRequested = s.running.load();
         result = StopTarget() ? 1 : 0;
         if (!s.running) InvalidateTargetCaches();
         break;
