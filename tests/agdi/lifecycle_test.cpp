@@ -129,3 +129,29 @@ TEST(DriverLifecycle, SetupDialogsAreNotThereYet) {
     EXPECT_EQ(host->DllUv3Cap(100, nullptr), 1);
     EXPECT_EQ(host->DllUv3Cap(7, nullptr), 0);
 }
+
+TEST(DriverLifecycle, WithoutADescriptorTheCoreIsAn8051AndNothingIsWrittenBack) {
+    BoardServer server(JtagIp401());
+    agdihost::AgdiHost host;
+    std::string error;
+    ASSERT_TRUE(host.load(AGDI_DRIVER_LIBRARY, error)) << error;
+    EXPECT_EQ(host.EnumUv351(nullptr, 2), 8051);
+    host.handOver();
+    ASSERT_EQ(host.connect(), 0u);
+    EXPECT_EQ(server.requests().at(0).substr(14, 2), "00") << "identify: not an extended core";
+    host.end();
+    EXPECT_EQ(host.posts(), (std::vector<uintptr_t>{AG_MSG_ENDED}));
+}
+
+TEST(DriverLifecycle, OptionsTooLongForTheDescriptorKeepTheOldText) {
+    BoardServer server(JtagIp401());
+    std::string options = "-BX255";
+    for (int i = 0; i < 255; ++i)
+        options += " -B200";
+    auto host = LoadedHost("8051", options.substr(0, AG_OPTIONS_CAP - 1));
+    ASSERT_EQ(host->connect(), 0u);
+    const std::string before = host->descriptor.options;
+    host->end();
+    EXPECT_EQ(std::string(host->descriptor.options), before);
+    EXPECT_EQ(host->outputTexts().back().rfind("*** Error: ", 0), 0u);
+}

@@ -126,3 +126,25 @@ TEST(DriverLoss, ShortStrayAndLoneIpSilentRepliesNeverCrash) {
         EXPECT_LE(host->posts().size(), 1u);
     }
 }
+
+TEST(DriverLoss, BoardKilledDuringABlockWriteOrAStream) {
+    for (int during : {2, 0}) { // the block write's header; the stream request after an upload
+        SCOPED_TRACE(during);
+        BoardServer server;
+        auto host = LoadedHost("8051", "-U1");
+        ASSERT_EQ(host->connect(), 0u);
+        std::vector<uint8_t> program(9000, 0x22);
+        ASSERT_EQ(host->write(0xFF000000, program.data(), uint32_t(program.size()), 3), 0u);
+        uint8_t byte = 0;
+        if (during == 0) ASSERT_EQ(host->read(0xFF000000, &byte, 1), 0u);
+        qlbsim::Faults faults;
+        faults.disconnectAfter = server.board().requestCount() + during;
+        server.board().setFaults(faults);
+        std::vector<uint8_t> code(5000);
+        EXPECT_EQ(host->read(0xFF000000 + (during == 0 ? 0x3000 : 0), code.data(), uint32_t(code.size())),
+                  2u);
+        EXPECT_EQ(host->posts(), (std::vector<uintptr_t>{AG_MSG_ENDED}));
+        EXPECT_EQ(host->boxes().size(), 1u);
+        host->end();
+    }
+}

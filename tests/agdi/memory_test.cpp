@@ -123,6 +123,12 @@ TEST(DriverMemory, LoadedProgramGoesAsOneBlockOnTheFirstCodeRead) {
         ASSERT_EQ(blocks.size(), 1u);
         EXPECT_EQ(blocks[0], c.header);
         EXPECT_EQ(Pipe2Sizes(server), c.pipe2);
+        const std::vector<agdihost::ProgressEvent> progress = host->progress();
+        ASSERT_GE(progress.size(), 3u);
+        EXPECT_EQ(progress.front().job, 1u);
+        EXPECT_EQ(progress.front().text, "Code memory upload. Please wait...");
+        EXPECT_EQ(progress.back().job, 2u);
+        EXPECT_EQ(progress[progress.size() - 2].percent, 100u);
         for (uint32_t i = 0; i < program.size(); ++i)
             ASSERT_EQ(server.target().readCode(i), program[i]) << i;
         host->end();

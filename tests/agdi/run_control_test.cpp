@@ -146,4 +146,18 @@ TEST(DriverRunControl, ThreeAccessBreakpointsOfOneClassLeaveTheLastOne) {
     AgBreakpointNode *last =
         s.host->addBreakpoint(AG_BP_ACCESS | AG_BP_ENABLED, 0x01000030, 1, nullptr, 1, "x == 0x42");
     EXPECT_EQ(s.host->list(), (std::vector<AgBreakpointNode *>{last}));
+    EXPECT_FALSE(s.codeWriteOfBreakOpcode()) << "data breakpoints are never probed in code";
+    s.host->GoStep(2, 1, nullptr);
+    EXPECT_EQ(s.server.board().breakpoints().xdm.address, 0u) << "armed only for a go";
+}
+
+TEST(DriverRunControl, BreakpointOutsideTheLoadedProgramPutsTheTargetsByteBack) {
+    Session s;
+    s.server.target().writeCode(0x0200, 0x77);
+    s.host->addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, 0xFF000200);
+    s.host->addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, 0xFF000002);
+    s.host->GoStep(4, 0, nullptr);
+    EXPECT_EQ(s.host->pc() & 0xFFFF, 0x0002u);
+    EXPECT_EQ(s.server.target().readCode(0x0200), 0x77);
+    EXPECT_EQ(s.server.target().readCode(0x0002), 0x05);
 }
