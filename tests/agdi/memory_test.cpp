@@ -220,3 +220,35 @@ TEST(DriverMemory, AnEight051CodeReadStopsAtTheBankEnd) {
     EXPECT_EQ(bytes[16], 0xEE) << "nothing past the bank";
     host->end();
 }
+
+TEST(DriverMemory, BankAreaEndingBeforeItsStartMeansNoBanking) {
+    BoardServer server;
+    auto host = LoadedHost("8051", "-U1 -BE1 -BX2 -BS32768 -BK32768 -BR144 -B1 -B2");
+    ASSERT_EQ(host->connect(), 0u);
+    const uint8_t bytes[2] = {0x12, 0x34};
+    ASSERT_EQ(host->write(0xFF000100, bytes, 2, 3), 0u);
+    uint8_t back = 0;
+    ASSERT_EQ(host->read(0xFF000100, &back, 1), 0u);
+    EXPECT_EQ(back, 0x12);
+    EXPECT_EQ(RequestsOf(server, 0, "0A90"), std::vector<std::string>{});
+    EXPECT_EQ(RequestsOf(server, 0, "20"), (std::vector<std::string>{"20000000"}));
+    host->end();
+}
+
+TEST(DriverMemory, ExcludeWindowIsReadAfterAStepAndCappedAt2048Bytes) {
+    BoardServer server(Firmware("3.04"));
+    auto host = LoadedHost("8051", "-U1 -C1 -EE1 -ES0 -ED65536");
+    ASSERT_EQ(host->connect(), 0u);
+    std::vector<uint8_t> program(64, 0);
+    ASSERT_EQ(host->write(0xFF000000, program.data(), 64, 3), 0u);
+    uint8_t bytes[16];
+    ASSERT_EQ(host->read(0xFF000000, bytes, 16), 0u);
+    host->GoStep(2, 1, nullptr);
+    size_t from = server.requests().size();
+    ASSERT_EQ(host->read(0xFF000000, bytes, 16), 0u);
+    EXPECT_EQ(RequestsOf(server, from, "0B").size(), 2048u / 64);
+    from = server.requests().size();
+    ASSERT_EQ(host->read(0xFF000000, bytes, 16), 0u);
+    EXPECT_TRUE(RequestsOf(server, from, "0B").empty()) << "once per step";
+    host->end();
+}
