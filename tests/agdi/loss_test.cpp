@@ -136,7 +136,9 @@ TEST(DriverLoss, BoardKilledDuringABlockWriteOrAStream) {
         std::vector<uint8_t> program(9000, 0x22);
         ASSERT_EQ(host->write(0xFF000000, program.data(), uint32_t(program.size()), 3), 0u);
         uint8_t byte = 0;
-        if (during == 0) ASSERT_EQ(host->read(0xFF000000, &byte, 1), 0u);
+        if (during == 0) {
+            ASSERT_EQ(host->read(0xFF000000, &byte, 1), 0u);
+        }
         qlbsim::Faults faults;
         faults.disconnectAfter = server.board().requestCount() + during;
         server.board().setFaults(faults);
