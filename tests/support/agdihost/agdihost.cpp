@@ -150,20 +150,6 @@ std::vector<Box> AgdiHost::boxes() const {
     return boxes_;
 }
 
-void AgdiHost::clearRecords() {
-    std::lock_guard lock(mutex_);
-    outputs_.clear();
-    posts_.clear();
-    progress_.clear();
-    commands_.clear();
-    boxes_.clear();
-}
-
-void AgdiHost::answerBoxes(std::vector<int32_t> answers) {
-    std::lock_guard lock(mutex_);
-    answers_.assign(answers.begin(), answers.end());
-}
-
 bool AgdiHost::waitForPost(uintptr_t wParam, int ms) const {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
@@ -201,10 +187,7 @@ int32_t AgdiHost::ShowBox(void *context, const char *caption, const char *text, 
     auto *host = static_cast<AgdiHost *>(context);
     std::lock_guard lock(host->mutex_);
     host->boxes_.push_back({caption ? caption : "", text ? text : "", style});
-    if (!(style & AG_BOX_OKCANCEL) || host->answers_.empty()) return AG_ANSWER_OK;
-    const int32_t answer = host->answers_.front();
-    host->answers_.pop_front();
-    return answer;
+    return AG_ANSWER_OK;
 }
 
 void *AgdiHost::Callback(uint32_t code, void *arg) {

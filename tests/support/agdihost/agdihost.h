@@ -1,7 +1,7 @@
 #pragma once
 // The IDE's side of the target driver in tests: loads the library with dlopen, provides every host item
-// (window with send/post/box, callback, breakpoint list, PC variable, descriptor, menu and update-all
-// slots), records what the driver says, and drives a session.
+// (window with send, post and a box that answers OK; callback, breakpoint list, PC variable, descriptor,
+// menu and update-all slots), records what the driver says, and drives a session.
 //
 // One host at a time per process (the host callback carries no context).
 
@@ -87,9 +87,6 @@ class AgdiHost {
     AgPaneRecord *pane() const { return pane_; }
     unsigned paneRegistrations() const { return paneRegistrations_; }
     AgMenuEntry *menu() const { return menu_; }
-    void clearRecords();
-    // Answers of the next OK/Cancel boxes (AG_ANSWER_*), first in first out; then OK.
-    void answerBoxes(std::vector<int32_t> answers);
     // Waits up to `ms` for a post of `wParam`.
     bool waitForPost(uintptr_t wParam, int ms) const;
 
@@ -121,7 +118,6 @@ class AgdiHost {
     std::vector<ProgressEvent> progress_;
     std::vector<std::string> commands_;
     std::vector<Box> boxes_;
-    std::deque<int32_t> answers_;
 };
 
 // The data records of an Intel HEX file (type 00, with type 04 extended addresses); false with the
