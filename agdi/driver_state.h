@@ -36,7 +36,7 @@ struct DriverState {
     std::atomic<bool> pollAllowed{false};
     // The driver's register block holds the target's values; memory writes below 0x20 and every step or
     // run clear it.
-    bool registersValid = false;
+    std::atomic<bool> registersValid{false};
 };
 
 DriverState &State();
