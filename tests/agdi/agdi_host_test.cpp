@@ -49,7 +49,7 @@ TEST(AgdiHostCommand, FindsTheDriverThroughToolsIniAndPrintsTheSession) {
 }
 
 TEST(AgdiHostCommand, ExitStatuses) {
-    qlbsim::QlbsimProcess board({"--silent-after", "40"});
+    qlbsim::QlbsimProcess board({"--silent-after", "16"});
     ASSERT_TRUE(board.started());
     const struct {
         std::string arguments;

@@ -37,7 +37,9 @@ TEST_P(DriverMatchesSimrun, AtDone) {
     if (end == 0) first = 0, end = 16;
     const std::string xram = Hex(first) + ":" + Hex(end);
 
-    qlbsim::QlbsimProcess board({"--program", base + ".ihx", "--steps-per-poll", "50000"});
+    // The board runs between requests (--free-run), so that it answers at once however long the program
+    // runs; the run ends at the run-to address whatever the timing.
+    qlbsim::QlbsimProcess board({"--program", base + ".ihx", "--free-run", "--steps-per-poll", "1000"});
     ASSERT_TRUE(board.started());
     const auto host =
         testing_support::RunCommand("VEXO_QLB_SOCKET=" + board.socketPath() + " VEXO_AGDI_TIME_SCALE=0.2 " +

@@ -111,10 +111,19 @@ TEST(DriverMemory, LoadedProgramGoesAsOneBlockOnTheFirstCodeRead) {
         std::vector<uint8_t> program(10000);
         for (size_t i = 0; i < program.size(); ++i)
             program[i] = uint8_t(i * 7);
-        const size_t before = server.log().size();
+        // The status poll's requests aside, nothing goes to the board while the host loads.
+        auto loadTraffic = [&] {
+            size_t n = Pipe2Sizes(server).size();
+            for (const std::string &r : server.requests())
+                n += r != "06";
+            return n;
+        };
+        uint8_t flush = 0; // a round trip: every earlier request has reached the log
+        ASSERT_EQ(host->read(0xF0000000, &flush, 1), 0u);
+        const size_t before = loadTraffic();
         for (uint32_t at = 0; at < program.size(); at += 16)
             ASSERT_EQ(host->write(0xFF000000 | at, program.data() + at, 16, 3), 0u);
-        EXPECT_EQ(server.log().size(), before) << "writes before the first code read stay in the image";
+        EXPECT_EQ(loadTraffic(), before) << "writes before the first code read stay in the image";
 
         uint8_t first[4];
         ASSERT_EQ(host->read(0xFF000000, first, 4), 0u);
