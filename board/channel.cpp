@@ -51,7 +51,8 @@ void BoardChannel::discardReads(int count) {
         pipes_.readPipe0(scratch.bytes);
 }
 
-bool BoardChannel::writeCodeBlock(Firmware fw, uint32_t address, ByteView data) {
+bool BoardChannel::writeCodeBlock(Firmware fw, uint32_t address, ByteView data,
+                                  const std::function<void(size_t)> &progress) {
     if (data.empty()) return true;
     if (!send(BlockWriteHeader(fw, address, static_cast<uint32_t>(data.size())))) return false;
     const size_t piece = BlockPieceSize(fw);
@@ -59,6 +60,7 @@ bool BoardChannel::writeCodeBlock(Firmware fw, uint32_t address, ByteView data) 
         ByteView part = data.subspan(done, std::min(piece, data.size() - done));
         size_t written = fw == Firmware::Current ? pipes_.writePipe2(part) : pipes_.writePipe1(part);
         if (written != part.size()) return false;
+        if (progress) progress(done + part.size());
     }
     return true;
 }

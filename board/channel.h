@@ -60,8 +60,10 @@ class BoardChannel {
     void discardReads(int count);
 
     // CMD_WRITE_CODE_BLOCK: the header, then the data in pieces on PIPE02 (current) or PIPE01 (older).
-    // False when a write did not go out whole; nothing is sent for no data.
-    bool writeCodeBlock(Firmware fw, uint32_t address, ByteView data);
+    // False when a write did not go out whole; nothing is sent for no data. `progress` gets the bytes
+    // sent so far after each piece.
+    bool writeCodeBlock(Firmware fw, uint32_t address, ByteView data,
+                        const std::function<void(size_t sent)> &progress = nullptr);
 
     // A streamed code read (current firmware): `sink` gets each chunk with its offset from `address`,
     // cut to `count` bytes in all. The stream end is always sent and stale data drained after it; the

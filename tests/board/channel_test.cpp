@@ -128,10 +128,11 @@ TEST(Channel, BlockWritePiecesByFirmware) {
     struct Case {
         Firmware fw;
         std::vector<std::pair<int, size_t>> writes;
+        std::vector<size_t> progress; // bytes sent after each piece
     };
     const Case cases[] = {
-        {Firmware::Current, {{1, 4}, {2, 4096}, {2, 904}}},
-        {Firmware::Older, {{1, 7}, {1, 2048}, {1, 2048}, {1, 904}}},
+        {Firmware::Current, {{1, 4}, {2, 4096}, {2, 904}}, {4096, 5000}},
+        {Firmware::Older, {{1, 7}, {1, 2048}, {1, 2048}, {1, 904}}, {2048, 4096, 5000}},
     };
     for (const Case &c : cases) {
         qlbsim::MemoryTarget target;
@@ -142,8 +143,11 @@ TEST(Channel, BlockWritePiecesByFirmware) {
         Bytes image(5000);
         for (size_t i = 0; i < image.size(); ++i)
             image[i] = uint8_t(i * 7 + 1);
-        ASSERT_TRUE(channel.writeCodeBlock(c.fw, 0x1000, image));
+        std::vector<size_t> progress;
+        ASSERT_TRUE(
+            channel.writeCodeBlock(c.fw, 0x1000, image, [&](size_t sent) { progress.push_back(sent); }));
         EXPECT_EQ(pipes.log, c.writes);
+        EXPECT_EQ(progress, c.progress);
         for (size_t i = 0; i < image.size(); i += 997)
             EXPECT_EQ(target.readCode(0x1000 + i), image[i]) << i;
         EXPECT_EQ(qlb.requests().size(), 1u) << "block data is never taken for requests";

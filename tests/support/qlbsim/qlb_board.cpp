@@ -173,7 +173,9 @@ void QlbBoard::request(std::span<const uint8_t> r) {
 
     const uint8_t cmd = r[0];
     const size_t len = r.size();
-    if (!config_.ipPresent && cmd != CMD_IDENTIFY) {
+    if (faults_.ipSilentAt && requests_ == *faults_.ipSilentAt && HasReply(cmd)) {
+        reply({kIpSilent});
+    } else if (!config_.ipPresent && cmd != CMD_IDENTIFY) {
         if (HasReply(cmd)) reply({kIpSilent});
     } else {
         auto need = [&](size_t n) {

@@ -34,6 +34,9 @@ struct Faults {
     std::optional<unsigned> strayAfter;      // after this many requests a stray transfer is queued
     board::Bytes stray{0x5A, 0x5A, 0x5A};
     bool noPipe2 = false; // the board offers no PIPE02
+    // This request (counted from 1) is answered with the lone 0xAA, as by a debug IP that missed it;
+    // the requests around it are answered as usual.
+    std::optional<unsigned> ipSilentAt;
 };
 
 struct BoardConfig {

@@ -1,0 +1,295 @@
+#include "agdi/board_commands.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "agdi/driver_state.h"
+#include "agdi/host_boxes.h"
+#include "agdi/host_link.h"
+#include "board/channel.h"
+#include "board/create_pipes.h"
+#include "platform/messages.h"
+
+namespace agdi {
+
+using board::ByteView;
+using board::Reply;
+
+namespace {
+
+struct Link {
+    std::unique_ptr<board::BoardPipes> pipes;
+    std::optional<board::BoardChannel> channel;
+    board::Firmware firmware = board::Firmware::Older;
+};
+
+Link &TheLink() {
+    static Link link;
+    return link;
+}
+
+board::ReplyWait Wait(board::ReplyWait wait) {
+    return {ScaledMs(wait.timeoutMs), wait.pollMs};
+}
+
+board::ReplyWait ReplyWaitScaled() {
+    return Wait(board::kDriverLinkProfile.reply);
+}
+
+bool IsRead(uint8_t command) {
+    switch (command) {
+    case board::CMD_READ_CODE:
+    case board::CMD_READ_DATA:
+    case board::CMD_READ_SFR:
+    case board::CMD_READ_XDATA:
+    case board::CMD_READ_PC:
+    case board::CMD_POLL:
+    case board::CMD_IP_VERSION:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The link is gone: one message, the device closed, TargetLost. Called with the lock held.
+bool Fail(const char *text) {
+    if (State().connected && !State().targetLost) {
+        State().targetLost = true;
+        platform::ShowMessage(kConnectionErrorCaption, text);
+    }
+    if (TheLink().pipes) TheLink().pipes->close();
+    return false;
+}
+
+} // namespace
+
+std::recursive_mutex &ExchangeLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+bool BoardConnect(std::array<uint8_t, 3> &ipVersion) {
+    std::lock_guard lock(ExchangeLock());
+    Link &link = TheLink();
+    link.channel.reset();
+    if (link.pipes) link.pipes->close();
+    link.pipes = board::CreateBoardPipes(board::UsbMatch{std::string(board::BoardDescription), {}, {}});
+    if (!link.pipes->open()) return false;
+    link.channel.emplace(*link.pipes);
+    board::BoardChannel &channel = *link.channel;
+    board::SteadyLinkClock().sleepMs(ScaledMs(100));
+    channel.discardReads(2);
+
+    const DriverOptions &o = State().options;
+    board::IdentifyFields fields;
+    fields.link = o.interface == 1 ? board::LinkType::Jtag : board::LinkType::Wyrl;
+    fields.irPrefix = o.irPrefix, fields.irPostfix = o.irPostfix;
+    fields.drPrefix = o.drPrefix, fields.drPostfix = o.drPostfix;
+    fields.divider = board::LinkClockDivider(o.clock, board::kDriverLinkProfile.capClockAt635);
+    fields.extendedCore = State().extendedCore;
+    const board::ReplyWait connectWait = Wait(board::kDriverLinkProfile.connect);
+    Reply reply;
+    std::optional<std::string> version;
+    if (channel.exchange(board::IdentifyRequest(fields), reply, connectWait) == board::ReplyStatus::Ok)
+        version = board::DecodeIdentifyReply(reply.view());
+    bool ok = version.has_value();
+    if (ok) {
+        link.firmware = board::ClassifyFirmware(*version, board::kDriverLinkProfile.versionRule);
+        channel.exchange(board::CommandRequest(board::CMD_RESET_DEBUG), reply, connectWait);
+        const board::Bytes close{board::CMD_FLASH_CONTROL, 0};
+        ok = channel.send(close) &&
+             channel.exchange(board::CommandRequest(board::CMD_IP_VERSION), reply, connectWait) ==
+                 board::ReplyStatus::Ok &&
+             reply.length == 3;
+    }
+    if (!ok) {
+        link.pipes->close();
+        return false;
+    }
+    ipVersion = {reply.bytes[0], reply.bytes[1], reply.bytes[2]};
+    return true;
+}
+
+void BoardClose() {
+    std::lock_guard lock(ExchangeLock());
+    if (TheLink().pipes) TheLink().pipes->close();
+}
+
+board::Firmware BoardFirmware() {
+    return TheLink().firmware;
+}
+
+uint32_t CodeChunkSize() {
+    return BoardFirmware() == board::Firmware::Current ? 4096 : 64;
+}
+
+bool BoardTransact(ByteView request, Reply &reply) {
+    std::lock_guard lock(ExchangeLock());
+    reply.clear();
+    if (LinkDown() || request.empty() || !TheLink().channel) return false;
+    for (int attempt = 0;; ++attempt) {
+        switch (TheLink().channel->transact(request, reply, ReplyWaitScaled())) {
+        case board::ReplyStatus::Ok:
+            if (!board::IsLoneIpSilent(reply.view())) return true;
+            // The poll said the IP answers, but this reply is not data: a read is asked once more.
+            if (IsRead(request[0]) && attempt == 0) continue;
+            return Fail(kJtagText);
+        case board::ReplyStatus::IpSilent:
+            return Fail(kJtagText);
+        default:
+            return Fail(kCableText);
+        }
+    }
+}
+
+bool BoardSend(ByteView request) {
+    std::lock_guard lock(ExchangeLock());
+    if (LinkDown() || !TheLink().channel) return false;
+    return TheLink().channel->send(request) || Fail(kCableText);
+}
+
+bool BoardPollCheck(bool &skipped) {
+    std::unique_lock lock(ExchangeLock(), std::try_to_lock);
+    skipped = !lock.owns_lock();
+    if (skipped) return true;
+    Reply reply;
+    return BoardTransact(board::CommandRequest(board::CMD_POLL), reply);
+}
+
+bool ReadDataBytes(uint8_t *out, uint8_t address, uint8_t count) {
+    Reply reply;
+    if (!BoardTransact(board::ReadRequest(board::CMD_READ_DATA, address, count), reply)) return false;
+    std::copy_n(reply.bytes.begin(), count, out);
+    return true;
+}
+
+bool ReadSfrBytes(uint8_t *out, uint8_t address, uint8_t count) {
+    for (const board::TransferPiece &p :
+         board::SplitTransfer(address, count, 64, board::PieceOrder::FullFirst, 0)) {
+        Reply reply;
+        if (!BoardTransact(board::ReadRequest(board::CMD_READ_SFR, p.address, uint8_t(p.count)), reply))
+            return false;
+        std::copy_n(reply.bytes.begin(), p.count, out + (p.address - address));
+    }
+    return true;
+}
+
+bool ReadXdataBytes(uint8_t *out, uint32_t address, uint32_t count) {
+    for (const board::TransferPiece &p :
+         board::SplitTransfer(address, count, 64, board::PieceOrder::RemainderFirst, 0x10000)) {
+        Reply reply;
+        if (!BoardTransact(board::ReadRequest(board::CMD_READ_XDATA, p.address, uint8_t(p.count)), reply))
+            return false;
+        std::copy_n(reply.bytes.begin(), p.count, out + (p.address - address));
+    }
+    return true;
+}
+
+namespace {
+
+bool WritePieces(board::Command command, const uint8_t *data, uint32_t address, uint32_t count,
+                 uint32_t pieceSize, board::PieceOrder order) {
+    for (const board::TransferPiece &p : board::SplitTransfer(address, count, pieceSize, order, 0)) {
+        Reply reply;
+        if (!BoardTransact(
+                board::WriteRequest(command, p.address, ByteView(data + (p.address - address), p.count)),
+                reply))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool WriteDataBytes(const uint8_t *data, uint8_t address, uint32_t count) {
+    return WritePieces(board::CMD_WRITE_DATA, data, address, count, board::kMaxWriteDataShortAddr,
+                       board::PieceOrder::RemainderFirst);
+}
+
+bool WriteXdataBytes(const uint8_t *data, uint32_t address, uint32_t count) {
+    return WritePieces(board::CMD_WRITE_XDATA, data, address, count, board::kMaxWriteDataLongAddr,
+                       board::PieceOrder::RemainderFirst);
+}
+
+bool WriteSfrBytes(const uint8_t *data, uint8_t address, uint32_t count, bool remainderFirst) {
+    return WritePieces(board::CMD_WRITE_SFR, data, address, count, board::kMaxWriteDataShortAddr,
+                       remainderFirst ? board::PieceOrder::RemainderFirst : board::PieceOrder::FullFirst);
+}
+
+bool ReadPc(uint32_t &pc) {
+    Reply reply;
+    if (!BoardTransact(board::CommandRequest(board::CMD_READ_PC), reply)) return false;
+    pc = board::DecodePc(reply.view(), 0, 3);
+    return true;
+}
+
+bool BoardWritePc(uint32_t pc) {
+    Reply reply;
+    return BoardTransact(board::WritePcRequest(pc & 0xFFFFFF), reply);
+}
+
+bool ResetDebug() {
+    Reply reply;
+    return BoardTransact(board::CommandRequest(board::CMD_RESET_DEBUG), reply);
+}
+
+bool SendBreakpointBlock(const std::array<uint8_t, 16> &block) {
+    Reply reply;
+    return BoardTransact(ByteView(block.data(), block.size()), reply);
+}
+
+bool RunCommand(board::Command command, Reply &reply) {
+    return BoardTransact(board::CommandRequest(command), reply);
+}
+
+bool ReadCodeMemory(uint8_t *out, uint32_t address, uint32_t count, bool progress) {
+    std::lock_guard lock(ExchangeLock());
+    if (LinkDown() || !TheLink().channel) return false;
+    if (BoardFirmware() == board::Firmware::Current) {
+        size_t received = TheLink().channel->streamCode(
+            address, count, ReplyWaitScaled(), board::kDriverLinkProfile.drainMs,
+            [&](size_t offset, ByteView chunk) {
+                std::copy(chunk.begin(), chunk.end(), out + offset);
+                if (progress) ProgressPercent(offset + chunk.size(), count);
+            });
+        return received == count || Fail(kCableText);
+    }
+    for (const board::TransferPiece &p :
+         board::SplitTransfer(address, count, 64, board::PieceOrder::FullFirst, 0)) {
+        Reply reply;
+        if (!BoardTransact(board::ReadRequest(board::CMD_READ_CODE, p.address, uint8_t(p.count)), reply))
+            return false;
+        std::copy_n(reply.bytes.begin(), p.count, out + (p.address - address));
+        if (progress) ProgressPercent(p.address + p.count - address, count);
+    }
+    return true;
+}
+
+bool WriteCodeMemory(const uint8_t *data, uint32_t address, uint32_t count, bool progress) {
+    std::lock_guard lock(ExchangeLock());
+    if (LinkDown() || !TheLink().channel) return false;
+    if (progress) ProgressPercent(0, count);
+    const bool ok =
+        TheLink().channel->writeCodeBlock(BoardFirmware(), address, ByteView(data, count), [&](size_t sent) {
+            if (progress) ProgressPercent(sent, count);
+        });
+    return ok || Fail(kCableText);
+}
+
+void CloseFastProgram() {
+    for (const board::Bytes &request : board::CloseFastProgramRequests(BoardFirmware()))
+        BoardSend(request);
+}
+
+WaitStateGuard::WaitStateGuard() : lock_(ExchangeLock()) {
+    valid_ = ReadSfrBytes(&saved_, 0x92, 1);
+    const uint8_t seven = 7;
+    if (valid_) WriteSfrBytes(&seven, 0x92, 1, false);
+}
+
+WaitStateGuard::~WaitStateGuard() {
+    if (valid_) WriteSfrBytes(&saved_, 0x92, 1, false);
+}
+
+} // namespace agdi

@@ -1,0 +1,212 @@
+#include "agdi/connection.h"
+
+#include <array>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "agdi/board_commands.h"
+#include "agdi/driver_state.h"
+#include "agdi/host_boxes.h"
+#include "agdi/host_link.h"
+#include "agdi/register_pane.h"
+#include "agdi/run_control.h"
+#include "agdi/setup_seam.h"
+#include "agdi/target_memory.h"
+#include "platform/messages.h"
+
+namespace agdi {
+
+namespace {
+
+// The status poll: every second a CMD_POLL with the connection check, skipped while the link is busy.
+class StatusPoll {
+  public:
+    void start() {
+        stop();
+        std::lock_guard lock(mutex_);
+        run_ = true;
+        thread_ = std::thread([this] { loop(); });
+    }
+    void stop() {
+        {
+            std::lock_guard lock(mutex_);
+            run_ = false;
+        }
+        wake_.notify_all();
+        if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+    }
+
+  private:
+    void loop() {
+        std::unique_lock lock(mutex_);
+        while (run_ && !State().targetLost) {
+            wake_.wait_for(lock, std::chrono::milliseconds(ScaledMs(1000)), [this] { return !run_; });
+            if (!run_) break;
+            if (!State().pollAllowed) continue;
+            lock.unlock();
+            bool skipped = false;
+            BoardPollCheck(skipped);
+            lock.lock();
+        }
+        if (State().targetLost) PostEndOnce();
+    }
+
+  public:
+    // One post of wParam 5 per connection.
+    static void PostEndOnce() {
+        if (!Ended().exchange(true)) PostConnectionEnded();
+    }
+    static std::atomic<bool> &Ended() {
+        static std::atomic<bool> ended{true};
+        return ended;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::thread thread_;
+    bool run_ = false;
+};
+
+StatusPoll &Poll() {
+    static StatusPoll poll;
+    return poll;
+}
+
+void TakeConnectionOptions() {
+    DriverState &s = State();
+    s.readBackActive = s.options.readBack != 0;
+    s.uploadActive = s.options.upload != 0;
+    s.jtagActive = s.options.interface == 1;
+}
+
+uint32_t TargetInit() {
+    DriverState &s = State();
+    const AgTargetDescriptor *d = s.targetDescriptor;
+    s.extendedCore = d && std::strncmp(d->device, "8051", 4) != 0;
+    TakeConnectionOptions();
+    std::array<uint8_t, 3> ip{};
+    if (!BoardConnect(ip)) return 1;
+    s.connected = true;
+    StatusPoll::Ended() = false;
+    WriteOutput("Initialize target success.\n");
+    if (s.jtagActive)
+        WriteOutput("Ip core version: %d.%.2d\n", ip[2], ip[0]);
+    else
+        WriteOutput("Ip core version: %d\n", ip[0]);
+    RunControlConnectStart(ip);
+    ResetDebug();
+    DropReadCaches();
+    SendHardBreakpoints();
+    Poll().start();
+    CloseFastProgram();
+    s.pollAllowed = true;
+    return s.targetLost ? 1 : 0;
+}
+
+} // namespace
+
+uint32_t TargetConnect() {
+    DriverState &s = State();
+    if (s.connected) {
+        TargetClose();
+        StatusPoll::PostEndOnce();
+    }
+    s.targetLost = false;
+    s.featureFlags = 0x05;
+    s.flashMode = false;
+    MemoryConnectStart();
+    if (TargetInit() != 0) {
+        TargetClose();
+        s.targetLost = true;
+        StatusPoll::Ended() = true;
+        return 1;
+    }
+    RegisterPane(RegisterPaneRecord());
+    RunHostCommand("U $\n");
+    ClearHistory();
+    return 0;
+}
+
+void TargetClose() {
+    DriverState &s = State();
+    Poll().stop();
+    std::lock_guard lock(ExchangeLock());
+    s.pollAllowed = false;
+    if (!s.connected) return;
+    MemoryFreeAll();
+    BoardClose();
+    s.connected = false;
+}
+
+uint32_t TargetReconnect() {
+    DriverState &s = State();
+    std::lock_guard lock(ExchangeLock());
+    s.pollAllowed = false;
+    BoardClose();
+    std::array<uint8_t, 3> ip{};
+    if (!BoardConnect(ip)) return 1;
+    TakeConnectionOptions();
+    ResetDebug();
+    DropReadCaches();
+    RunControlIpVersion(ip);
+    SendHardBreakpoints();
+    s.pollAllowed = true;
+    return s.targetLost ? 1 : 0;
+}
+
+bool WriteOptionsBack(char *buffer, size_t capacity) {
+    if (!buffer) return false;
+    const std::string text = FormatDriverOptions(State().options);
+    if (text.size() + 1 > capacity) {
+        WriteError("the option string does not fit the host's buffer; the old one is kept");
+        return false;
+    }
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return true;
+}
+
+void TargetEnd() {
+    DriverState &s = State();
+    if (s.flashMode) s.pollAllowed = true;
+    s.flashMode = false;
+    s.targetLost = true;
+    const bool live = s.connected;
+    TargetClose();
+    if (live) StatusPoll::PostEndOnce();
+    if (s.targetDescriptor) WriteOptionsBack(s.targetDescriptor->options, AG_OPTIONS_CAP);
+}
+
+void EndIfLost() {
+    DriverState &s = State();
+    if (!s.targetLost || s.running) return;
+    const bool live = s.connected;
+    TargetClose();
+    if (live) StatusPoll::PostEndOnce();
+}
+
+void TargetSettingsChange() {
+    SetupDialog dialog = TargetSetupDialog();
+    if (!dialog) return;
+    DriverState &s = State();
+    const DriverOptions copy = s.options;
+    if (!dialog(s.options)) {
+        s.options = copy;
+        return;
+    }
+    if (s.options == copy) return;
+    if (platform::ShowMessage(kNotificationCaption, "Configuration has been changed, take new values ?",
+                              platform::MessageKind::Warning,
+                              platform::MessageButtons::OkCancel) != platform::MessageAnswer::Ok) {
+        s.options = copy;
+        return;
+    }
+    if (TargetReconnect() != 0) {
+        s.targetLost = true;
+        EndIfLost();
+    }
+}
+
+} // namespace agdi

@@ -1,0 +1,25 @@
+#pragma once
+// The life of the target connection: connect (TargetInit), reconnect after a settings change, close,
+// the status poll thread, and the rule that ends a lost connection with one post of wParam 5.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace agdi {
+
+// AG_Init 0x0100: 0 connected, 1 failed. A live connection is closed first.
+uint32_t TargetConnect();
+// AG_Init 0x040C: ends the connection and writes the options back into the descriptor.
+void TargetEnd();
+uint32_t TargetReconnect();
+// Idempotent: the poll joined, caches and images freed, the device closed.
+void TargetClose();
+// After an export: a lost connection is closed, and its end posted once.
+void EndIfLost();
+// The "Target Settings" menu entry.
+void TargetSettingsChange();
+// Writes the options back into a buffer of `capacity` bytes; false (old text kept, an error line)
+// when they do not fit.
+bool WriteOptionsBack(char *buffer, size_t capacity);
+
+} // namespace agdi

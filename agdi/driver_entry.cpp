@@ -1,0 +1,211 @@
+#include "agdi/driver_entry.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "agdi/board_commands.h"
+#include "agdi/connection.h"
+#include "agdi/driver_state.h"
+#include "agdi/host_link.h"
+#include "agdi/run_control.h"
+#include "agdi/setup_seam.h"
+#include "agdi/target_memory.h"
+
+namespace agdi {
+
+namespace {
+
+constexpr int32_t kCoreId = 8051;
+constexpr uint32_t kMaxLength = 0xFFFFFF;
+
+void UpdateAll() {}
+
+AgMenuEntry *MenuTable() {
+    static AgMenuEntry table[2] = {{1, "Target Settings", &TargetSettingsChange, 0, 0, nullptr},
+                                   {-1, nullptr, nullptr, 0, 0, nullptr}};
+    return table;
+}
+
+// Exports that must not touch the board now: after a loss, or while the target runs without the
+// host being allowed to look.
+bool Refused(bool runningBlocks) {
+    return State().targetLost || (runningBlocks && State().running);
+}
+
+// The after-call rule, as a guard around an export's work.
+struct AfterCall {
+    ~AfterCall() { EndIfLost(); }
+};
+
+} // namespace
+
+uint32_t Init(uint32_t code, void *arg) {
+    DriverState &s = State();
+    uint32_t result = 0;
+    if (code == AG_INIT_CONNECT)
+        result = TargetConnect();
+    else if (code >= AG_INIT_FEATURE_FIRST && code <= AG_INIT_FEATURE_LAST)
+        result = (s.featureFlags >> (code - AG_INIT_FEATURE_FIRST)) & 1;
+    else if (code == AG_INIT_MENU && arg)
+        *static_cast<AgMenuEntry **>(arg) = MenuTable();
+    else if (code == AG_INIT_UPDATE_ALL && arg)
+        *static_cast<void (**)(void)>(arg) = &UpdateAll;
+    else if (code == AG_INIT_EXT_DIALOG)
+        s.extensionDialogHandle = static_cast<void **>(arg);
+    else if (code == AG_INIT_HOST_WINDOW)
+        s.hostWindow = static_cast<AgHostWindow *>(arg);
+    else if (code == AG_INIT_HOST_INSTANCE)
+        s.hostInstance = arg;
+    else if (code == AG_INIT_BREAK_LIST)
+        s.breakpointListHead = static_cast<AgBreakpointNode **>(arg);
+    else if (code == AG_INIT_PC_VARIABLE)
+        s.hostPcVariable = static_cast<uint32_t *>(arg);
+    else if (code == AG_INIT_MESSAGE)
+        s.hostMessage = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(arg));
+    else if (code == AG_INIT_CALLBACK)
+        s.hostCallback = reinterpret_cast<AgHostCallback>(arg);
+    else if (code == AG_INIT_END)
+        TargetEnd();
+    else if (code == AG_INIT_RESET) {
+        if (!LinkDown() && s.hostWindow) {
+            ResetDebug();
+            DropReadCaches();
+            RunHostCommand("U $\n");
+            ClearHistory();
+        }
+    } else if (code == AG_INIT_ACON_QUERY && arg && Acon1Seen())
+        *static_cast<uint32_t *>(arg) = 1;
+    EndIfLost();
+    return result;
+}
+
+uint32_t MemAcc(uint32_t code, uint8_t *buffer, AgAddressRecord *record, uint32_t length) {
+    const bool read = code == 1 || code == 4, write = code == 2 || code == 3;
+    if (!read && !write) return 3;
+    if (!State().hostWindow) {
+        if (read && buffer) std::memset(buffer, 0, std::min(length, kMaxLength));
+        return 0;
+    }
+    if (Refused(!(State().featureFlags & 1))) return 1;
+    const uint32_t fail = read ? 2 : 5;
+    if (!record) return fail;
+    AfterCall after;
+    uint32_t address = record->address;
+    if (code == 3 || code == 4) address = 0xFF000000 | (address & 0xFFFFFF);
+    record->errorAddress = 0;
+    if (length == 0) return 0;
+    if (!buffer || length > kMaxLength) {
+        record->errorAddress = address;
+        return fail;
+    }
+    const uint8_t space = address >> 24;
+    const bool codeSpace = space != AG_SPACE_XDATA && space != AG_SPACE_PXDATA && space != AG_SPACE_DATA &&
+                           space != AG_SPACE_IDATA;
+    // Not connected: only the code image takes writes.
+    if (!State().connected && !(write && codeSpace)) {
+        record->errorAddress = address;
+        return fail;
+    }
+    uint32_t failed = 0;
+    const bool ok =
+        read ? MemoryRead(address, buffer, length, failed) : MemoryWrite(address, buffer, length, failed);
+    if (ok) return 0;
+    record->errorAddress = failed;
+    return fail;
+}
+
+uint32_t MemAtt(uint32_t code, uint32_t attribute, AgAddressRecord *record) {
+    if (Refused(!(State().featureFlags & 1))) return 1;
+    if (!record) return 0;
+    AfterCall after;
+    if (code == 1) {
+        SetAttributes(record->address, std::min(record->count, kMaxLength), attribute);
+        record->errorAddress = 0;
+    } else if (code == 2) {
+        record->attribute = AttributeWord(record->address);
+    }
+    return 0;
+}
+
+uint32_t AllReg(uint32_t code) {
+    if (Refused(true) || LinkDown()) return 1;
+    AfterCall after;
+    return RunAllReg(code);
+}
+
+uint32_t RegAcc(uint32_t code, uint32_t reg, void *value) {
+    if (Refused(true) || LinkDown()) return 1;
+    AfterCall after;
+    return RunRegAcc(code, reg, value);
+}
+
+uint32_t BpInfo(uint32_t code, uint32_t *address) {
+    if (State().targetLost) return 0;
+    if (!address && code != 5 && code != 6) return 0x80000000u;
+    AfterCall after;
+    return RunBpInfo(code, address ? *address : 0);
+}
+
+AgBreakpointNode *BreakFunc(uint32_t code, uint32_t *address, AgBreakpointNode *node) {
+    if (State().targetLost) return nullptr;
+    if (!address && code != 5) return nullptr;
+    AfterCall after;
+    return RunBreakFunc(code, address ? *address : 0, node);
+}
+
+uint32_t GoStep(uint32_t code, uint32_t count, uint32_t *address) {
+    if (LinkDown()) return code == 1 ? 1 : 0;
+    if (code == 1) return RunGoStep(code, count, address);
+    AfterCall after;
+    return RunGoStep(code, count, address);
+}
+
+uint32_t Serial(uint32_t code, uint32_t channel, uint32_t count, uint8_t *buffer) {
+    AgHostWindow *window = State().hostWindow;
+    if (code != 1 || !window || !window->send) return 0;
+    AgSerialRecord record{channel, count, 0, 0, buffer};
+    window->send(window->context, State().hostMessage, AG_MSG_SERIAL, reinterpret_cast<intptr_t>(&record));
+    return 0;
+}
+
+int32_t HistFunc(int32_t code, int32_t index, int32_t direction) {
+    if (State().targetLost) return 0;
+    AfterCall after;
+    return RunHistFunc(code, index, direction);
+}
+
+int32_t EnumTarget(AgTargetDescriptor *descriptor, int32_t kind) {
+    if (kind != 2) return 0;
+    State().targetDescriptor = descriptor;
+    if (descriptor) {
+        descriptor->options[AG_OPTIONS_CAP - 1] = '\0';
+        descriptor->device[AG_DEVICE_CAP - 1] = '\0';
+        ParseDriverOptions(descriptor->options, State().options);
+    }
+    return kCoreId;
+}
+
+int32_t Capabilities(int32_t code, AgCapRecord *record) {
+    switch (code) {
+    case 1:
+    case 110: {
+        SetupDialog dialog = code == 1 ? TargetSetupDialog() : FlashSetupDialog();
+        if (!dialog || !record || !record->options) return 0;
+        ParseDriverOptions(
+            std::string_view(record->options, strnlen(record->options, record->optionsCapacity)),
+            State().options);
+        if (!dialog(State().options)) return 0;
+        WriteOptionsBack(record->options, record->optionsCapacity);
+        return 1;
+    }
+    case 2:
+        return kCoreId;
+    case 100:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+} // namespace agdi

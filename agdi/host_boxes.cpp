@@ -1,0 +1,35 @@
+#include "agdi/host_boxes.h"
+
+#include "agdi/driver_state.h"
+
+namespace agdi {
+
+platform::MessageAnswer HostBoxes::Show(std::string_view caption, std::string_view text,
+                                        platform::MessageKind kind, platform::MessageButtons buttons) {
+    AgHostWindow *window = State().hostWindow;
+    if (window && window->box) {
+        uint32_t style = buttons == platform::MessageButtons::OkCancel ? AG_BOX_OKCANCEL : AG_BOX_OK;
+        if (kind == platform::MessageKind::Warning) style |= AG_BOX_WARNING;
+        const std::string c(caption), t(text);
+        const int32_t answer = window->box(window->context, c.c_str(), t.c_str(), style);
+        if (buttons == platform::MessageButtons::OkCancel)
+            return answer == AG_ANSWER_OK ? platform::MessageAnswer::Ok : platform::MessageAnswer::Cancel;
+        return platform::MessageAnswer::Ok;
+    }
+    std::lock_guard lock(mutex_);
+    recorded_.push_back(std::string(caption) + "|" + std::string(text));
+    return platform::DefaultAnswer(buttons);
+}
+
+std::vector<std::string> HostBoxes::Recorded() const {
+    std::lock_guard lock(mutex_);
+    return recorded_;
+}
+
+void InstallHostBoxes() {
+    static HostBoxes boxes;
+    static std::once_flag once;
+    std::call_once(once, [] { platform::SetMessageHandler(&boxes); });
+}
+
+} // namespace agdi

@@ -1,0 +1,24 @@
+#pragma once
+// What the driver says to the host: output lines, the end-of-connection post, progress, command lines,
+// the register pane and the current PC.
+
+#include <cstdint>
+
+#include "agdi/agdi.h"
+
+namespace agdi {
+
+// Formats into 2048 bytes and sends it as output-window text (wParam 6 in flash mode, else 12).
+void WriteOutput(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// "*** Error: " and the text, as output.
+void WriteError(const char *text);
+// Posts wParam 5 (the connection has ended); safe from any thread.
+void PostConnectionEnded();
+void ProgressOpen(const char *text);
+void ProgressPercent(uint64_t done, uint64_t total);
+void ProgressClose();
+void RunHostCommand(const char *command);
+void RegisterPane(AgPaneRecord *pane);
+void StoreHostPc(uint32_t pc);
+
+} // namespace agdi

@@ -1,0 +1,681 @@
+#include "agdi/run_control.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "agdi/board_commands.h"
+#include "agdi/driver_state.h"
+#include "agdi/host_link.h"
+#include "agdi/target_memory.h"
+#include "board/protocol.h"
+
+namespace agdi {
+
+namespace {
+
+struct RunState {
+    RegisterBlock block{};
+    uint32_t currentPc = 0xFF000000;
+    uint8_t bankOfLastRead = 0;
+    bool acon1Seen = false;
+    std::array<uint32_t, 1024> history{};
+    unsigned historyCount = 0;
+    bool opcodeBreakpointsUsed = false;
+    board::HardBreakpointSet hard;
+    bool armed = false;
+    bool accessBreakpointAdded = false;
+    bool changedWhileRunning = false;
+    AgBreakpointNode *temporaryNode = nullptr;
+};
+
+RunState &Run() {
+    static RunState run;
+    return run;
+}
+
+uint8_t SpaceOf(uint32_t address) {
+    return address >> 24;
+}
+
+bool IsCodeAddress(uint32_t address) {
+    const uint8_t s = SpaceOf(address);
+    return s != AG_SPACE_XDATA && s != AG_SPACE_PXDATA && s != AG_SPACE_DATA && s != AG_SPACE_IDATA;
+}
+
+unsigned NodeType(const AgBreakpointNode *node) {
+    return node->flags & AG_BP_TYPE_MASK;
+}
+
+bool Enabled(const AgBreakpointNode *node) {
+    return node->flags & AG_BP_ENABLED;
+}
+
+AgBreakpointNode *ListHead() {
+    AgBreakpointNode **head = State().breakpointListHead;
+    return head ? *head : nullptr;
+}
+
+// Bounded walks: a list that loops back on itself must not hang the driver.
+constexpr unsigned kMaxNodes = 100000;
+
+template <class Fn> void ForNodes(Fn fn) {
+    unsigned n = 0;
+    for (AgBreakpointNode *node = ListHead(); node && n < kMaxNodes; ++n) {
+        AgBreakpointNode *next = node->next;
+        fn(node);
+        node = next;
+    }
+}
+
+AgBreakpointNode *ExecNodeAt(uint32_t pc) {
+    AgBreakpointNode *found = nullptr;
+    ForNodes([&](AgBreakpointNode *node) {
+        if (!found && NodeType(node) == AG_BP_EXEC && Enabled(node) && IsCodeAddress(node->address) &&
+            (node->address & 0xFFFFFF) == (pc & 0xFFFFFF))
+            found = node;
+    });
+    return found;
+}
+
+bool ConditionalNodesExist() {
+    bool any = false;
+    ForNodes([&](AgBreakpointNode *node) { any |= NodeType(node) == AG_BP_COND && Enabled(node); });
+    return any;
+}
+
+void Unlink(AgBreakpointNode *node) {
+    if (node->prev) node->prev->next = node->next;
+    if (node->next) node->next->prev = node->prev;
+    if (State().breakpointListHead && *State().breakpointListHead == node)
+        *State().breakpointListHead = node->next;
+    node->next = node->prev = nullptr;
+}
+
+void ClearExecBits(uint32_t address) {
+    if (uint16_t *word = AttributeWord(address))
+        *word &= static_cast<uint16_t>(~(kAttrExecEnabled | kAttrExecDisabled));
+}
+
+void UnlinkFirstOfSpace(uint8_t space) {
+    AgBreakpointNode *first = nullptr;
+    ForNodes([&](AgBreakpointNode *node) {
+        if (!first && SpaceOf(node->address) == space) first = node;
+    });
+    if (!first || !first->next) return;
+    ClearExecBits(first->address);
+    Unlink(first);
+}
+
+uint32_t PcFromReply(const board::Reply &reply) {
+    uint32_t pc = 0xFF000000 | board::DecodePc(reply.view(), 1, 3);
+    return BankingOn() ? AddBankToPc(pc) : pc;
+}
+
+// ---- opcode breakpoints ----
+
+void InsertOpcodeBreakpoint(uint32_t address) {
+    // Only where the image holds the target's real byte, so that removing it restores the program.
+    if (!EnsureImageByte(address)) {
+        SetMark(address, kMarkRefused);
+        return;
+    }
+    WaitStateGuard waits;
+    uint8_t back = 0;
+    const bool ok = WriteTargetCode(address, board::kBreakOpcode) && ReadTargetCode(address, back);
+    SetMark(address, ok && back == board::kBreakOpcode ? kMarkPlanted : kMarkRefused);
+}
+
+void RemoveOpcodeBreakpoint(uint32_t address) {
+    uint8_t original = 0;
+    if (MarkAt(address) != kMarkPlanted || !ImageByte(address, original)) return;
+    WaitStateGuard waits;
+    uint8_t back = 0;
+    if (LinkDown() || !WriteTargetCode(address, original) || !ReadTargetCode(address, back)) return;
+    SetMark(address, back == board::kBreakOpcode ? kMarkPlanted : kMarkRefused);
+}
+
+bool ProbeOpcodeBreakpoint(uint32_t address) {
+    if (!Run().opcodeBreakpointsUsed || LinkDown()) return false;
+    RunPendingTransfer();
+    WaitStateGuard waits;
+    uint8_t original = 0, back = 0;
+    if (!ReadTargetCode(address, original) || !WriteTargetCode(address, board::kBreakOpcode) ||
+        !ReadTargetCode(address, back))
+        return false;
+    WriteTargetCode(address, original);
+    return back == board::kBreakOpcode;
+}
+
+// ---- the hardware block ----
+
+// The data value of an access node's expression: "==" and a number (decimal, 0x.., or ..h).
+bool ExpressionValue(const char *expression, uint8_t &value) {
+    if (!expression) return false;
+    const char *eq = std::strstr(expression, "==");
+    if (!eq) return false;
+    const char *p = eq + 2;
+    while (*p == ' ')
+        ++p;
+    char *end = nullptr;
+    unsigned long v = 0;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X'))
+        v = std::strtoul(p + 2, &end, 16);
+    else {
+        v = std::strtoul(p, &end, 10);
+        char *hexEnd = nullptr;
+        unsigned long h = std::strtoul(p, &hexEnd, 16);
+        if (hexEnd && (*hexEnd == 'h' || *hexEnd == 'H')) v = h, end = hexEnd + 1;
+    }
+    if (end == p || (p[0] < '0' || p[0] > '9')) return false;
+    value = static_cast<uint8_t>(v);
+    return true;
+}
+
+void SetMode(board::HardBreakpoint &bp, uint8_t mode, uint8_t data, uint32_t address) {
+    bp.read = mode & 1, bp.write = mode & 2, bp.dataRead = mode & 4, bp.dataWrite = mode & 8;
+    bp.data = data;
+    bp.address = address;
+}
+
+void SetHwCodeBreakpoint(bool enable, uint32_t address) {
+    Run().hard.pcEnabled = enable;
+    Run().hard.pcAddress = BoardCodeAddress(address);
+    Run().hard.jtag = State().jtagActive;
+    SendHardBreakpoints();
+}
+
+void ArmBreakpoint(bool arm, AgBreakpointNode *node) {
+    const bool on = arm && Enabled(node);
+    const uint8_t space = SpaceOf(node->address);
+    if (NodeType(node) == AG_BP_ACCESS || !IsCodeAddress(node->address)) {
+        uint8_t mode = on ? (node->accessKind & 3) : 0, value = 0;
+        if (on && ExpressionValue(node->expression, value))
+            mode = static_cast<uint8_t>(mode << 2 | mode);
+        else
+            value = 0;
+        board::HardBreakpoint &bp = space == AG_SPACE_XDATA || space == AG_SPACE_PXDATA ? Run().hard.xdm
+                                    : space == AG_SPACE_DATA && (node->address & 0x80)  ? Run().hard.sfr
+                                                                                        : Run().hard.idm;
+        SetMode(bp, mode, value, node->address & 0xFFFFFF);
+    } else {
+        if (Run().opcodeBreakpointsUsed) {
+            if (on)
+                InsertOpcodeBreakpoint(node->address);
+            else
+                RemoveOpcodeBreakpoint(node->address);
+        }
+        Run().hard.pcAddress = BoardCodeAddress(node->address);
+        Run().hard.pcEnabled = on;
+        Run().hard.jtag = State().jtagActive;
+    }
+    SendHardBreakpoints();
+}
+
+void ArmAll(bool arm, int64_t untilAddress) {
+    if (arm == Run().armed) return;
+    Run().armed = arm;
+    ForNodes([&](AgBreakpointNode *node) {
+        const unsigned type = NodeType(node);
+        if (!Enabled(node) || (type != AG_BP_EXEC && type != AG_BP_ACCESS)) return;
+        if (arm && type == AG_BP_EXEC && untilAddress >= 0 &&
+            (node->address & 0xFFFFFF) == (uint32_t(untilAddress) & 0xFFFFFF))
+            Run().temporaryNode = node;
+        ArmBreakpoint(arm, node);
+    });
+}
+
+void RewriteAllBreakpoints() {
+    Run().hard = {};
+    Run().hard.jtag = State().jtagActive;
+    ForNodes([&](AgBreakpointNode *node) {
+        if (NodeType(node) == AG_BP_EXEC || NodeType(node) == AG_BP_ACCESS) ArmBreakpoint(true, node);
+    });
+    SendHardBreakpoints();
+}
+
+// ---- steps and runs ----
+
+void PushHistory(uint32_t pc) {
+    RunState &r = Run();
+    std::copy_backward(r.history.begin(), r.history.end() - 1, r.history.end());
+    r.history[0] = pc;
+    r.historyCount = std::min<unsigned>(r.historyCount + 1, 1024);
+}
+
+// One instruction with any opcode breakpoint at the PC lifted around it; the new PC from the reply.
+bool StepOnce(bool record) {
+    RunState &r = Run();
+    ClearExcludeFresh();
+    const uint32_t pc = r.currentPc;
+    const bool lifted = !LinkDown() && MarkAt(pc) == kMarkPlanted;
+    if (lifted) RemoveOpcodeBreakpoint(pc);
+    if (record) PushHistory(pc);
+    board::Reply reply;
+    const bool ok = RunCommand(board::CMD_STEP, reply);
+    if (ok) r.currentPc = PcFromReply(reply);
+    if (lifted && !LinkDown()) InsertOpcodeBreakpoint(pc);
+    return ok;
+}
+
+bool DriverStep() {
+    StepOnce(true);
+    return State().targetLost;
+}
+
+void DriverGo() {
+    if (!StepOnce(false) || MarkAt(Run().currentPc) == kMarkPlanted) return;
+    board::Reply reply;
+    if (!RunCommand(board::CMD_GO, reply)) return;
+    uint8_t state = reply.bytes[0];
+    while (state == board::RS_RUNNING && !State().targetLost) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ScaledMs(500)));
+        if (!RunCommand(board::CMD_POLL, reply)) return;
+        state = reply.bytes[0];
+    }
+}
+
+bool ReadPcForHost(uint32_t &pc);
+
+// 0 go on, 1 stop, 2 stopped for another reason.
+int BreakDecision(uint32_t pc) {
+    AgBreakpointNode *node = ExecNodeAt(pc);
+    if (!node) return 2;
+    if (node->passCount <= 1) {
+        if (node->command) {
+            RunHostCommand(node->command);
+            return 0;
+        }
+        return 1;
+    }
+    --node->passCount;
+    return 0;
+}
+
+void GoUntil(int64_t address) {
+    RunState &r = Run();
+    r.temporaryNode = nullptr;
+    if (State().stopRequested) return;
+    if (ExecNodeAt(r.currentPc) && !r.opcodeBreakpointsUsed) DriverStep();
+    ArmAll(true, address);
+    AgBreakpointNode own{};
+    while (!State().stopRequested && !State().targetLost) {
+        if ((address >= 0 && ExecNodeAt(uint32_t(address))) || ConditionalNodesExist()) {
+            DriverStep();
+            InvalidateTargetCaches();
+            if (State().targetLost || BreakDecision(r.currentPc) == 1) break;
+            if (ExecNodeAt(r.currentPc) || ConditionalNodesExist()) continue;
+        }
+        bool ownUsed = false;
+        if (!r.temporaryNode && address >= 0) {
+            own.flags = AG_BP_EXEC | AG_BP_ENABLED;
+            own.passCount = own.initialCount = 1;
+            own.address = 0xFF000000 | (uint32_t(address) & 0xFFFFFF);
+            r.temporaryNode = &own;
+            ownUsed = true;
+            SetHwCodeBreakpoint(true, uint32_t(address));
+        }
+        DropReadCaches();
+        DriverGo();
+        ClearExcludeFresh();
+        if (ownUsed) {
+            SetHwCodeBreakpoint(false, uint32_t(address));
+            r.temporaryNode = nullptr;
+        }
+        if (State().targetLost) return;
+        uint32_t pc = 0;
+        if (!ReadPcForHost(pc)) return;
+        r.currentPc = pc;
+        if (ownUsed && (pc & 0xFFFFFF) == (uint32_t(address) & 0xFFFFFF)) break;
+        if (BreakDecision(pc) != 0) break;
+    }
+    ArmAll(false, address);
+}
+
+bool StopTarget() {
+    if (!State().running) return true;
+    board::Reply reply;
+    return RunCommand(board::CMD_STOP, reply) && reply.bytes[0] != board::RS_RUNNING;
+}
+
+bool ReadPcForHost(uint32_t &pc) {
+    uint32_t raw = 0;
+    if (!ReadPc(raw)) return false;
+    pc = 0xFF000000 | (raw & 0xFFFFFF);
+    if (BankingOn()) pc = AddBankToPc(pc);
+    if (State().extendedCore) {
+        uint8_t acon = 0;
+        if (ReadSfrBytes(&acon, 0x9D, 1)) Run().acon1Seen = acon & 2;
+    }
+    return true;
+}
+
+void WritePc(uint32_t pc) {
+    Run().currentPc = pc;
+    SetBlockPc(Run().block, pc);
+    BoardWritePc(BoardCodeAddress(pc));
+}
+
+bool ReadTargetRegisters(std::array<uint8_t, 128> &data, std::array<uint8_t, 128> &sfr) {
+    uint32_t failed = 0;
+    return MemoryRead(0xF0000000, data.data(), 0x80, failed) &&
+           MemoryRead(0xF0000080, sfr.data(), 0x80, failed);
+}
+
+struct SfrSlot {
+    size_t offset;
+    uint8_t sfr;
+};
+constexpr SfrSlot kBlockSfrs[] = {{kRegSp, 0x81},   {kRegDpx, 0x93},  {kRegDpl, 0x82},  {kRegDph, 0x83},
+                                  {kRegDpx1, 0x95}, {kRegDpl1, 0x84}, {kRegDph1, 0x85}, {kRegMxax, 0xEA},
+                                  {kRegPsw, 0xD0},  {kRegAcc, 0xE0},  {kRegB, 0xF0},    {kRegAcon, 0x9D}};
+
+} // namespace
+
+uint32_t BlockPc(const RegisterBlock &block) {
+    uint32_t pc = 0;
+    std::memcpy(&pc, block.data() + kRegPc, 4);
+    return pc;
+}
+
+void SetBlockPc(RegisterBlock &block, uint32_t pc) {
+    std::memcpy(block.data() + kRegPc, &pc, 4);
+}
+
+void SendHardBreakpoints() {
+    SendBreakpointBlock(board::HardBreakpointBlock(Run().hard));
+}
+
+void RunControlConnectStart(const std::array<uint8_t, 3> &ipVersion) {
+    RunState &r = Run();
+    r.opcodeBreakpointsUsed = ipVersion[2] > 3;
+    r.hard = {};
+    r.hard.jtag = State().jtagActive;
+    r.armed = r.accessBreakpointAdded = r.changedWhileRunning = false;
+    r.temporaryNode = nullptr;
+    r.block = {};
+    r.currentPc = 0xFF000000;
+    State().registersValid = false;
+}
+
+void RunControlIpVersion(const std::array<uint8_t, 3> &ipVersion) {
+    Run().opcodeBreakpointsUsed = ipVersion[2] > 3;
+    Run().hard.jtag = State().jtagActive;
+}
+
+void ClearHistory() {
+    Run().historyCount = 0;
+}
+
+RegisterBlock &DriverRegisters() {
+    return Run().block;
+}
+
+bool Acon1Seen() {
+    return Run().acon1Seen;
+}
+
+void ReadRegisterBlock() {
+    if (State().registersValid || State().running || LinkDown()) return;
+    RunState &r = Run();
+    uint32_t pc = 0;
+    if (!ReadPcForHost(pc)) return;
+    r.currentPc = pc;
+    std::array<uint8_t, 128> data{}, sfr{};
+    if (!ReadTargetRegisters(data, sfr)) return;
+    RegisterBlock &b = r.block;
+    SetBlockPc(b, pc);
+    for (const SfrSlot &s : kBlockSfrs)
+        b[s.offset] = (s.sfr == 0x9D && !State().extendedCore) ? 0 : sfr[s.sfr - 0x80];
+    const uint8_t psw = b[kRegPsw];
+    std::copy_n(data.begin() + (psw & 0x18), 8, b.begin());
+    r.bankOfLastRead = psw;
+}
+
+void WriteRegisterBlock(const RegisterBlock &block) {
+    RunState &r = Run();
+    std::array<uint8_t, 128> data{}, sfr{};
+    if (!ReadTargetRegisters(data, sfr)) return;
+    WritePc(BlockPc(block));
+    r.block = block;
+    for (const SfrSlot &s : kBlockSfrs) {
+        if (s.sfr == 0x9D && !State().extendedCore) continue;
+        if (block[s.offset] != sfr[s.sfr - 0x80]) WriteSfrBytes(&block[s.offset], s.sfr, 1, true);
+    }
+    DropReadCaches();
+    const uint8_t oldBase = r.bankOfLastRead & 0x18, newBase = block[kRegPsw] & 0x18;
+    if (!std::equal(block.begin(), block.begin() + 8, data.begin() + oldBase))
+        WriteDataBytes(block.data(), newBase, 8);
+    DropReadCaches();
+}
+
+uint32_t RunGoStep(uint32_t code, uint32_t count, const uint32_t *address) {
+    DriverState &s = State();
+    uint32_t result = 0;
+    switch (code) {
+    case 1:
+        // The request stays set until the go it stops has ended; without a go there is nothing to stop.
+        s.stopRequested = s.running.load();
+        result = StopTarget() ? 1 : 0;
+        if (!s.running) InvalidateTargetCaches();
+        break;
+    case 2:
+        RunPendingTransfer();
+        s.running = true;
+        for (uint32_t i = 0; i < std::max<uint32_t>(count, 1); ++i)
+            if (s.stopRequested || DriverStep()) break;
+        s.stopRequested = false;
+        InvalidateTargetCaches();
+        s.running = false;
+        break;
+    case 3:
+    case 4:
+        RunPendingTransfer();
+        s.running = true;
+        GoUntil(code == 3 && address ? int64_t(*address & 0xFFFFFF) : -1);
+        s.stopRequested = false;
+        InvalidateTargetCaches();
+        s.running = false;
+        break;
+    default:
+        break;
+    }
+    if (!LinkDown() && code != 1) {
+        ReadRegisterBlock();
+        StoreHostPc(BlockPc(Run().block));
+    }
+    return result;
+}
+
+uint32_t RunAllReg(uint32_t code) {
+    if (code == 1) {
+        ReadRegisterBlock();
+        return 0;
+    }
+    if (code == 2) {
+        WriteRegisterBlock(Run().block);
+        State().registersValid = true;
+        return 0;
+    }
+    return 3;
+}
+
+uint32_t RunRegAcc(uint32_t code, uint32_t reg, void *value) {
+    if (!value) return 0;
+    RegisterBlock &b = Run().block;
+    if (code == 1) {
+        ReadRegisterBlock();
+        if (reg < 8)
+            *static_cast<uint8_t *>(value) = b[reg];
+        else if (reg == 20)
+            *static_cast<uint8_t *>(value) = b[kRegAcc];
+        else if (reg == 24)
+            *static_cast<uint16_t *>(value) = uint16_t(b[kRegDpl] | b[kRegDph] << 8);
+        else if (reg == 0x500)
+            *static_cast<uint32_t *>(value) = BlockPc(b);
+    } else if (code == 2) {
+        ReadRegisterBlock();
+        RegisterBlock changed = b;
+        if (reg < 8)
+            changed[reg] = *static_cast<uint8_t *>(value);
+        else if (reg == 20)
+            changed[kRegAcc] = *static_cast<uint8_t *>(value);
+        else if (reg == 24) {
+            const uint16_t dptr = *static_cast<uint16_t *>(value);
+            changed[kRegDpl] = uint8_t(dptr), changed[kRegDph] = uint8_t(dptr >> 8);
+        } else if (reg == 0x500) {
+            WritePc(*static_cast<uint32_t *>(value));
+            return 0;
+        } else
+            return 0;
+        WriteRegisterBlock(changed);
+    }
+    return 0;
+}
+
+uint32_t RunBpInfo(uint32_t code, uint32_t address) {
+    RunState &r = Run();
+    if (State().running && r.changedWhileRunning) {
+        RewriteAllBreakpoints();
+        r.changedWhileRunning = false;
+    }
+    uint32_t result = 0;
+    if (code == 5 || code == 6) {
+        ForNodes([&](AgBreakpointNode *node) {
+            if (NodeType(node) != AG_BP_EXEC) return;
+            uint16_t *word = AttributeWord(node->address);
+            if (code == 5 && Enabled(node)) {
+                ++result;
+                if (word && (*word & kAttrExecEnabled))
+                    *word = static_cast<uint16_t>((*word & ~kAttrExecEnabled) | kAttrExecDisabled);
+            } else if (code == 6) {
+                ++result;
+                if (word) *word &= static_cast<uint16_t>(~(kAttrExecEnabled | kAttrExecDisabled));
+            }
+        });
+    } else {
+        uint16_t *word = AttributeWord(address);
+        if (!word && IsCodeAddress(address) && (address & 0xFFFFFF) >= 0x10000)
+            word = AttributeWordGrowing(address);
+        if (!word) return 0x80000000u;
+        switch (code) {
+        case 1:
+        case 7:
+            return *word & kAttrQueryMask;
+        case 8:
+            if (*word & kAttrExecDisabled)
+                *word = static_cast<uint16_t>((*word & ~kAttrExecDisabled) | kAttrExecEnabled);
+            break;
+        case 9:
+            if (*word & kAttrExecEnabled)
+                *word = static_cast<uint16_t>((*word & ~kAttrExecEnabled) | kAttrExecDisabled);
+            break;
+        case 10:
+            *word &= static_cast<uint16_t>(~(kAttrExecEnabled | kAttrExecDisabled));
+            break;
+        case 11:
+            if (!ProbeOpcodeBreakpoint(address)) UnlinkFirstOfSpace(SpaceOf(address));
+            word = AttributeWord(address);
+            if (word) *word = static_cast<uint16_t>((*word & ~kAttrExecDisabled) | kAttrExecEnabled);
+            break;
+        default:
+            return 0;
+        }
+    }
+    if (State().running && (code == 5 || code == 6 || (code >= 8 && code <= 11)))
+        r.changedWhileRunning = true;
+    return result;
+}
+
+namespace {
+
+int AccessClass(const AgBreakpointNode *node) {
+    const uint8_t space = SpaceOf(node->address);
+    if (space == AG_SPACE_XDATA || space == AG_SPACE_PXDATA) return 0;
+    if (space == AG_SPACE_DATA) return (node->address & 0x80) ? 2 : 1;
+    if (space == AG_SPACE_IDATA) return 1;
+    return -1;
+}
+
+// Unlinks the first nodes of each access class until one is left (the list's last node stays).
+void OneAccessBreakpointPerClass() {
+    for (int cls = 0; cls < 3; ++cls) {
+        for (unsigned guard = 0; guard < kMaxNodes; ++guard) {
+            unsigned count = 0;
+            AgBreakpointNode *first = nullptr;
+            ForNodes([&](AgBreakpointNode *node) {
+                if (NodeType(node) == AG_BP_ACCESS && AccessClass(node) == cls && count++ == 0) first = node;
+            });
+            if (count < 2 || !first->next) break;
+            Unlink(first);
+        }
+    }
+}
+
+} // namespace
+
+AgBreakpointNode *RunBreakFunc(uint32_t code, uint32_t address, AgBreakpointNode *node) {
+    if (code != 5) {
+        uint16_t *word = AttributeWord(address);
+        if (!word) {
+            if (SpaceOf(address) == AG_SPACE_XDATA && (address & 0xFFFFFF) > 0xFFFF)
+                AttributeWordGrowing(address);
+            return nullptr;
+        }
+    }
+    switch (code) {
+    case 1:
+    case 4: {
+        if (!node) return nullptr;
+        const bool code_ = NodeType(node) == AG_BP_EXEC && IsCodeAddress(node->address);
+        if (Enabled(node)) {
+            if (code_ && !ProbeOpcodeBreakpoint((node->address & 0xFFFFFF) | 0xFF000000))
+                UnlinkFirstOfSpace(SpaceOf(node->address));
+            if (uint16_t *w = AttributeWord(address))
+                *w = static_cast<uint16_t>((*w & ~kAttrExecDisabled) | kAttrExecEnabled);
+        } else if (uint16_t *w = AttributeWord(address)) {
+            *w = static_cast<uint16_t>((*w & ~kAttrExecEnabled) | kAttrExecDisabled);
+        }
+        if (State().running) RewriteAllBreakpoints();
+        break;
+    }
+    case 2:
+        ClearExecBits(address);
+        if (State().running) RewriteAllBreakpoints();
+        break;
+    case 5:
+        if (node && NodeType(node) == AG_BP_ACCESS) Run().accessBreakpointAdded = true;
+        return node;
+    case 7:
+        if (Run().accessBreakpointAdded) {
+            OneAccessBreakpointPerClass();
+            Run().accessBreakpointAdded = false;
+        }
+        if (State().running) RewriteAllBreakpoints();
+        break;
+    default:
+        break;
+    }
+    return node;
+}
+
+int32_t RunHistFunc(int32_t code, int32_t index, int32_t direction) {
+    const int32_t count = static_cast<int32_t>(Run().historyCount);
+    switch (code) {
+    case 0:
+        if (count == 0) return 0;
+        if (direction != 0) return index < count ? index + 1 : 0;
+        return index > 0 ? index - 1 : 0;
+    case 1:
+        if (index < 1 || index > 1024 || index > count) return 0;
+        return static_cast<int32_t>(0xFF000000u | (Run().history[index - 1] & 0xFFFFFF));
+    case 3:
+        return State().running ? 0 : count;
+    default:
+        return 0;
+    }
+}
+
+} // namespace agdi

@@ -1,0 +1,43 @@
+#pragma once
+// Run control, registers and breakpoints: the register block, single steps and runs on the board, the
+// history of stepped PCs, opcode breakpoints (0xA5 planted in code) and the board's hardware
+// breakpoint block. The host keeps the breakpoint list; the driver follows it and may unlink nodes the
+// hardware cannot hold.
+
+#include <array>
+#include <cstdint>
+
+#include "agdi/agdi.h"
+
+namespace agdi {
+
+// The 48-byte register block: R0..R7 at 0, PC (u32) at 16, SP 20, PSW 21, B 22, ACC 23, DPX 24,
+// DPL/DPH 25/26, DPX1 27, DPL1/DPH1 28/29, ACON 30 (extended cores), MXAX 31.
+using RegisterBlock = std::array<uint8_t, 48>;
+inline constexpr size_t kRegPc = 16, kRegSp = 20, kRegPsw = 21, kRegB = 22, kRegAcc = 23, kRegDpx = 24,
+                        kRegDpl = 25, kRegDph = 26, kRegDpx1 = 27, kRegDpl1 = 28, kRegDph1 = 29,
+                        kRegAcon = 30, kRegMxax = 31;
+uint32_t BlockPc(const RegisterBlock &block);
+void SetBlockPc(RegisterBlock &block, uint32_t pc);
+
+// Connection start: breakpoint state cleared, opcode breakpoints used when the IP's byte 2 is above 3.
+void RunControlConnectStart(const std::array<uint8_t, 3> &ipVersion);
+// After a reconnect: the IP version decides again whether opcode breakpoints are used.
+void RunControlIpVersion(const std::array<uint8_t, 3> &ipVersion);
+// Sends the hardware breakpoint block as it stands.
+void SendHardBreakpoints();
+void ClearHistory();
+
+RegisterBlock &DriverRegisters();
+void ReadRegisterBlock();
+void WriteRegisterBlock(const RegisterBlock &block);
+bool Acon1Seen();
+
+uint32_t RunGoStep(uint32_t code, uint32_t count, const uint32_t *address);
+uint32_t RunAllReg(uint32_t code);
+uint32_t RunRegAcc(uint32_t code, uint32_t reg, void *value);
+uint32_t RunBpInfo(uint32_t code, uint32_t address);
+AgBreakpointNode *RunBreakFunc(uint32_t code, uint32_t address, AgBreakpointNode *node);
+int32_t RunHistFunc(int32_t code, int32_t index, int32_t direction);
+
+} // namespace agdi

@@ -1,0 +1,618 @@
+#include "agdi/target_memory.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <optional>
+#include <vector>
+
+#include "agdi/board_commands.h"
+#include "agdi/driver_state.h"
+#include "agdi/host_link.h"
+
+namespace agdi {
+
+namespace {
+
+constexpr uint32_t kSlotSize = 65540;
+constexpr unsigned kSlotCount = 520;
+constexpr unsigned kXdataSlot = 256, kSfrSlot = 512, kDataSlot = 513;
+constexpr uint32_t kBankSize = 0x10000;
+
+struct Slot {
+    std::array<uint8_t, kSlotSize> data{};
+    std::array<uint16_t, kSlotSize> attributes{};
+};
+
+struct Bank {
+    std::array<uint8_t, kBankSize> image{};
+    std::array<uint8_t, kBankSize> marks{};
+};
+
+struct Memory {
+    std::array<std::unique_ptr<Slot>, kSlotCount> slots;
+    std::optional<std::array<uint8_t, 256>> dataCache;
+    std::optional<std::array<uint8_t, 128>> sfrCache;
+    std::array<std::unique_ptr<Bank>, 256> banks;
+    uint32_t highestCodeAddress = 0;
+    bool codeSynced = false, codePending = false, excludeFresh = false;
+};
+
+Memory &Mem() {
+    static Memory memory;
+    return memory;
+}
+
+uint8_t Space(uint32_t address) {
+    return address >> 24;
+}
+
+bool IsCodeSpace(uint8_t space) {
+    return space != AG_SPACE_XDATA && space != AG_SPACE_PXDATA && space != AG_SPACE_DATA &&
+           space != AG_SPACE_IDATA;
+}
+
+bool IsByteSpace(uint8_t space) {
+    return space == AG_SPACE_DATA || space == AG_SPACE_IDATA || space == AG_SPACE_PXDATA;
+}
+
+// The bank of a code address and its linear place in the image (bank << 16 | offset).
+unsigned CodeBank(uint32_t address) {
+    const unsigned b = (address >> 16) & 0xFF;
+    if (BankingOn() && (address & 0x800000) && (address & 0xFFFFFF) < 0xA00000) return b - 0x80;
+    return b;
+}
+
+uint32_t ImageAddress(uint32_t address) {
+    return CodeBank(address) << 16 | (address & 0xFFFF);
+}
+
+unsigned SlotOf(uint32_t address) {
+    const uint8_t space = Space(address);
+    if (space == AG_SPACE_XDATA || space == AG_SPACE_PXDATA) return kXdataSlot + ((address >> 16) & 0xFF);
+    if (space == AG_SPACE_DATA) return (address & 0x80) ? kSfrSlot : kDataSlot;
+    if (space == AG_SPACE_IDATA) return kDataSlot;
+    return CodeBank(address);
+}
+
+uint32_t SlotOffset(uint32_t address) {
+    return IsByteSpace(Space(address)) ? (address & 0xFF) : (address & 0xFFFF);
+}
+
+Slot *SlotFor(unsigned index, bool allocate) {
+    std::unique_ptr<Slot> &slot = Mem().slots[index];
+    if (!slot && allocate) {
+        try {
+            slot = std::make_unique<Slot>();
+        } catch (const std::bad_alloc &) {
+            return nullptr;
+        }
+    }
+    return slot.get();
+}
+
+void FillAttributes(unsigned slot, uint32_t first, uint32_t end, uint16_t value) {
+    if (Slot *s = SlotFor(slot, true))
+        for (uint32_t i = first; i < end && i < kSlotSize; ++i)
+            s->attributes[i] =
+                static_cast<uint16_t>((s->attributes[i] & (kAttrValid | kAttrKept | kAttrHostMask)) | value);
+}
+
+Bank *BankFor(unsigned bank, bool allocate) {
+    std::unique_ptr<Bank> &b = Mem().banks[bank & 0xFF];
+    if (!b && allocate) {
+        try {
+            b = std::make_unique<Bank>();
+        } catch (const std::bad_alloc &) {
+            return nullptr;
+        }
+    }
+    return b.get();
+}
+
+// Linear image addresses [first, first + n).
+void StoreImage(uint32_t first, const uint8_t *data, uint32_t n) {
+    for (uint32_t i = 0; i < n;) {
+        const uint32_t at = first + i;
+        const uint32_t run = std::min(n - i, kBankSize - (at & 0xFFFF));
+        if (Bank *b = BankFor(at >> 16, true)) std::copy_n(data + i, run, b->image.begin() + (at & 0xFFFF));
+        i += run;
+    }
+    Mem().highestCodeAddress = std::max(Mem().highestCodeAddress, std::min<uint32_t>(first + n, 0x1000000));
+}
+
+void CopyImage(uint32_t first, uint8_t *out, uint32_t n) {
+    for (uint32_t i = 0; i < n;) {
+        const uint32_t at = first + i;
+        const uint32_t run = std::min(n - i, kBankSize - (at & 0xFFFF));
+        if (Bank *b = BankFor(at >> 16, false)) std::copy_n(b->image.begin() + (at & 0xFFFF), run, out + i);
+        i += run;
+    }
+}
+
+// The exclude window, capped at 2048 bytes.
+bool ExcludeWindow(uint32_t &start, uint32_t &end) {
+    const DriverOptions &o = State().options;
+    if (o.excludeEnable != 1 || o.excludeEnd <= o.excludeStart) return false;
+    start = o.excludeStart & 0xFFFFFF;
+    end = std::min(o.excludeEnd & 0xFFFFFF, start + 2048);
+    return true;
+}
+
+uint8_t ReadBankSelect() {
+    uint8_t value = 0;
+    ReadSfrBytes(&value, static_cast<uint8_t>(State().options.bankSfr), 1);
+    return value;
+}
+
+void WriteBankSelect(uint8_t value) {
+    WriteSfrBytes(&value, static_cast<uint8_t>(State().options.bankSfr), 1, false);
+}
+
+// Selects the bank of a banked code access for its life and puts the old selection back.
+class BankSelection {
+  public:
+    explicit BankSelection(uint32_t imageAddress) {
+        if (!BankingOn()) return;
+        const unsigned bank = imageAddress >> 16;
+        active_ = true;
+        saved_ = ReadBankSelect();
+        WriteBankSelect(State().options.bankSelect[bank & 0xFF]);
+    }
+    ~BankSelection() {
+        if (active_) WriteBankSelect(saved_);
+    }
+    static uint32_t Offset(uint32_t imageAddress) {
+        return BankingOn() ? imageAddress & 0xFFFF : imageAddress;
+    }
+
+  private:
+    bool active_ = false;
+    uint8_t saved_ = 0;
+};
+
+// ---- the compare report ----
+
+constexpr const char *kReportFile = "code_cmp.txt";
+
+struct CompareReport {
+    unsigned differences = 0;
+    CompareReport() {
+        if (std::FILE *f = std::fopen(kReportFile, "w")) std::fclose(f);
+    }
+    void line(uint32_t address, uint8_t read, uint8_t expected) {
+        if (std::FILE *f = std::fopen(kReportFile, "a")) {
+            std::fprintf(f, "Address : 0x%.6X : Data is 0x%.2X but expected is 0x%.2X \n", address, read,
+                         expected);
+            std::fclose(f);
+        }
+        ++differences;
+    }
+    ~CompareReport() {
+        if (std::FILE *f = std::fopen(kReportFile, "a")) {
+            if (differences)
+                std::fprintf(f, "The test is failed.\n%d differente(s) detected.\n", differences);
+            else
+                std::fprintf(f, "The test is passed.\n");
+            std::fclose(f);
+        }
+    }
+};
+
+// ---- the transfers ----
+
+void BankedTransfer(uint32_t piece) {
+    const DriverOptions &o = State().options;
+    const uint32_t start = o.bankStart, end = std::min<uint32_t>(o.bankEnd, kBankSize);
+    const unsigned count = std::min<unsigned>(o.bankCount, 256);
+    if (State().uploadActive) {
+        for (unsigned i = 0; i < count; ++i) {
+            Bank *bank = BankFor(i, false);
+            if (!bank) continue;
+            WriteBankSelect(o.bankSelect[i]);
+            char text[64];
+            std::snprintf(text, sizeof text, "Upload bank %d. Please wait...", i);
+            ProgressOpen(text);
+            WaitStateGuard waits;
+            WriteCodeMemory(bank->image.data() + start, start, end - start, true);
+        }
+        ProgressClose();
+    }
+    if (State().readBackActive) {
+        for (unsigned i = 0; i < count; ++i) {
+            Bank *bank = BankFor(i, false);
+            if (!bank) continue;
+            WriteBankSelect(o.bankSelect[i]);
+            char text[64];
+            std::snprintf(text, sizeof text, "Download bank %d. Please wait...", i);
+            ProgressOpen(text);
+            WaitStateGuard waits;
+            for (uint32_t at = start; at < end; at += piece) {
+                const uint32_t n = std::min(piece, end - at);
+                if (!ReadCodeMemory(bank->image.data() + at, at, n, false)) break;
+                ProgressPercent(at + n - start, end - start);
+            }
+        }
+        ProgressClose();
+    }
+    WriteBankSelect(o.bankSelect[0]);
+}
+
+void CodeTransfer() {
+    Memory &m = Mem();
+    m.codeSynced = true;
+    m.codePending = false;
+    if (BankingOn()) {
+        BankedTransfer(CodeChunkSize());
+        return;
+    }
+    WaitStateGuard waits;
+    const uint32_t total = m.highestCodeAddress;
+    std::vector<uint8_t> image(total);
+    CopyImage(0, image.data(), total);
+    if (State().uploadActive && total > 0) {
+        ProgressOpen("Code memory upload. Please wait...");
+        WriteCodeMemory(image.data(), 0, total, true);
+    }
+    if (State().readBackActive && total > 0) {
+        CompareReport report;
+        ProgressOpen("Code memory download. Please wait...");
+        const uint32_t chunk = CodeChunkSize();
+        std::vector<uint8_t> target(chunk);
+        for (uint32_t at = 0; at < total; at += chunk) {
+            const uint32_t n = std::min(chunk, total - at);
+            if (!ReadCodeMemory(target.data(), at, n, false)) break;
+            for (uint32_t i = 0; i < n; ++i)
+                if (target[i] != image[at + i] && MarkAt(at + i) != kMarkPlanted)
+                    report.line(at + i, target[i], image[at + i]);
+            StoreImage(at, target.data(), n);
+            ProgressPercent(at + n, total);
+        }
+    }
+    ProgressClose();
+}
+
+// ---- per-space paths ----
+
+bool ReadDataCache() {
+    Memory &m = Mem();
+    if (m.dataCache) return true;
+    std::array<uint8_t, 256> bytes{};
+    for (unsigned a = 0; a < 256; a += 64)
+        if (!ReadDataBytes(bytes.data() + a, static_cast<uint8_t>(a), 64)) return false;
+    m.dataCache = bytes;
+    return true;
+}
+
+bool ReadSfrCache() {
+    Memory &m = Mem();
+    if (m.sfrCache) return true;
+    std::array<uint8_t, 128> bytes{};
+    if (!ReadSfrBytes(bytes.data(), 0x80, 64) || !ReadSfrBytes(bytes.data() + 64, 0xC0, 64)) return false;
+    m.sfrCache = bytes;
+    return true;
+}
+
+bool XdataCacheAllowed() {
+    return State().options.flags & 0x02;
+}
+
+uint32_t XdataBoardAddress(uint32_t address) {
+    return Space(address) == AG_SPACE_PXDATA ? (address & 0xFF0000) | (address & 0xFF) : address & 0xFFFFFF;
+}
+
+bool ReadXdata(uint32_t address, uint8_t *buffer, uint32_t length) {
+    const unsigned slotIndex = SlotOf(address);
+    const uint32_t offset = SlotOffset(address);
+    if (XdataCacheAllowed()) {
+        if ((address & 0xFF0000) && !Mem().slots[slotIndex])
+            for (unsigned page = kXdataSlot + 1; page <= slotIndex; ++page)
+                if (!Mem().slots[page]) FillAttributes(page, 0, kSlotSize, 3);
+        if (Slot *s = SlotFor(slotIndex, false)) {
+            bool all = true;
+            for (uint32_t i = 0; i < length && all; ++i)
+                all = s->attributes[offset + i] & kAttrValid;
+            if (all) {
+                std::copy_n(s->data.begin() + offset, length, buffer);
+                return true;
+            }
+        }
+    }
+    if (!ReadXdataBytes(buffer, XdataBoardAddress(address), length)) return false;
+    if (Slot *s = SlotFor(slotIndex, false))
+        for (uint32_t i = 0; i < length; ++i) {
+            s->data[offset + i] = buffer[i];
+            s->attributes[offset + i] |= kAttrValid;
+        }
+    return true;
+}
+
+bool ReadCode(uint32_t address, uint8_t *buffer, uint32_t length) {
+    Memory &m = Mem();
+    RunPendingTransfer();
+    const uint32_t first = ImageAddress(address);
+    // A 16-bit core's bank ends at its 64 KB; a 24-bit core's space at 16 MB.
+    const uint32_t limit = State().extendedCore ? 0x1000000 : ((first & 0xFF0000) + kBankSize);
+    length = std::min(length, limit - std::min(first, limit));
+    if (length == 0) return true;
+    const uint32_t end = first + length;
+    if (m.highestCodeAddress >= end && (!m.codeSynced || State().options.codeCache)) {
+        uint32_t xs = 0, xe = 0;
+        if (m.codeSynced && !m.excludeFresh && ExcludeWindow(xs, xe) && first < xe && end >= xs) {
+            std::vector<uint8_t> window(xe - xs);
+            if (!ReadCodeMemory(window.data(), xs, xe - xs, false)) return false;
+            StoreImage(xs, window.data(), xe - xs);
+            m.excludeFresh = true;
+        }
+        CopyImage(first, buffer, length);
+        return true;
+    }
+    const uint32_t n = std::min(std::max(length, CodeChunkSize()), limit - first);
+    std::vector<uint8_t> target(n);
+    {
+        WaitStateGuard waits;
+        BankSelection bank(first);
+        if (!ReadCodeMemory(target.data(), BankSelection::Offset(first), n, false)) return false;
+    }
+    StoreImage(first, target.data(), n);
+    std::copy_n(target.begin(), length, buffer);
+    return true;
+}
+
+bool WriteCode(uint32_t address, const uint8_t *data, uint32_t length) {
+    Memory &m = Mem();
+    if (BankingOn() && !((address & 0x800000) && ((address >> 16) & 0xFF) < 0xA0)) return true;
+    const uint32_t first = ImageAddress(address);
+    length = std::min(length, 0x1000000 - first);
+    StoreImage(first, data, length);
+    if (!m.codeSynced) {
+        m.codePending = true;
+        return true;
+    }
+    m.excludeFresh = false;
+    WaitStateGuard waits;
+    BankSelection bank(first);
+    return WriteCodeMemory(data, BankSelection::Offset(first), length, false);
+}
+
+bool ReadPiece(uint32_t address, uint8_t *buffer, uint32_t length) {
+    const uint8_t space = Space(address);
+    if (space == AG_SPACE_XDATA || space == AG_SPACE_PXDATA) return ReadXdata(address, buffer, length);
+    if (space == AG_SPACE_DATA || space == AG_SPACE_IDATA) {
+        const uint32_t offset = address & 0xFF;
+        for (uint32_t i = 0; i < length; ++i) {
+            const uint32_t at = offset + i;
+            if (space == AG_SPACE_DATA && at >= 0x80) {
+                if (!ReadSfrCache()) return false;
+                buffer[i] = (*Mem().sfrCache)[at - 0x80];
+            } else {
+                if (!ReadDataCache()) return false;
+                buffer[i] = (*Mem().dataCache)[at];
+            }
+        }
+        return true;
+    }
+    return ReadCode(address, buffer, length);
+}
+
+bool WritePiece(uint32_t address, const uint8_t *data, uint32_t length) {
+    const uint8_t space = Space(address);
+    if (space == AG_SPACE_XDATA || space == AG_SPACE_PXDATA)
+        return WriteXdataBytes(data, XdataBoardAddress(address), length);
+    if (space == AG_SPACE_DATA || space == AG_SPACE_IDATA) {
+        const uint32_t offset = address & 0xFF;
+        if (offset < 0x20) State().registersValid = false;
+        // DATA below 0x80; the rest of a DATA write goes to the SFRs.
+        const uint32_t dataEnd =
+            space == AG_SPACE_DATA ? std::clamp<uint32_t>(0x80, offset, offset + length) : offset + length;
+        bool ok = true;
+        if (offset < dataEnd) {
+            ok = WriteDataBytes(data, static_cast<uint8_t>(offset), dataEnd - offset);
+            Mem().dataCache.reset();
+        }
+        if (ok && dataEnd < offset + length) {
+            std::vector<uint8_t> sfr(data + (dataEnd - offset), data + length);
+            const uint32_t first = dataEnd;
+            // The host never puts the core into idle mode.
+            if (first <= 0x87 && first + sfr.size() > 0x87) sfr[0x87 - first] &= 0xFE;
+            ok = WriteSfrBytes(sfr.data(), static_cast<uint8_t>(first), static_cast<uint32_t>(sfr.size()),
+                               false);
+            Mem().sfrCache.reset();
+        }
+        return ok;
+    }
+    return WriteCode(address, data, length);
+}
+
+// The pieces of a request: at most 256 bytes, byte spaces not past offset 0xFF.
+template <class Fn> bool ForPieces(uint32_t address, uint32_t length, uint32_t &failed, Fn fn) {
+    const bool byteSpace = IsByteSpace(Space(address));
+    uint32_t done = 0;
+    while (done < length) {
+        const uint32_t at = (address & 0xFF000000) | ((address + done) & 0xFFFFFF);
+        uint32_t n = std::min<uint32_t>(length - done, 256);
+        if (byteSpace) {
+            const uint32_t room = 0x100 - (at & 0xFF);
+            if ((at & 0xFF) + n > 0x100) n = room;
+        }
+        if (!fn(at, done, n)) {
+            failed = at;
+            return false;
+        }
+        done += n;
+        if (byteSpace && (at & 0xFF) + n >= 0x100 && done < length) {
+            // Past 0xFF there is nothing in a byte space.
+            failed = at + n;
+            return false;
+        }
+    }
+    return true;
+}
+
+void StoreCached(uint32_t address, const uint8_t *data, uint32_t length, bool valid) {
+    Slot *s = SlotFor(SlotOf(address), false);
+    if (!s) return;
+    const uint32_t offset = SlotOffset(address);
+    for (uint32_t i = 0; i < length && offset + i < kSlotSize; ++i) {
+        if (valid) {
+            s->data[offset + i] = data[i];
+            s->attributes[offset + i] |= kAttrValid;
+        } else {
+            s->attributes[offset + i] &= static_cast<uint16_t>(~kAttrValid);
+        }
+    }
+}
+
+} // namespace
+
+bool BankingOn() {
+    const DriverOptions &o = State().options;
+    return o.bankEnable == 1 && o.bankEnd > o.bankStart && !State().extendedCore;
+}
+
+void MemoryConnectStart() {
+    Memory &m = Mem();
+    for (auto &b : m.banks)
+        b.reset();
+    m.highestCodeAddress = 0;
+    m.codeSynced = m.codePending = m.excludeFresh = false;
+    m.dataCache.reset();
+    m.sfrCache.reset();
+    FillAttributes(kSfrSlot, 0, kSlotSize, 6);
+    FillAttributes(kDataSlot, 0x80, 0x100, 6);
+    FillAttributes(kXdataSlot, 0, kSlotSize, 6);
+    FillAttributes(0, 0, kSlotSize, 3);
+}
+
+void MemoryFreeAll() {
+    Memory &m = Mem();
+    for (auto &s : m.slots)
+        s.reset();
+    for (auto &b : m.banks)
+        b.reset();
+    m.dataCache.reset();
+    m.sfrCache.reset();
+    m.excludeFresh = false;
+}
+
+uint16_t *AttributeWord(uint32_t address) {
+    Slot *s = SlotFor(SlotOf(address), false);
+    return s ? &s->attributes[SlotOffset(address)] : nullptr;
+}
+
+uint16_t *AttributeWordGrowing(uint32_t address) {
+    if (uint16_t *word = AttributeWord(address)) return word;
+    const unsigned slot = SlotOf(address);
+    const unsigned first = slot >= kXdataSlot && slot < kSfrSlot ? kXdataSlot + 1 : 1;
+    if (slot < first || slot >= kSfrSlot) return nullptr;
+    for (unsigned i = first; i <= slot; ++i)
+        if (!Mem().slots[i]) FillAttributes(i, 0, kSlotSize, 3);
+    return AttributeWord(address);
+}
+
+void SetAttributes(uint32_t address, uint32_t count, uint32_t value) {
+    const uint16_t bits = static_cast<uint16_t>(value ? value : 7);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t at = (address & 0xFF000000) | ((address + i) & 0xFFFFFF);
+        Slot *s = SlotFor(SlotOf(at), true);
+        if (!s) continue;
+        uint16_t &word = s->attributes[SlotOffset(at)];
+        word = static_cast<uint16_t>((word & (kAttrValid | kAttrKept | kAttrHostMask)) | bits);
+    }
+}
+
+bool MemoryRead(uint32_t address, uint8_t *buffer, uint32_t length, uint32_t &failed) {
+    return ForPieces(address, length, failed,
+                     [&](uint32_t at, uint32_t done, uint32_t n) { return ReadPiece(at, buffer + done, n); });
+}
+
+bool MemoryWrite(uint32_t address, const uint8_t *data, uint32_t length, uint32_t &failed) {
+    return ForPieces(address, length, failed, [&](uint32_t at, uint32_t done, uint32_t n) {
+        const bool ok = WritePiece(at, data + done, n);
+        if (!IsCodeSpace(Space(at))) StoreCached(at, data + done, n, ok);
+        return ok;
+    });
+}
+
+void DropReadCaches() {
+    Mem().dataCache.reset();
+    Mem().sfrCache.reset();
+}
+
+void InvalidateTargetCaches() {
+    State().registersValid = false;
+    if (Slot *s = SlotFor(kDataSlot, false))
+        for (uint32_t i = 0x80; i < 0x100; ++i)
+            s->attributes[i] &= static_cast<uint16_t>(~kAttrValid);
+    for (unsigned page = kXdataSlot; page < kSfrSlot; ++page)
+        if (Slot *s = SlotFor(page, false))
+            for (uint16_t &word : s->attributes)
+                word &= static_cast<uint16_t>(~kAttrValid);
+    DropReadCaches();
+}
+
+void RunPendingTransfer() {
+    if (Mem().codePending && !Mem().codeSynced && !LinkDown()) CodeTransfer();
+}
+
+void ClearExcludeFresh() {
+    Mem().excludeFresh = false;
+}
+
+bool ImageByte(uint32_t address, uint8_t &value) {
+    const uint32_t at = ImageAddress(address);
+    Bank *b = BankFor(at >> 16, false);
+    if (!b) return false;
+    value = b->image[at & 0xFFFF];
+    return true;
+}
+
+uint8_t MarkAt(uint32_t address) {
+    const uint32_t at = ImageAddress(address);
+    Bank *b = BankFor(at >> 16, false);
+    return b ? b->marks[at & 0xFFFF] : 0;
+}
+
+void SetMark(uint32_t address, uint8_t mark) {
+    const uint32_t at = ImageAddress(address);
+    if (Bank *b = BankFor(at >> 16, true)) b->marks[at & 0xFFFF] = mark;
+}
+
+bool EnsureImageByte(uint32_t address) {
+    const uint32_t at = ImageAddress(address);
+    if (at < Mem().highestCodeAddress && BankFor(at >> 16, false)) return true;
+    uint8_t value = 0;
+    if (!ReadTargetCode(address, value)) return false;
+    Bank *b = BankFor(at >> 16, true);
+    if (!b) return false;
+    b->image[at & 0xFFFF] = value;
+    return true;
+}
+
+bool ReadTargetCode(uint32_t address, uint8_t &value) {
+    const uint32_t at = ImageAddress(address);
+    BankSelection bank(at);
+    return ReadCodeMemory(&value, BankSelection::Offset(at), 1, false);
+}
+
+bool WriteTargetCode(uint32_t address, uint8_t value) {
+    const uint32_t at = ImageAddress(address);
+    BankSelection bank(at);
+    return WriteCodeMemory(&value, BankSelection::Offset(at), 1, false);
+}
+
+uint32_t AddBankToPc(uint32_t pc) {
+    const DriverOptions &o = State().options;
+    const uint8_t select = ReadBankSelect();
+    for (unsigned i = 0; i < std::min<unsigned>(o.bankCount, 256); ++i)
+        if ((select & o.bankSelect[i]) == o.bankSelect[i]) pc |= (0x80u + i) << 16;
+    return pc;
+}
+
+uint32_t BoardCodeAddress(uint32_t address) {
+    return BankingOn() ? address & 0xFFFF : address & 0xFFFFFF;
+}
+
+} // namespace agdi

@@ -1,0 +1,74 @@
+// agdi-host as a user runs it: the library found through TOOLS.INI, the output keys, exit statuses.
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/qlbsim/qlbsim_process.h"
+#include "tests/support/run_command.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string AgdiHost(const std::string &socket, const std::string &arguments) {
+    return "VEXO_QLB_SOCKET=" + socket + " VEXO_AGDI_TIME_SCALE=0.02 " + AGDI_HOST_EXE + " " + arguments +
+           " 2>&1";
+}
+
+} // namespace
+
+TEST(AgdiHostCommand, FindsTheDriverThroughToolsIniAndPrintsTheSession) {
+    const fs::path folder = fs::temp_directory_path() / ("agdi-tools-" + std::to_string(::getpid()));
+    fs::create_directories(folder / "bin");
+    fs::copy_file(AGDI_DRIVER_LIBRARY, folder / "bin" / "tvn_vexo_usb.so",
+                  fs::copy_options::overwrite_existing);
+    std::ofstream(folder / "tools.ini")
+        << "[UV2]\r\nCDB0=x\r\n[C51]\r\nTDRV0=BIN\\TVN_Vexo.DLL (\"Vexo 8051 Target "
+           "Driver\")\r\nTDRV1=BIN\\TVN_Vexo_USB.DLL (\"Vexo 8051 USB Target "
+           "Driver\")\r\n";
+    qlbsim::QlbsimProcess board({"--ip-version", "1,0,4"});
+    ASSERT_TRUE(board.started());
+    const auto run = testing_support::RunCommand(
+        AgdiHost(board.socketPath(), "--tools " + folder.string() +
+                                         " --options '-U1 -T1' --program " VEXO_SOURCE_DIR
+                                         "/tests/fixtures/sdcc/sieve.ihx --step 2 --code 0:6"));
+    EXPECT_EQ(run.Status, 0) << run.Output;
+    EXPECT_NE(run.Output.find("output=Initialize target success.\noutput=Ip core version: 4.01\n"),
+              std::string::npos)
+        << run.Output;
+    const auto keys = testing_support::OutputKeys(run.Output);
+    EXPECT_EQ(keys.at("PC"), "0x0009"); // LJMP 0006, MOV SP,#12
+    EXPECT_EQ(keys.at("CODE"), "02000602012B");
+    EXPECT_EQ(keys.at("IRAM").size(), 512u);
+    EXPECT_EQ(keys.at("SFR").size(), 256u);
+    EXPECT_EQ(keys.at("lost"), "0");
+    EXPECT_EQ(keys.at("options").rfind("-O0 -T1 -F1 ", 0), 0u);
+    fs::remove_all(folder);
+}
+
+TEST(AgdiHostCommand, ExitStatuses) {
+    qlbsim::QlbsimProcess board({"--silent-after", "16"});
+    ASSERT_TRUE(board.started());
+    const struct {
+        std::string arguments;
+        int status;
+        const char *needle;
+    } cases[] = {
+        {"", 2, "usage"},
+        {AGDI_DRIVER_LIBRARY " --step 1 --run", 2, "at most one"},
+        {AGDI_DRIVER_LIBRARY " --program /nonexistent.ihx", 2, "cannot read"},
+        {"--tools /nonexistent", 2, "TOOLS.INI"},
+        {"/nonexistent.so", 2, "nonexistent"},
+        {AGDI_DRIVER_LIBRARY " --run --stop-after 300", 1,
+         "message=Connection error|No connection with Qelbrin.\\nPlease check USB cable"},
+    };
+    for (const auto &c : cases) {
+        const auto run = testing_support::RunCommand(AgdiHost(board.socketPath(), c.arguments));
+        EXPECT_EQ(run.Status, c.status) << c.arguments << "\n" << run.Output;
+        EXPECT_NE(run.Output.find(c.needle), std::string::npos) << c.arguments << "\n" << run.Output;
+    }
+    const auto unplugged = testing_support::RunCommand(AgdiHost("/nonexistent.sock", AGDI_DRIVER_LIBRARY));
+    EXPECT_EQ(unplugged.Status, 1) << unplugged.Output;
+}

@@ -1,0 +1,85 @@
+#include "tests/agdi/board_server.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/qlbsim/socket_server.h"
+#include "tests/support/qlbsim/transfer_log.h"
+
+namespace agditest {
+
+namespace {
+
+// What the serving threads use stays reachable until the process ends: a thread may outlive its test.
+struct KeptAlive {
+    std::vector<std::unique_ptr<qlbsim::BoardTarget>> targets;
+    std::vector<std::unique_ptr<qlbsim::QlbBoard>> boards;
+    std::vector<std::unique_ptr<qlbsim::TransferLog>> logs;
+};
+
+KeptAlive &Kept() {
+    static KeptAlive *kept = new KeptAlive;
+    return *kept;
+}
+
+} // namespace
+
+BoardServer::BoardServer(qlbsim::BoardConfig config, std::unique_ptr<qlbsim::BoardTarget> target) {
+    char pattern[] = "/tmp/agdi-board-XXXXXX";
+    dir_ = ::mkdtemp(pattern) ? pattern : "/tmp";
+    socket_ = dir_ + "/qlb.sock";
+    logPath_ = dir_ + "/transfers.log";
+    if (!target) target = std::make_unique<qlbsim::MemoryTarget>();
+    target_ = Kept().targets.emplace_back(std::move(target)).get();
+    board_ = Kept().boards.emplace_back(std::make_unique<qlbsim::QlbBoard>(*target_, config)).get();
+    qlbsim::TransferLog *log = Kept().logs.emplace_back(std::make_unique<qlbsim::TransferLog>()).get();
+    log->open(logPath_);
+    std::thread([board = board_, path = socket_, log] {
+        qlbsim::ServeSocket(*board, path, false, false, log);
+    }).detach();
+    for (int i = 0; i < 200 && ::access(socket_.c_str(), F_OK) != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ::setenv("VEXO_QLB_SOCKET", socket_.c_str(), 1);
+    agdihost::AgdiHost::setTimeScale(0.1);
+}
+
+std::vector<std::string> BoardServer::log() const {
+    std::vector<std::string> lines;
+    std::ifstream in(logPath_);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> BoardServer::requests() const {
+    std::vector<std::string> out;
+    for (const std::string &line : log())
+        if (line.rfind("P1 ", 0) == 0) out.push_back(line.substr(3));
+    return out;
+}
+
+std::unique_ptr<agdihost::AgdiHost> LoadedHost(const std::string &device, const std::string &options) {
+    auto host = std::make_unique<agdihost::AgdiHost>();
+    std::string error;
+    EXPECT_TRUE(host->load(AGDI_DRIVER_LIBRARY, error)) << error;
+    host->setTarget(device, options);
+    EXPECT_EQ(host->enumerate(), 8051);
+    host->handOver();
+    return host;
+}
+
+std::string Hex(const std::vector<uint8_t> &bytes) {
+    std::string out;
+    char two[3];
+    for (uint8_t b : bytes) {
+        std::snprintf(two, sizeof two, "%02X", b);
+        out += two;
+    }
+    return out;
+}
+
+} // namespace agditest

@@ -1,0 +1,43 @@
+#pragma once
+// A simulated board for the driver's tests, served in this process on a Unix socket that the driver
+// reaches through VEXO_QLB_SOCKET, so that a test can change the board's faults in mid-session and read
+// every transfer.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/agdihost/agdihost.h"
+#include "tests/support/qlbsim/board_target.h"
+#include "tests/support/qlbsim/qlb_board.h"
+
+namespace agditest {
+
+class BoardServer {
+  public:
+    // `target` null: plain memories (every instruction a one-byte no-op).
+    explicit BoardServer(qlbsim::BoardConfig config = {},
+                         std::unique_ptr<qlbsim::BoardTarget> target = nullptr);
+
+    qlbsim::QlbBoard &board() { return *board_; }
+    qlbsim::BoardTarget &target() { return *target_; }
+    // The transfer log: "P1 hex", "P2 hex", "P0 hex" lines.
+    std::vector<std::string> log() const;
+    // The PIPE01 requests as upper-case hex, in order.
+    std::vector<std::string> requests() const;
+
+  private:
+    std::string dir_, socket_, logPath_;
+    // Owned for the life of the process: the serving thread is detached and may outlive the test.
+    qlbsim::BoardTarget *target_ = nullptr;
+    qlbsim::QlbBoard *board_ = nullptr;
+};
+
+// A host with the driver loaded, the descriptor set and the host handles handed over.
+std::unique_ptr<agdihost::AgdiHost> LoadedHost(const std::string &device = "8051",
+                                               const std::string &options = "-U1 -T1");
+
+// "01 02" -> {1, 2}; upper-case hex of bytes.
+std::string Hex(const std::vector<uint8_t> &bytes);
+
+} // namespace agditest

@@ -1,0 +1,175 @@
+// A board that stops answering: silence, a pulled cable, a debug IP gone, and the board killed during a
+// go. Each ends the connection with one message and one post; the exports then return at once without
+// board traffic, and a new connect works again.
+
+#include <chrono>
+#include <future>
+
+#include <gtest/gtest.h>
+
+#include "tests/agdi/board_server.h"
+#include "tests/support/qlbsim/core_target.h"
+
+using agditest::BoardServer;
+using agditest::LoadedHost;
+
+namespace {
+
+enum class Loss { Silence, Disconnect, IpGone };
+
+void Inflict(BoardServer &server, Loss loss) {
+    qlbsim::Faults faults;
+    qlbsim::BoardConfig config;
+    switch (loss) {
+    case Loss::Silence:
+        faults.silentAfter = server.board().requestCount();
+        server.board().setFaults(faults);
+        break;
+    case Loss::Disconnect:
+        faults.disconnectAfter = server.board().requestCount();
+        server.board().setFaults(faults);
+        break;
+    case Loss::IpGone:
+        config.ipPresent = false;
+        server.board().setConfig(config);
+        break;
+    }
+}
+
+} // namespace
+
+TEST(DriverLoss, EachLossGivesOneMessageOnePostAndQuietExports) {
+    const struct {
+        Loss loss;
+        const char *text;
+    } cases[] = {
+        {Loss::Silence,
+         "No connection with Qelbrin.\nPlease check USB cable between QLB board and PC Workstation"},
+        {Loss::Disconnect,
+         "No connection with Qelbrin.\nPlease check USB cable between QLB board and PC Workstation"},
+        {Loss::IpGone, "No connection with debug IP.\nPlease check JTAG connection between QLB and debug IP"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        BoardServer server;
+        auto host = LoadedHost();
+        ASSERT_EQ(host->connect(), 0u);
+        Inflict(server, c.loss);
+        // The status poll finds it.
+        ASSERT_TRUE(host->waitForPost(AG_MSG_ENDED, 6000));
+        const std::vector<agdihost::Box> boxes = host->boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, "Connection error");
+        EXPECT_EQ(boxes[0].text, c.text);
+        const size_t traffic = server.log().size();
+        uint8_t bytes[4];
+        uint32_t value = 0;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(host->read(0x01000000, bytes, 4), 1u);
+        EXPECT_EQ(host->write(0x01000000, bytes, 4), 1u);
+        EXPECT_EQ(host->AllReg(1, nullptr), 1u);
+        EXPECT_EQ(host->RegAcc(1, 0x500, &value), 1u);
+        EXPECT_EQ(host->GoStep(2, 1, nullptr), 0u);
+        EXPECT_EQ(host->BreakFunc(1, 0, &value, nullptr), nullptr);
+        EXPECT_EQ(host->HistFunc(3, 0, 0), 0);
+        host->Init(AG_INIT_RESET, nullptr);
+        host->end();
+        host->end();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+        EXPECT_EQ(server.log().size(), traffic);
+        EXPECT_EQ(host->posts(), (std::vector<uintptr_t>{AG_MSG_ENDED}));
+        EXPECT_EQ(host->boxes().size(), 1u);
+
+        BoardServer fresh;
+        EXPECT_EQ(host->connect(), 0u);
+        uint8_t byte = 0;
+        EXPECT_EQ(host->read(0xF0000000, &byte, 1), 0u);
+        host->end();
+    }
+}
+
+TEST(DriverLoss, BoardKilledDuringAGoEndsTheGo) {
+    BoardServer server({}, std::make_unique<qlbsim::CoreTarget>(1));
+    auto host = LoadedHost();
+    ASSERT_EQ(host->connect(), 0u);
+    const uint8_t loop[] = {0x80, 0xFE}; // SJMP $
+    ASSERT_EQ(host->write(0xFF000000, loop, 2, 3), 0u);
+    auto go = std::async(std::launch::async, [&] { return host->GoStep(4, 0, nullptr); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Inflict(server, Loss::Disconnect);
+    ASSERT_EQ(go.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_TRUE(host->waitForPost(AG_MSG_ENDED, 1000));
+    uint8_t byte = 0;
+    EXPECT_EQ(host->read(0xF0000000, &byte, 1), 1u);
+    host->end();
+    EXPECT_EQ(host->posts(), (std::vector<uintptr_t>{AG_MSG_ENDED}));
+    EXPECT_EQ(host->boxes().size(), 1u);
+}
+
+TEST(DriverLoss, ShortStrayAndLoneIpSilentRepliesNeverCrash) {
+    qlbsim::Faults shortReplies;
+    shortReplies.shortBy = 2;
+    qlbsim::Faults stray;
+    stray.strayAfter = 12;
+    for (const qlbsim::Faults &faults : {shortReplies, stray}) {
+        BoardServer server;
+        auto host = LoadedHost();
+        if (host->connect() == 0) {
+            server.board().setFaults(faults);
+            std::vector<uint8_t> bytes(300);
+            host->read(0x01000000, bytes.data(), 300);
+            host->read(0xF0000000, bytes.data(), 256);
+            host->read(0xFF000000, bytes.data(), 300);
+            host->GoStep(2, 3, nullptr);
+        }
+        host->end();
+        EXPECT_LE(host->posts().size(), 1u);
+    }
+}
+
+TEST(DriverLoss, BoardKilledDuringABlockWriteOrAStream) {
+    for (int during : {2, 0}) { // the block write's header; the stream request after an upload
+        SCOPED_TRACE(during);
+        BoardServer server;
+        auto host = LoadedHost("8051", "-U1");
+        ASSERT_EQ(host->connect(), 0u);
+        std::vector<uint8_t> program(9000, 0x22);
+        ASSERT_EQ(host->write(0xFF000000, program.data(), uint32_t(program.size()), 3), 0u);
+        uint8_t byte = 0;
+        if (during == 0) {
+            ASSERT_EQ(host->read(0xFF000000, &byte, 1), 0u);
+        }
+        qlbsim::Faults faults;
+        faults.disconnectAfter = server.board().requestCount() + during;
+        server.board().setFaults(faults);
+        std::vector<uint8_t> code(5000);
+        EXPECT_EQ(host->read(0xFF000000 + (during == 0 ? 0x3000 : 0), code.data(), uint32_t(code.size())),
+                  2u);
+        EXPECT_EQ(host->posts(), (std::vector<uintptr_t>{AG_MSG_ENDED}));
+        EXPECT_EQ(host->boxes().size(), 1u);
+        host->end();
+    }
+}
+
+TEST(DriverLoss, ALoneIpSilentReplyIsNeverData) {
+    BoardServer server;
+    auto host = LoadedHost();
+    ASSERT_EQ(host->connect(), 0u);
+    server.target().writeXdm(0x10, 0x5A);
+    // A read answered with the lone 0xAA, the poll answered: the read is asked once more.
+    qlbsim::Faults faults;
+    faults.ipSilentAt = server.board().requestCount() + 1;
+    server.board().setFaults(faults);
+    uint8_t byte = 0;
+    EXPECT_EQ(host->read(0x01000010, &byte, 1), 0u);
+    EXPECT_EQ(byte, 0x5A);
+    EXPECT_TRUE(host->boxes().empty());
+    // A write is not repeated: the exchange fails and the connection ends.
+    faults.ipSilentAt = server.board().requestCount() + 1;
+    server.board().setFaults(faults);
+    EXPECT_EQ(host->write(0x01000010, &byte, 1), 5u);
+    ASSERT_EQ(host->boxes().size(), 1u);
+    EXPECT_EQ(host->boxes()[0].text.rfind("No connection with debug IP.", 0), 0u);
+    EXPECT_EQ(host->posts(), (std::vector<uintptr_t>{AG_MSG_ENDED}));
+    host->end();
+}

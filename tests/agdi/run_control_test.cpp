@@ -1,0 +1,163 @@
+// Run control against the board's instruction-set simulator: opcode breakpoints, pass counts, command
+// texts, the single hardware code breakpoint of an old debug IP, a stop from another thread, register
+// writes and the history.
+
+#include <chrono>
+#include <future>
+
+#include <gtest/gtest.h>
+
+#include "tests/agdi/board_server.h"
+#include "tests/support/qlbsim/core_target.h"
+
+using agditest::BoardServer;
+using agditest::LoadedHost;
+
+namespace {
+
+// 0000 NOP; 0001 NOP; 0002 INC 30h; 0004 SJMP 0000
+const std::vector<uint8_t> kLoop{0x00, 0x00, 0x05, 0x30, 0x80, 0xFA};
+
+struct Session {
+    explicit Session(std::array<uint8_t, 3> ip = {4, 0, 4}, const std::string &options = "-U1")
+        : server(Config(ip), std::make_unique<qlbsim::CoreTarget>(1)), host(LoadedHost("8051", options)) {
+        EXPECT_EQ(host->connect(), 0u);
+        EXPECT_EQ(host->write(0xFF000000, kLoop.data(), uint32_t(kLoop.size()), 3), 0u);
+    }
+    ~Session() { host->end(); }
+    static qlbsim::BoardConfig Config(std::array<uint8_t, 3> ip) {
+        qlbsim::BoardConfig config;
+        config.ipVersion = ip;
+        return config;
+    }
+    uint8_t counter() { return server.target().readIdm(0x30); }
+    bool codeWriteOfBreakOpcode() {
+        for (const std::string &line : server.log())
+            if (line == "P2 A5" || line.rfind("P1 07", 0) == 0) return true;
+        return false;
+    }
+    BoardServer server;
+    std::unique_ptr<agdihost::AgdiHost> host;
+};
+
+} // namespace
+
+TEST(DriverRunControl, PlantedBreakpointStopsTheGoAndTheProgramByteRunsOnTheNextGo) {
+    Session s;
+    s.host->addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, 0xFF000002);
+    EXPECT_EQ(s.host->GoStep(4, 0, nullptr), 0u);
+    EXPECT_EQ(s.host->pc() & 0xFFFF, 0x0002u);
+    EXPECT_EQ(s.counter(), 0);
+    EXPECT_TRUE(s.codeWriteOfBreakOpcode());
+    EXPECT_EQ(s.server.target().readCode(2), 0x05) << "the program byte is back after the go";
+    EXPECT_EQ(s.host->GoStep(4, 0, nullptr), 0u);
+    EXPECT_EQ(s.host->pc() & 0xFFFF, 0x0002u);
+    EXPECT_EQ(s.counter(), 1) << "INC ran once between the two stops, the breakpoint opcode never";
+}
+
+TEST(DriverRunControl, PassCountThreeStopsAtTheThirdHit) {
+    Session s;
+    s.host->addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, 0xFF000002, 3);
+    s.host->GoStep(4, 0, nullptr);
+    EXPECT_EQ(s.host->pc() & 0xFFFF, 0x0002u);
+    EXPECT_EQ(s.counter(), 2);
+}
+
+TEST(DriverRunControl, PassCountZeroCountsAsOne) {
+    Session s;
+    s.host->addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, 0xFF000002, 0);
+    s.host->GoStep(4, 0, nullptr);
+    EXPECT_EQ(s.host->pc() & 0xFFFF, 0x0002u);
+    EXPECT_EQ(s.counter(), 0);
+}
+
+TEST(DriverRunControl, CommandTextRunsAtEachHitAndNeverStops) {
+    Session s;
+    s.host->addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, 0xFF000002, 1, "log counter");
+    auto go = std::async(std::launch::async, [&] { return s.host->GoStep(4, 0, nullptr); });
+    while (s.counter() < 3)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(s.host->GoStep(1, 0, nullptr), 1u);
+    ASSERT_EQ(go.wait_for(std::chrono::seconds(1)), std::future_status::ready);
+    size_t logs = 0;
+    for (const std::string &c : s.host->commands())
+        logs += c == "log counter";
+    EXPECT_GE(logs, 3u);
+}
+
+TEST(DriverRunControl, OldDebugIpWritesNoBreakOpcodeAndKeepsOneCodeBreakpoint) {
+    Session s({4, 0, 3});
+    AgBreakpointNode *first = s.host->addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, 0xFF000001);
+    AgBreakpointNode *second = s.host->addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, 0xFF000004);
+    EXPECT_EQ(s.host->list(), (std::vector<AgBreakpointNode *>{second}));
+    EXPECT_EQ(first->next, nullptr);
+    s.host->GoStep(4, 0, nullptr);
+    EXPECT_EQ(s.host->pc() & 0xFFFF, 0x0004u);
+    EXPECT_FALSE(s.codeWriteOfBreakOpcode());
+}
+
+TEST(DriverRunControl, StopFromAnotherThreadEndsTheGoWithinASecond) {
+    Session s;
+    auto go = std::async(std::launch::async, [&] { return s.host->GoStep(4, 0, nullptr); });
+    while (s.counter() < 2)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(s.host->GoStep(1, 0, nullptr), 1u);
+    ASSERT_EQ(go.wait_for(std::chrono::seconds(1)), std::future_status::ready);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
+    EXPECT_EQ(s.host->pc() & 0xFFFF, s.server.target().pc());
+    EXPECT_EQ(s.host->pc() >> 24, 0xFFu);
+}
+
+TEST(DriverRunControl, WritingR3WritesTheWholeBankOnce) {
+    Session s;
+    uint8_t r3 = 0x33;
+    const size_t from = s.server.requests().size();
+    EXPECT_EQ(s.host->RegAcc(2, 3, &r3), 0u);
+    std::vector<std::string> writes;
+    const std::vector<std::string> all = s.server.requests();
+    for (size_t i = from; i < all.size(); ++i)
+        if (all[i].rfind("08", 0) == 0) writes.push_back(all[i]);
+    EXPECT_EQ(writes, (std::vector<std::string>{"0800080000003300000000"}));
+    uint8_t back = 0;
+    EXPECT_EQ(s.host->RegAcc(1, 3, &back), 0u);
+    EXPECT_EQ(back, 0x33);
+}
+
+TEST(DriverRunControl, HistoryKeepsEachStepsStartPc) {
+    Session s;
+    for (int i = 0; i < 3; ++i)
+        s.host->GoStep(2, 1, nullptr);
+    EXPECT_EQ(s.host->pc() & 0xFFFF, 0x0004u);
+    EXPECT_EQ(s.host->HistFunc(3, 0, 0), 3);
+    EXPECT_EQ(uint32_t(s.host->HistFunc(1, 1, 0)), 0xFF000002u);
+    EXPECT_EQ(uint32_t(s.host->HistFunc(1, 3, 0)), 0xFF000000u);
+    for (int index : {-1, 0, 4, 1025})
+        EXPECT_EQ(s.host->HistFunc(1, index, 0), 0) << index;
+    EXPECT_EQ(s.host->HistFunc(0, 1, 1), 2);
+    EXPECT_EQ(s.host->HistFunc(0, 3, 1), 0);
+    EXPECT_EQ(s.host->HistFunc(0, 0, 0), 0);
+}
+
+TEST(DriverRunControl, ThreeAccessBreakpointsOfOneClassLeaveTheLastOne) {
+    Session s;
+    s.host->addBreakpoint(AG_BP_ACCESS | AG_BP_ENABLED, 0x01000010, 1, nullptr, 2);
+    s.host->addBreakpoint(AG_BP_ACCESS | AG_BP_ENABLED, 0x01000020, 1, nullptr, 2);
+    AgBreakpointNode *last =
+        s.host->addBreakpoint(AG_BP_ACCESS | AG_BP_ENABLED, 0x01000030, 1, nullptr, 1, "x == 0x42");
+    EXPECT_EQ(s.host->list(), (std::vector<AgBreakpointNode *>{last}));
+    EXPECT_FALSE(s.codeWriteOfBreakOpcode()) << "data breakpoints are never probed in code";
+    s.host->GoStep(2, 1, nullptr);
+    EXPECT_EQ(s.server.board().breakpoints().xdm.address, 0u) << "armed only for a go";
+}
+
+TEST(DriverRunControl, BreakpointOutsideTheLoadedProgramPutsTheTargetsByteBack) {
+    Session s;
+    s.server.target().writeCode(0x0200, 0x77);
+    s.host->addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, 0xFF000200);
+    s.host->addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, 0xFF000002);
+    s.host->GoStep(4, 0, nullptr);
+    EXPECT_EQ(s.host->pc() & 0xFFFF, 0x0002u);
+    EXPECT_EQ(s.server.target().readCode(0x0200), 0x77);
+    EXPECT_EQ(s.server.target().readCode(0x0002), 0x05);
+}

@@ -1,0 +1,294 @@
+#include "tests/support/agdihost/agdihost.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/ini_file.h"
+#include "platform/paths.h"
+
+namespace agdihost {
+
+namespace {
+
+AgdiHost *current = nullptr;
+
+template <class F> bool Resolve(void *library, const char *name, F &fn, std::string &error) {
+    fn = reinterpret_cast<F>(::dlsym(library, name));
+    if (!fn) error = std::string("missing export ") + name;
+    return fn != nullptr;
+}
+
+} // namespace
+
+AgdiHost::AgdiHost() {
+    current = this;
+    window_ = {this, &Send, &Post, &ShowBox};
+}
+
+AgdiHost::~AgdiHost() {
+    if (current == this) current = nullptr;
+    if (library_) ::dlclose(library_);
+}
+
+bool AgdiHost::load(const std::string &path, std::string &error) {
+    library_ = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library_) {
+        const char *why = ::dlerror();
+        error = why ? why : "dlopen failed";
+        return false;
+    }
+    return Resolve(library_, "AG_Init", Init, error) && Resolve(library_, "AG_MemAcc", MemAcc, error) &&
+           Resolve(library_, "AG_MemAtt", MemAtt, error) && Resolve(library_, "AG_AllReg", AllReg, error) &&
+           Resolve(library_, "AG_RegAcc", RegAcc, error) && Resolve(library_, "AG_BpInfo", BpInfo, error) &&
+           Resolve(library_, "AG_BreakFunc", BreakFunc, error) &&
+           Resolve(library_, "AG_GoStep", GoStep, error) && Resolve(library_, "AG_Serial", Serial, error) &&
+           Resolve(library_, "AG_HistFunc", HistFunc, error) &&
+           Resolve(library_, "EnumUv351", EnumUv351, error) &&
+           Resolve(library_, "DllUv3Cap", DllUv3Cap, error);
+}
+
+void AgdiHost::setTarget(const std::string &device, const std::string &options) {
+    std::snprintf(descriptor.device, sizeof descriptor.device, "%s", device.c_str());
+    std::snprintf(descriptor.options, sizeof descriptor.options, "%s", options.c_str());
+}
+
+int32_t AgdiHost::enumerate() {
+    return EnumUv351(&descriptor, 2);
+}
+
+void AgdiHost::handOver() {
+    Init(AG_INIT_MENU, &menu_);
+    Init(AG_INIT_UPDATE_ALL, &updateAll_);
+    Init(AG_INIT_EXT_DIALOG, &extensionWindow_);
+    Init(AG_INIT_HOST_WINDOW, &window_);
+    Init(AG_INIT_HOST_INSTANCE, this);
+    Init(AG_INIT_BREAK_LIST, &head_);
+    Init(AG_INIT_PC_VARIABLE, &pc_);
+    Init(AG_INIT_MESSAGE, reinterpret_cast<void *>(uintptr_t(kHostMessage)));
+    Init(AG_INIT_CALLBACK, reinterpret_cast<void *>(&Callback));
+}
+
+uint32_t AgdiHost::read(uint32_t address, uint8_t *buffer, uint32_t count) {
+    AgAddressRecord record{address, 0, 0, nullptr};
+    return MemAcc(1, buffer, &record, count);
+}
+
+uint32_t AgdiHost::write(uint32_t address, const uint8_t *data, uint32_t count, uint32_t code) {
+    AgAddressRecord record{address, 0, 0, nullptr};
+    return MemAcc(code, const_cast<uint8_t *>(data), &record, count);
+}
+
+AgBreakpointNode *AgdiHost::addBreakpoint(uint32_t flags, uint32_t address, uint32_t passCount,
+                                          const char *command, uint8_t accessKind, const char *expression) {
+    AgBreakpointNode &node = nodes_.emplace_back();
+    node.flags = flags;
+    node.address = address;
+    node.passCount = passCount;
+    node.command = command;
+    node.accessKind = accessKind;
+    node.expression = expression;
+    AgBreakpointNode *last = head_;
+    while (last && last->next)
+        last = last->next;
+    node.prev = last;
+    (last ? last->next : head_) = &node;
+    uint32_t a = address;
+    BreakFunc(5, 0, &a, &node);
+    BreakFunc(1, 0, &a, &node);
+    BreakFunc(7, 0, &a, &node);
+    return &node;
+}
+
+std::vector<AgBreakpointNode *> AgdiHost::list() const {
+    std::vector<AgBreakpointNode *> out;
+    for (AgBreakpointNode *n = head_; n && out.size() < nodes_.size() + 1; n = n->next)
+        out.push_back(n);
+    return out;
+}
+
+void AgdiHost::refreshPane() {
+    if (!pane_) return;
+    pane_->get(&pane_->items[0], 0x80000000u);
+    for (uint32_t i = 0; i < pane_->itemCount; ++i)
+        pane_->get(&pane_->items[i], 0);
+}
+
+std::vector<Output> AgdiHost::outputs() const {
+    std::lock_guard lock(mutex_);
+    return outputs_;
+}
+
+std::vector<std::string> AgdiHost::outputTexts() const {
+    std::vector<std::string> texts;
+    for (const Output &o : outputs())
+        texts.push_back(o.text);
+    return texts;
+}
+
+std::vector<uintptr_t> AgdiHost::posts() const {
+    std::lock_guard lock(mutex_);
+    return posts_;
+}
+
+std::vector<ProgressEvent> AgdiHost::progress() const {
+    std::lock_guard lock(mutex_);
+    return progress_;
+}
+
+std::vector<std::string> AgdiHost::commands() const {
+    std::lock_guard lock(mutex_);
+    return commands_;
+}
+
+std::vector<Box> AgdiHost::boxes() const {
+    std::lock_guard lock(mutex_);
+    return boxes_;
+}
+
+bool AgdiHost::waitForPost(uintptr_t wParam, int ms) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            for (uintptr_t p : posts_)
+                if (p == wParam) return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+void AgdiHost::setTimeScale(double scale) {
+    ::setenv("VEXO_AGDI_TIME_SCALE", std::to_string(scale).c_str(), 1);
+}
+
+intptr_t AgdiHost::Send(void *context, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    auto *host = static_cast<AgdiHost *>(context);
+    if (message != kHostMessage) return 0;
+    std::lock_guard lock(host->mutex_);
+    if ((wParam == AG_MSG_OUTPUT || wParam == AG_MSG_FLASHOUT) && lParam)
+        host->outputs_.push_back({wParam, reinterpret_cast<const char *>(lParam)});
+    return 0;
+}
+
+void AgdiHost::Post(void *context, uint32_t message, uintptr_t wParam, intptr_t) {
+    auto *host = static_cast<AgdiHost *>(context);
+    if (message != kHostMessage) return;
+    std::lock_guard lock(host->mutex_);
+    host->posts_.push_back(wParam);
+}
+
+int32_t AgdiHost::ShowBox(void *context, const char *caption, const char *text, uint32_t style) {
+    auto *host = static_cast<AgdiHost *>(context);
+    std::lock_guard lock(host->mutex_);
+    host->boxes_.push_back({caption ? caption : "", text ? text : "", style});
+    return AG_ANSWER_OK;
+}
+
+void *AgdiHost::Callback(uint32_t code, void *arg) {
+    AgdiHost *host = current;
+    if (!host) return nullptr;
+    std::lock_guard lock(host->mutex_);
+    if (code == AG_CB_PROGRESS && arg) {
+        const auto *p = static_cast<const AgProgressRecord *>(arg);
+        host->progress_.push_back({p->job, p->percent, p->text ? p->text : ""});
+    } else if (code == AG_CB_PANE && arg) {
+        host->pane_ = static_cast<AgPaneRecord *>(arg);
+        ++host->paneRegistrations_;
+    } else if (code == AG_CB_COMMAND && arg) {
+        host->commands_.push_back(static_cast<const char *>(arg));
+    }
+    return nullptr;
+}
+
+namespace {
+
+int HexByte(const std::string &line, size_t at) {
+    auto digit = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    if (at + 1 >= line.size()) return -1;
+    const int hi = digit(line[at]), lo = digit(line[at + 1]);
+    return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
+}
+
+} // namespace
+
+bool ReadHexRecords(const std::string &path, std::vector<HexRecord> &records, std::string &error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read " + path;
+        return false;
+    }
+    uint32_t upper = 0;
+    std::string line;
+    unsigned lineNumber = 0;
+    constexpr size_t kMaxRecords = 1 << 20;
+    while (std::getline(in, line) && records.size() < kMaxRecords) {
+        ++lineNumber;
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+            line.pop_back();
+        if (line.empty()) continue;
+        std::vector<int> bytes;
+        bool ok = line[0] == ':' && line.size() % 2 == 1;
+        for (size_t i = 1; ok && i < line.size(); i += 2) {
+            bytes.push_back(HexByte(line, i));
+            ok = bytes.back() >= 0;
+        }
+        ok = ok && bytes.size() >= 5 && bytes.size() == size_t(bytes[0]) + 5;
+        int sum = 0;
+        for (int b : bytes)
+            sum += b;
+        if (!ok || (sum & 0xFF) != 0) {
+            error = path + ": line " + std::to_string(lineNumber) + " is not an Intel HEX record";
+            return false;
+        }
+        const uint32_t address = uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]);
+        if (bytes[3] == 0x00) {
+            HexRecord r{upper + address, {}};
+            for (int i = 0; i < bytes[0]; ++i)
+                r.data.push_back(uint8_t(bytes[4 + i]));
+            records.push_back(std::move(r));
+        } else if (bytes[3] == 0x01) {
+            return true;
+        } else if (bytes[3] == 0x04 && bytes[0] == 2) {
+            upper = (uint32_t(bytes[4]) << 8 | uint32_t(bytes[5])) << 16;
+        }
+    }
+    error = path + ": no end record";
+    return false;
+}
+
+std::optional<std::string> FindRegisteredDriver(const std::string &folder, std::string &error) {
+    const std::filesystem::path ini = platform::FindIgnoringCase(std::filesystem::path(folder) / "TOOLS.INI");
+    platform::IniFile tools;
+    if (!std::filesystem::is_regular_file(ini) || !tools.Load(ini)) {
+        error = "cannot read " + ini.string();
+        return std::nullopt;
+    }
+    for (const auto &[key, value] : tools.ReadSectionValues("C51")) {
+        if (value.find("\"Vexo 8051 USB Target Driver\"") == std::string::npos) continue;
+        std::string stored = value.substr(0, value.find(" ("));
+        const size_t dot = stored.rfind('.');
+        if (dot != std::string::npos &&
+            platform::ToNativeSeparators(stored.substr(dot)) == stored.substr(dot)) {
+            std::string ext = stored.substr(dot);
+            for (char &c : ext)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            if (ext == ".DLL") stored = stored.substr(0, dot) + ".so";
+        }
+        return platform::ResolveStoredPath(folder, stored).string();
+    }
+    error = ini.string() + " registers no \"Vexo 8051 USB Target Driver\" in [C51]";
+    return std::nullopt;
+}
+
+} // namespace agdihost
