@@ -101,7 +101,7 @@ cmake --build build/release -j3 --target settings_screenshot
 QT_QPA_PLATFORM=offscreen VEXO_SOURCE_DIR="$PWD" build/release/tests/support/settingsshot/settings_screenshot \
   "$PWD/build/screenshots"
 # The watch windows: the demo's (legacy model) stopped twice at the same line of find_primes (the
-# first prime stored in between; the local count shows "?": the large model gives it no address) with
+# first prime stored in between; the local count, in registers, counts it) with
 # the primes table unfolded: watch.png; the OMF-51 explorer
 # project's (default model) with its table unfolded, a local of count and ticks changed by a step (red):
 # watchdebug.png.

@@ -28,24 +28,6 @@ std::string Hex(std::uint32_t value, int digits) {
     return text;
 }
 
-std::uint32_t BaseSize(std::uint8_t code) {
-    switch (code) {
-    case T_BIT:
-    case T_SCHAR:
-    case T_UCHAR:
-        return 1;
-    case T_SINT:
-    case T_UINT:
-        return 2;
-    case T_SLONG:
-    case T_ULONG:
-    case T_FLOAT:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
 std::uint64_t Product(const std::vector<std::uint32_t> &d, std::size_t from) {
     std::uint64_t p = 1;
     for (std::size_t k = from; k < d.size(); ++k) {
@@ -145,7 +127,7 @@ class DescriptorCopier {
     std::uint32_t elementSize(std::uint8_t code, std::uint32_t index) const {
         if (code == T_POINTERS) return index < m_.Pointers.size() ? m_.Pointers[index].Size : 0;
         if (code == T_STRUCTURE) return index < m_.Structures.size() ? m_.Structures[index].Size : 0;
-        return BaseSize(code);
+        return ScalarTypeSize(code);
     }
 
     const DebugModuleType &m_;
@@ -165,7 +147,7 @@ class RowBuilder {
         for (std::uint32_t w = 0; w < l_.WatchList.size(); ++w) {
             WatchSymbolType &watch = l_.WatchList[w];
             watch_ = w;
-            inScope_ = watch.Spare2 == 0 || (CpuState.Pc >= watch.Spare1 && CpuState.Pc < watch.Spare2);
+            inScope_ = LegacyWatchInScope(watch);
             LegacyWatchRow row;
             row.Item = {LegacyItemKind::Watch, w, watch.Descriptor, 0};
             object(row, watch.Name, watch.Address, watch.Space, watch.TypeCode, watch.Descriptor,
@@ -575,6 +557,10 @@ LegacyScope LocalScope(const LegacySymbolType &s, const DebugBlockType &function
                           s.Address < ReentrantStackInfo.OsegStart + ReentrantStackInfo.OsegSize;
     if (!(framed || overlaid) || function.CodeEnd == 0) return {};
     return {function.CodeStart, function.CodeEnd};
+}
+
+bool LegacyWatchInScope(const WatchSymbolType &watch) {
+    return watch.Spare2 == 0 || (CpuState.Pc >= watch.Spare1 && CpuState.Pc < watch.Spare2);
 }
 
 void AddLegacyWatch(std::size_t module, const LegacySymbolType &symbol, bool local, LegacyScope scope) {

@@ -26,6 +26,9 @@ struct LegacyScope {
 // only while their function runs; `function` is the block of the function the local belongs to.
 LegacyScope LocalScope(const LegacySymbolType &symbol, const DebugBlockType &function);
 
+// Whether the PC is inside the code range a watch of a local keeps (always for the others).
+bool LegacyWatchInScope(const WatchSymbolType &watch);
+
 // Adds a watch of a module's symbol (local 1 for a block symbol) with its own type copies.
 void AddLegacyWatch(std::size_t module, const LegacySymbolType &symbol, bool local, LegacyScope scope = {});
 

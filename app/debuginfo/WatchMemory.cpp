@@ -154,8 +154,7 @@ const DebugPointerType *DebugPointerOf(std::uint32_t typeIndex) {
     return typeIndex < DebugPointerTypes.size() ? &DebugPointerTypes[typeIndex] : nullptr;
 }
 
-std::uint32_t WatchObjectSize(std::uint8_t code, std::uint32_t index, unsigned depth) {
-    if (depth > MaxTypeDepth) return 0;
+std::uint32_t ScalarTypeSize(std::uint8_t code) {
     switch (code) {
     case T_BIT:
     case T_SCHAR:
@@ -167,6 +166,15 @@ std::uint32_t WatchObjectSize(std::uint8_t code, std::uint32_t index, unsigned d
     case T_SLONG:
     case T_ULONG:
     case T_FLOAT:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+std::uint32_t WatchObjectSize(std::uint8_t code, std::uint32_t index, unsigned depth) {
+    if (depth > MaxTypeDepth) return 0;
+    switch (code) {
     case T_FUNCTIONS:
     case T_VOID:
         return 4;
@@ -182,7 +190,7 @@ std::uint32_t WatchObjectSize(std::uint8_t code, std::uint32_t index, unsigned d
     case T_STRUCTURE:
         return index < DebugStructTypes.size() ? DebugStructTypes[index].Size : 0;
     default:
-        return 0;
+        return ScalarTypeSize(code);
     }
 }
 
@@ -394,17 +402,21 @@ void RunWatchFetch(const WatchFetchPlan &plan, WatchFetchLink &link) {
         link.ReadXdmBlock(r.Start, r.Length);
 }
 
+WatchFetchObject WatchFetchObjectOf(std::uint32_t address, std::uint8_t space, std::uint8_t code,
+                                    std::uint32_t size) {
+    if (code == T_BIT) {
+        const std::uint8_t byte = BitByteAddress(address);
+        return {{byte >= 0x80 ? WatchMemory::Sfr : WatchMemory::InternalRam, byte}, 1};
+    }
+    return {EffectiveLocation(address, space), size};
+}
+
 std::vector<WatchFetchObject> WatchDebugFetchObjects() {
     std::vector<WatchFetchObject> objects;
     for (const WatchType &row : WatchDebugList) {
         if (row.TypeCode == T_ARRAYS || row.TypeCode == T_STRUCTURE) continue;
-        if (row.TypeCode == T_BIT) {
-            const std::uint8_t byte = BitByteAddress(row.Address);
-            objects.push_back({{byte >= 0x80 ? WatchMemory::Sfr : WatchMemory::InternalRam, byte}, 1});
-            continue;
-        }
-        objects.push_back(
-            {EffectiveLocation(row.Address, row.Space), WatchObjectSize(row.TypeCode, row.TypeIndex)});
+        objects.push_back(WatchFetchObjectOf(row.Address, row.Space, row.TypeCode,
+                                             WatchObjectSize(row.TypeCode, row.TypeIndex)));
     }
     return objects;
 }

@@ -39,7 +39,13 @@ bool ReadWatchBit(std::uint32_t bit);
 // Type-graph limits: deeper types are cut, so damaged tables cannot recurse without end.
 inline constexpr unsigned MaxTypeDepth = 32;
 
-// Bytes of an object of the default model's type; 0 for a type index outside the tables.
+// Bytes of the scalar types both symbol models share (bit to float); 0 for any other code. Codes 14
+// and 15 mean function and void in the default model but an unknown type and a code item in the
+// legacy one, so each model sizes them itself.
+std::uint32_t ScalarTypeSize(std::uint8_t typeCode);
+
+// Bytes of an object of the default model's type; 0 for a type index outside the tables. Functions
+// and void read as longs, so they take 4 bytes.
 std::uint32_t WatchObjectSize(std::uint8_t typeCode, std::uint32_t typeIndex, unsigned depth = 0);
 
 // The default model's pointer type of a pointer row, or null when the index names none.
@@ -73,6 +79,9 @@ struct WatchFetchObject {
     WatchLocation Location;
     std::uint32_t Size = 0;
 };
+// The object a watch covers: a bit's byte, else `size` bytes at the effective location.
+WatchFetchObject WatchFetchObjectOf(std::uint32_t address, std::uint8_t space, std::uint8_t typeCode,
+                                    std::uint32_t size);
 WatchFetchPlan PlanWatchFetch(const std::vector<WatchFetchObject> &objects);
 
 // The link's block reads, as the watch windows use them.

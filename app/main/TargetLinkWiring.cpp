@@ -83,6 +83,7 @@ void InstallTargetLink() {
     TargetOps.SetOpcodeBreakpoint = TargetSetOpcodeBreakpoint;
     TargetOps.ClearOpcodeBreakpoint = TargetClearOpcodeBreakpoint;
     TargetOps.FetchWatchDebugMemory = TargetFetchWatchDebugMemory;
+    TargetOps.FetchWatchMemory = TargetFetchWatchMemory;
     BreakpointLink = {TargetReadIdmByte, TargetReadSfrByte, TargetReadXdmByte};
 
     LoadFlashDevices();

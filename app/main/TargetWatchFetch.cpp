@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "app/debuginfo/LegacyWatchFetch.h"
 #include "app/debuginfo/WatchMemory.h"
 #include "app/link/emul.h"
 
@@ -35,4 +36,9 @@ class TargetWatchLink : public WatchFetchLink {
 void TargetFetchWatchDebugMemory() {
     TargetWatchLink link;
     FetchWatchDebugMemory(link);
+}
+
+void TargetFetchWatchMemory() {
+    TargetWatchLink link;
+    FetchWatchMemory(link);
 }

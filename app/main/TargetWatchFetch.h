@@ -3,3 +3,5 @@
 
 // Reads the target memory the debug watch list covers into the model, in coalesced ranges.
 void TargetFetchWatchDebugMemory();
+// The same for the legacy watch list.
+void TargetFetchWatchMemory();

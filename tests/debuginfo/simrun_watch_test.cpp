@@ -1,5 +1,5 @@
 // simrun's watch options on an SDCC project: the keys of each --watch, a saved watch file read back as
-// grid rows, a refused file and an expression that names nothing.
+// grid rows, a refused file and an expression that names nothing; a register local of the demo.
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -73,6 +73,33 @@ TEST_F(SimrunWatch, WatchesPrintWhatTheWindowShows) {
     EXPECT_EQ(status, 2);
     Run("--watch 'total[1]'", status);
     EXPECT_EQ(status, 2);
+}
+
+// The demo (small model) keeps find_primes' count in R6 and R7: the watch shows the count of primes
+// below 1000 at the function's return, and "not in scope" once main goes on.
+TEST_F(SimrunWatch, TheDemosRegisterLocalShowsItsValueInsideItsFunction) {
+    const char *source = std::getenv("VEXO_SOURCE_DIR");
+    for (const char *name : {"demo.c", "demo.cdb", "demo.ihx", "demo.map", "demo.vexo"})
+        fs::copy_file(fs::path(source ? source : ".") / "data/demo" / name, dir_ / name);
+    const char *binary = std::getenv("VEXO_BINARY_DIR");
+    const std::string simrun =
+        (fs::path(binary ? binary : "build/test") / "tests/support/simrun/simrun").string();
+    const auto run = [&](int line) {
+        const testing_support::CommandRun r = testing_support::RunCommand(
+            simrun + " --project '" + Scratch("demo.vexo") + "' --break-line demo.c:" + std::to_string(line) +
+            " --commands run --watch find_primes/count 2>&1");
+        EXPECT_EQ(r.Status, 0) << r.Output;
+        return testing_support::OutputKeys(r.Output);
+    };
+    auto keys = run(100);
+    EXPECT_EQ(keys["source_line"], "demo.c:100");
+    EXPECT_EQ(keys["watch1.value"], "168");
+    EXPECT_EQ(keys["watch1.hex"], "0x00A8");
+    EXPECT_EQ(keys["watch1.address"], "R6,R7");
+    EXPECT_EQ(keys["watch1.memory"], "REGISTERS");
+    EXPECT_EQ(keys["watch1.type"], "unsigned int");
+    keys = run(116);
+    EXPECT_EQ(keys["watch1.value"], "not in scope");
 }
 
 } // namespace

@@ -353,16 +353,16 @@ TEST_F(SourceViewDemo, MainIsFoundAndItsArrowIsOnTheFirstStatement) {
     // Addresses and lines of data/demo/demo.c as built by its script.
     std::uint32_t main = 0;
     ASSERT_TRUE(FindMainAddress(main));
-    EXPECT_EQ(main, 0x3CBu);
+    EXPECT_EQ(main, 0x2C7u);
     EXPECT_EQ(PcSourceLine(main).Line, 115u);
-    EXPECT_EQ(PcSourceLine(0x21B).Line, 91u);  // find_primes: its loop, not its opening line 88
-    EXPECT_EQ(PcSourceLine(0x2E8).Line, 101u); // its closing brace
+    EXPECT_EQ(PcSourceLine(0x19A).Line, 91u);  // find_primes: its loop, not its opening line 88
+    EXPECT_EQ(PcSourceLine(0x23F).Line, 101u); // its closing brace
     // Start-up code and the code past the last function belong to no line.
     EXPECT_FALSE(PcSourceLine(0).Valid());
-    EXPECT_FALSE(PcSourceLine(0x476).Valid());
+    EXPECT_FALSE(PcSourceLine(0x352).Valid());
     // The opening line takes the breakpoint, and both lines show its circle.
     ASSERT_TRUE(ToggleLineSoftwareBreakpoint(0, 113));
-    EXPECT_EQ(SoftwareBreakpoints[0x3CB], 1);
+    EXPECT_EQ(SoftwareBreakpoints[0x2C7], 1);
     const SourceLineMarks marks = ComputeSourceLineMarks(0);
     EXPECT_EQ(Marked(marks.Software), (std::vector<std::uint32_t>{113, 115}));
 }
@@ -373,7 +373,7 @@ TEST_F(SourceViewDemo, FindMainPrefersTheFunctionInCode) {
     PublicSymbols.push_back({"Main", 2, 0, std::uint32_t(ModuleTable[0].Symbols.size() - 1)});
     std::uint32_t main = 0;
     ASSERT_TRUE(FindMainAddress(main));
-    EXPECT_EQ(main, 0x3CBu);
+    EXPECT_EQ(main, 0x2C7u);
     LegacySymbolMode = false;
     DebugSymbols = {{"main", 0x100, T_FUNCTIONS, 0, MS_CODE, 0, 0, 0},
                     {"MAIN", 0x20, T_UCHAR, 0, MS_DATA, 0, 0, 0}};

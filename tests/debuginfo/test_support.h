@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/debuginfo/WatchMemory.h"
 #include "platform/messages.h"
 
 std::string FixturePath(const std::string &relative);
@@ -41,4 +42,16 @@ class DebugInfoTest : public ::testing::Test {
 
     std::filesystem::path dir_;
     platform::MessageRecorder messages_;
+};
+
+// A target link that records its block reads as "sfr|idm|xdm START+LENGTH".
+class RecordingLink : public WatchFetchLink {
+  public:
+    void ReadSfrBlock(std::uint8_t s, std::uint32_t n) override { calls.push_back("sfr " + Range(s, n)); }
+    void ReadIdmBlock(std::uint8_t s, std::uint32_t n) override { calls.push_back("idm " + Range(s, n)); }
+    void ReadXdmBlock(std::uint32_t s, std::uint32_t n) override { calls.push_back("xdm " + Range(s, n)); }
+    static std::string Range(std::uint32_t s, std::uint32_t n) {
+        return std::to_string(s) + "+" + std::to_string(n);
+    }
+    std::vector<std::string> calls;
 };

@@ -152,17 +152,6 @@ TEST_F(WatchMemoryTest, AddressAndMemoryTexts) {
     EXPECT_EQ(WatchAddressText(0x12345, MS_XDATA), "0x012345");
 }
 
-class RecordingLink : public WatchFetchLink {
-  public:
-    void ReadSfrBlock(std::uint8_t s, std::uint32_t n) override { calls.push_back("sfr " + Range(s, n)); }
-    void ReadIdmBlock(std::uint8_t s, std::uint32_t n) override { calls.push_back("idm " + Range(s, n)); }
-    void ReadXdmBlock(std::uint32_t s, std::uint32_t n) override { calls.push_back("xdm " + Range(s, n)); }
-    static std::string Range(std::uint32_t s, std::uint32_t n) {
-        return std::to_string(s) + "+" + std::to_string(n);
-    }
-    std::vector<std::string> calls;
-};
-
 WatchType Row(std::uint32_t address, std::uint8_t space, std::uint8_t code) {
     WatchType w;
     w.Address = address;

@@ -1,5 +1,6 @@
 // The debugger's reads that reach the board only through the wiring: the register windows' read-back,
 // the hardware test of data breakpoints and the watch fetch, with the board's memory as the oracle.
+#include "app/debuginfo/LegacyWatchFetch.h"
 #include "app/debuginfo/WatchMemory.h"
 #include "app/link/UsbTargetOps.h"
 #include "app/main/TargetLinkWiring.h"
@@ -54,6 +55,27 @@ TEST(LinkWiring, WatchFetchReadsWhatTheWatchesCover) {
     EXPECT_EQ(SfrAt(0xF0).Value, 0xF0 ^ 0xA5);
     ASSERT_GT(XdataMemory.Data.size(), 0x1234u);
     EXPECT_EQ(XdataMemory.Data[0x1234], 0x77);
+}
+
+// The legacy list's fetch: a register local brings the register banks, an external array all its
+// bytes (more than one read of the link).
+TEST(LinkWiring, LegacyWatchFetchReadsWhatTheWatchesCover) {
+    WiredBench b;
+    for (uint32_t a = 0; a < 300; ++a)
+        b.target.writeXdm(0x2000 + a, uint8_t(a * 7));
+    WatchArrayType table;
+    table.Dimensions = {150};
+    table.ElementCode = T_UINT;
+    table.ElementSize = 2;
+    LegacyWatches.WatchArrays = {table};
+    LegacyWatches.WatchList = {{"count", 0xFFFF0706, MS_REGISTERS, T_UINT},
+                               {"primes", 0x2000, MS_XDATA, T_ARRAYS, 0}};
+    target::FetchWatchMemory();
+    for (uint32_t a = 0; a < 0x20; ++a)
+        ASSERT_EQ(CpuState.Iram[a].Value, uint8_t(a ^ 0x5A)) << "address " << a;
+    ASSERT_GE(XdataMemory.Data.size(), 0x2000u + 300);
+    for (uint32_t a = 0; a < 300; ++a)
+        ASSERT_EQ(XdataMemory.Data[0x2000 + a], uint8_t(a * 7)) << "address " << a;
 }
 
 } // namespace

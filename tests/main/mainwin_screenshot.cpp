@@ -289,7 +289,7 @@ bool TakeMemoryWindows(const main_test::ScratchProject &scratch, const std::file
     ClearRamBreakpoints();
     xram->MenuClick("MemASCII");
     form.Action(CTL_RUN)->trigger();
-    const uint32_t done = 0x0062; // done(), the demo's endless loop
+    const uint32_t done = 0x0062; // uart_send(), which done() calls for each character of the report
     for (int i = 0; i < 3000 && CpuState.Pc != done; ++i) {
         QApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::msleep(2);

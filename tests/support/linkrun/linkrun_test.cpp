@@ -102,7 +102,7 @@ TEST(LinkrunRun, StopsWhereSimrunStops) {
         {"--single-step --max-steps 300", "--max-steps 300", "max-steps", 1},
         {"--single-step --until 0x39", "--until 0x39", "until", 0},
         {"--single-step --break 0x39", "--break 0x39", "break", 0},
-        {"--single-step --until 0x386", "--until 0x386", "until", 0}, // main
+        {"--single-step --until 0x2C7", "--until 0x2C7", "until", 0}, // main
     };
     const DemoCopy Demo;
     for (const Case &c : cases) {

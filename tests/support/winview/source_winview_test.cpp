@@ -68,13 +68,13 @@ TEST_F(SourceWinview, JumpToCodeShowsTheFunctionsLineAndItsCode) {
 // run to the next line of main changes it, and the legacy window shows no red.
 TEST_F(SourceWinview, ADroppedGlobalFollowsTheProgram) {
     const std::string out = Run("--open TSymbolForm --drag 'TSymbolForm=Global Symbols/prime_count' --dump "
-                                "--run-to 0x3DA --dump");
+                                "--run-to 0x2D0 --dump");
     ASSERT_TRUE(Has(out, "stop=until")) << out;
     const std::size_t run = out.find("XramLowAddr="); // the end of the first dump
     const std::string before = out.substr(0, run), after = out.substr(run);
     EXPECT_TRUE(Has(before, "TWatchForm.WatchGrid.0.1=prime_count")) << out;
     EXPECT_TRUE(Has(before, "TWatchForm.WatchGrid.0.2=0")) << out;
-    EXPECT_TRUE(Has(before, "TWatchForm.WatchGrid.0.3=0x0005BE")) << out;
+    EXPECT_TRUE(Has(before, "TWatchForm.WatchGrid.0.3=0x09")) << out;
     EXPECT_TRUE(Has(after, "TWatchForm.WatchGrid.0.2=168")) << out;
     EXPECT_FALSE(Has(after, "TWatchForm.WatchGrid.0.2.color=red")) << out;
     int status = 0;

@@ -74,15 +74,15 @@ TEST_F(Winview, DumpsTheRangeTheExternalWindowShows) {
 }
 
 TEST_F(Winview, DumpsMemoryCellsByAddressWithTheirColourAndCorner) {
-    // A software write breakpoint set through the editor of 0x08, then a step that writes a return
-    // address at 0x08 and 0x09.
+    // A software write breakpoint set through the editor of 0x1B, then a step that writes a return
+    // address at 0x1B and 0x1C (the demo's stack starts after its data and overlay segments).
     const WinviewResult run =
-        Run("--open TRamForm --open TXramForm --cell TRamForm=0x08 --dblclick TRamForm.grid "
+        Run("--open TRamForm --open TXramForm --cell TRamForm=0x1B --dblclick TRamForm.grid "
             "--click TRamEditForm.SoftWrite --click TRamEditForm.OkButton --step 1 --dump");
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(Value(run.output, "TRamForm.0x08.mark"), "soft") << run.output;
-    EXPECT_EQ(Value(run.output, "RamBreakpoints"), "0x08:W:0x00") << run.output;
-    EXPECT_EQ(Value(run.output, "TRamForm.0x09.color"), "red") << run.output;
+    EXPECT_EQ(Value(run.output, "TRamForm.0x1B.mark"), "soft") << run.output;
+    EXPECT_EQ(Value(run.output, "RamBreakpoints"), "0x1B:W:0x00") << run.output;
+    EXPECT_EQ(Value(run.output, "TRamForm.0x1C.color"), "red") << run.output;
     EXPECT_EQ(Value(run.output, "TRamForm.0x00.color"), "<none>") << "black is not printed";
     EXPECT_NE(Value(run.output, "TXramForm.0x000000"), "<none>") << "24-bit addresses";
     EXPECT_EQ(run.output.find("TRamForm.grid."), std::string::npos) << "no grid dumped by row and column";
