@@ -23,7 +23,7 @@ inline void SwitchToEsker(const std::string &project) {
     platform::IniFile ini(project);
     ini.WriteString("GENERAL", "CPUNAME", "ESKER");
     for (const char *key : {"TIMER2CC", "UART1", "MDU"})
-        ini.WriteBool("PERIPHERALS", key, true);
+        ini.WriteTrueFalse("PERIPHERALS", key, true);
     if (!ini.UpdateFile()) std::abort();
 }
 
