@@ -18,8 +18,7 @@ QT_QPA_PLATFORM=offscreen VEXO_SOURCE_DIR="$PWD" build/release/tests/main/mainwi
   "$PWD/build/screenshots/mainwin.png" "$PWD/build/screenshots/toolbars.png" \
   "$PWD/build/screenshots/prgwin.png" "$PWD/build/screenshots/gotoaddr.png" \
   "$PWD/build/screenshots/ramedit.png" "$PWD/build/screenshots/xramedit.png" \
-  "$PWD/build/screenshots/sfredit.png" "$PWD/build/screenshots/hwbreak.png" \
-  --memory-windows "$PWD/build/screenshots"
+  "$PWD/build/screenshots/sfredit.png" --memory-windows "$PWD/build/screenshots"
 # The register windows over a copy of the demo after some steps (red values), a port 1 pin pulled
 # low: port1.png, timer0.png and interrupts.png.
 cmake --build build/release -j3 --target winview
@@ -68,8 +67,18 @@ qlbsim_pid=$!
 for _ in $(seq 50); do grep -q listening "$board/qlbsim.out" && break; sleep 0.1; done
 QT_QPA_PLATFORM=offscreen VEXO_QLB_SOCKET="$board/qlb.sock" build/release/tests/support/winview/winview \
   "$board/demo-board.vexo" --open TTimer0Form --step 3 --grab "$board/grab" >/dev/null
+# The hardware breakpoint dialog of the board project with its four breakpoints set: hwbreak.png.
+QT_QPA_PLATFORM=offscreen VEXO_QLB_SOCKET="$board/qlb.sock" build/release/tests/support/winview/winview \
+  "$board/demo-board.vexo" --open TBreakForm --click TBreakForm.CodeEnable \
+  --dblclick TBreakForm.CodeAddress --type TBreakForm.CodeAddress=0x0123 \
+  --click TBreakForm.IdmWrite --click TBreakForm.IdmWriteMask --dblclick TBreakForm.IdmAddress \
+  --type TBreakForm.IdmAddress=0x30 --dblclick TBreakForm.IdmMask --type TBreakForm.IdmMask=0x55 \
+  --click TBreakForm.SfrRead --dblclick TBreakForm.SfrAddress --type TBreakForm.SfrAddress=0x90 \
+  --click TBreakForm.XdmRead --dblclick TBreakForm.XdmAddress --type TBreakForm.XdmAddress=0x000010 \
+  --grab "$board/break" >/dev/null
 kill "$qlbsim_pid"
 cp "$board/grab/TTimer0Form.png" build/screenshots/timer0-board.png
+cp "$board/break/TBreakForm.png" build/screenshots/hwbreak.png
 # The UART0 terminal on the demo and its settings dialog: uart0term.png, uart0termsettings.png.
 cmake --build build/release -j3 --target term_screenshot
 QT_QPA_PLATFORM=offscreen VEXO_SOURCE_DIR="$PWD" build/release/tests/windows/tools/term_screenshot \

@@ -55,7 +55,6 @@ XramWindow::XramWindow() {
     OpenXramWindow = this;
     geometry_ = GridGeometryFor(XramWindowWidth, true, 0x10000, XramGridFixedWidth);
     ResetUpdate();
-    if (ProjectSettings.TargetType == 1) CallTargetReadXdm();
     XramColCountSeen = 0;
 }
 
@@ -146,6 +145,15 @@ void XramWindow::GetLowHighAddr() {
 void XramWindow::SetViewport(const GridViewport &viewport) {
     viewport_ = viewport;
     GetLowHighAddr();
+}
+
+void XramWindow::Opened() {
+    GetLowHighAddr();
+    if (ModelInUse()) return;
+    if (ProjectSettings.TargetType == 1) CallTargetReadXdm();
+    ResetUpdate();
+    reloaded_ = LoadXramRange();
+    XramColCountSeen = uint16_t(geometry_.ColCount);
 }
 
 bool XramWindow::TimerTick() {

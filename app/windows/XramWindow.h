@@ -37,7 +37,7 @@ struct XramWinGlobalsType {
     bool XramSelected = false;                         // the selection, kept as the address the user chose
     uint32_t XramSelAddress = 0;
     LocationMarkType XramLocation;
-    uint16_t XramColCountSeen = 0; // column count at the last timer reload
+    uint16_t XramColCountSeen = 0; // column count at the last read (opening or timer reload)
 };
 extern XramWinGlobalsType XramWinGlobals;
 
@@ -76,7 +76,7 @@ DisplayFormatType XramFormatOf(uint32_t address);
 // TimerTick from its 100 ms timer and destroys it after FormClose.
 class XramWindow {
   public:
-    // FormCreate: ResetUpdate, in a hardware project TargetReadXdm, XramColCountSeen := 0.
+    // FormCreate without its target read: ResetUpdate. Opened reads once the view has its size.
     XramWindow();
     ~XramWindow();
     XramWindow(const XramWindow &) = delete;
@@ -98,6 +98,11 @@ class XramWindow {
     void ReloadUpdate(); // as RunUpdate, but a changed flag stays set, and the location is blue
     void BreakUpdate();  // the corners only
 
+    // FormCreate's read, once the view is shown with its size: publishes the range, in a hardware
+    // project reads it from the target, ResetUpdate, and takes the range and the column count as
+    // those of the last reload, so that the first tick reads only what changed since. While a
+    // command thread has the model, the first tick after it reads instead.
+    void Opened();
     // GetLowHighAddr: computes and publishes the range (GUI thread only). Resizes, scrolls, page
     // changes and ShowLocation publish at once, so the link reads what is shown.
     void GetLowHighAddr();
@@ -149,7 +154,7 @@ class XramWindow {
     // The cell a field-format command just wrote: its ASCII text is empty, not the bullet, until
     // the next repaint.
     std::optional<uint32_t> freshField_;
-    XramRangeType reloaded_; // the range at the last timer reload
+    XramRangeType reloaded_; // the range at the last read (opening or timer reload)
     // The breakpoints as the last repaint saw them.
     std::vector<uint32_t> softMarks_; // sorted
     std::optional<uint32_t> hardMark_;

@@ -4,9 +4,9 @@
 // With a second file, also a picture of the tool bars as a new main window restores a saved layout
 // of two rows with one tool bar hidden. With two more, the program window stepped into find_primes
 // with a software breakpoint set, and its go-to dialog being edited. Run by scripts/screenshot.sh
-// under the offscreen platform. With four more, the internal RAM, external RAM and SFR editors and
-// the hardware breakpoint dialog. With "--memory-windows DIR", the three memory windows and the
-// external window's dialogs.
+// under the offscreen platform. With three more, the internal RAM, external RAM and SFR editors.
+// With "--memory-windows DIR", the three memory windows and the external window's dialogs. (The
+// hardware breakpoint dialog belongs to board projects: the script takes it against qlbsim.)
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
@@ -35,7 +35,6 @@
 #include "app/model/BreakPoints.h"
 #include "app/model/vars.h"
 #include "app/windows/RamWindow.h"
-#include "app/windows/ui/BreakForm.h"
 #include "app/windows/ui/CellEditForm.h"
 #include "app/windows/ui/RamForm.h"
 #include "app/windows/ui/SfrForm.h"
@@ -189,9 +188,9 @@ bool TakeProgramWindow(const main_test::ScratchProject &scratch, const char *prg
 }
 
 // The three byte editors over the demo after a few steps, each with a data breakpoint and one field
-// being edited, and the hardware breakpoint dialog with its four breakpoints set.
+// being edited.
 bool TakeEditors(const main_test::ScratchProject &scratch, const char *ramFile, const char *xramFile,
-                 const char *sfrFile, const char *breakFile) {
+                 const char *sfrFile) {
     TMainForm form;
     form.resize(1280, 800);
     form.show();
@@ -225,14 +224,6 @@ bool TakeEditors(const main_test::ScratchProject &scratch, const char *ramFile, 
         saved = Save(dialog->grab(), editor.file) && saved;
         dialog->close();
     }
-
-    PcBreakpoint = {1, 0x0123};
-    IdmHardBreakpoint = {0x30, 0x55, 0, 1, 0, 1};
-    SfrHardBreakpoint = {0x90, 0, 1, 0, 0, 0};
-    XdmHardBreakpoint = {0x0010, 0x0F, 1, 0, 1, 0};
-    TBreakForm *dialog = ShowBreakForm(form.Mdi());
-    QApplication::processEvents();
-    saved = Save(dialog->parentWidget()->grab(), breakFile) && saved;
     CloseProject();
     return saved;
 }
@@ -265,7 +256,6 @@ bool TakeMemoryWindows(const main_test::ScratchProject &scratch, const std::file
     ClearXramBreakpoints();
     ClearSfrBreakpoints();
     ClearSoftwareBreakpoints();
-    ClearHardwareBreakpoints();
     // A run that stops where the demo writes 's' into R0 (a data breakpoint with a value, the teal
     // corner): red what the run changed, R0 in ASCII. The format is set before the run: right after
     // the command the cell stays empty until the next update.
@@ -347,7 +337,7 @@ int main(int argc, char **argv) {
     }
     if (argc < 2) {
         std::fprintf(stderr, "usage: mainwin_screenshot MAINWIN.png [TOOLBARS.png [PRGWIN.png GOTOADDR.png "
-                             "[RAMEDIT.png XRAMEDIT.png SFREDIT.png HWBREAK.png]]]\n");
+                             "[RAMEDIT.png XRAMEDIT.png SFREDIT.png]]]\n");
         return 2;
     }
     QApplication app(argc, argv);
@@ -357,7 +347,7 @@ int main(int argc, char **argv) {
     if (!SaveHelpPictures(std::filesystem::path(argv[1]).parent_path())) return 1;
     if (argc > 2 && !TakeToolBars(scratch, argv[2])) return 1;
     if (argc > 4 && !TakeProgramWindow(scratch, argv[3], argv[4])) return 1;
-    if (argc > 8 && !TakeEditors(scratch, argv[5], argv[6], argv[7], argv[8])) return 1;
+    if (argc > 7 && !TakeEditors(scratch, argv[5], argv[6], argv[7])) return 1;
     if (!memoryFolder.empty() && !TakeMemoryWindows(scratch, memoryFolder)) return 1;
     return 0;
 }

@@ -50,56 +50,62 @@ class XramTimer : public ::testing::Test {
 };
 
 TEST_F(XramTimer, ReadsOnlyWhenTheRangeOrTheColumnsChanged) {
-    XramWindow xram; // reads once while it is created
+    XramWindow xram;
     XramWinOpen = true;
-    EXPECT_EQ(TargetReads, 1);
+    EXPECT_EQ(TargetReads, 0); // the view has no size yet
     xram.FormResize(601, 180);
     xram.SetViewport({0, 10, 16});
-    EXPECT_TRUE(xram.TimerTick()); // new column count
-    EXPECT_EQ(TargetReads, 2);
+    xram.Opened();
+    EXPECT_EQ(TargetReads, 1);
+    // From the first tick on, only a new range or column count reads.
+    EXPECT_FALSE(xram.TimerTick());
     EXPECT_FALSE(xram.TimerTick());
     xram.SetViewport({1, 10, 16}); // same range
     EXPECT_FALSE(xram.TimerTick());
-    EXPECT_EQ(TargetReads, 2);
+    EXPECT_EQ(TargetReads, 1);
     xram.SetViewport({5, 10, 16});
     EXPECT_EQ(LoadXramRange().XramHighAddr, 0x200u); // published by the scroll itself
     EXPECT_TRUE(xram.TimerTick());
-    EXPECT_EQ(TargetReads, 3);
+    EXPECT_EQ(TargetReads, 2);
     EXPECT_EQ(XramReadRange()->XramLowAddr, 0u);
 
     // "Change page.." in a hardware project only waits for the timer, which reads the new page.
     XramPageForm page;
     page.PageEditExit("2");
     page.OkButtonClick();
+    EXPECT_EQ(TargetReads, 2);
+    EXPECT_EQ(LoadXramRange().XramLowAddr, 0x20000u);
+    EXPECT_TRUE(xram.TimerTick());
     EXPECT_EQ(TargetReads, 3);
     EXPECT_EQ(LoadXramRange().XramLowAddr, 0x20000u);
+
+    xram.FormResize(650, 180); // one column more
     EXPECT_TRUE(xram.TimerTick());
     EXPECT_EQ(TargetReads, 4);
-    EXPECT_EQ(LoadXramRange().XramLowAddr, 0x20000u);
-
-    xram.FormResize(650, 180);
-    EXPECT_TRUE(xram.TimerTick());
-    EXPECT_EQ(TargetReads, 5);
+    EXPECT_FALSE(xram.TimerTick());
 
     xram.FormClose();
     EXPECT_FALSE(XramWinOpen);
     EXPECT_EQ(XramReadRange(), std::nullopt);
 }
 
-// While a run has the model the timer only publishes; the first tick after it reloads.
+// While a run has the model the window neither reads at opening nor at a tick; the first tick
+// after the run reads.
 TEST_F(XramTimer, WaitsWhileARunHasTheModel) {
     static bool running = true;
     MemoryWindowHooks.ModelInUse = [] { return running; };
     XramWindow xram;
     xram.FormResize(601, 180);
     xram.SetViewport({5, 10, 16});
+    xram.Opened();
     EXPECT_FALSE(xram.TimerTick());
     EXPECT_FALSE(xram.TimerTick());
-    EXPECT_EQ(TargetReads, 1); // the read at creation
+    EXPECT_EQ(TargetReads, 0);
     EXPECT_EQ(LoadXramRange().XramHighAddr, 0x200u);
     running = false;
     EXPECT_TRUE(xram.TimerTick());
-    EXPECT_EQ(TargetReads, 2);
+    EXPECT_EQ(TargetReads, 1);
+    EXPECT_FALSE(xram.TimerTick());
 }
 
 TEST_F(XramTimer, SimulatorProjectsNeverRead) {
@@ -107,6 +113,9 @@ TEST_F(XramTimer, SimulatorProjectsNeverRead) {
     XramWindow xram;
     xram.FormResize(601, 180);
     xram.SetViewport({0, 10, 16});
+    xram.Opened();
+    EXPECT_FALSE(xram.TimerTick());
+    xram.SetViewport({40, 10, 16});
     EXPECT_TRUE(xram.TimerTick());
     EXPECT_EQ(xram.MenuClick("RefreshItem"), GridAction::Repaint);
     EXPECT_EQ(TargetReads, 0);

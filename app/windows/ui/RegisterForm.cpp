@@ -199,7 +199,10 @@ void TRegisterForm::EditMenu(size_t edit, const QPoint &at) {
     const uint8_t address = window_->EditAddress(edit);
     QAction *breakpoint = menu.addAction("Breakpoint..");
     breakpoint->setEnabled(address >= 0x80);
-    if (menu.exec(edits_[edit]->mapToGlobal(at)) == breakpoint) OpenCellEditor(CellKind::Sfr, address, this);
+    // By the action's signal, not exec's result: an item triggered without the mouse counts too.
+    connect(breakpoint, &QAction::triggered, this,
+            [this, address] { OpenCellEditor(CellKind::Sfr, address, this); });
+    menu.exec(edits_[edit]->mapToGlobal(at));
 }
 
 void TRegisterForm::showEvent(QShowEvent *event) {

@@ -49,6 +49,14 @@ void TXramForm::Act(GridAction action) {
         TMemoryForm::Act(action);
 }
 
+void TXramForm::showEvent(QShowEvent *event) {
+    TMemoryForm::showEvent(event);
+    if (shown_) return;
+    shown_ = true;
+    // The grid has its size now: the opening read covers what the window shows.
+    presenter_->Opened();
+}
+
 void TXramForm::FormClose() {
     XRamTimer->stop();
     presenter_->FormClose();

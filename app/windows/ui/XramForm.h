@@ -27,8 +27,10 @@ class TXramForm : public TMemoryForm {
     void ShowSelection() override;
     void Act(GridAction action) override;
     void FormClose() override;
+    void showEvent(QShowEvent *event) override;
 
   private:
     std::unique_ptr<XramWindow> presenter_;
     QTimer *XRamTimer;
+    bool shown_ = false;
 };

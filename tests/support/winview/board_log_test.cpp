@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -150,17 +151,18 @@ uint32_t Published(BoardRun &run, const char *key) {
 }
 
 TEST_F(BoardLog, ExternalWindowReadsOnlyWhenItsRangeChanged) {
-    // Opening reads the range, the first tick reloads it; ten more ticks over the same range read
-    // nothing.
+    // Opening reads the range it shows, once, in consecutive pieces; eleven ticks over the same
+    // range read nothing more.
     BoardRun waited = Run("--open TXramForm --wait 1100");
     ASSERT_EQ(waited.Winview.Status, 0) << waited.Winview.Output;
     const std::vector<Request> reads = WithCode(waited.Requests, board::CMD_READ_XDATA);
     ASSERT_FALSE(reads.empty()) << Show(waited.Requests);
-    uint32_t bytes = 0;
-    for (const Request &read : reads)
-        bytes += read[4];
-    EXPECT_LE(bytes, 2 * (Published(waited, "XramHighAddr") - Published(waited, "XramLowAddr")))
-        << Show(reads);
+    uint32_t end = Published(waited, "XramLowAddr");
+    for (const Request &read : reads) {
+        EXPECT_EQ(Address(read), end) << Show(reads);
+        end += read[4];
+    }
+    EXPECT_EQ(end, Published(waited, "XramHighAddr")) << Show(reads);
 
     // A scroll reads the new range, exactly the published one, in consecutive pieces.
     BoardRun scrolled = Run("--open TXramForm --wait 300 --scroll TXramForm=64 --wait 300");
@@ -206,6 +208,35 @@ TEST_F(BoardLog, RegisterWindowsWriteWhatTheUserChanges) {
     ASSERT_EQ(stepped.Winview.Status, 0) << stepped.Winview.Output;
     EXPECT_EQ(Show(WithCode(stepped.Requests, board::CMD_WRITE_SFR)),
               Show(WithCode(quiet.Requests, board::CMD_WRITE_SFR)));
+}
+
+// The board project switched to the Esker core with UART 1: the mode box writes SCON1 (0xC0) and
+// reads it back, as the window's other controls do.
+TEST_F(BoardLog, Uart1ModeWritesScon1AndReadsItBack) {
+    const fs::path project = folder / "demo-board.vexo";
+    std::ifstream in(project);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    for (const auto &[from, to] : {std::pair<std::string, std::string>{"CPUNAME=ARVEL", "CPUNAME=ESKER"},
+                                   {"UART1=FALSE", "UART1=TRUE"}}) {
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    }
+    std::ofstream(project) << text;
+
+    BoardRun mode = Run("--open TUart1Form --select TUart1Form.Serial_mode=1");
+    ASSERT_EQ(mode.Winview.Status, 0) << mode.Winview.Output;
+    const std::vector<Request> writes = WithCode(mode.Requests, board::CMD_WRITE_SFR);
+    const auto scon1 = std::find_if(writes.begin(), writes.end(), [](const Request &r) {
+        return r.size() == 4 && r[1] == 0xC0 && r[2] == 1;
+    });
+    ASSERT_NE(scon1, writes.end()) << Show(mode.Requests);
+    EXPECT_EQ((*scon1)[3] & 0xC0, 0x40) << Show(mode.Requests); // mode 1: SM10 = 0, SM11 = 1
+    const long write = Find(mode.Requests, *scon1);
+    ASSERT_LT(size_t(write + 1), mode.Requests.size());
+    EXPECT_EQ(mode.Requests[write + 1], (Request{board::CMD_READ_SFR, 0xC0, 1})) << Show(mode.Requests);
+    EXPECT_EQ(mode.Keys["TUart1Form.Serial_mode"], "Mode 1") << mode.Winview.Output;
 }
 
 TEST_F(BoardLog, PinGroupsAreHiddenOnTheBoard) {

@@ -119,7 +119,8 @@ TEST_F(MemWinGridTest, ExternalWindowReadsExactlyThePublishedRangeWhenItChanges)
     form->resize(650, 310);
     form->show();
     QTest::qWait(350);
-    ASSERT_FALSE(Reads.empty()); // at opening and at the first tick
+    // Read once at opening: the first ticks find the range and the columns it read.
+    ASSERT_EQ(Reads.size(), 1u);
     const XramRangeType shown = LoadXramRange();
     EXPECT_EQ(Reads.back(), std::make_pair(shown.XramLowAddr, shown.XramHighAddr - shown.XramLowAddr));
     EXPECT_EQ(shown.XramLowAddr, 0u);
