@@ -10,8 +10,3 @@ void LoadFlashDevices() {
          ModelGlobals.FlashDeviceTable.Load(platform::InstallFolder(MainSettings()) / "FLASH"))
         platform::ShowMessage("Error", error.message, platform::MessageKind::Error);
 }
-
-bool SelectFlashDevice(const std::string &name) {
-    CurrentFlashDevice = ModelGlobals.FlashDeviceTable.FindByName(name);
-    return CurrentFlashDevice >= 0;
-}

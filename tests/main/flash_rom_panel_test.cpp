@@ -2,6 +2,7 @@
 // over synthetic devices and the flash-device files the program ships.
 #include <gtest/gtest.h>
 
+#include "app/link/FlashEngine.h"
 #include "app/main/FlashRomPanel.h"
 #include "app/model/GlobalReset.h"
 #include "app/model/vars.h"
@@ -196,10 +197,10 @@ TEST_F(DeviceChoice, ShippedDevices) {
         // JEDEC parts without lock commands: everything but the two lock boxes.
         EXPECT_EQ(Enabled(panel), "101111110") << FlashDevices[i].Name;
     }
-    EXPECT_EQ(FindFlashCommand(board::FC_SET_BLOCK_LOCK), -1);
-    EXPECT_GE(FindFlashCommand(board::FC_PROGRAM), 0);
+    EXPECT_EQ(FindFlashCommand(board::FC_SET_BLOCK_LOCK), kNoFlashIndex);
+    EXPECT_NE(FindFlashCommand(board::FC_PROGRAM), kNoFlashIndex);
     CurrentFlashDevice = -1;
-    EXPECT_EQ(FindFlashCommand(board::FC_PROGRAM), -1);
+    EXPECT_EQ(FindFlashCommand(board::FC_PROGRAM), kNoFlashIndex);
 }
 
 TEST(RomPanelRules, DownloadBoxesFollowTheWholeCodeDownload) {
