@@ -30,18 +30,30 @@ enum Opt {
     SPECIFY_AREAS
 };
 
-qlbsim::BoardConfig ChipBoard(const char *version) {
+qlbsim::FlashChipConfig Jedec() {
+    return {0xBF, 0xB5, 17, {}, 3};
+}
+
+// The Intel part of data/FLASH: 16 KB blocks.
+qlbsim::FlashChipConfig Intel() {
+    qlbsim::FlashChipConfig chip{0x89, 0x9C, 17, std::vector<uint32_t>(8, 0x4000), 3};
+    chip.kind = qlbsim::FlashChipConfig::Kind::Intel;
+    return chip;
+}
+
+qlbsim::BoardConfig ChipBoard(const char *version, const qlbsim::FlashChipConfig &chip) {
     qlbsim::BoardConfig config;
     config.version = version;
     config.streamChunk = 100;
-    config.flash = qlbsim::FlashChipConfig{0xBF, 0xB5, 17, {}, 3};
+    config.flash = chip;
     return config;
 }
 
 struct FlashBench : BoardBench {
-    explicit FlashBench(const char *version = "3.05") : BoardBench(ChipBoard(version)) {
+    explicit FlashBench(const char *version = "3.05", const qlbsim::FlashChipConfig &chip = Jedec())
+        : BoardBench(ChipBoard(version, chip)) {
         board::LoadFlashDevices(FlashDevices, VEXO_SOURCE_DATA_DIR "/FLASH");
-        SelectFlashDevice("SST39SF010A");
+        SelectFlashDevice(chip.kind == qlbsim::FlashChipConfig::Kind::Intel ? "VX28F010L" : "SST39SF010A");
         ProjectSettings.QlbVersion = version;
         ProjectSettings.FlashEnable = 1;
         ProjectSettings.Architecture = ARCH_GARRET;
@@ -100,6 +112,67 @@ TEST_P(FlashForms, ProgramsAndVerifiesTheImage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Firmware, FlashForms, testing::Values("3.05", "3.04", "3.03", "3.10"));
+
+class IntelForms : public testing::TestWithParam<const char *> {};
+
+// Locked at the start, unlocked, erased block by block, programmed, verified and locked again.
+TEST_P(IntelForms, ProgramsBetweenItsLockCommands) {
+    qlbsim::FlashChipConfig chip = Intel();
+    chip.lockedSectors = {0x0000, 0x4000};
+    FlashBench b(GetParam(), chip);
+    const size_t size = std::string(GetParam()) == "3.03" ? 0x300 : 0x5000;
+    b.Pattern(size);
+    std::fill(b.qlb.flash()->cells().begin(), b.qlb.flash()->cells().end(), 0x00);
+    b.Options({READ_ID, CLR_LOCK, ERASE_SECTOR, CHECK_BLANK, PROGRAM, VERIFY, SET_LOCK});
+    b.Transfer();
+    EXPECT_TRUE(b.messages.Texts().empty()) << b.messages.Texts()[0];
+    EXPECT_EQ(b.Cells(0, uint32_t(size)), b.ImageBytes(0, uint32_t(size)));
+    EXPECT_TRUE(FlashSequenceVerified());
+    // Every block is locked now: a second programming is refused by the chip.
+    b.qlb.flash()->cells()[0x10] = 0xFF;
+    const uint8_t before = b.qlb.flash()->cells()[0x10];
+    b.qlb.codeWrite(0x10, 0x40);
+    b.qlb.codeWrite(0x10, 0x00);
+    b.qlb.flash()->finish();
+    EXPECT_EQ(b.qlb.flash()->cells()[0x10], before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Firmware, IntelForms, testing::Values("3.05", "3.04", "3.03"));
+
+TEST(FlashProgramming, ChipFaultsEndInTheirQuestions) {
+    struct Case {
+        const char *name;
+        qlbsim::FlashChipConfig chip;
+        std::initializer_list<Opt> options;
+        const char *question;
+    };
+    qlbsim::FlashChipConfig locked = Intel(), stuck = Jedec(), never = Jedec();
+    locked.lockedSectors = {0x0000};
+    stuck.stuck = {{0x0123, 0x00}};
+    never.neverReady = true;
+    const Case cases[] = {
+        {"locked block",
+         locked,
+         {PROGRAM, VERIFY},
+         "Flash verify Failed at 0x000000.\n\rDo you want continue ?"},
+        {"stuck cell",
+         stuck,
+         {ERASE_CHIP, CHECK_BLANK},
+         "Flash Blank check Failed at 0x000123.\n\rDo you want continue ?"},
+        {"never ready", never, {ERASE_SECTOR}, "Flash timeout (0x000000).\n\rDo you want continue ?"},
+    };
+    for (const Case &c : cases) {
+        FlashBench b("3.05", c.chip);
+        FlashDevices[size_t(CurrentFlashDevice)].Timeout = 50;
+        b.Pattern(0x400);
+        b.Options(c.options);
+        b.messages.Answer(platform::MessageAnswer::No);
+        b.Transfer();
+        EXPECT_TRUE(FlashSequenceFailed()) << c.name;
+        ASSERT_FALSE(b.messages.Texts().empty()) << c.name;
+        EXPECT_EQ(b.messages.Texts()[0], c.question) << c.name;
+    }
+}
 
 TEST(FlashProgramming, SetUpPacketsOfTheOlderFirmwareAndTheIntelForms) {
     FlashBench b("3.04");
