@@ -122,3 +122,7 @@ cp "$shots/watchdebug/TWatchDebugForm.png" build/screenshots/watchdebug.png
 cmake --build build/release -j3 --target link_screenshot
 QT_QPA_PLATFORM=offscreen build/release/tests/link/screenshot/link_screenshot "$PWD" \
   build/screenshots/board-session.png build/screenshots/progress.png
+# The flash-device editor on SST39SF010A of data/FLASH: flash-settings.png.
+cmake --build build/release -j3 --target link_ui_tests
+QT_QPA_PLATFORM=offscreen FLASH_SETTINGS_PNG="$PWD/build/screenshots/flash-settings.png" \
+  build/release/tests/link/ui/link_ui_tests --gtest_filter=FormBench.ShowsTheDeviceAndItsSectors >/dev/null

@@ -5,8 +5,11 @@
 #include "platform/messages.h"
 #include "platform/settings.h"
 
+std::filesystem::path FlashFolder() {
+    return platform::InstallFolder(MainSettings()) / "FLASH";
+}
+
 void LoadFlashDevices() {
-    for (const board::FlashFileError &error :
-         ModelGlobals.FlashDeviceTable.Load(platform::InstallFolder(MainSettings()) / "FLASH"))
+    for (const board::FlashFileError &error : ModelGlobals.FlashDeviceTable.Load(FlashFolder()))
         platform::ShowMessage("Error", error.message, platform::MessageKind::Error);
 }
