@@ -347,6 +347,47 @@ class SlowAnswer : public platform::MessageHandler {
     }
 };
 
+TEST(FlashProgramming, VerifyComparesOutsideTheRomAreasWhateverTheRomOption) {
+    FlashBench b;
+    b.Image(0x300, 0xFF);
+    CodeMemory[0x10] = 0x00; // inside the ROM area: not compared
+    CodeMemory[0x200] = 0x00;
+    ProjectSettings.RomEnable = 1;
+    ProjectSettings.RomAreas[0] = {0x0000, 0x100, 0, 0};
+    b.Options({VERIFY});
+    b.messages.Answer(platform::MessageAnswer::No);
+    b.Transfer();
+    ASSERT_EQ(b.messages.Texts().size(), 1u);
+    EXPECT_EQ(b.messages.Texts()[0], "Flash verify Failed at 0x000200.\n\rDo you want continue ?");
+    EXPECT_FALSE(FlashSequenceVerified());
+}
+
+TEST(FlashProgramming, DeviceWithoutProgramFailsTheStepWithAMessage) {
+    FlashBench b;
+    b.Pattern(0x100);
+    board::FlashDeviceType &device = FlashDevices[size_t(CurrentFlashDevice)];
+    device.Commands.erase(device.Commands.begin() + FindFlashCommand(board::FC_PROGRAM));
+    b.Options({PROGRAM, VERIFY});
+    b.Transfer();
+    EXPECT_TRUE(FlashSequenceFailed());
+    EXPECT_TRUE(b.BlockWrites().empty());
+    ASSERT_EQ(b.messages.Texts().size(), 1u);
+    EXPECT_EQ(b.messages.Texts()[0], "The flash device SST39SF010A has no PROGRAM command.");
+}
+
+TEST(FlashProgramming, ALogThatCannotBeCreatedIsReportedOnceAndProgrammingGoesOn) {
+    FlashBench b;
+    b.Pattern(0x200);
+    FlashDebugEnabled = true;
+    LinkHooks.ProjectFolder = [] { return std::string("/nonexistent/folder"); };
+    b.Options({ERASE_CHIP, PROGRAM, VERIFY});
+    b.Transfer();
+    ASSERT_EQ(b.messages.Texts().size(), 1u);
+    EXPECT_NE(b.messages.Texts()[0].find("flash_debug.txt"), std::string::npos);
+    EXPECT_TRUE(FlashSequenceVerified());
+    EXPECT_EQ(b.Cells(0, 0x200), b.ImageBytes(0, 0x200));
+}
+
 TEST(FlashProgramming, AnswerAfterSevenSecondsNeitherDeadlocksNorLeavesAThread) {
     FlashBench b;
     b.Image(0x10, 0x00);
