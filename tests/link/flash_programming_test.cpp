@@ -285,6 +285,42 @@ TEST(FlashProgramming, InSystemWindowSplitsProgramVerifyAndReadBack) {
     }
 }
 
+// SYSTEM_RESET sets the reset bit without an echo; the board resets its target and answers nothing to
+// that write. The reconnect polls, waits for the answer and connects afresh.
+TEST(FlashProgramming, ReconnectAfterTheSystemResetOfAnInSystemTarget) {
+    for (bool silent : {false, true}) {
+        qlbsim::BoardConfig config = ChipBoard("3.05", Jedec());
+        config.resetControl = std::pair<uint8_t, uint8_t>{0x90, 0};
+        BoardBench b(config);
+        board::LoadFlashDevices(FlashDevices, VEXO_SOURCE_DATA_DIR "/FLASH");
+        SelectFlashDevice("SST39SF010A");
+        ProjectSettings.QlbVersion = "3.05";
+        InstallFlashSteps();
+        board::FlashDeviceType &device = FlashDevices[size_t(CurrentFlashDevice)];
+        InSystemDevice();
+        device.InSystem.Controls = {{"RST", 0x90, 0}};
+        device.InSystem.Sequences = {{board::SEQ_ALWAYS, 0, 1}};
+        device.Commands.push_back({board::FC_SYSTEM_RESET, {{0, 0, board::FS_SEQUENCE0}}});
+        b.Image(0x10);
+        ASSERT_TRUE(UsbConnect());
+        if (silent) b.qlb.setFaults({.silentAfter = b.qlb.requestCount() + 1}); // the read of the control
+        const int64_t before = b.clock.nowMs();
+        UsbReconnectAfterFlash(nullptr);
+        std::vector<board::Bytes> sent;
+        for (const PipeWrite &w : b.writes)
+            if (w.pipe == 1) sent.push_back(w.bytes);
+        const auto reset = std::find_if(sent.begin(), sent.end(), [](const board::Bytes &r) {
+            return r.size() == 4 && r[0] == 10 && r[1] == 0x90 && (r[3] & 1);
+        });
+        ASSERT_NE(reset, sent.end());
+        EXPECT_EQ(*(reset + 1), (board::Bytes{6, 0, 0, 0}));
+        EXPECT_EQ((reset + 2)->at(0), board::CMD_IDENTIFY);
+        EXPECT_LE(b.clock.nowMs() - before, 20000) << "bounded waits";
+        EXPECT_GE(b.opens, 2) << "a fresh connection";
+        EXPECT_EQ(UsbIsBoardOpen(), !silent);
+    }
+}
+
 TEST(FlashProgramming, InSystemSplitHandlesBlocksAroundAWindowAboveZero) {
     FlashBench b;
     InSystemDevice();
