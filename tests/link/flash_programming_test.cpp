@@ -2,6 +2,8 @@
 // oracle: the three firmware forms, flash areas, the in-system window, questions answered No or late,
 // and autodetect.
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "app/link/CheckThread.h"
@@ -453,6 +455,35 @@ TEST(FlashProgramming, AutodetectFindsTheChipAmongTheDevices) {
     EXPECT_EQ(FlashAutoDetect(), kNoFlashIndex);
     EXPECT_EQ(CurrentFlashDevice, 1);
     EXPECT_FALSE(UsbIsBoardOpen());
+}
+
+// A folder of 130 device files: the table keeps 128, and the probe walks them all without finding the
+// chip whose file came too late; an 8-bit index reaches the last one kept.
+TEST(FlashProgramming, AutodetectOverAFullTable) {
+    FlashBench b;
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("flash_many_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string jedec = "[COMMANDS]\nRESET=-0x5555 -#0xAA -0x2AAA -#0x55 -0x5555 -#0xF0\n"
+                              "MANUFACTURE_ID=-0x5555 -#0xAA -0x2AAA -#0x55 -0x5555 -#0x90 -0x0000 -#RD\n"
+                              "DEVICE_ID=-0x5555 -#0xAA -0x2AAA -#0x55 -0x5555 -#0x90 -0x0001 -#RD\n";
+    for (int i = 0; i < 130; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "D%03d", i);
+        const bool chip = i == 127 || i == 129;
+        std::ofstream(folder / (std::string(name) + ".INI"))
+            << "[GENERAL]\nNAME=" << name << "\nMANUFACTURE=0xBF\nDEVICE=" << (chip ? "0xB5" : "0x01") << "\n"
+            << jedec;
+    }
+    ModelGlobals.FlashDeviceTable.Clear();
+    ModelGlobals.FlashDeviceTable.Load(folder);
+    EXPECT_EQ(FlashDevices.size(), 128u);
+    EXPECT_EQ(FlashAutoDetect(), 127);
+    FlashDevices[127].DeviceId = 0x01;
+    CurrentFlashDevice = 5;
+    EXPECT_EQ(FlashAutoDetect(), kNoFlashIndex);
+    EXPECT_EQ(CurrentFlashDevice, 5);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(FlashProgramming, AutodetectWithoutABoardAnswersNone) {
