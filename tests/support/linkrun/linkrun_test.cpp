@@ -352,4 +352,14 @@ TEST(LinkrunFlash, AnUnknownChipIsAskedAboutAndAnsweredFromTheList) {
     }
 }
 
+// The board goes while the chip is programmed: the lost link is reported once, the project closes and
+// nothing hangs.
+TEST(LinkrunFlash, ABoardLostWhileProgrammingEndsTheSession) {
+    const FlashDemo demo("SST39SF010A");
+    qlbsim::QlbsimProcess board({"--flash", "BF:B5:17", "--disconnect-after", "60"});
+    const CommandRun run = demo.Run(board, "");
+    EXPECT_EQ(run.Status, 3) << run.Output;
+    EXPECT_NE(run.Output.find("linkrun: Connection error: "), std::string::npos) << run.Output;
+}
+
 } // namespace
