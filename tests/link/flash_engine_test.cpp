@@ -207,6 +207,16 @@ TEST_F(Engine, ControlSequencesFollowTheirCondition) {
     EXPECT_EQ(rec.cycles, (std::vector<std::string>{"S 0000A0 01"}));
 }
 
+// The reader refuses such a file; a table built otherwise still never reaches below the SFR space.
+TEST_F(Engine, AControlBelowTheSfrSpaceIsLeftAlone) {
+    Device("[GENERAL]\nNAME=LOW\n" + kInSystem + "[COMMANDS]\nREAD_END=-S0\nPROGRAM=-S0 -ADDR -#WR -S0\n");
+    FlashDevices[0].InSystem.Controls[0].Sfr = 0x10;
+    FlashReadEnd(0x100);
+    EXPECT_TRUE(rec.cycles.empty());
+    EXPECT_EQ(BuildProgramScriptHead(0x100), (board::Bytes{0x21, 1, 0}));
+    EXPECT_EQ(BuildProgramScriptTail(0x100), (board::Bytes{0x21, 2, 0}));
+}
+
 TEST_F(Engine, MissingCommandsSendAndLogNothing) {
     const fs::path folder = fs::temp_directory_path() / ("flash_engine_" + std::to_string(::getpid()));
     fs::create_directories(folder);
