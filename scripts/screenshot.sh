@@ -169,3 +169,7 @@ QT_QPA_PLATFORM=offscreen build/release/tests/support/agsi-view/agsi-view build/
 for picture in "$agsi"/esker/*.png "$agsi"/brenna/*.png; do
   cp "$picture" "build/screenshots/agsi-$(basename "$picture")"
 done
+# The flash-device editor on SST39SF010A of data/FLASH: flash-settings.png.
+cmake --build build/release -j3 --target link_ui_tests
+QT_QPA_PLATFORM=offscreen FLASH_SETTINGS_PNG="$PWD/build/screenshots/flash-settings.png" \
+  build/release/tests/link/ui/link_ui_tests --gtest_filter=FormBench.ShowsTheDeviceAndItsSectors >/dev/null

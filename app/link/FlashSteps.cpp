@@ -13,11 +13,11 @@ bool FlashStepsAvailable() {
     return FlashSteps.FlashProgramSequence != nullptr;
 }
 
-void RunFlashSteps() {
-    for (void (*step)() :
+void RunFlashSteps(ProgressView *view) {
+    for (void (*step)(ProgressView *) :
          {FlashSteps.SetFlashWaitStates, FlashSteps.FlashProgramSequence, FlashSteps.ReconnectAfterFlash,
           FlashSteps.AfterFlashTransfer, FlashSteps.RestoreFlashWaitStates})
-        if (step && UsbIpConnected) step();
+        if (step && UsbIpConnected) step(view);
 }
 
 void CloseFlashLogStep() {

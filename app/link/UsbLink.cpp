@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "app/link/FlashLog.h"
 #include "app/link/LinkHooks.h"
 #include "app/model/constants.h"
 #include "app/model/vars.h"
@@ -241,6 +242,14 @@ void UsbReadIpVersion() {
 }
 
 void UsbCloseFastProgram() {
+    if (State.IpConnected && UsbFirmware() == board::Firmware::Current)
+        WriteFlashLog("-- CLOSE FAST PROGRAM");
     for (const board::Bytes &request : board::CloseFastProgramRequests(UsbFirmware()))
         UsbWritePipe1(request);
+}
+
+bool UsbAwaitAnyReply(board::ReplyWait wait) {
+    std::lock_guard busy(LinkBusy);
+    board::Reply reply;
+    return State.Channel && State.Pipes && State.Pipes->isOpen() && State.Channel->waitReply(reply, wait);
 }

@@ -64,3 +64,7 @@ void UsbSendCodeData(uint32_t start, uint32_t length);
 void UsbReadIpVersion();
 // The board's fast-program mode ended (the close form of CMD_FLASH_CONTROL).
 void UsbCloseFastProgram();
+
+// Whether any reply comes on PIPE00 within `wait` (the poll after a flashed target's system reset); a
+// silent board is no lost link here.
+bool UsbAwaitAnyReply(board::ReplyWait wait);

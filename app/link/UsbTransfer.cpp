@@ -93,23 +93,26 @@ void UsbWriteCode(ProgressView *view, uint32_t start, uint32_t offset, uint32_t 
     }
 }
 
+std::vector<std::pair<uint32_t, uint32_t>> OutsideRomAreas(uint32_t from, uint32_t to) {
+    std::vector<std::pair<uint32_t, uint32_t>> pieces;
+    if (to > from) pieces.emplace_back(from, to);
+    if (ProjectSettings.RomEnable != 1) return pieces;
+    for (const RomAreaType &area : ProjectSettings.RomAreas) {
+        if (area.Size == 0) continue;
+        const uint64_t lo = area.Address, hi = uint64_t(area.Address) + area.Size;
+        std::vector<std::pair<uint32_t, uint32_t>> next;
+        for (auto [a, b] : pieces) {
+            if (a < lo) next.emplace_back(a, uint32_t(std::min<uint64_t>(b, lo)));
+            if (b > hi) next.emplace_back(uint32_t(std::max<uint64_t>(a, hi)), b);
+        }
+        pieces = next;
+    }
+    return pieces;
+}
+
 void UsbWriteProgramAreas(ProgressView *view) {
     const uint32_t length = uint32_t(CodeMemory.size());
-    // The pieces of the image outside both ROM areas, in address order.
-    std::vector<std::pair<uint32_t, uint32_t>> pieces{{0, length}};
-    if (ProjectSettings.RomEnable == 1) {
-        for (const RomAreaType &area : ProjectSettings.RomAreas) {
-            if (area.Size == 0) continue;
-            const uint64_t lo = area.Address, hi = uint64_t(area.Address) + area.Size;
-            std::vector<std::pair<uint32_t, uint32_t>> next;
-            for (auto [from, to] : pieces) {
-                if (from < lo) next.emplace_back(from, uint32_t(std::min<uint64_t>(to, lo)));
-                if (to > hi) next.emplace_back(uint32_t(std::max<uint64_t>(from, hi)), to);
-            }
-            pieces = next;
-        }
-    }
-    for (auto [from, to] : pieces)
+    for (auto [from, to] : OutsideRomAreas(0, length))
         if (to > from) UsbWriteCode(view, from, 0, to - from, length);
 }
 
@@ -149,7 +152,7 @@ void UsbTransferProgram(ProgressView *view) {
     const uint32_t length = uint32_t(CodeMemory.size());
     if (ProjectSettings.FlashEnable == 1) {
         ReportReset();
-        RunFlashSteps();
+        RunFlashSteps(view);
         ReportSummary();
         return;
     }

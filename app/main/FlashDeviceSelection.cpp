@@ -5,13 +5,11 @@
 #include "platform/messages.h"
 #include "platform/settings.h"
 
-void LoadFlashDevices() {
-    for (const board::FlashFileError &error :
-         ModelGlobals.FlashDeviceTable.Load(platform::InstallFolder(MainSettings()) / "FLASH"))
-        platform::ShowMessage("Error", error.message, platform::MessageKind::Error);
+std::filesystem::path FlashFolder() {
+    return platform::InstallFolder(MainSettings()) / "FLASH";
 }
 
-bool SelectFlashDevice(const std::string &name) {
-    CurrentFlashDevice = ModelGlobals.FlashDeviceTable.FindByName(name);
-    return CurrentFlashDevice >= 0;
+void LoadFlashDevices() {
+    for (const board::FlashFileError &error : ModelGlobals.FlashDeviceTable.Load(FlashFolder()))
+        platform::ShowMessage("Error", error.message, platform::MessageKind::Error);
 }

@@ -1,12 +1,10 @@
 #pragma once
 // The installation's flash devices and the project's one among them.
 
-#include <string>
+#include <filesystem>
 
 // Start-up: the device files of the installation's FLASH folder into the device table. A file with a bad
 // value is reported ("Error") and left out.
 void LoadFlashDevices();
-
-// The device of exactly this name (case-sensitive) becomes the current one; -1 when none has it.
-// Returns whether one was found.
-bool SelectFlashDevice(const std::string &name);
+// The installation's FLASH folder.
+std::filesystem::path FlashFolder();

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/link/FlashEngine.h"
 #include "app/model/vars.h"
 #include "platform/ini_file.h"
 #include "platform/typed_number.h"
@@ -15,7 +16,7 @@ namespace {
 constexpr uint64_t kAddressSpace = 0x1000000; // 16 MB
 
 bool HasCommand(board::FlashCommandId id) {
-    return FindFlashCommand(id) >= 0;
+    return FindFlashCommand(id) != kNoFlashIndex;
 }
 
 std::string Decimal(uint32_t value) {
@@ -23,12 +24,6 @@ std::string Decimal(uint32_t value) {
 }
 
 } // namespace
-
-int FindFlashCommand(uint8_t id) {
-    if (CurrentFlashDevice < 0 || CurrentFlashDevice >= int(FlashDevices.size())) return -1;
-    const uint8_t index = FlashDevices[size_t(CurrentFlashDevice)].FindCommand(board::FlashCommandId(id));
-    return index == board::FC_ABSENT ? -1 : index;
-}
 
 std::string FlashDeviceItem(const FlashDeviceType &device) {
     return device.ManufacturerName + " : " + device.Name;

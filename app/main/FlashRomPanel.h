@@ -14,10 +14,6 @@ namespace platform {
 class IniFile;
 }
 
-// Index of command `id` in the current flash device's commands; -1 when no device is current or the
-// device lacks the command.
-int FindFlashCommand(uint8_t id);
-
 // FlashOptions by index, and their project-file keys.
 enum FlashOptionIndex : uint8_t {
     FO_READ_ID = 0,

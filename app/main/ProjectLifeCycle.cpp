@@ -5,6 +5,7 @@
 
 #include "app/debuginfo/DebugInfo.h"
 #include "app/debuginfo/SourceLines.h"
+#include "app/link/FlashEngine.h"
 #include "app/main/BreakpointFile.h"
 #include "app/main/CommandLine.h"
 #include "app/main/DebugCommands.h"

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/link/FlashProgramming.h"
 #include "app/link/LinkHooks.h"
 #include "app/link/emul.h"
 #include "app/main/BankLoader.h"
@@ -87,4 +88,5 @@ void InstallTargetLink() {
     BreakpointLink = {TargetReadIdmByte, TargetReadSfrByte, TargetReadXdmByte};
 
     LoadFlashDevices();
+    InstallFlashSteps();
 }

@@ -460,7 +460,9 @@ TEST(SampleFlashDevices, LoadUnderBothProfilesAndDriveTheChipModel) {
         for (uint32_t s : sectors)
             total += s;
         EXPECT_EQ(total, uint64_t(1) << d.Size) << "the sectors cover the device";
-        qlbsim::FlashChip chip({d.ManufacturerId, d.DeviceId, d.Size, sectors, 2});
+        qlbsim::FlashChipConfig config{d.ManufacturerId, d.DeviceId, d.Size, sectors, 2};
+        if (d.ManufacturerName == "INTEL") config.kind = qlbsim::FlashChipConfig::Kind::Intel;
+        qlbsim::FlashChip chip(config);
         auto command = [&](FlashCommandId id) -> const SequenceTableType & {
             uint8_t i = d.FindCommand(id);
             EXPECT_NE(i, FC_ABSENT);
@@ -482,7 +484,12 @@ TEST(SampleFlashDevices, LoadUnderBothProfilesAndDriveTheChipModel) {
         EXPECT_EQ(chip.cells()[a], 0xFF);
         RunSteps(chip, command(FC_PROGRAM), 0, 0x00);
         chip.finish();
-        RunSteps(chip, command(FC_CHIP_ERASE), 0, 0);
+        if (d.FindCommand(FC_CHIP_ERASE) == FC_ABSENT) { // the Intel part erases block by block
+            RunSteps(chip, command(FC_RESET), 0, 0);
+            RunSteps(chip, command(FC_SECTOR_ERASE), 0, 0);
+        } else {
+            RunSteps(chip, command(FC_CHIP_ERASE), 0, 0);
+        }
         chip.finish();
         EXPECT_EQ(chip.cells()[0], 0xFF);
         EXPECT_EQ(chip.eraseCount(), 2u);

@@ -2,6 +2,7 @@
 // over synthetic devices and the flash-device files the program ships.
 #include <gtest/gtest.h>
 
+#include "app/link/FlashEngine.h"
 #include "app/main/FlashRomPanel.h"
 #include "app/model/GlobalReset.h"
 #include "app/model/vars.h"
@@ -187,19 +188,22 @@ TEST_F(DeviceChoice, EraseFlashClickFollowsTheDevice) {
 TEST_F(DeviceChoice, ShippedDevices) {
     FlashDevices.clear();
     ASSERT_TRUE(board::LoadFlashDevices(FlashDevices, SourceDir() / "data/FLASH").empty());
-    ASSERT_EQ(FlashDevices.size(), 4u);
+    ASSERT_EQ(FlashDevices.size(), 5u);
     EXPECT_EQ(FlashDeviceItem(FlashDevices[0]), FlashDevices[0].ManufacturerName + " : AM29F010");
     for (size_t i = 0; i < FlashDevices.size(); ++i) {
         FlashPanel panel;
         panel.Device = int(i);
         FlashDeviceChoice(panel, PanelOwner::Wizard);
-        // JEDEC parts without lock commands: everything but the two lock boxes.
-        EXPECT_EQ(Enabled(panel), "101111110") << FlashDevices[i].Name;
+        // JEDEC parts without lock commands: everything but the two lock boxes; the Intel part has lock
+        // commands and no chip erase.
+        EXPECT_EQ(Enabled(panel), FlashDevices[i].Name == "VX28F010L" ? "111101111" : "101111110")
+            << FlashDevices[i].Name;
     }
-    EXPECT_EQ(FindFlashCommand(board::FC_SET_BLOCK_LOCK), -1);
-    EXPECT_GE(FindFlashCommand(board::FC_PROGRAM), 0);
+    CurrentFlashDevice = 0;
+    EXPECT_EQ(FindFlashCommand(board::FC_SET_BLOCK_LOCK), kNoFlashIndex);
+    EXPECT_NE(FindFlashCommand(board::FC_PROGRAM), kNoFlashIndex);
     CurrentFlashDevice = -1;
-    EXPECT_EQ(FindFlashCommand(board::FC_PROGRAM), -1);
+    EXPECT_EQ(FindFlashCommand(board::FC_PROGRAM), kNoFlashIndex);
 }
 
 TEST(RomPanelRules, DownloadBoxesFollowTheWholeCodeDownload) {

@@ -13,6 +13,10 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "app/link/FlashEngine.h"
+#include "app/link/FlashSettings.h"
+#include "app/link/ui/FlashSettingsForm.h"
+#include "app/main/FlashDeviceSelection.h"
 #include "app/model/vars.h"
 
 namespace {
@@ -137,8 +141,26 @@ TFlashPanelView::TFlashPanelView(FlashPanel &panel, PanelOwner owner, QWidget *p
     layout->addWidget(areas, 1, 0, 1, 2);
     layout->setRowStretch(2, 1);
 
-    // Autodetect and the device editor come with flash programming.
-    AutoDetectButton->setEnabled(false);
+    connect(AutoDetectButton, &QPushButton::clicked, this, [this] {
+        AutoDetectButton->setEnabled(false);
+        if (BeforeAutodetect) BeforeAutodetect();
+        const uint8_t found = FlashAutoDetect();
+        if (AfterAutodetect) AfterAutodetect();
+        AutoDetectButton->setEnabled(true);
+        panel_.Device = found == kNoFlashIndex ? -1 : found;
+        FlashDeviceChoice(panel_, owner_, Active());
+        Render();
+    });
+    connect(ViewButton, &QPushButton::clicked, this, [this] {
+        FlashEditIndex = panel_.Device;
+        if (!ShowFlashSettings(FlashFolder(), this)) return;
+        // The table was read again: the list and the choice follow the edited device.
+        FillDevices();
+        panel_.Device = CurrentFlashDevice;
+        FlashDeviceChoice(panel_, owner_, Active());
+        Render();
+        if (DevicesReloaded) DevicesReloaded();
+    });
 
     connect(DeviceComboBox, &QComboBox::activated, this, [this](int index) {
         panel_.Device = index;
@@ -209,7 +231,7 @@ void TFlashPanelView::Render() {
     Mirror(VerifyCheckBox, panel_.Verify);
     Mirror(SetLockCheckBox, panel_.SetLock);
     Mirror(SpecifyAreasCheckBox, panel_.SpecifyAreas);
-    ViewButton->setEnabled(false); // the device editor comes with flash programming
+    ViewButton->setEnabled(panel_.ViewEnabled);
     for (QLabel *heading : headings_)
         heading->setEnabled(panel_.AreasEnabled);
     for (int i = 0; i < kFlashFieldCount; ++i) {

@@ -20,6 +20,9 @@ class TFlashPanelView : public QWidget {
     TFlashPanelView(FlashPanel &panel, PanelOwner owner, QWidget *parent);
     // Whether the device choice may make its device current (settings: "Flash Enable" checked).
     std::function<bool()> Active = [] { return true; };
+    // Around the device probe (the wizard puts its own link choices into the project settings), and
+    // after the device editor's OK read the device table again.
+    std::function<void()> BeforeAutodetect, AfterAutodetect, DevicesReloaded;
     // Builds the device list from FlashDevices.
     void FillDevices();
     void Render();

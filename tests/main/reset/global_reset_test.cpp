@@ -12,6 +12,10 @@
 #include <vector>
 
 #include "app/disasm/ProgramView.h"
+#include "app/link/FlashEngine.h"
+#include "app/link/FlashProgramming.h"
+#include "app/link/FlashSettings.h"
+#include "app/link/FlashSteps.h"
 #include "app/main/AutoRefresh.h"
 #include "app/main/CommandLine.h"
 #include "app/main/DebugCommands.h"
@@ -258,6 +262,20 @@ std::vector<Global> Globals() {
          [] {
              SetMainSettingsFile(std::filesystem::temp_directory_path() / "vexo-reset-test-settings.ini");
              AddRecentProject("/tmp/a.vexo");
+         }},
+        // The flash engine, the editor's device and the flash steps.
+        {"FlashEngine",
+         [] {
+             return std::to_string(PollAddress()) + std::to_string(PollAddressSet()) + "|" +
+                    std::to_string(FlashLink.WriteCodeByte == TargetFlashLink().WriteCodeByte) + "|" +
+                    std::to_string(FlashEditIndex) + "|" +
+                    std::to_string(FlashSteps.FlashProgramSequence != nullptr);
+         },
+         [] {
+             SetPollAddress(0x1234, 64);
+             FlashLink.WriteCodeByte = [](uint32_t, uint8_t) {};
+             FlashEditIndex = 3;
+             InstallFlashSteps();
          }},
         {"TargetOps",
          [] {

@@ -19,6 +19,8 @@
 //   --answers LIST      the answers to the messages in order (retry, cancel, yes, no, ok); then Cancel,
 //                       No or OK, whichever the message offers first
 //   --answer-delay S    wait S seconds before each answer
+//   --flash-dir DIR     flash-device files from DIR instead of the installation's FLASH folder
+//   --flash-log         as the "-flash" switch: flash programming writes flash_debug.txt beside the project
 //
 // Prints stop=until|break|max-steps|timeout|open, steps= (single-step only), PC=, IRAM=, SFR=, XRAM=, CODE=.
 // Messages go to standard error as "linkrun: CAPTION: TEXT". Exit status: 0 until, break or open;
@@ -38,6 +40,7 @@
 
 #include "app/disasm/ProgramBreakpoints.h"
 #include "app/link/emul.h"
+#include "app/main/CommandLine.h"
 #include "app/main/DebugCommands.h"
 #include "app/main/MainHooks.h"
 #include "app/main/ProjectLifeCycle.h"
@@ -72,6 +75,8 @@ struct Options {
     std::optional<runstate::Range> xram, code;
     std::vector<platform::MessageAnswer> answers;
     double answerDelay = 0;
+    std::string flashDir;
+    bool flashLog = false;
 };
 
 int Usage(const std::string &message) {
@@ -159,6 +164,12 @@ std::string ParseArguments(int argc, char **argv, Options &options) {
             const auto seconds = Seconds(value());
             if (!seconds) return "--answer-delay needs seconds";
             options.answerDelay = *seconds;
+        } else if (arg == "--flash-dir") {
+            const auto dir = value();
+            if (!dir) return "--flash-dir needs a folder";
+            options.flashDir = *dir;
+        } else if (arg == "--flash-log") {
+            options.flashLog = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return "unknown option '" + arg + "'";
         } else if (options.project.empty()) {
@@ -374,6 +385,13 @@ int main(int argc, char **argv) {
         platform::MessageHandler *previous = platform::SetMessageHandler(&messages);
         ResetGlobalState();
         InstallTargetLink();
+        if (!options.flashDir.empty()) {
+            ModelGlobals.FlashDeviceTable.Clear();
+            for (const board::FlashFileError &problem : ModelGlobals.FlashDeviceTable.Load(options.flashDir))
+                platform::ShowMessage("Error", problem.message, platform::MessageKind::Error);
+        }
+        // The switch is read again at every opening of a project.
+        if (options.flashLog) SetCommandLine({"-flash"});
         SimReset();
         // From reset: the run to main is left out.
         MainHooks.ProjectOpened = [] { ProjectSettings.RunToMainEnabled = 0; };

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,6 +70,7 @@ TEST(LinkrunUsage, BadArgumentsAreUsageErrors) {
         {"--run --until 5 p.vexo", "--run and --until"},
         {"--single-step --run p.vexo", "--single-step and --run"},
         {"--bogus p.vexo", "unknown option '--bogus'"},
+        {"p.vexo --flash-dir", "--flash-dir needs a folder"},
         {"a.vexo b.vexo", "more than one project file"},
         {"/nonexistent/p.vexo", "cannot open the project /nonexistent/p.vexo"},
     };
@@ -254,6 +256,110 @@ TEST(LinkrunBoard, AnswersRetryThenCancel) {
             ++messages;
         EXPECT_EQ(messages, c.messages) << c.answers << "\n" << run.Output;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The demo as a flash-programmed board project: the chip of qlbsim gets the program, its cells are
+// dumped when qlbsim ends, and the flash log lands beside the project.
+class FlashDemo {
+  public:
+    explicit FlashDemo(const std::string &device) {
+        char pattern[] = "/tmp/linkrun-flash-XXXXXX";
+        folder_ = ::mkdtemp(pattern);
+        for (const char *name : {"demo.ihx", "demo.cdb", "demo.c"})
+            fs::copy_file(fs::path(Data()) / "demo" / name, folder_ / name);
+        std::string text = ReadText(fs::path(Data()) / "demo" / "demo-board.vexo");
+        const std::string off = "[FLASH]\nENABLE=FALSE\n";
+        const size_t at = text.find(off);
+        EXPECT_NE(at, std::string::npos);
+        text.replace(at, off.size(),
+                     "[FLASH]\nENABLE=TRUE\nDEVICE=" + device +
+                         "\nREAD_ID=TRUE\nERASE_CHIP=TRUE\nCHECK_BLANK=TRUE\nPROGRAM=TRUE\nVERIFY=TRUE\n");
+        std::ofstream(Project()) << text;
+        fs::create_directory(Folder() / "FLASH");
+        for (const fs::directory_entry &file : fs::directory_iterator(fs::path(Data()) / "FLASH"))
+            fs::copy_file(file.path(), Folder() / "FLASH" / file.path().filename());
+    }
+    ~FlashDemo() {
+        std::error_code ec;
+        fs::remove_all(folder_, ec);
+    }
+    const fs::path &Folder() const { return folder_; }
+    fs::path Project() const { return Folder() / "flash.vexo"; }
+    static std::string ReadText(const fs::path &file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    CommandRun Run(const qlbsim::QlbsimProcess &board, const std::string &arguments) const {
+        return RunCommand("VEXO_QLB_SOCKET='" + board.socketPath() + "' timeout 120 " + LINKRUN_EXE +
+                          CoreDir() + " --flash-dir '" + (Folder() / "FLASH").string() + "' " + arguments +
+                          " '" + Project().string() + "' 2>&1");
+    }
+
+  private:
+    fs::path folder_;
+};
+
+TEST(LinkrunFlash, ProgramsTheChipAndLogsItsBusCycles) {
+    const FlashDemo demo("SST39SF010A");
+    const std::string dump = (demo.Folder() / "cells.bin").string();
+    {
+        qlbsim::QlbsimProcess board({"--flash", "BF:B5:17", "--flash-dump", dump});
+        ASSERT_TRUE(board.started());
+        const CommandRun run = demo.Run(board, "--flash-log --code 0:0x40");
+        ASSERT_EQ(run.Status, 0) << run.Output;
+        EXPECT_EQ(run.Output.find("linkrun: "), std::string::npos) << "no question: " << run.Output;
+        std::string code;
+        char hex[4];
+        board.stop();
+        const std::string dumped = FlashDemo::ReadText(dump);
+        ASSERT_EQ(dumped.size(), 0x20000u);
+        for (size_t i = 0; i < 0x40; ++i) {
+            std::snprintf(hex, sizeof hex, "%02X", uint8_t(dumped[i]));
+            code += hex;
+        }
+        EXPECT_EQ(OutputKeys(run.Output)["CODE"], code);
+        EXPECT_NE(code, std::string(0x80, 'F')) << "the program is in the chip";
+    }
+    const std::string log = FlashDemo::ReadText(demo.Folder() / "flash_debug.txt");
+    EXPECT_EQ(log.rfind("\r\n-- RESET\r\nW:0x005555 #0xAA\r\n", 0), 0u) << log.substr(0, 200);
+    EXPECT_NE(log.find("\r\n-- READ VENTOR\r\n"), std::string::npos);
+    EXPECT_NE(log.find("\r\n-- INIT BEFORE\r\n00  0x21\r\n01  0x01\r\n02  0x03\r\n"), std::string::npos);
+}
+
+TEST(LinkrunFlash, AnUnknownChipIsAskedAboutAndAnsweredFromTheList) {
+    const FlashDemo demo("SST39SF010A");
+    struct Case {
+        std::string answers;
+        bool programmed;
+    } cases[] = {{"", false}, {"--answers yes", true}};
+    for (const Case &c : cases) {
+        const std::string dump = (demo.Folder() / "cells.bin").string();
+        qlbsim::QlbsimProcess board({"--flash", "BF:B6:17", "--flash-dump", dump});
+        const CommandRun run = demo.Run(board, c.answers);
+        EXPECT_EQ(run.Status, 0) << run.Output;
+        EXPECT_NE(
+            run.Output.find("linkrun: Warning: This device is not supported.\n\rDo you want continue ?"),
+            std::string::npos)
+            << run.Output;
+        board.stop();
+        const std::string dumped = FlashDemo::ReadText(dump);
+        ASSERT_EQ(dumped.size(), 0x20000u);
+        EXPECT_EQ(dumped.substr(0, 0x40) != std::string(0x40, '\xFF'), c.programmed) << c.answers;
+    }
+}
+
+// The board goes while the chip is programmed: the lost link is reported once, the project closes and
+// nothing hangs.
+TEST(LinkrunFlash, ABoardLostWhileProgrammingEndsTheSession) {
+    const FlashDemo demo("SST39SF010A");
+    qlbsim::QlbsimProcess board({"--flash", "BF:B5:17", "--disconnect-after", "60"});
+    const CommandRun run = demo.Run(board, "");
+    EXPECT_EQ(run.Status, 3) << run.Output;
+    EXPECT_NE(run.Output.find("linkrun: Connection error: "), std::string::npos) << run.Output;
 }
 
 } // namespace

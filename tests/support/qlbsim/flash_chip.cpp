@@ -12,17 +12,44 @@ bool Unlock(uint32_t a, uint32_t addr, uint8_t d, uint8_t data) {
 
 FlashChip::FlashChip(FlashChipConfig config) : config_(std::move(config)) {
     cells_.assign(size_t(1) << std::min(config_.addressBits, 24u), 0xFF);
+    for (auto [address, value] : config_.stuck)
+        if (address < size()) cells_[address] = value;
+    for (uint32_t address : config_.lockedSectors)
+        if (address < size()) lockedStarts_.push_back(sectorOf(address).first);
 }
 
 void FlashChip::startBusy(uint8_t finalData) {
-    busyReads_ = config_.busyReads;
+    busyReads_ = config_.neverReady ? ~0u : config_.busyReads;
     busyData_ = finalData;
+}
+
+std::pair<uint32_t, uint32_t> FlashChip::sectorOf(uint32_t address) const {
+    uint32_t start = 0;
+    for (size_t i = 0; start < size(); ++i) {
+        const uint32_t length = i < config_.sectorSizes.size() ? config_.sectorSizes[i] : 4096;
+        if (address < start + length) return {start, std::min(length, size() - start)};
+        start += length;
+    }
+    return {size(), 0};
+}
+
+bool FlashChip::locked(uint32_t address) const {
+    return std::find(lockedStarts_.begin(), lockedStarts_.end(), sectorOf(address).first) !=
+           lockedStarts_.end();
+}
+
+// Programming clears bits; a stuck cell keeps its value.
+void FlashChip::program(uint32_t address, uint8_t data) {
+    for (auto [at, value] : config_.stuck)
+        if (at == address) return;
+    cells_[address] &= data;
 }
 
 uint8_t FlashChip::read(uint32_t address) {
     address &= size() - 1;
+    if (config_.kind == FlashChipConfig::Kind::Intel) return intelRead(address);
     if (busyReads_ > 0) {
-        --busyReads_;
+        if (!config_.neverReady) --busyReads_;
         toggle_ ^= 0x40;
         return static_cast<uint8_t>((~busyData_ & 0x80) | toggle_);
     }
@@ -31,19 +58,16 @@ uint8_t FlashChip::read(uint32_t address) {
 }
 
 void FlashChip::eraseSectorAt(uint32_t address) {
-    uint32_t start = 0;
-    for (size_t i = 0; start < size(); ++i) {
-        uint32_t length = i < config_.sectorSizes.size() ? config_.sectorSizes[i] : 4096;
-        if (address < start + length) {
-            std::fill(cells_.begin() + start, cells_.begin() + std::min(start + length, size()), 0xFF);
-            return;
-        }
-        start += length;
-    }
+    if (locked(address)) return;
+    const auto [start, length] = sectorOf(address);
+    std::fill(cells_.begin() + start, cells_.begin() + start + length, 0xFF);
+    for (auto [at, value] : config_.stuck)
+        if (at >= start && at < start + length) cells_[at] = value;
 }
 
 void FlashChip::write(uint32_t address, uint8_t data) {
     address &= size() - 1;
+    if (config_.kind == FlashChipConfig::Kind::Intel) return intelWrite(address, data);
     if (busyReads_ > 0) return;                     // ignored while an operation runs
     if (data == 0xF0 && state_ != State::Program) { // reset from any state but a program's data
         state_ = State::Read;
@@ -66,7 +90,7 @@ void FlashChip::write(uint32_t address, uint8_t data) {
         if (data == 0x90) autoselect_ = true, state_ = State::Autoselect;
         break;
     case State::Program:
-        cells_[address] &= data;
+        if (!locked(address)) program(address, data);
         ++programs_;
         startBusy(cells_[address]);
         state_ = State::Read;
@@ -82,7 +106,8 @@ void FlashChip::write(uint32_t address, uint8_t data) {
         if (data == 0x30) {
             eraseSectorAt(address);
         } else if (data == 0x10 && (address & 0x7FFF) == 0x5555) {
-            std::fill(cells_.begin(), cells_.end(), 0xFF);
+            for (uint32_t start = 0; start < size(); start += std::max(sectorOf(start).second, 1u))
+                eraseSectorAt(start);
         } else {
             break;
         }

@@ -6,11 +6,14 @@
 //          [--chunk N] [--steps-per-poll N] [--flash MAN:DEV:BITS] [--flash-base ADDR]
 //          [--silent-after N] [--disconnect-after N] [--short-by N] [--stray-after N] [--no-pipe2]
 //          [--project FILE.vexo [--core-dir DIR]] [--rom A:B] [--log FILE]
+//          [--flash-kind jedec|intel] [--flash-gate SFR.BIT] [--reset-control SFR.BIT] [--busy-reads N]
+//          [--never-ready] [--stuck-cell ADDR:VALUE] [--locked-sector ADDR] [--flash-dump FILE]
 //
 // --project: the board runs that project's core, peripherals, features and program, as simrun --project
 // opens it (--arch and --program do not apply). --rom: code addresses A..B-1 ignore writes. --log: one
 // line per transfer, "P1 "/"P2 " and the bytes written, "P0 " and each non-empty reply, upper-case
-// hexadecimal (PROTOCOL.md).
+// hexadecimal (PROTOCOL.md). The flash options shape the chip of --flash (PROTOCOL.md, "Flash chip");
+// --flash-dump writes the chip's cells to FILE at exit, also on SIGTERM.
 
 #include "tests/support/qlbsim/core_target.h"
 #include "tests/support/qlbsim/qlb_board.h"
@@ -23,7 +26,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -39,6 +44,39 @@ unsigned long Number(const char *text) {
     return v;
 }
 
+// The chip's cells for --flash-dump, reachable from the SIGTERM handler.
+struct FlashDump {
+    const char *path = nullptr;
+    const uint8_t *cells = nullptr;
+    size_t size = 0;
+};
+FlashDump Dump;
+
+void WriteDump() {
+    if (!Dump.path || !Dump.cells) return;
+    const int fd = ::open(Dump.path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return;
+    for (size_t done = 0; done < Dump.size;) {
+        const ssize_t n = ::write(fd, Dump.cells + done, Dump.size - done);
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    ::close(fd);
+}
+
+void DumpAndExit(int) {
+    WriteDump();
+    ::_exit(143);
+}
+
+std::pair<uint8_t, uint8_t> SfrBit(const char *text, const char *option) {
+    unsigned sfr = 0, bit = 0;
+    char tail = 0;
+    if (std::sscanf(text, "%i.%u%c", &sfr, &bit, &tail) != 2 || sfr < 0x80 || sfr > 0xFF || bit > 7)
+        Usage((std::string(option) + " needs SFR.BIT, e.g. 0x90.3").c_str());
+    return {uint8_t(sfr), uint8_t(bit)};
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -48,6 +86,8 @@ int main(int argc, char **argv) {
     std::string socketPath, program, project, coreDir, logPath;
     uint8_t architecture = 1;
     bool once = false, freeRun = false;
+    qlbsim::FlashChipConfig chip; // what the flash options add to --flash
+    const char *dumpPath = nullptr;
     for (int i = 1; i < argc; ++i) {
         std::string opt = argv[i];
         auto value = [&]() -> const char * {
@@ -105,6 +145,29 @@ int main(int argc, char **argv) {
             faults.strayAfter = Number(value());
         else if (opt == "--no-pipe2")
             faults.noPipe2 = true;
+        else if (opt == "--flash-kind") {
+            const std::string kind = value();
+            if (kind != "jedec" && kind != "intel") Usage("--flash-kind is jedec or intel");
+            chip.kind =
+                kind == "intel" ? qlbsim::FlashChipConfig::Kind::Intel : qlbsim::FlashChipConfig::Kind::Jedec;
+        } else if (opt == "--flash-gate")
+            config.flashGate = SfrBit(value(), "--flash-gate");
+        else if (opt == "--reset-control")
+            config.resetControl = SfrBit(value(), "--reset-control");
+        else if (opt == "--busy-reads")
+            chip.busyReads = unsigned(std::min<unsigned long>(Number(value()), 1000000));
+        else if (opt == "--never-ready")
+            chip.neverReady = true;
+        else if (opt == "--stuck-cell") {
+            unsigned address = 0, cell = 0;
+            char tail = 0;
+            if (std::sscanf(value(), "%i:%i%c", &address, &cell, &tail) != 2 || cell > 0xFF)
+                Usage("--stuck-cell needs ADDR:VALUE");
+            chip.stuck.emplace_back(address, uint8_t(cell));
+        } else if (opt == "--locked-sector")
+            chip.lockedSectors.push_back(uint32_t(Number(value())));
+        else if (opt == "--flash-dump")
+            dumpPath = value();
         else
             Usage(("unknown option " + opt).c_str());
     }
@@ -116,6 +179,19 @@ int main(int argc, char **argv) {
     if (!project.empty() && !target.openProject(project, coreDir, error)) Usage(error.c_str());
     qlbsim::TransferLog log;
     if (!logPath.empty() && !log.open(logPath)) Usage(("cannot write " + logPath).c_str());
+    if (config.flash) {
+        chip.manufacturerId = config.flash->manufacturerId;
+        chip.deviceId = config.flash->deviceId;
+        chip.addressBits = config.flash->addressBits;
+        config.flash = chip;
+    }
     qlbsim::QlbBoard board(target, config, faults);
-    return qlbsim::ServeSocket(board, socketPath, once, freeRun, logPath.empty() ? nullptr : &log);
+    if (dumpPath && board.flash()) {
+        Dump = {dumpPath, board.flash()->cells().data(), board.flash()->cells().size()};
+        std::signal(SIGTERM, DumpAndExit);
+    }
+    const int status =
+        qlbsim::ServeSocket(board, socketPath, once, freeRun, logPath.empty() ? nullptr : &log);
+    WriteDump();
+    return status;
 }

@@ -237,8 +237,18 @@ void QlbBoard::request(std::span<const uint8_t> r) {
         case CMD_WRITE_SFR: {
             if (!need(3)) break;
             uint32_t last = r[1];
-            for (size_t i = 0; i < r[2] && 3 + i < len && r[1] + i <= 0xFF; ++i)
+            bool systemReset = false;
+            for (size_t i = 0; i < r[2] && 3 + i < len && r[1] + i <= 0xFF; ++i) {
                 if (r[1] + i >= 0x80) target_.writeSfr(uint8_t(last = r[1] + i), r[3 + i]);
+                const auto &reset = config_.resetControl;
+                systemReset =
+                    systemReset || (reset && r[1] + i == reset->first && (r[3 + i] >> reset->second & 1));
+            }
+            if (systemReset) {
+                target_.reset();
+                halt(RS_HALTED);
+                break;
+            }
             reply({last >= 0x80 ? target_.readSfr(uint8_t(last)) : uint8_t(0)});
             break;
         }
@@ -332,15 +342,19 @@ void QlbBoard::resetDebug() {
 
 // ---- code bus and fast programming ----
 
+bool QlbBoard::chipAt(uint32_t address) {
+    if (!flash_ || address < config_.flashBase || address - config_.flashBase >= flash_->size()) return false;
+    return !config_.flashGate || (target_.readSfr(config_.flashGate->first) >> config_.flashGate->second & 1);
+}
+
 uint8_t QlbBoard::busRead(uint32_t address) {
-    if (flash_ && address >= config_.flashBase && address - config_.flashBase < flash_->size())
-        return flash_->read(address - config_.flashBase);
+    if (chipAt(address)) return flash_->read(address - config_.flashBase);
     return target_.readCode(address);
 }
 
 void QlbBoard::busWrite(uint32_t address, uint8_t value) {
     if (config_.rom && address >= config_.rom->first && address < config_.rom->second) return;
-    if (flash_ && address >= config_.flashBase && address - config_.flashBase < flash_->size())
+    if (chipAt(address))
         flash_->write(address - config_.flashBase, value);
     else
         target_.writeCode(address, value);

@@ -50,6 +50,10 @@ struct BoardConfig {
     std::optional<FlashChipConfig> flash;
     // Code addresses first..end-1 are ROM: bus writes there change nothing.
     std::optional<std::pair<uint32_t, uint32_t>> rom;
+    // An in-system target's wiring, each an SFR and a bit: the chip answers on the code bus only while
+    // the gate bit is 1; a 1 written to the reset bit resets the target (a system reset), and that SFR
+    // write gets no echo.
+    std::optional<std::pair<uint8_t, uint8_t>> flashGate, resetControl;
 };
 
 class QlbBoard : public board::DeviceSide {
@@ -98,6 +102,7 @@ class QlbBoard : public board::DeviceSide {
     void advance(unsigned instructions);
     bool stepOnce(); // false when the target halted
     bool dataBreak();
+    bool chipAt(uint32_t address);
     uint8_t busRead(uint32_t address);
     void busWrite(uint32_t address, uint8_t value);
     void resetDebug();

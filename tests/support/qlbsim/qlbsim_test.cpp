@@ -181,3 +181,53 @@ TEST(QlbsimProject, AMissingProjectEndsTheProcess) {
 }
 
 } // namespace
+
+namespace {
+
+// The chip's options: the Intel kind answers its identifier and status, the gate hides the chip
+// while its bit is clear, the reset control resets without a reply, and the dump holds the cells.
+TEST(QlbsimFlash, IntelChipGateResetAndDump) {
+    ScratchFolder scratch;
+    const std::string dump = (scratch.path / "cells.bin").string();
+    {
+        Client c({"--flash", "89:9C:13", "--flash-kind", "intel", "--flash-gate", "0x90.3", "--reset-control",
+                  "0xA0.7", "--locked-sector", "0x0000", "--flash-dump", dump, "--busy-reads", "1"});
+        ASSERT_TRUE(c.start());
+        c.ask({10, 0x90, 1, 0x00}); // gate clear (P1 resets to 0xFF): plain code memory takes the write
+        c.send({7, 0, 0, 0, 1, 0x90});
+        EXPECT_EQ(c.ask({11, 0, 0, 0, 2}), (Bytes{0x90, 0}));
+        EXPECT_EQ(c.ask({10, 0x90, 1, 0x08}), (Bytes{0x08}));
+        c.send({7, 0, 0, 0, 1, 0x90});
+        EXPECT_EQ(c.ask({11, 0, 0, 0, 2}), (Bytes{0x89, 0x9C}));
+        // 0x40 at 0x1000 and 0x12 at 0x1001 program the second sector: one busy status read, then ready.
+        c.send({7, 0, 0x10, 0x00, 2, 0x40, 0x12});
+        EXPECT_EQ(c.ask({11, 0, 0, 0, 2}), (Bytes{0x00, 0x80}));
+        // The first sector is locked: the program error and the lock bit.
+        c.send({7, 0, 0, 0x10, 2, 0x40, 0x12});
+        EXPECT_EQ(c.ask({11, 0, 0, 0, 2}), (Bytes{0x12, 0x92}));
+        c.send({10, 0xA0, 1, 0x80}); // the system reset: no reply
+        EXPECT_EQ(c.ask({6}).size(), 4u);
+    }
+    std::ifstream in(dump, std::ios::binary);
+    const std::string cells((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_EQ(cells.size(), 0x2000u);
+    EXPECT_EQ(uint8_t(cells[0x1001]), 0x12);
+    EXPECT_EQ(uint8_t(cells[0x11]), 0xFF);
+}
+
+TEST(QlbsimFlash, BadChipOptionsAreRefused) {
+    const std::pair<const char *, const char *> cases[] = {
+        {"--flash-kind nor", "--flash-kind is jedec or intel"},
+        {"--flash-gate 0x20.1", "--flash-gate needs SFR.BIT"},
+        {"--reset-control 0x90.8", "--reset-control needs SFR.BIT"},
+        {"--stuck-cell 5", "--stuck-cell needs ADDR:VALUE"},
+    };
+    for (const auto &[option, message] : cases) {
+        const testing_support::CommandRun run = testing_support::RunCommand(
+            qlbsim::QlbsimExecutable() + " --usb-socket /tmp/unused.sock " + option + " 2>&1");
+        EXPECT_EQ(run.Status, 2) << option;
+        EXPECT_NE(run.Output.find(message), std::string::npos) << run.Output;
+    }
+}
+
+} // namespace

@@ -1,0 +1,501 @@
+// Flash programming at the session start against the simulated board's flash chip, whose cells are the
+// oracle: the three firmware forms, flash areas, the in-system window, questions answered No or late,
+// and autodetect.
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "app/link/CheckThread.h"
+#include "app/link/FlashEngine.h"
+#include "app/link/FlashProgramming.h"
+#include "app/link/FlashSteps.h"
+#include "app/link/TargetLock.h"
+#include "app/link/UsbTransfer.h"
+#include "tests/link/LinkBench.h"
+
+#include <gtest/gtest.h>
+
+using namespace linktest;
+
+namespace {
+
+enum Opt {
+    READ_ID,
+    CLR_LOCK,
+    SET_LOCK,
+    ERASE_SECTOR,
+    ERASE_CHIP,
+    CHECK_BLANK,
+    PROGRAM,
+    VERIFY,
+    SPECIFY_AREAS
+};
+
+qlbsim::FlashChipConfig Jedec() {
+    return {0xBF, 0xB5, 17, {}, 3};
+}
+
+// The Intel part of data/FLASH: 16 KB blocks.
+qlbsim::FlashChipConfig Intel() {
+    qlbsim::FlashChipConfig chip{0x89, 0x9C, 17, std::vector<uint32_t>(8, 0x4000), 3};
+    chip.kind = qlbsim::FlashChipConfig::Kind::Intel;
+    return chip;
+}
+
+qlbsim::BoardConfig ChipBoard(const char *version, const qlbsim::FlashChipConfig &chip) {
+    qlbsim::BoardConfig config;
+    config.version = version;
+    config.streamChunk = 100;
+    config.flash = chip;
+    return config;
+}
+
+struct FlashBench : BoardBench {
+    explicit FlashBench(const char *version = "3.05", const qlbsim::FlashChipConfig &chip = Jedec())
+        : BoardBench(ChipBoard(version, chip)) {
+        board::LoadFlashDevices(FlashDevices, VEXO_SOURCE_DATA_DIR "/FLASH");
+        SelectFlashDevice(chip.kind == qlbsim::FlashChipConfig::Kind::Intel ? "VX28F010L" : "SST39SF010A");
+        ProjectSettings.QlbVersion = version;
+        ProjectSettings.FlashEnable = 1;
+        ProjectSettings.Architecture = ARCH_GARRET;
+        InstallFlashSteps();
+    }
+    void Options(std::initializer_list<Opt> options) {
+        for (Opt o : options)
+            ProjectSettings.FlashOptions[o] = 1;
+    }
+    // A pattern image of `size` bytes.
+    void Pattern(size_t size) {
+        Image(size);
+        for (size_t i = 0; i < size; ++i)
+            CodeMemory[i] = uint8_t(i * 13 + (i >> 8));
+    }
+    std::vector<uint8_t> Cells(uint32_t from, uint32_t count) {
+        const std::vector<uint8_t> &cells = qlb.flash()->cells();
+        return {cells.begin() + from, cells.begin() + from + count};
+    }
+    std::vector<uint8_t> ImageBytes(uint32_t from, uint32_t count) {
+        return {CodeMemory.begin() + from, CodeMemory.begin() + from + count};
+    }
+    // The addresses of the block writes of more than one byte (the flash commands' bus cycles are
+    // one-byte block writes), in order.
+    std::vector<uint32_t> BlockWrites() {
+        std::vector<uint32_t> at;
+        for (size_t i = 0; i + 1 < writes.size(); ++i) {
+            const board::Bytes &w = writes[i].bytes;
+            if (writes[i].pipe == 1 && w.size() >= 4 && w[0] == board::CMD_WRITE_CODE_BLOCK &&
+                writes[i + 1].bytes.size() > 1)
+                at.push_back(uint32_t(w[1]) << 16 | uint32_t(w[2]) << 8 | w[3]);
+        }
+        return at;
+    }
+    // The session's transfer with the flash steps, after a connect.
+    void Transfer() {
+        ASSERT_TRUE(UsbConnect());
+        UsbTransferProgram(nullptr);
+    }
+};
+
+class FlashForms : public testing::TestWithParam<const char *> {};
+
+TEST_P(FlashForms, ProgramsAndVerifiesTheImage) {
+    FlashBench b(GetParam());
+    const size_t size = std::string(GetParam()) == "3.03" ? 0x300 : 0x3000;
+    b.Pattern(size);
+    b.Options({READ_ID, ERASE_CHIP, CHECK_BLANK, PROGRAM, VERIFY});
+    b.Transfer();
+    EXPECT_EQ(b.Cells(0, uint32_t(size)), b.ImageBytes(0, uint32_t(size)));
+    EXPECT_EQ(b.Cells(uint32_t(size), 0x100), std::vector<uint8_t>(0x100, 0xFF));
+    EXPECT_FALSE(FlashSequenceFailed());
+    EXPECT_TRUE(FlashSequenceVerified());
+    EXPECT_TRUE(b.messages.Texts().empty());
+    EXPECT_EQ(b.qlb.protocolErrors(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Firmware, FlashForms, testing::Values("3.05", "3.04", "3.03", "3.10"));
+
+class IntelForms : public testing::TestWithParam<const char *> {};
+
+// Locked at the start, unlocked, erased block by block, programmed, verified and locked again.
+TEST_P(IntelForms, ProgramsBetweenItsLockCommands) {
+    qlbsim::FlashChipConfig chip = Intel();
+    chip.lockedSectors = {0x0000, 0x4000};
+    FlashBench b(GetParam(), chip);
+    const size_t size = std::string(GetParam()) == "3.03" ? 0x300 : 0x5000;
+    b.Pattern(size);
+    std::fill(b.qlb.flash()->cells().begin(), b.qlb.flash()->cells().end(), 0x00);
+    b.Options({READ_ID, CLR_LOCK, ERASE_SECTOR, CHECK_BLANK, PROGRAM, VERIFY, SET_LOCK});
+    b.Transfer();
+    EXPECT_TRUE(b.messages.Texts().empty()) << b.messages.Texts()[0];
+    EXPECT_EQ(b.Cells(0, uint32_t(size)), b.ImageBytes(0, uint32_t(size)));
+    EXPECT_TRUE(FlashSequenceVerified());
+    // Every block is locked now: a second programming is refused by the chip.
+    b.qlb.flash()->cells()[0x10] = 0xFF;
+    const uint8_t before = b.qlb.flash()->cells()[0x10];
+    b.qlb.codeWrite(0x10, 0x40);
+    b.qlb.codeWrite(0x10, 0x00);
+    b.qlb.flash()->finish();
+    EXPECT_EQ(b.qlb.flash()->cells()[0x10], before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Firmware, IntelForms, testing::Values("3.05", "3.04", "3.03"));
+
+TEST(FlashProgramming, ChipFaultsEndInTheirQuestions) {
+    struct Case {
+        const char *name;
+        qlbsim::FlashChipConfig chip;
+        std::initializer_list<Opt> options;
+        const char *question;
+    };
+    qlbsim::FlashChipConfig locked = Intel(), stuck = Jedec(), never = Jedec();
+    locked.lockedSectors = {0x0000};
+    stuck.stuck = {{0x0123, 0x00}};
+    never.neverReady = true;
+    const Case cases[] = {
+        {"locked block",
+         locked,
+         {PROGRAM, VERIFY},
+         "Flash verify Failed at 0x000000.\n\rDo you want continue ?"},
+        {"stuck cell",
+         stuck,
+         {ERASE_CHIP, CHECK_BLANK},
+         "Flash Blank check Failed at 0x000123.\n\rDo you want continue ?"},
+        {"never ready", never, {ERASE_SECTOR}, "Flash timeout (0x000000).\n\rDo you want continue ?"},
+    };
+    for (const Case &c : cases) {
+        FlashBench b("3.05", c.chip);
+        FlashDevices[size_t(CurrentFlashDevice)].Timeout = 50;
+        b.Pattern(0x400);
+        b.Options(c.options);
+        b.messages.Answer(platform::MessageAnswer::No);
+        b.Transfer();
+        EXPECT_TRUE(FlashSequenceFailed()) << c.name;
+        ASSERT_FALSE(b.messages.Texts().empty()) << c.name;
+        EXPECT_EQ(b.messages.Texts()[0], c.question) << c.name;
+    }
+}
+
+TEST(FlashProgramming, SetUpPacketsOfTheOlderFirmwareAndTheIntelForms) {
+    FlashBench b("3.04");
+    b.Image(0x10);
+    ASSERT_TRUE(UsbConnect());
+    b.writes.clear();
+    UsbSendFlashScript(0x1000);
+    ASSERT_EQ(b.writes.size(), 1u);
+    EXPECT_EQ(b.writes[0].bytes, (board::Bytes{0x21, 3, 0x00, 0x55, 0x55, 0xAA, 0x00, 0x2A, 0xAA, 0x55, 0x00,
+                                               0x55, 0x55, 0xA0}));
+    FlashDevices[size_t(CurrentFlashDevice)].ManufacturerName = "INTEL";
+    b.writes.clear();
+    UsbSendFlashScript(0x1000);
+    ProjectSettings.QlbVersion = "3.05";
+    UsbSendFlashScript(0x1000);
+    ASSERT_EQ(b.writes.size(), 2u);
+    EXPECT_EQ(b.writes[0].bytes, (board::Bytes{0x21, 0x09}));
+    EXPECT_EQ(b.writes[1].bytes, (board::Bytes{0x21, 0x01, 0x80}));
+}
+
+TEST(FlashProgramming, AnEightyFiftyOneProjectTouchesTheFirst64KBOnly) {
+    FlashBench b;
+    b.Pattern(0x100);
+    std::vector<uint8_t> &cells = b.qlb.flash()->cells();
+    std::fill(cells.begin(), cells.end(), 0x00);
+    b.Options({ERASE_SECTOR, CHECK_BLANK});
+    b.Transfer();
+    EXPECT_EQ(b.Cells(0, 0x10000), std::vector<uint8_t>(0x10000, 0xFF));
+    EXPECT_EQ(b.Cells(0x10000, 0x10000), std::vector<uint8_t>(0x10000, 0x00))
+        << "sectors above 64 KB untouched";
+    EXPECT_FALSE(FlashSequenceFailed()) << "the blank check covers 0x10000 bytes";
+}
+
+TEST(FlashProgramming, SpecifiedAreaGoesToFlashAndTheRestToCodeMemory) {
+    FlashBench b;
+    b.Pattern(0xC000);
+    b.Options({CHECK_BLANK, PROGRAM, VERIFY, SPECIFY_AREAS});
+    ProjectSettings.FlashAreas[0] = {0x8000, 0x2000};
+    ProjectSettings.Upload = 1;
+    b.Transfer();
+    EXPECT_EQ(b.Cells(0x8000, 0x2000), b.ImageBytes(0x8000, 0x2000));
+    EXPECT_TRUE(FlashSequenceVerified());
+    EXPECT_EQ(b.BlockWrites(), (std::vector<uint32_t>{0x8000, 0x0000, 0xA000}));
+}
+
+TEST(FlashProgramming, UnsortedAreasLeaveTheirUnionOutOfTheCodeMemoryWrites) {
+    FlashBench b;
+    b.Pattern(0x6000);
+    b.Options({PROGRAM, SPECIFY_AREAS});
+    ProjectSettings.FlashAreas[0] = {0x4000, 0x1000};
+    ProjectSettings.FlashAreas[1] = {0x1000, 0x1000};
+    ProjectSettings.FlashAreas[2] = {0x1800, 0x1000}; // overlaps area 1
+    ProjectSettings.Upload = 1;
+    b.Transfer();
+    EXPECT_EQ(b.BlockWrites(), (std::vector<uint32_t>{0x4000, 0x1000, 0x1800, 0x0000, 0x2800, 0x5000}));
+}
+
+TEST(FlashProgramming, AreaOutsideTheImageFailsWithAMessage) {
+    FlashBench b;
+    b.Pattern(0x1000);
+    b.Options({PROGRAM, SPECIFY_AREAS});
+    ProjectSettings.FlashAreas[0] = {0x8000, 0x100};
+    b.Transfer();
+    EXPECT_TRUE(FlashSequenceFailed());
+    ASSERT_EQ(b.messages.Texts().size(), 1u);
+    EXPECT_EQ(b.messages.Texts()[0], "The flash area at 0x008000 lies outside the program image.");
+}
+
+TEST(FlashProgramming, ProgramCommandOfSixtyStepsFailsBeforeAnythingIsWritten) {
+    FlashBench b;
+    b.Pattern(0x100);
+    board::FlashCommandType &program =
+        FlashDevices[size_t(CurrentFlashDevice)].Commands[FindFlashCommand(board::FC_PROGRAM)];
+    program.Steps.insert(program.Steps.begin(), 57,
+                         board::FlashStepType{0x5555, 0xF0, board::FS_WRITE_CONST});
+    b.Options({PROGRAM});
+    b.Transfer();
+    EXPECT_TRUE(FlashSequenceFailed());
+    EXPECT_TRUE(b.BlockWrites().empty());
+    ASSERT_EQ(b.messages.Texts().size(), 1u);
+    EXPECT_NE(b.messages.Texts()[0].find("more than 50"), std::string::npos);
+}
+
+// The window 0..0x7FFF is the chip's 0x10000..0x17FFF; above it the chip answers directly.
+void InSystemDevice() {
+    board::FlashDeviceType &device = FlashDevices[size_t(CurrentFlashDevice)];
+    device.InSystem.Enabled = 1;
+    device.InSystem.RangeLow = 0;
+    device.InSystem.RangeHigh = 0x7FFF;
+    device.InSystem.Offset = 0x10000;
+    device.InSystem.RstTime = 250;
+}
+
+TEST(FlashProgramming, InSystemWindowSplitsProgramVerifyAndReadBack) {
+    for (uint32_t size : {0xC000u, 0x8000u}) {
+        FlashBench b;
+        InSystemDevice();
+        b.Pattern(size);
+        b.Options({PROGRAM, VERIFY});
+        ProjectSettings.Download = 1;
+        b.Transfer();
+        EXPECT_EQ(b.Cells(0x10000, 0x8000), b.ImageBytes(0, 0x8000)) << size;
+        if (size > 0x8000) EXPECT_EQ(b.Cells(0x8000, size - 0x8000), b.ImageBytes(0x8000, size - 0x8000));
+        EXPECT_EQ(b.Cells(0, 0x100), std::vector<uint8_t>(0x100, 0xFF))
+            << "nothing below the window's target";
+        EXPECT_TRUE(FlashSequenceVerified());
+        const std::vector<uint32_t> parts =
+            size > 0x8000 ? std::vector<uint32_t>{0x10000, 0x8000} : std::vector<uint32_t>{0x10000};
+        EXPECT_EQ(b.BlockWrites(), parts);
+    }
+}
+
+// SYSTEM_RESET sets the reset bit without an echo; the board resets its target and answers nothing to
+// that write. The reconnect polls, waits for the answer and connects afresh.
+TEST(FlashProgramming, ReconnectAfterTheSystemResetOfAnInSystemTarget) {
+    for (bool silent : {false, true}) {
+        qlbsim::BoardConfig config = ChipBoard("3.05", Jedec());
+        config.resetControl = std::pair<uint8_t, uint8_t>{0x90, 0};
+        BoardBench b(config);
+        board::LoadFlashDevices(FlashDevices, VEXO_SOURCE_DATA_DIR "/FLASH");
+        SelectFlashDevice("SST39SF010A");
+        ProjectSettings.QlbVersion = "3.05";
+        InstallFlashSteps();
+        board::FlashDeviceType &device = FlashDevices[size_t(CurrentFlashDevice)];
+        InSystemDevice();
+        device.InSystem.Controls = {{"RST", 0x90, 0}};
+        device.InSystem.Sequences = {{board::SEQ_ALWAYS, 0, 1}};
+        device.Commands.push_back({board::FC_SYSTEM_RESET, {{0, 0, board::FS_SEQUENCE0}}});
+        b.Image(0x10);
+        ASSERT_TRUE(UsbConnect());
+        if (silent) b.qlb.setFaults({.silentAfter = b.qlb.requestCount() + 1}); // the read of the control
+        const int64_t before = b.clock.nowMs();
+        UsbReconnectAfterFlash(nullptr);
+        std::vector<board::Bytes> sent;
+        for (const PipeWrite &w : b.writes)
+            if (w.pipe == 1) sent.push_back(w.bytes);
+        const auto reset = std::find_if(sent.begin(), sent.end(), [](const board::Bytes &r) {
+            return r.size() == 4 && r[0] == 10 && r[1] == 0x90 && (r[3] & 1);
+        });
+        ASSERT_NE(reset, sent.end());
+        EXPECT_EQ(*(reset + 1), (board::Bytes{6, 0, 0, 0}));
+        EXPECT_EQ((reset + 2)->at(0), board::CMD_IDENTIFY);
+        EXPECT_LE(b.clock.nowMs() - before, 20000) << "bounded waits";
+        EXPECT_GE(b.opens, 2) << "a fresh connection";
+        EXPECT_EQ(UsbIsBoardOpen(), !silent);
+    }
+}
+
+TEST(FlashProgramming, InSystemSplitHandlesBlocksAroundAWindowAboveZero) {
+    FlashBench b;
+    InSystemDevice();
+    board::FlashDeviceType &device = FlashDevices[size_t(CurrentFlashDevice)];
+    device.InSystem.RangeLow = 0x1000;
+    device.InSystem.RangeHigh = 0x1FFF;
+    struct Case {
+        uint32_t start, count;
+        std::vector<FlashPart> parts;
+    } cases[] = {
+        {0x0000, 0x800, {{0x0000, 0x800, 0, false}}},
+        {0x0800, 0x1000, {{0x0800, 0x800, 0, false}, {0x1000, 0x800, 0x10000, true}}},
+        {0x1800, 0x100, {{0x1800, 0x100, 0x10000, true}}},
+        {0x0000,
+         0x3000,
+         {{0, 0x1000, 0, false}, {0x1000, 0x1000, 0x10000, true}, {0x2000, 0x1000, 0, false}}},
+        {0x3000, 0x100, {{0x3000, 0x100, 0, false}}},
+        {0x3000, 0, {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(InSystemSplit(c.start, c.count), c.parts) << std::hex << c.start;
+}
+
+TEST(FlashProgramming, NoAtTheFirstVerifyQuestionFailsAndReadsTheImageBack) {
+    FlashBench b;
+    b.Pattern(0x400);
+    b.Options({VERIFY, SET_LOCK});
+    b.messages.Answer(platform::MessageAnswer::No);
+    b.Transfer();
+    EXPECT_TRUE(FlashSequenceFailed());
+    EXPECT_FALSE(FlashSequenceVerified());
+    ASSERT_EQ(b.messages.Texts().size(), 1u);
+    EXPECT_EQ(b.messages.Texts()[0], "Flash verify Failed at 0x000000.\n\rDo you want continue ?");
+    EXPECT_EQ(b.ImageBytes(0, 0x400), std::vector<uint8_t>(0x400, 0xFF)) << "the image read back";
+    EXPECT_EQ(b.qlb.protocolErrors(), 0u);
+}
+
+TEST(FlashProgramming, YesAtEveryVerifyQuestionGoesOnFromTheNextAddress) {
+    FlashBench b;
+    b.Image(0x300, 0xFF);
+    CodeMemory[0x10] = 0x00, CodeMemory[0x11] = 0x01, CodeMemory[0x2FF] = 0x02;
+    b.Options({VERIFY});
+    for (int i = 0; i < 3; ++i)
+        b.messages.Answer(platform::MessageAnswer::Yes);
+    b.Transfer();
+    EXPECT_EQ(b.messages.Texts().size(), 3u);
+    EXPECT_FALSE(FlashSequenceFailed());
+    EXPECT_TRUE(FlashSequenceVerified());
+    EXPECT_EQ(b.ImageBytes(0, 0x300), std::vector<uint8_t>(0x300, 0xFF)) << "each Yes takes the byte read";
+}
+
+// A question left on the screen longer than the check thread's period: the thread skips its rounds
+// (the session holds the lock), the answer is taken and no thread is left behind.
+class SlowAnswer : public platform::MessageHandler {
+  public:
+    platform::MessageAnswer Show(std::string_view, std::string_view, platform::MessageKind,
+                                 platform::MessageButtons) override {
+        std::this_thread::sleep_for(std::chrono::seconds(7));
+        return platform::MessageAnswer::Yes;
+    }
+};
+
+TEST(FlashProgramming, VerifyComparesOutsideTheRomAreasWhateverTheRomOption) {
+    FlashBench b;
+    b.Image(0x300, 0xFF);
+    CodeMemory[0x10] = 0x00; // inside the ROM area: not compared
+    CodeMemory[0x200] = 0x00;
+    ProjectSettings.RomEnable = 1;
+    ProjectSettings.RomAreas[0] = {0x0000, 0x100, 0, 0};
+    b.Options({VERIFY});
+    b.messages.Answer(platform::MessageAnswer::No);
+    b.Transfer();
+    ASSERT_EQ(b.messages.Texts().size(), 1u);
+    EXPECT_EQ(b.messages.Texts()[0], "Flash verify Failed at 0x000200.\n\rDo you want continue ?");
+    EXPECT_FALSE(FlashSequenceVerified());
+}
+
+TEST(FlashProgramming, DeviceWithoutProgramFailsTheStepWithAMessage) {
+    FlashBench b;
+    b.Pattern(0x100);
+    board::FlashDeviceType &device = FlashDevices[size_t(CurrentFlashDevice)];
+    device.Commands.erase(device.Commands.begin() + FindFlashCommand(board::FC_PROGRAM));
+    b.Options({PROGRAM, VERIFY});
+    b.Transfer();
+    EXPECT_TRUE(FlashSequenceFailed());
+    EXPECT_TRUE(b.BlockWrites().empty());
+    ASSERT_EQ(b.messages.Texts().size(), 1u);
+    EXPECT_EQ(b.messages.Texts()[0], "The flash device SST39SF010A has no PROGRAM command.");
+}
+
+TEST(FlashProgramming, ALogThatCannotBeCreatedIsReportedOnceAndProgrammingGoesOn) {
+    FlashBench b;
+    b.Pattern(0x200);
+    FlashDebugEnabled = true;
+    LinkHooks.ProjectFolder = [] { return std::string("/nonexistent/folder"); };
+    b.Options({ERASE_CHIP, PROGRAM, VERIFY});
+    b.Transfer();
+    ASSERT_EQ(b.messages.Texts().size(), 1u);
+    EXPECT_NE(b.messages.Texts()[0].find("flash_debug.txt"), std::string::npos);
+    EXPECT_TRUE(FlashSequenceVerified());
+    EXPECT_EQ(b.Cells(0, 0x200), b.ImageBytes(0, 0x200));
+}
+
+TEST(FlashProgramming, AnswerAfterSevenSecondsNeitherDeadlocksNorLeavesAThread) {
+    FlashBench b;
+    b.Image(0x10, 0x00);
+    b.Options({READ_ID});
+    FlashDevices[size_t(CurrentFlashDevice)].DeviceId = 0x77; // not the chip's: the question comes
+    SetCheckThreadPeriod(1000);
+    SlowAnswer slow;
+    platform::MessageHandler *previous = platform::SetMessageHandler(&slow);
+    TargetLockGuard lock;
+    b.Transfer();
+    platform::SetMessageHandler(previous);
+    EXPECT_FALSE(FlashSequenceFailed());
+    EXPECT_FALSE(CheckThreadAlive());
+}
+
+TEST(FlashProgramming, AutodetectFindsTheChipAmongTheDevices) {
+    FlashBench b;
+    const int sst = CurrentFlashDevice;
+    CurrentFlashDevice = 0;
+    EXPECT_EQ(FlashAutoDetect(), uint8_t(sst));
+    EXPECT_EQ(CurrentFlashDevice, sst);
+    EXPECT_FALSE(UsbIsBoardOpen()) << "the board it connected is disconnected again";
+    // Nothing matches: the current device stays.
+    for (board::FlashDeviceType &device : FlashDevices)
+        device.DeviceId = 0x01;
+    CurrentFlashDevice = 1;
+    EXPECT_EQ(FlashAutoDetect(), kNoFlashIndex);
+    EXPECT_EQ(CurrentFlashDevice, 1);
+    EXPECT_FALSE(UsbIsBoardOpen());
+}
+
+// A folder of 130 device files: the table keeps 128, and the probe walks them all without finding the
+// chip whose file came too late; an 8-bit index reaches the last one kept.
+TEST(FlashProgramming, AutodetectOverAFullTable) {
+    FlashBench b;
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("flash_many_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string jedec = "[COMMANDS]\nRESET=-0x5555 -#0xAA -0x2AAA -#0x55 -0x5555 -#0xF0\n"
+                              "MANUFACTURE_ID=-0x5555 -#0xAA -0x2AAA -#0x55 -0x5555 -#0x90 -0x0000 -#RD\n"
+                              "DEVICE_ID=-0x5555 -#0xAA -0x2AAA -#0x55 -0x5555 -#0x90 -0x0001 -#RD\n";
+    for (int i = 0; i < 130; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "D%03d", i);
+        const bool chip = i == 127 || i == 129;
+        std::ofstream(folder / (std::string(name) + ".INI"))
+            << "[GENERAL]\nNAME=" << name << "\nMANUFACTURE=0xBF\nDEVICE=" << (chip ? "0xB5" : "0x01") << "\n"
+            << jedec;
+    }
+    ModelGlobals.FlashDeviceTable.Clear();
+    ModelGlobals.FlashDeviceTable.Load(folder);
+    EXPECT_EQ(FlashDevices.size(), 128u);
+    EXPECT_EQ(FlashAutoDetect(), 127);
+    FlashDevices[127].DeviceId = 0x01;
+    CurrentFlashDevice = 5;
+    EXPECT_EQ(FlashAutoDetect(), kNoFlashIndex);
+    EXPECT_EQ(CurrentFlashDevice, 5);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(FlashProgramming, AutodetectWithoutABoardAnswersNone) {
+    FlashBench b;
+    struct Unplugged : board::InProcessPipes {
+        using InProcessPipes::InProcessPipes;
+        bool open() override { return false; }
+    };
+    UsbLinkConfig.CreatePipes = [&b] { return std::make_unique<Unplugged>(b.qlb); };
+    CurrentFlashDevice = 2;
+    EXPECT_EQ(FlashAutoDetect(), kNoFlashIndex);
+    EXPECT_EQ(CurrentFlashDevice, 2);
+}
+
+} // namespace
