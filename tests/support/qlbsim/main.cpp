@@ -11,9 +11,17 @@
 // opens it (--arch and --program do not apply). --rom: code addresses A..B-1 ignore writes. --log: one
 // line per transfer, "P1 "/"P2 " and the bytes written, "P0 " and each non-empty reply, upper-case
 // hexadecimal (PROTOCOL.md).
+//
+// The serial side (PROTOCOL.md, "RS-232"), alone or beside --usb-socket, on the same target:
+//   qlbsim --serial PATH [--drop-byte N] [--silent-after N] [--stray-after N] [--no-ip] [--log FILE] ...
+// PATH becomes a symbolic link to a pseudo-terminal's slave side (removed at exit). With --serial,
+// --silent-after and --stray-after count the serial side's reply bytes and leave the USB side alone.
 
+#include "app/model/vars.h"
 #include "tests/support/qlbsim/core_target.h"
+#include "tests/support/qlbsim/locked_target.h"
 #include "tests/support/qlbsim/qlb_board.h"
+#include "tests/support/qlbsim/serial_server.h"
 #include "tests/support/qlbsim/socket_server.h"
 #include "tests/support/qlbsim/transfer_log.h"
 #include "tests/support/runstate/run_state.h"
@@ -24,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -48,6 +57,8 @@ int main(int argc, char **argv) {
     std::string socketPath, program, project, coreDir, logPath;
     uint8_t architecture = 1;
     bool once = false, freeRun = false;
+    std::string serialPath;
+    qlbsim::SerialFaults serialFaults;
     for (int i = 1; i < argc; ++i) {
         std::string opt = argv[i];
         auto value = [&]() -> const char * {
@@ -105,10 +116,21 @@ int main(int argc, char **argv) {
             faults.strayAfter = Number(value());
         else if (opt == "--no-pipe2")
             faults.noPipe2 = true;
+        else if (opt == "--serial")
+            serialPath = value();
+        else if (opt == "--drop-byte")
+            serialFaults.dropByte = Number(value());
         else
             Usage(("unknown option " + opt).c_str());
     }
-    if (socketPath.empty()) Usage("--usb-socket is required");
+    if (socketPath.empty() && serialPath.empty()) Usage("--usb-socket or --serial is required");
+    if (!serialPath.empty()) {
+        serialFaults.silentAfter = faults.silentAfter;
+        serialFaults.strayAfter = faults.strayAfter;
+        serialFaults.noIp = !config.ipPresent;
+        faults.silentAfter.reset();
+        faults.strayAfter.reset();
+    }
     if (!project.empty() && !program.empty()) Usage("--program and --project");
     qlbsim::CoreTarget target(architecture);
     std::string error;
@@ -116,6 +138,29 @@ int main(int argc, char **argv) {
     if (!project.empty() && !target.openProject(project, coreDir, error)) Usage(error.c_str());
     qlbsim::TransferLog log;
     if (!logPath.empty() && !log.open(logPath)) Usage(("cannot write " + logPath).c_str());
-    qlbsim::QlbBoard board(target, config, faults);
-    return qlbsim::ServeSocket(board, socketPath, once, freeRun, logPath.empty() ? nullptr : &log);
+    qlbsim::TransferLog *logFile = logPath.empty() ? nullptr : &log;
+    if (serialPath.empty()) {
+        qlbsim::QlbBoard board(target, config, faults);
+        return qlbsim::ServeSocket(board, socketPath, once, freeRun, logFile);
+    }
+    // The serial side: its own board state (run state, breakpoints) over the same target.
+    qlbsim::LockedTarget shared(target);
+    qlbsim::QlbBoard serialQlb(shared, config);
+    if (!project.empty()) architecture = ProjectSettings.Architecture;
+    qlbsim::SerialBoard serial(serialQlb, serialFaults, architecture >= 2 ? 3 : 2);
+    qlbsim::SerialServer server(serial, serialQlb, logFile);
+    qlbsim::RemoveSerialLinkOnSignal(serialPath);
+    if (!server.open(serialPath)) return 2;
+    if (socketPath.empty()) {
+        std::printf("qlbsim: listening on %s\n", serialPath.c_str());
+        std::fflush(stdout);
+        server.serve(freeRun);
+        return 0;
+    }
+    std::thread serialThread([&] { server.serve(freeRun); });
+    qlbsim::QlbBoard board(shared, config, faults);
+    const int code = qlbsim::ServeSocket(board, socketPath, once, freeRun, logFile);
+    server.stop();
+    serialThread.join();
+    return code;
 }
