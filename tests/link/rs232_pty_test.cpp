@@ -184,7 +184,6 @@ TEST(Rs232Pty, QlbsimKilledDuringUploadAndRunTo) {
         else
             Rs232WriteCode();
         killer.join();
-        if (!duringRun && bench.messages.Messages().empty()) continue; // the upload was faster
         EXPECT_EQ(bench.messages.Texts(), (std::vector<std::string>{Rs232DataMessage})) << duringRun;
         EXPECT_FALSE(Rs232IpConnected);
         EXPECT_FALSE(fs::exists(bench.link)) << "the link goes with the process";

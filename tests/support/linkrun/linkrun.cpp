@@ -19,6 +19,8 @@
 //   --answers LIST      the answers to the messages in order (retry, cancel, yes, no, ok); then Cancel,
 //                       No or OK, whichever the message offers first
 //   --answer-delay S    wait S seconds before each answer
+//   --port PATH         the serial device of a project on COM1 or COM2 (over VEXO_COM1/2 and the settings);
+//                       --break and --code need a USB project
 //
 // Prints stop=until|break|max-steps|timeout|open, steps= (single-step only), PC=, IRAM=, SFR=, XRAM=, CODE=.
 // Messages go to standard error as "linkrun: CAPTION: TEXT". Exit status: 0 until, break or open;
@@ -37,6 +39,7 @@
 #include <vector>
 
 #include "app/disasm/ProgramBreakpoints.h"
+#include "app/link/Rs232Link.h"
 #include "app/link/emul.h"
 #include "app/main/DebugCommands.h"
 #include "app/main/MainHooks.h"
@@ -72,6 +75,7 @@ struct Options {
     std::optional<runstate::Range> xram, code;
     std::vector<platform::MessageAnswer> answers;
     double answerDelay = 0;
+    std::string port;
 };
 
 int Usage(const std::string &message) {
@@ -159,6 +163,10 @@ std::string ParseArguments(int argc, char **argv, Options &options) {
             const auto seconds = Seconds(value());
             if (!seconds) return "--answer-delay needs seconds";
             options.answerDelay = *seconds;
+        } else if (arg == "--port") {
+            const auto path = value();
+            if (!path || path->empty()) return "--port needs a device path";
+            options.port = *path;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return "unknown option '" + arg + "'";
         } else if (options.project.empty()) {
@@ -374,6 +382,7 @@ int main(int argc, char **argv) {
         platform::MessageHandler *previous = platform::SetMessageHandler(&messages);
         ResetGlobalState();
         InstallTargetLink();
+        Rs232LinkConfig.DevicePath = options.port;
         SimReset();
         // From reset: the run to main is left out.
         MainHooks.ProjectOpened = [] { ProjectSettings.RunToMainEnabled = 0; };
@@ -381,6 +390,11 @@ int main(int argc, char **argv) {
         pump.RunPending();
         if (!ProjectReady()) {
             code = messages.LinkFailed() ? 3 : 2;
+        } else if (Hardware() && ProjectSettings.QlbInterface != QI_USB &&
+                   (!options.breaks.empty() || options.code)) {
+            // Opcode breakpoints and code reads exist on the USB link only.
+            std::fprintf(stderr, "linkrun: --break and --code need a USB project\n");
+            code = 2;
         } else {
             // The breakpoints of the run are lifted after it: the project's breakpoint file keeps its own.
             const auto pcBreakpoint = PcBreakpoint;
