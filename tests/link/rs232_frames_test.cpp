@@ -128,6 +128,23 @@ TEST(Rs232Frames, ImageOf513BytesGoesInTwoFramesWithoutReadingPastIt) {
     EXPECT_EQ(bench.target.readCode(516), 0x11) << "nothing past the last word";
 }
 
+TEST(Rs232Frames, AOneByteImageGoesAsOneWordAndComesBack) {
+    Bench bench;
+    bench.Image(1, 0x5A);
+    ASSERT_TRUE(bench.Connect());
+    Rs232WriteCode();
+    EXPECT_EQ(bench.writes,
+              (std::vector<Bytes>{
+                  Cat({Head24(4, 0), {0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x5A, 0x09, 0x14, 0x02}})}));
+    CodeMemory[0] = 0;
+    bench.writes.clear();
+    Rs232ReadCodeRange(0, 1, 1);
+    EXPECT_EQ(bench.writes, (std::vector<Bytes>{Cat({Head24(4, 0), {0x06, 0x02, 0x02, 0x02, 0x02}})}));
+    EXPECT_EQ(CodeMemory[0], 0x5A);
+    EXPECT_EQ(CodeMemory.size(), 1u);
+    EXPECT_EQ(bench.serial.unsent(), 0u);
+}
+
 TEST(Rs232Frames, ReadFramesOf650And266Bytes) {
     for (uint8_t variant : {0, 1}) {
         Bench bench;

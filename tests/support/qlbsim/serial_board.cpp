@@ -151,14 +151,19 @@ Bytes SerialBoard::usb(const Bytes &request) {
 
 void SerialBoard::fetch(size_t count, bool advance) {
     const uint32_t mask = ByteSpace(space_) ? 0xFF : 0xFFFFFF;
-    for (size_t i = 0; i < count; ++i) {
-        const uint32_t a = (address_ + (advance ? i : 0)) & mask;
-        Command cmd = space_ == kIdm   ? CMD_READ_DATA
-                      : space_ == kSfr ? CMD_READ_SFR
-                      : space_ == kXdm ? CMD_READ_XDATA
-                                       : CMD_READ_CODE;
-        const Bytes r = usb(ReadRequest(cmd, a, 1));
-        fifo_.push_back(r.empty() ? 0 : r[0]);
+    const Command cmd = space_ == kIdm   ? CMD_READ_DATA
+                        : space_ == kSfr ? CMD_READ_SFR
+                        : space_ == kXdm ? CMD_READ_XDATA
+                                         : CMD_READ_CODE;
+    // One board request for the run of bytes, unless it wraps at the end of a space.
+    const bool whole = (address_ & mask) + count - 1 <= mask;
+    for (size_t i = 0; i < count;) {
+        const uint32_t a = (address_ + (advance ? uint32_t(i) : 0)) & mask;
+        const size_t n = whole ? count : 1;
+        const Bytes r = usb(ReadRequest(cmd, a, uint8_t(n)));
+        for (size_t j = 0; j < n; ++j)
+            fifo_.push_back(j < r.size() ? r[j] : 0);
+        i += n;
     }
     if (advance) address_ = (address_ + uint32_t(count)) & mask;
 }
