@@ -169,6 +169,37 @@ TEST(Rs232Pty, RunToEndsOnTheBreakState) {
     EXPECT_TRUE(bench.messages.Messages().empty());
 }
 
+TEST(Rs232Pty, TheLogShowsBothDirectionsAndTheLinkGoesWithTheProcess) {
+    PtyBench bench;
+    ASSERT_TRUE(Rs232OpenPort() && Rs232Handshake());
+    Rs232ReadStatus();
+    Rs232Close();
+    std::ifstream log(bench.logPath);
+    std::string line, in, out;
+    while (std::getline(log, line)) {
+        if (line.rfind("S> ", 0) == 0) in += line.substr(3);
+        if (line.rfind("S< ", 0) == 0) out += line.substr(3);
+    }
+    EXPECT_NE(in.find("77157815"), std::string::npos) << "the board query";
+    EXPECT_NE(in.find("1402"), std::string::npos) << "the status request";
+    EXPECT_EQ(out.substr(0, 12), "514C332E3035") << "'Q', 'L' and the firmware \"3.05\"";
+    EXPECT_EQ(out.size(), 2u * (6 + 1 + 1)) << out;
+    EXPECT_TRUE(fs::is_symlink(bench.link));
+    bench.process->stop();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(bench.link))) << "removed at exit";
+}
+
+TEST(Rs232Pty, AFileInThePlaceOfTheLinkIsKept) {
+    char pattern[] = "/tmp/rs232-pty-XXXXXX";
+    const std::string dir = ::mkdtemp(pattern);
+    const std::string path = dir + "/ttyQLB";
+    std::ofstream(path) << "mine";
+    qlbsim::QlbsimProcess process({"--serial", path});
+    EXPECT_FALSE(process.started());
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+    fs::remove_all(dir);
+}
+
 // The board vanishes under way: one question (Cancel by default), the project closed, no hang.
 TEST(Rs232Pty, QlbsimKilledDuringUploadAndRunTo) {
     for (bool duringRun : {false, true}) {

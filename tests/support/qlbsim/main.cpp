@@ -37,7 +37,8 @@
 namespace {
 
 [[noreturn]] void Usage(const char *why) {
-    std::fprintf(stderr, "qlbsim: %s\nusage: qlbsim --usb-socket PATH [options]; see main.cpp\n", why);
+    std::fprintf(
+        stderr, "qlbsim: %s\nusage: qlbsim --usb-socket PATH | --serial PATH [options]; see main.cpp\n", why);
     std::exit(2);
 }
 
