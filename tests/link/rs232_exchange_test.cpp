@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/link/Progress.h"
 #include "app/link/Rs232Session.h"
 #include "app/link/Rs232TargetOps.h"
 #include "tests/link/Rs232Bench.h"
@@ -125,6 +126,56 @@ TEST(Rs232Exchange, HandshakeSetsTheVersionsAndLeavesThePollAlone) {
     EXPECT_FALSE(StatusPollEnabled) << "only the poll's own exchange turns polling back on";
     Rs232ReadStatus();
     EXPECT_TRUE(StatusPollEnabled);
+}
+
+// The session start: two handshakes around the reset, the transfers under their captions, then the
+// target's state; the progress box goes before the windows are restored.
+TEST(Rs232Session, StartTransfersUnderItsCaptionsAndReadsTheState) {
+    struct Recorder : ProgressView {
+        void SetCaption(const std::string &caption) override { Captions().push_back(caption); }
+        void SetPercent(int percent) override { Percents().push_back(percent); }
+        static std::vector<std::string> &Captions() {
+            static std::vector<std::string> c;
+            return c;
+        }
+        static std::vector<int> &Percents() {
+            static std::vector<int> p;
+            return p;
+        }
+    };
+    Recorder::Captions().clear();
+    Recorder::Percents().clear();
+    Bench bench;
+    bench.Image(0x900, 9);
+    bench.target.writeIdm(0x7F, 0x31);
+    bench.target.setPc(0x1234);
+    LinkHooks.CreateProgress = [] { return std::unique_ptr<ProgressView>(new Recorder); };
+    static int restored = 0;
+    restored = 0;
+    LinkHooks.RestoreAfterConnect = [] { ++restored; };
+    ProjectSettings.Upload = 1;
+    ProjectSettings.Download = 1;
+    ASSERT_TRUE(Rs232OpenSession());
+    EXPECT_EQ(Recorder::Captions(), (std::vector<std::string>{"Program memory upload. Please wait...",
+                                                              "Program memory download. Please wait..."}));
+    EXPECT_EQ(Recorder::Percents().back(), 100);
+    EXPECT_EQ(restored, 1);
+    EXPECT_EQ(CpuState.Iram[0x7F].Value, 0x31);
+    EXPECT_EQ(CpuState.Pc, 0u) << "the debug IP was reset before the transfer";
+    // The reset byte goes between the two handshakes.
+    const auto query = rs232::SER_BOARD_QUERY;
+    std::vector<size_t> queries;
+    size_t reset = 0;
+    for (size_t i = 0; i < bench.writes.size(); ++i) {
+        if (bench.writes[i] == query) queries.push_back(i);
+        if (bench.writes[i] == Bytes{0x1C}) reset = i;
+    }
+    ASSERT_EQ(queries.size(), 2u);
+    EXPECT_LT(queries[0], reset);
+    EXPECT_LT(reset, queries[1]);
+    for (uint32_t a = 0; a < 0x900; ++a)
+        ASSERT_EQ(bench.target.readCode(a), CodeMemory[a]) << a;
+    EXPECT_TRUE(bench.messages.Messages().empty());
 }
 
 // ---- ports that cannot be used ----
