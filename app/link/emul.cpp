@@ -3,6 +3,9 @@
 #include "app/link/CheckThread.h"
 #include "app/link/FlashSteps.h"
 #include "app/link/LinkHooks.h"
+#include "app/link/Rs232Link.h"
+#include "app/link/Rs232Session.h"
+#include "app/link/Rs232TargetOps.h"
 #include "app/link/UsbLink.h"
 #include "app/link/UsbSession.h"
 #include "app/link/UsbTargetOps.h"
@@ -22,15 +25,21 @@ template <class F> void OnUsb(F &&routine) {
     if (Usb()) routine();
 }
 
+// Runs the routine of the project's link under the lock.
+template <class U, class R> void OnLink(U &&usb, R &&rs232) {
+    TargetLockGuard lock;
+    if (Usb())
+        usb();
+    else
+        rs232();
+}
+
 } // namespace
 
 bool TargetLinkAvailable() {
-    if (!Usb()) {
-        platform::ShowMessage(Rs232NotAvailableCaption, Rs232NotAvailableText, platform::MessageKind::Error);
-        return false;
-    }
-    if (ProjectSettings.FlashEnable == 1 && !FlashStepsAvailable()) {
-        platform::ShowMessage(Rs232NotAvailableCaption, FlashNotAvailableText, platform::MessageKind::Error);
+    // The serial link has no flash programming: its projects upload as they stand.
+    if (Usb() && ProjectSettings.FlashEnable == 1 && !FlashStepsAvailable()) {
+        platform::ShowMessage(FlashNotAvailableCaption, FlashNotAvailableText, platform::MessageKind::Error);
         return false;
     }
     return true;
@@ -41,130 +50,138 @@ bool TargetConnect() {
     if (!TargetLinkAvailable()) return false;
     if (LinkHooks.LoadProgram) LinkHooks.LoadProgram();
     if (ProjectSettings.ProjectOpen != 1) return false;
-    return UsbStartSession();
+    return Usb() ? UsbStartSession() : Rs232OpenSession();
 }
 
 void TargetClose() {
     StopCheckThread();
     TargetLockGuard lock;
-    if (!Usb()) return;
+    if (!Usb()) {
+        Rs232Close();
+        return;
+    }
     // No 0xA5 may stay in target code: a later download would read it into the image.
     UsbRemoveOpcodeBreakpoints();
     UsbClose();
 }
 
 bool TargetSessionAlive() {
-    return Usb() && UsbIpConnected;
+    return Usb() ? UsbIpConnected.load() : Rs232IpConnected.load();
 }
 
 void TargetRunTo(uint32_t target) {
-    OnUsb([&] { UsbRunToAndWait(target); });
+    OnLink([&] { UsbRunToAndWait(target); }, [&] { Rs232RunTo(target); });
 }
 void TargetStep() {
-    OnUsb(UsbStep);
+    OnLink(UsbStep, Rs232Step);
 }
 void TargetReset() {
-    OnUsb(UsbResetTarget);
+    OnLink(UsbResetTarget, Rs232Reset);
 }
 void TargetHalt() {
-    OnUsb(UsbStop);
+    OnLink(UsbStop, Rs232Halt);
 }
 void TargetGo() {
-    OnUsb(UsbGo);
+    OnLink(UsbGo, Rs232Go);
 }
 void TargetReadPc() {
-    OnUsb(UsbReadPc);
+    OnLink(UsbReadPc, Rs232ReadPc);
 }
 void TargetReadIdm() {
-    OnUsb(UsbReadIdm);
+    OnLink(UsbReadIdm, Rs232ReadIdm);
 }
 void TargetReadSfrs() {
-    OnUsb(UsbReadSfrs);
+    OnLink(UsbReadSfrs, Rs232ReadSfrs);
 }
 void TargetReadXdmBlock(uint32_t address, uint32_t count) {
-    OnUsb([&] { UsbReadXdmBlock(address, count); });
+    OnLink([&] { UsbReadXdmBlock(address, count); }, [&] { Rs232ReadXdmBlock(address, count); });
 }
 void TargetReadIdmBlock(uint8_t address, uint8_t count) {
-    OnUsb([&] { UsbReadIdmBlock(address, count); });
+    OnLink([&] { UsbReadIdmBlock(address, count); }, [&] { Rs232ReadIdmBlock(address, count); });
 }
 void TargetReadSfrBlock(uint8_t address, uint8_t count) {
-    OnUsb([&] { UsbReadSfrBlock(address, count); });
+    OnLink([&] { UsbReadSfrBlock(address, count); }, [&] { Rs232ReadSfrBlock(address, count); });
 }
 void TargetSetHardBreakpoints() {
-    OnUsb(UsbSetHardBreakpoints);
+    OnLink(UsbSetHardBreakpoints, Rs232SetHardBreakpoints);
 }
-void TargetReadBreakStatus() {}
+void TargetReadBreakStatus() {
+    OnLink([] {}, Rs232ReadBreakStatus);
+}
 void TargetReadStatus() {
-    OnUsb(UsbPollStatus);
+    OnLink(UsbPollStatus, Rs232ReadStatus);
 }
 bool TargetTryReadStatus() {
     if (!TargetTryLock()) return false;
-    if (Usb()) UsbPollStatus();
+    if (Usb())
+        UsbPollStatus();
+    else
+        Rs232ReadStatus();
     TargetUnlock();
     return true;
 }
 void TargetWriteIdm(uint8_t address) {
-    OnUsb([&] { UsbWriteIdmByte(address); });
+    OnLink([&] { UsbWriteIdmByte(address); }, [&] { Rs232WriteIdmByte(address); });
 }
 void TargetWriteXdm(uint32_t address) {
-    OnUsb([&] { UsbWriteXdmByte(address); });
+    OnLink([&] { UsbWriteXdmByte(address); }, [&] { Rs232WriteXdmByte(address); });
 }
 void TargetWriteSfr(uint8_t address) {
-    OnUsb([&] { UsbWriteSfrByte(address); });
+    OnLink([&] { UsbWriteSfrByte(address); }, [&] { Rs232WriteSfrByte(address); });
 }
 void TargetReadIdmByte(uint8_t address) {
-    OnUsb([&] { UsbReadIdmByte(address); });
+    OnLink([&] { UsbReadIdmByte(address); }, [&] { Rs232ReadIdmByte(address); });
 }
 void TargetReadXdmByte(uint32_t address) {
-    OnUsb([&] { UsbReadXdmByte(address); });
+    OnLink([&] { UsbReadXdmByte(address); }, [&] { Rs232ReadXdmByte(address); });
 }
 void TargetReadSfrByte(uint8_t address) {
-    OnUsb([&] { UsbReadSfrByte(address); });
+    OnLink([&] { UsbReadSfrByte(address); }, [&] { Rs232ReadSfrByte(address); });
 }
 void TargetWritePc() {
-    OnUsb(UsbWritePc);
+    OnLink(UsbWritePc, Rs232WritePc);
 }
 void TargetReadBank0() {
-    OnUsb([] { UsbReadBank(0); });
+    OnLink([] { UsbReadBank(0); }, [] { Rs232ReadBank(0); });
 }
 void TargetReadBank1() {
-    OnUsb([] { UsbReadBank(1); });
+    OnLink([] { UsbReadBank(1); }, [] { Rs232ReadBank(1); });
 }
 void TargetReadBank2() {
-    OnUsb([] { UsbReadBank(2); });
+    OnLink([] { UsbReadBank(2); }, [] { Rs232ReadBank(2); });
 }
 void TargetReadBank3() {
-    OnUsb([] { UsbReadBank(3); });
+    OnLink([] { UsbReadBank(3); }, [] { Rs232ReadBank(3); });
 }
 void TargetReadCpuRegs() {
-    OnUsb(UsbReadSfrs);
+    OnLink(UsbReadSfrs, Rs232ReadCpuRegs);
 }
 void TargetReadAluRegs() {
-    OnUsb(UsbReadSfrs);
+    OnLink(UsbReadSfrs, Rs232ReadAluRegs);
 }
 void TargetReadPort0() {
-    OnUsb([] { UsbReadPort(0); });
+    OnLink([] { UsbReadPort(0); }, [] { Rs232ReadPort(0); });
 }
 void TargetReadPort1() {
-    OnUsb([] { UsbReadPort(1); });
+    OnLink([] { UsbReadPort(1); }, [] { Rs232ReadPort(1); });
 }
 void TargetReadPort2() {
-    OnUsb([] { UsbReadPort(2); });
+    OnLink([] { UsbReadPort(2); }, [] { Rs232ReadPort(2); });
 }
 void TargetReadPort3() {
-    OnUsb([] { UsbReadPort(3); });
+    OnLink([] { UsbReadPort(3); }, [] { Rs232ReadPort(3); });
 }
 void TargetReadTimer0() {
-    OnUsb(UsbReadTimer0);
+    OnLink(UsbReadTimer0, Rs232ReadTimer0);
 }
 void TargetReadTimer1() {
-    OnUsb(UsbReadTimer1);
+    OnLink(UsbReadTimer1, Rs232ReadTimer1);
 }
 void TargetReadUart0() {
-    OnUsb(UsbReadUart0);
+    OnLink(UsbReadUart0, Rs232ReadUart0);
 }
 void TargetReadBankSelect() {
-    OnUsb(UsbReadBankSelect);
+    OnLink(UsbReadBankSelect, Rs232ReadBankSelect);
 }
 void TargetRemoveOpcodeBreakpoints() {
     OnUsb(UsbRemoveOpcodeBreakpoints);

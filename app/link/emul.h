@@ -1,15 +1,13 @@
 #pragma once
 // The target operations everything outside the link calls: each takes the target-link lock, runs the
-// routine of the open project's link and releases the lock. Over RS-232 they do nothing until that link
-// is built (an operation with a result returns 0 or false).
+// routine of the open project's link (USB, or RS-232 for COM1 and COM2) and releases the lock. An
+// operation the serial link does not have does nothing there (one with a result returns 0 or false).
 
 #include <cstdint>
 
 #include "app/link/TargetLock.h"
 
-inline constexpr const char *Rs232NotAvailableCaption = "Target link";
-inline constexpr const char *Rs232NotAvailableText =
-    "The hardware target link is not available in this program. Open a simulator project.";
+inline constexpr const char *FlashNotAvailableCaption = "Target link";
 inline constexpr const char *FlashNotAvailableText =
     "Flash programming is not available in this program. Turn it off in the project's flash options.";
 

@@ -21,6 +21,8 @@
 //   --answer-delay S    wait S seconds before each answer
 //   --flash-dir DIR     flash-device files from DIR instead of the installation's FLASH folder
 //   --flash-log         as the "-flash" switch: flash programming writes flash_debug.txt beside the project
+//   --port PATH         the serial device of a project on COM1 or COM2 (over VEXO_COM1/2 and the settings);
+//                       --break and --code need a USB project
 //
 // Prints stop=until|break|max-steps|timeout|open, steps= (single-step only), PC=, IRAM=, SFR=, XRAM=, CODE=.
 // Messages go to standard error as "linkrun: CAPTION: TEXT". Exit status: 0 until, break or open;
@@ -39,6 +41,7 @@
 #include <vector>
 
 #include "app/disasm/ProgramBreakpoints.h"
+#include "app/link/Rs232Link.h"
 #include "app/link/emul.h"
 #include "app/main/CommandLine.h"
 #include "app/main/DebugCommands.h"
@@ -77,6 +80,7 @@ struct Options {
     double answerDelay = 0;
     std::string flashDir;
     bool flashLog = false;
+    std::string port;
 };
 
 int Usage(const std::string &message) {
@@ -170,6 +174,10 @@ std::string ParseArguments(int argc, char **argv, Options &options) {
             options.flashDir = *dir;
         } else if (arg == "--flash-log") {
             options.flashLog = true;
+        } else if (arg == "--port") {
+            const auto path = value();
+            if (!path || path->empty()) return "--port needs a device path";
+            options.port = *path;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return "unknown option '" + arg + "'";
         } else if (options.project.empty()) {
@@ -392,6 +400,7 @@ int main(int argc, char **argv) {
         }
         // The switch is read again at every opening of a project.
         if (options.flashLog) SetCommandLine({"-flash"});
+        Rs232LinkConfig.DevicePath = options.port;
         SimReset();
         // From reset: the run to main is left out.
         MainHooks.ProjectOpened = [] { ProjectSettings.RunToMainEnabled = 0; };
@@ -399,6 +408,11 @@ int main(int argc, char **argv) {
         pump.RunPending();
         if (!ProjectReady()) {
             code = messages.LinkFailed() ? 3 : 2;
+        } else if (Hardware() && ProjectSettings.QlbInterface != QI_USB &&
+                   (!options.breaks.empty() || options.code)) {
+            // Opcode breakpoints and code reads exist on the USB link only.
+            std::fprintf(stderr, "linkrun: --break and --code need a USB project\n");
+            code = 2;
         } else {
             // The breakpoints of the run are lifted after it: the project's breakpoint file keeps its own.
             const auto pcBreakpoint = PcBreakpoint;

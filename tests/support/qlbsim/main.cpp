@@ -14,9 +14,18 @@
 // line per transfer, "P1 "/"P2 " and the bytes written, "P0 " and each non-empty reply, upper-case
 // hexadecimal (PROTOCOL.md). The flash options shape the chip of --flash (PROTOCOL.md, "Flash chip");
 // --flash-dump writes the chip's cells to FILE at exit, also on SIGTERM.
+// hexadecimal (PROTOCOL.md).
+//
+// The serial side (PROTOCOL.md, "RS-232"), alone or beside --usb-socket, on the same target:
+//   qlbsim --serial PATH [--drop-byte N] [--silent-after N] [--stray-after N] [--no-ip] [--log FILE] ...
+// PATH becomes a symbolic link to a pseudo-terminal's slave side (removed at exit). With --serial,
+// --silent-after and --stray-after count the serial side's reply bytes and leave the USB side alone.
 
+#include "app/model/vars.h"
 #include "tests/support/qlbsim/core_target.h"
+#include "tests/support/qlbsim/locked_target.h"
 #include "tests/support/qlbsim/qlb_board.h"
+#include "tests/support/qlbsim/serial_server.h"
 #include "tests/support/qlbsim/socket_server.h"
 #include "tests/support/qlbsim/transfer_log.h"
 #include "tests/support/runstate/run_state.h"
@@ -28,12 +37,14 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace {
 
 [[noreturn]] void Usage(const char *why) {
-    std::fprintf(stderr, "qlbsim: %s\nusage: qlbsim --usb-socket PATH [options]; see main.cpp\n", why);
+    std::fprintf(
+        stderr, "qlbsim: %s\nusage: qlbsim --usb-socket PATH | --serial PATH [options]; see main.cpp\n", why);
     std::exit(2);
 }
 
@@ -88,6 +99,8 @@ int main(int argc, char **argv) {
     bool once = false, freeRun = false;
     qlbsim::FlashChipConfig chip; // what the flash options add to --flash
     const char *dumpPath = nullptr;
+    std::string serialPath;
+    qlbsim::SerialFaults serialFaults;
     for (int i = 1; i < argc; ++i) {
         std::string opt = argv[i];
         auto value = [&]() -> const char * {
@@ -168,10 +181,21 @@ int main(int argc, char **argv) {
             chip.lockedSectors.push_back(uint32_t(Number(value())));
         else if (opt == "--flash-dump")
             dumpPath = value();
+        else if (opt == "--serial")
+            serialPath = value();
+        else if (opt == "--drop-byte")
+            serialFaults.dropByte = Number(value());
         else
             Usage(("unknown option " + opt).c_str());
     }
-    if (socketPath.empty()) Usage("--usb-socket is required");
+    if (socketPath.empty() && serialPath.empty()) Usage("--usb-socket or --serial is required");
+    if (!serialPath.empty()) {
+        serialFaults.silentAfter = faults.silentAfter;
+        serialFaults.strayAfter = faults.strayAfter;
+        serialFaults.noIp = !config.ipPresent;
+        faults.silentAfter.reset();
+        faults.strayAfter.reset();
+    }
     if (!project.empty() && !program.empty()) Usage("--program and --project");
     qlbsim::CoreTarget target(architecture);
     std::string error;
@@ -185,13 +209,40 @@ int main(int argc, char **argv) {
         chip.addressBits = config.flash->addressBits;
         config.flash = chip;
     }
-    qlbsim::QlbBoard board(target, config, faults);
-    if (dumpPath && board.flash()) {
+    qlbsim::TransferLog *logFile = logPath.empty() ? nullptr : &log;
+    // The chip's cells go to --flash-dump at exit; on SIGTERM too when no serial link must be removed.
+    auto armDump = [&](qlbsim::QlbBoard &board) {
+        if (!dumpPath || !board.flash()) return;
         Dump = {dumpPath, board.flash()->cells().data(), board.flash()->cells().size()};
-        std::signal(SIGTERM, DumpAndExit);
+        if (serialPath.empty()) std::signal(SIGTERM, DumpAndExit);
+    };
+    if (serialPath.empty()) {
+        qlbsim::QlbBoard board(target, config, faults);
+        armDump(board);
+        const int status = qlbsim::ServeSocket(board, socketPath, once, freeRun, logFile);
+        WriteDump();
+        return status;
     }
-    const int status =
-        qlbsim::ServeSocket(board, socketPath, once, freeRun, logPath.empty() ? nullptr : &log);
+    // The serial side: its own board state (run state, breakpoints) over the same target.
+    qlbsim::LockedTarget shared(target);
+    qlbsim::QlbBoard serialQlb(shared, config);
+    if (!project.empty()) architecture = ProjectSettings.Architecture;
+    qlbsim::SerialBoard serial(serialQlb, serialFaults, architecture >= 2 ? 3 : 2);
+    qlbsim::SerialServer server(serial, serialQlb, logFile);
+    qlbsim::RemoveSerialLinkOnSignal(serialPath);
+    if (!server.open(serialPath)) return 2;
+    if (socketPath.empty()) {
+        std::printf("qlbsim: listening on %s\n", serialPath.c_str());
+        std::fflush(stdout);
+        server.serve(freeRun);
+        return 0;
+    }
+    std::thread serialThread([&] { server.serve(freeRun); });
+    qlbsim::QlbBoard board(shared, config, faults);
+    armDump(board);
+    const int code = qlbsim::ServeSocket(board, socketPath, once, freeRun, logFile);
+    server.stop();
+    serialThread.join();
     WriteDump();
-    return status;
+    return code;
 }

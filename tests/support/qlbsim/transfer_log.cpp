@@ -12,8 +12,14 @@ TransferLog::~TransferLog() {
 }
 
 void TransferLog::write(int pipe, std::span<const uint8_t> bytes) {
+    const char prefix[] = {'P', char('0' + pipe), ' ', 0};
+    write(prefix, bytes);
+}
+
+void TransferLog::write(const char *prefix, std::span<const uint8_t> bytes) {
+    std::lock_guard lock(mutex_);
     if (!file_) return;
-    std::fprintf(file_, "P%d ", pipe);
+    std::fputs(prefix, file_);
     for (uint8_t b : bytes)
         std::fprintf(file_, "%02X", b);
     std::fputc('\n', file_);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <span>
 #include <string>
 
@@ -16,9 +17,13 @@ class TransferLog {
     bool open(const std::string &path);
     ~TransferLog();
     void write(int pipe, std::span<const uint8_t> bytes);
+    // A line of the serial side: "S> " (read from the PC) or "S< " (sent) and the bytes. The USB and
+    // the serial side may write from two threads.
+    void write(const char *prefix, std::span<const uint8_t> bytes);
 
   private:
     std::FILE *file_ = nullptr;
+    std::mutex mutex_;
 };
 
 } // namespace qlbsim
