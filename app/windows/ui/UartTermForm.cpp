@@ -1,5 +1,7 @@
 #include "app/windows/ui/UartTermForm.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -8,6 +10,7 @@
 #include <QScrollBar>
 #include <QSerialPort>
 #include <QStatusBar>
+#include <QTextBlock>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -65,6 +68,20 @@ void ApplyPortConfig(QSerialPort &port, const TermPortConfig &config) {
     port.setFlowControl(FlowOf(config.FlowControl));
     port.setProperty("Dtr", config.Dtr);
     port.setProperty("ComName", QString::fromLatin1(platform::ComPortName(config.Port)));
+}
+
+// Makes room for `breaks` more line breaks within the memo's line limit. The document's own limit
+// would lay out every block it drops (a cursor moves over them); a selection by positions does not.
+void DropOldestLines(QPlainTextEdit &memo, qsizetype breaks) {
+    QTextDocument *document = memo.document();
+    const int blocks = document->blockCount();
+    const int excess = int(std::min<qsizetype>(blocks + breaks - MemoLines, blocks - 1));
+    if (excess <= 0) return;
+    QTextCursor cut(document);
+    cut.beginEditBlock(); // no layout while the cursor moves
+    cut.setPosition(document->findBlockByNumber(excess).position(), QTextCursor::KeepAnchor);
+    cut.removeSelectedText();
+    cut.endEditBlock();
 }
 
 } // namespace
@@ -198,6 +215,7 @@ void TUartMemoForm::AppendText(const std::string &bytes) {
         Memo->clear();
         shown.remove(0, cut + 1);
     }
+    DropOldestLines(*Memo, shown.count('\n'));
     // Inserted at the end through a cursor of its own: the user's selection stays.
     QTextCursor end(Memo->document());
     end.movePosition(QTextCursor::End);

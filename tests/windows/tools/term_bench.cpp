@@ -18,6 +18,7 @@
 #include "app/model/simconfig.h"
 #include "app/model/simstep.h"
 #include "app/model/vars.h"
+#include "app/windows/TermHub.h"
 #include "app/windows/ui/Uart0Term.h"
 #include "platform/messages.h"
 #include "platform/qt/qt_seams.h"
@@ -110,6 +111,32 @@ void BM_TerminalWhileAPortFeedsOneMegabytePerSecond(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_TerminalWhileAPortFeedsOneMegabytePerSecond)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// One batch as the simulation sends it (33 ms at full speed: ~40 KB, ~300 lines of counting bytes)
+// shown by a memo that already holds its 10 000 lines, and painted.
+void BM_TerminalShowsOneBatch(benchmark::State &state) {
+    ResetGlobalState();
+    TUart0MemoForm term;
+    term.setAttribute(Qt::WA_DeleteOnClose, false);
+    term.resize(396, 190);
+    term.show();
+    std::string batch(40000, '\0');
+    for (std::size_t i = 0; i < batch.size(); ++i)
+        batch[i] = char(i);
+    for (int i = 0; i < 40; ++i) { // 300 lines each: the memo is full
+        Uart0Hub().Push(batch);
+        term.ShowPending();
+    }
+    QApplication::processEvents();
+    for (auto _ : state) {
+        Uart0Hub().Push(batch);
+        term.ShowPending();
+        QApplication::processEvents();
+    }
+    state.counters["memo_lines"] = term.Memo->blockCount();
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(batch.size()));
+}
+BENCHMARK(BM_TerminalShowsOneBatch)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
