@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QScrollBar>
+#include <QTest>
 #include <QTextBlock>
 #include <string>
 #include <vector>
@@ -98,6 +99,23 @@ TEST_F(TermMemo, ASelectionOnAKeptLineStaysWhileOldLinesGo) {
     EXPECT_EQ(term.Memo->blockCount(), MemoLines);
     EXPECT_EQ(term.Memo->textCursor().selectedText().toStdString(), "line 9899");
     EXPECT_EQ(term.Memo->document()->firstBlock().text().toStdString(), "line 51 \xC3\xA9\t\x01 end");
+}
+
+TEST_F(TermMemo, ABacklogArrivesWholeAndInOrderThroughTheBatches) {
+    TUart0MemoForm term;
+    term.setAttribute(Qt::WA_DeleteOnClose, false);
+    term.show();
+    // 2 MB at once, CR LF split at every boundary: more than one turn of the event loop shows.
+    std::string sent;
+    for (int i = 0; i < 60000; ++i)
+        sent += Line(i) + "\r\n";
+    for (std::size_t at = 0; at < sent.size(); at += 4093)
+        Uart0Hub().Push(std::string_view(sent).substr(at, 4093));
+    const std::string expected = Expected(60000);
+    for (int i = 0; i < 2500 && term.Memo->toPlainText().toStdString() != expected; ++i)
+        QTest::qWait(2);
+    EXPECT_TRUE(term.Memo->toPlainText().toStdString() == expected);
+    EXPECT_EQ(term.Memo->blockCount(), MemoLines);
 }
 
 } // namespace
