@@ -78,6 +78,16 @@ bool OpcodeBreakpointAt(uint32_t pc) {
     return pc < OpcodeBreakpoints.size() && OpcodeBreakpoints[pc] == 1;
 }
 
+// The first address from `from` on with an opcode breakpoint, or the table's size. Every step
+// plants and lifts them: a byte search instead of a look at each of 64 K flags keeps that cheap.
+uint32_t NextOpcodeBreakpoint(uint32_t from) {
+    const size_t size = OpcodeBreakpoints.size();
+    if (from >= size) return uint32_t(size);
+    const uint8_t *flags = OpcodeBreakpoints.data();
+    const void *found = std::memchr(flags + from, 1, size - from);
+    return found ? uint32_t(static_cast<const uint8_t *>(found) - flags) : uint32_t(size);
+}
+
 bool InImage(uint32_t address) {
     return address < CodeMemory.size();
 }
@@ -276,13 +286,15 @@ void UsbClearOpcodeBreakpoint(uint32_t address) {
 
 void UsbInsertOpcodeBreakpoints() {
     UsbSetHardBreakpoints();
-    for (uint32_t a = 0; a < OpcodeBreakpoints.size() && UsbIpConnected; ++a)
-        if (OpcodeBreakpoints[a] == 1) PutCodeByte(a, board::kBreakOpcode);
+    for (uint32_t a = NextOpcodeBreakpoint(0); a < OpcodeBreakpoints.size() && UsbIpConnected;
+         a = NextOpcodeBreakpoint(a + 1))
+        PutCodeByte(a, board::kBreakOpcode);
 }
 
 void UsbRemoveOpcodeBreakpoints() {
-    for (uint32_t a = 0; a < OpcodeBreakpoints.size() && UsbIpConnected; ++a)
-        if (OpcodeBreakpoints[a] == 1) UsbClearOpcodeBreakpoint(a);
+    for (uint32_t a = NextOpcodeBreakpoint(0); a < OpcodeBreakpoints.size() && UsbIpConnected;
+         a = NextOpcodeBreakpoint(a + 1))
+        UsbClearOpcodeBreakpoint(a);
 }
 
 void UsbStep() {

@@ -67,6 +67,9 @@ class TextStream {
   private:
     void StartWrite() {
         if (pos_ < text_.size()) text_.resize(pos_);
+        // Room for the whole history at once: growing by copies would copy (and touch) megabytes
+        // in one write, a stall of the thread that writes. Untouched room costs no memory.
+        if (text_.capacity() < Limit + Limit / 16) text_.reserve(Limit + Limit / 16);
     }
     void EndWrite() {
         // Drops a sixteenth more than needed, so that trimming is rare.

@@ -83,6 +83,24 @@ TEST_F(TraceWinTest, ListsTheRingAndSelectsTheNewestEntry) {
     EXPECT_EQ(grid->currentRow(), 2);
 }
 
+TEST_F(TraceWinTest, AShorterListingLeavesNoOldTextBehind) {
+    LoadCode({0x02, 0x12, 0x34, 0xB6, 0x12, 0xFE});
+    for (uint32_t address : {0u, 3u, 0u})
+        AddTraceEntry(address);
+    TTraceForm *form = Open();
+    form->TraceUpdate();
+    ResetTrace(); // without the window's reset: the next listing is one entry long
+    AddTraceEntry(3);
+    form->TraceUpdate();
+    QTableWidget *grid = form->Grid();
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(Cell(grid, 0, 0), "-1");
+    EXPECT_EQ(Cell(grid, 0, 2).substr(0, 30), "B612FE  CJNE  @R0, #0x12, 0xFE");
+    for (int column = 0; column < grid->columnCount(); ++column)
+        EXPECT_EQ(Cell(grid, 1, column), "") << column;
+    EXPECT_EQ(grid->currentRow(), 0);
+}
+
 TEST_F(TraceWinTest, TwentyFourBitCore) {
     UseArchitecture(ARCH_FENWICK);
     LoadCode({0x90, 0x12, 0x34, 0x56});

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 using namespace linktest;
 
 namespace {
@@ -120,6 +123,22 @@ TEST_P(OpcodeBreaks, PlantingChecksTheReadBack) {
     b.writes.clear();
     UsbSetOpcodeBreakpoint(0x100); // past the image
     EXPECT_TRUE(b.writes.empty());
+}
+
+TEST_P(OpcodeBreaks, PlantsExactlyTheFlaggedAddressesUpToTheImageEnd) {
+    const std::vector<std::vector<uint32_t>> cases = {{0x00}, {0xFF}, {0x00, 0x01, 0x7F, 0xFE, 0xFF}, {}};
+    for (const std::vector<uint32_t> &flagged : cases) {
+        OpsBench b(GetParam());
+        for (uint32_t a : flagged)
+            b.Flag(a);
+        UsbInsertOpcodeBreakpoints();
+        for (uint32_t a = 0; a < 0x100; ++a) {
+            const bool planted = std::find(flagged.begin(), flagged.end(), a) != flagged.end();
+            EXPECT_EQ(b.target.readCode(a), planted ? board::kBreakOpcode : 0x00) << "address " << a;
+        }
+        UsbRemoveOpcodeBreakpoints();
+        b.ExpectCodeClean();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Firmware, OpcodeBreaks, testing::Values("3.05", "3.04"));

@@ -571,7 +571,10 @@ void TMainForm::ApplyControls() {
     QAction *trace = Actions[CTL_TRACE_ENABLE];
     trace->setText(Text(SoftwareTraceCaption()));
     trace->setToolTip(Text(SoftwareTraceCaption()));
-    trace->setIconText(SoftwareTraceImage() == 1 ? "T off" : "T on");
+    // A new icon relays out the tool bar: drawn only when the trace's state changed.
+    const QString iconText = SoftwareTraceImage() == 1 ? "T off" : "T on";
+    if (trace->iconText() == iconText) return;
+    trace->setIconText(iconText);
     trace->setIcon(ToolButtonIcon(CTL_TRACE_ENABLE, SoftwareTraceImage() == 1));
 }
 

@@ -18,8 +18,14 @@ namespace {
 
 constexpr int InstructionColumnWidth = 220;
 
+// Every step lists the ring anew: a cell keeps its item and changes only its text.
 void SetCell(QTableWidget *grid, int row, int column, const std::string &text) {
-    auto *item = new QTableWidgetItem(QString::fromLatin1(text.data(), qsizetype(text.size())));
+    const QString shown = QString::fromLatin1(text.data(), qsizetype(text.size()));
+    if (QTableWidgetItem *item = grid->item(row, column)) {
+        if (item->text() != shown) item->setText(shown);
+        return;
+    }
+    auto *item = new QTableWidgetItem(shown);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     grid->setItem(row, column, item);
 }
@@ -76,16 +82,17 @@ TTraceForm::~TTraceForm() {
 
 void TTraceForm::TraceUpdate() {
     const std::vector<TraceRow> rows = ListTrace();
-    TraceGrid->clearContents();
-    TraceGrid->setRowCount(int(rows.size()) + 1);
+    const int count = int(rows.size());
+    TraceGrid->setRowCount(count + 1);
+    for (int c = 0; c < TraceGrid->columnCount(); ++c)
+        delete TraceGrid->takeItem(count, c); // the row after the listed ones stays empty
     // The instruction column is as wide as its widest text, whatever font stands in for Courier.
     int instructionWidth = InstructionColumnWidth;
-    for (int r = 0; r < int(rows.size()); ++r) {
+    for (int r = 0; r < count; ++r) {
         SetCell(TraceGrid, r, 0, rows[r].Position);
         SetCell(TraceGrid, r, 1, rows[r].Address);
         SetCell(TraceGrid, r, 2, rows[r].Instruction);
-        const QString shown = TraceGrid->item(r, 2)->text().trimmed();
-        instructionWidth = std::max(instructionWidth, TraceGrid->fontMetrics().horizontalAdvance(shown) + 8);
+        instructionWidth = std::max(instructionWidth, TextWidth(TraceGrid->item(r, 2)->text()));
     }
     TraceGrid->setColumnWidth(2, instructionWidth);
     if (!rows.empty()) {
@@ -94,6 +101,15 @@ void TTraceForm::TraceUpdate() {
     } else {
         TraceGrid->clearSelection();
     }
+}
+
+// Measuring shapes the text: each instruction text is measured once.
+int TTraceForm::TextWidth(const QString &text) {
+    auto known = widths_.constFind(text);
+    if (known != widths_.constEnd()) return *known;
+    const int width = TraceGrid->fontMetrics().horizontalAdvance(text.trimmed()) + 8;
+    widths_.insert(text, width);
+    return width;
 }
 
 void TTraceForm::TraceReset() {

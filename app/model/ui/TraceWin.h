@@ -1,6 +1,8 @@
 #pragma once
 // The trace window "Code Execution Trace": the trace ring with the instruction at each address.
 
+#include <QHash>
+#include <QString>
 #include <QWidget>
 
 class QTableWidget;
@@ -27,7 +29,10 @@ class TTraceForm : public QWidget {
     void closeEvent(QCloseEvent *event) override;
 
   private:
+    int TextWidth(const QString &text);
+
     QTableWidget *TraceGrid;
+    QHash<QString, int> widths_; // the instruction column's texts, measured
 };
 
 // The open trace window, or nullptr; TraceWinOpen is set while it exists.

@@ -1,5 +1,7 @@
 #include "app/windows/ui/UartTermForm.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -8,6 +10,7 @@
 #include <QScrollBar>
 #include <QSerialPort>
 #include <QStatusBar>
+#include <QTextBlock>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -25,6 +28,8 @@ namespace {
 constexpr int MemoLines = 10000;
 // About 30 batches a second.
 constexpr int BatchMilliseconds = 33;
+// One turn of the event loop shows at most this much (about 2 ms of work).
+constexpr std::size_t PieceBytes = 64 * 1024;
 // One read of the port takes at most this much.
 constexpr qint64 ReadChunk = 4096;
 
@@ -65,6 +70,20 @@ void ApplyPortConfig(QSerialPort &port, const TermPortConfig &config) {
     port.setFlowControl(FlowOf(config.FlowControl));
     port.setProperty("Dtr", config.Dtr);
     port.setProperty("ComName", QString::fromLatin1(platform::ComPortName(config.Port)));
+}
+
+// Makes room for `breaks` more line breaks within the memo's line limit. The document's own limit
+// would lay out every block it drops (a cursor moves over them); a selection by positions does not.
+void DropOldestLines(QPlainTextEdit &memo, qsizetype breaks) {
+    QTextDocument *document = memo.document();
+    const int blocks = document->blockCount();
+    const int excess = int(std::min<qsizetype>(blocks + breaks - MemoLines, blocks - 1));
+    if (excess <= 0) return;
+    QTextCursor cut(document);
+    cut.beginEditBlock(); // no layout while the cursor moves
+    cut.setPosition(document->findBlockByNumber(excess).position(), QTextCursor::KeepAnchor);
+    cut.removeSelectedText();
+    cut.endEditBlock();
 }
 
 } // namespace
@@ -153,7 +172,7 @@ TUartMemoForm::TUartMemoForm(int channel, const char *caption, QWidget *parent)
             [this](QSerialPort::SerialPortError error) { PortError(error); });
 
     batchTimer_ = new QTimer(this);
-    connect(batchTimer_, &QTimer::timeout, this, &TUartMemoForm::ShowPending);
+    connect(batchTimer_, &QTimer::timeout, this, &TUartMemoForm::ShowBatch);
     batchTimer_->start(BatchMilliseconds);
 
     FormCreate();
@@ -184,7 +203,7 @@ void TUartMemoForm::closeEvent(QCloseEvent *event) {
     event->accept();
 }
 
-void TUartMemoForm::AppendText(const std::string &bytes) {
+void TUartMemoForm::AppendText(std::string_view bytes) {
     const std::string text = sink_.Feed(bytes);
     if (text.empty()) return;
     QScrollBar *bar = Memo->verticalScrollBar();
@@ -198,6 +217,7 @@ void TUartMemoForm::AppendText(const std::string &bytes) {
         Memo->clear();
         shown.remove(0, cut + 1);
     }
+    DropOldestLines(*Memo, shown.count('\n'));
     // Inserted at the end through a cursor of its own: the user's selection stays.
     QTextCursor end(Memo->document());
     end.movePosition(QTextCursor::End);
@@ -206,12 +226,43 @@ void TUartMemoForm::AppendText(const std::string &bytes) {
 }
 
 void TUartMemoForm::SendChar(char c) {
-    AppendText(std::string(1, c));
+    AppendText(std::string_view(&c, 1));
+}
+
+bool TUartMemoForm::ShowPiece() {
+    const std::string arrived = hub_.Take();
+    if (!arrived.empty()) {
+        if (backlogAt_ * 2 >= backlog_.size()) { // the shown part goes when it is the larger half
+            backlog_.erase(0, backlogAt_);
+            backlogAt_ = 0;
+        }
+        backlog_ += arrived;
+        // Beyond the hub's own limit the oldest text is dropped, as the hub drops it.
+        backlogAt_ =
+            std::max(backlogAt_, backlog_.size() - std::min(backlog_.size(), TerminalHub::PendingLimit));
+    }
+    const std::size_t piece = std::min(PieceBytes, backlog_.size() - backlogAt_);
+    if (piece == 0) return false;
+    AppendText(std::string_view(backlog_).substr(backlogAt_, piece));
+    backlogAt_ += piece;
+    if (backlogAt_ < backlog_.size()) return true;
+    backlog_.clear();
+    backlogAt_ = 0;
+    return false;
 }
 
 void TUartMemoForm::ShowPending() {
-    const std::string bytes = hub_.Take();
-    if (!bytes.empty()) AppendText(bytes);
+    while (ShowPiece()) {
+    }
+}
+
+void TUartMemoForm::ShowBatch() {
+    if (!ShowPiece() || pieceQueued_) return;
+    pieceQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        pieceQueued_ = false;
+        ShowBatch();
+    });
 }
 
 bool TUartMemoForm::Connected() const {

@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
 
 #include "app/windows/TermSettings.h"
 #include "app/windows/TermSink.h"
@@ -37,7 +39,7 @@ class TUartMemoForm : public QWidget {
     // The simulation's character, on the main thread: appended at the memo's end.
     void SendChar(char c);
     void UpdateStatusBar();
-    // Shows what arrived since the last batch (the form's timer calls it about 30 times a second).
+    // Shows everything that arrived and is not shown yet.
     void ShowPending();
 
     // The popup's handlers.
@@ -73,13 +75,21 @@ class TUartMemoForm : public QWidget {
     bool MemoKeyPress(QKeyEvent *event);
     void PortRxChar();
     void PortError(int error);
-    void AppendText(const std::string &bytes);
+    void AppendText(std::string_view bytes);
+    // Shows the next piece of what arrived; true when more waits.
+    bool ShowPiece();
+    // The timer's batch, about 30 times a second: a piece, and the rest in later turns of the
+    // event loop, so that a large backlog cannot hold the window.
+    void ShowBatch();
     TerminalSettingsType &Settings() const;
 
     int channel_;
     TerminalHub &hub_;
     TerminalTextSink sink_;
     QTimer *batchTimer_;
+    std::string backlog_; // taken from the hub, shown from backlogAt_ on
+    std::size_t backlogAt_ = 0;
+    bool pieceQueued_ = false;
     uint64_t sent_ = 0;
 };
 

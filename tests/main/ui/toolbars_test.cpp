@@ -228,4 +228,28 @@ TEST_F(ToolBarsTest, F1OpensTheTopicOfWhatHasTheFocus) {
     EXPECT_TRUE(messages_.Messages().empty());
 }
 
+TEST_F(ToolBarsTest, TheTraceEnableImageFollowsTheTraceAndNothingElse) {
+    auto form = NewMainWindow();
+    OpenProjectFile(scratch_.project());
+    ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
+    QAction *enable = form->Action(CTL_TRACE_ENABLE);
+    auto *button = form->findChild<QToolButton *>("TraceEnableButton");
+    const auto image = [&] { return button->icon().pixmap(16, 16).toImage(); };
+    const QString firstText = enable->iconText();
+    const QImage first = image();
+    enable->trigger();
+    QApplication::processEvents();
+    EXPECT_NE(enable->iconText(), firstText);
+    EXPECT_NE(image(), first);
+    // A step changes the other buttons' states, not the trace's image.
+    const QImage second = image();
+    form->Action(CTL_STEP_INTO)->trigger();
+    ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
+    EXPECT_EQ(image(), second);
+    enable->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(enable->iconText(), firstText);
+    EXPECT_EQ(image(), first);
+}
+
 } // namespace
