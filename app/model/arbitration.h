@@ -56,8 +56,10 @@ template <bool pc16> [[gnu::always_inline]] inline void EnterInterrupt() {
     InterruptPending = 0;
     if (AcceptedSource >= 0 && AcceptedSource < static_cast<int>(SimConfig.Sources.size())) {
         const SimInterruptSource &source = SimConfig.Sources[AcceptedSource];
-        if (source.AutoClear == 1)
+        if (source.AutoClear == 1) {
+            BeforeSfrAccess(source.RequestSfr); // a unit may read the bit (RI)
             SfrAt(source.RequestSfr).Value &= static_cast<uint8_t>(~source.RequestMask);
+        }
     }
     AcceptedSource = -1;
 }
