@@ -57,7 +57,7 @@ template <bool pc16> [[gnu::always_inline]] inline void EnterInterrupt() {
     if (AcceptedSource >= 0 && AcceptedSource < static_cast<int>(SimConfig.Sources.size())) {
         const SimInterruptSource &source = SimConfig.Sources[AcceptedSource];
         if (source.AutoClear == 1) {
-            BeforeSfrAccess(source.RequestSfr); // a unit may read the bit (RI)
+            BeforeSfrWrite(source.RequestSfr); // a unit may read the bit (RI)
             SfrAt(source.RequestSfr).Value &= static_cast<uint8_t>(~source.RequestMask);
         }
     }

@@ -63,14 +63,19 @@ inline void MarkWritten(CpuSfrType &sfr) {
     LogMark(cell.Written);
 }
 
-// In a scheduled run the units catch up before the program sees or changes one of their SFRs.
-[[gnu::always_inline]] inline void BeforeSfrAccess(uint8_t address) {
-    if (PeriphSchedule.SyncOnAccess[address & 0x7F]) [[unlikely]]
-        CatchUpBeforeSfrAccess();
+// In a scheduled run the units catch up before the program reads a count or changes one of
+// their SFRs.
+[[gnu::always_inline]] inline void BeforeSfrRead(uint8_t address) {
+    if (PeriphSchedule.SyncOnAccess[address & 0x7F] & kSyncOnRead) [[unlikely]]
+        CatchUpPeripherals();
+}
+[[gnu::always_inline]] inline void BeforeSfrWrite(uint8_t address) {
+    if (PeriphSchedule.SyncOnAccess[address & 0x7F] & kSyncOnWrite) [[unlikely]]
+        CatchUpBeforeSfrWrite();
 }
 
 [[gnu::always_inline]] inline uint8_t SfrRead(uint8_t address) {
-    BeforeSfrAccess(address);
+    BeforeSfrRead(address);
     CpuSfrType &sfr = SfrAt(address);
     sfr.Read = 1;
     LogMark(sfr.Read);
@@ -88,7 +93,7 @@ inline void MarkWritten(CpuSfrType &sfr) {
 
 // A write to a UART's SBUF goes to its transmitter; reading SBUF still gives the received byte.
 [[gnu::always_inline]] inline void SfrWrite(uint8_t address, uint8_t value) {
-    BeforeSfrAccess(address);
+    BeforeSfrWrite(address);
     CpuSfrType &sfr = SfrAt(address);
     const bool sbuf0 = address == SfrAddrSBUF;
     const bool sbuf1 = address == SfrAddrSBUF1;

@@ -17,28 +17,46 @@ namespace {
 constexpr uint64_t kLongestWait = uint64_t{1} << 20;
 constexpr unsigned kEveryStep = 1;
 
-// Clock periods from now until the next overflow of timer 0 or 1 at the latest: `control` is the
-// timer's half of TMOD (gate, C/T, mode). A counter or a gated timer depends on the pins, which
-// change between any two steps: every step.
-uint64_t TimerDue(uint8_t control, bool running, uint8_t tl, uint8_t th, uint8_t prescale, bool fast) {
-    if (!running) return kLongestWait;
-    if (control & 0x0C) return kEveryStep;
-    unsigned counts = 0;
+// When timer 0 or 1 overflows: the clock periods from now until the next overflow, and from
+// one overflow to the next. `control` is the timer's half of TMOD (gate, C/T, mode). A counter or
+// a gated timer depends on the pins, which change between any two steps: every step.
+struct TimerOverflows {
+    uint64_t first = kLongestWait;
+    uint64_t period = kLongestWait;
+};
+
+TimerOverflows TimerDue(uint8_t control, bool running, uint8_t tl, uint8_t th, uint8_t prescale, bool fast) {
+    if (!running) return {};
+    if (control & 0x0C) return {kEveryStep, kEveryStep};
+    unsigned counts = 0, periodCounts = 0;
     switch (control & 0x03) {
-    case 0:
+    case 0: // 13 bits, from 0 after an overflow
         counts = 0x2000u - ((th << 5) | (tl & 0x1Fu));
+        periodCounts = 0x2000u;
         break;
     case 1:
         counts = 0x10000u - ((th << 8) | tl);
+        periodCounts = 0x10000u;
         break;
-    case 2:
+    case 2: // reloaded from TH
         counts = 0x100u - tl;
+        periodCounts = 0x100u - th;
         break;
     default: // timer 1 in mode 3 holds its count
-        return kLongestWait;
+        return {};
     }
     const unsigned step = fast ? 4 : 12;
-    return (step - prescale % step) + uint64_t{counts - 1} * step;
+    return {(step - prescale % step) + uint64_t{counts - 1} * step, uint64_t{periodCounts} * step};
+}
+
+// Overflows of timer 1 that UART 0 needs at least to end a byte in mode 1 or 3: a baud count per
+// overflow with SMOD set, else one per two (the divider may hold one already).
+uint64_t Uart0OverflowsNeeded(bool sending, bool receiving, UartLengths length, bool smod) {
+    const UartSimType &s = Uart0Sim;
+    uint64_t counts = kLongestWait;
+    if (sending) counts = length.Tx - s.TxTimer;
+    if (receiving) counts = std::min<uint64_t>(counts, length.Rx - s.RxTimer);
+    return smod ? counts : 2 * counts - 1;
 }
 
 uint64_t NextDue() {
@@ -53,13 +71,14 @@ uint64_t NextDue() {
         // Mode 3 runs TH0 on TR1 and sets TF1: every step.
         if ((tmod & 0x03) == 3) return kEveryStep;
         due = std::min(due, TimerDue(tmod & 0x0F, tcon & 0x10, SimConfig.Tl0->Value, SimConfig.Th0->Value,
-                                     Timer0Sim.Timer0Prescale, ckcon & 0x08));
+                                     Timer0Sim.Timer0Prescale, ckcon & 0x08)
+                                .first);
     }
-    uint64_t timer1Due = kLongestWait; // timer 1 off: UART 0 gets no baud counts from it
+    TimerOverflows timer1; // timer 1 off: UART 0 gets no baud counts from it
     if (units & UNIT_TIMER1) {
-        timer1Due = TimerDue(tmod >> 4, tcon & 0x40, SimConfig.Tl1->Value, SimConfig.Th1->Value,
-                             Timer1Sim.Timer1Prescale, ckcon & 0x10);
-        due = std::min(due, timer1Due);
+        timer1 = TimerDue(tmod >> 4, tcon & 0x40, SimConfig.Tl1->Value, SimConfig.Th1->Value,
+                          Timer1Sim.Timer1Prescale, ckcon & 0x10);
+        due = std::min(due, timer1.first);
     }
     if (units & UNIT_UART0) {
         constexpr uint8_t kRI = 0x01, kREN = 0x10;
@@ -67,14 +86,19 @@ uint64_t NextDue() {
         const unsigned mode = scon >> 6;
         const UartLengths length = kUart0Lengths[mode];
         if (!UartWaitsForCounts(Uart0Sim, length)) return kEveryStep;
+        const bool sending = Uart0Sim.TxPending == 1;
         const bool receiving = length.Rx != 0 && (scon & (kREN | kRI)) == kREN;
-        if (Uart0Sim.TxPending == 1 || receiving) {
+        if (sending || receiving) {
             // Modes 0 and 2 count the core clock; modes 1 and 3 count the overflows of timer 1.
             if (mode == 0 || mode == 2) return kEveryStep;
-            due = std::min(due, timer1Due);
+            if (timer1.first < kLongestWait) {
+                const uint64_t overflows =
+                    Uart0OverflowsNeeded(sending, receiving, length, SimConfig.Pcon->Value & 0x80);
+                due = std::min(due, timer1.first + (overflows - 1) * timer1.period);
+            }
         }
     }
-    return due;
+    return std::min(due, kLongestWait);
 }
 
 void RunPending() {
@@ -88,11 +112,13 @@ void FillSyncOnAccess() {
     PeriphScheduleType &s = PeriphSchedule;
     s.SyncOnAccess.fill(0);
     if (!s.Active) return;
+    const auto index = [](const CpuSfrType *sfr) { return static_cast<std::size_t>(sfr - CpuState.Sfr); };
     for (const CpuSfrType *sfr :
-         {SimConfig.Pcon, SimConfig.Tcon, SimConfig.Tmod, SimConfig.Tl0, SimConfig.Tl1, SimConfig.Th0,
-          SimConfig.Th1, SimConfig.Ckcon, SimConfig.Scon, SimConfig.Sbuf})
-        s.SyncOnAccess[static_cast<std::size_t>(sfr - CpuState.Sfr)] = 1;
-    s.SyncOnAccess[SfrAddrT2CON & 0x7F] = 1;
+         {SimConfig.Pcon, SimConfig.Tcon, SimConfig.Tmod, SimConfig.Ckcon, SimConfig.Scon, SimConfig.Sbuf})
+        s.SyncOnAccess[index(sfr)] = kSyncOnWrite;
+    s.SyncOnAccess[SfrAddrT2CON & 0x7F] = kSyncOnWrite;
+    for (const CpuSfrType *count : {SimConfig.Tl0, SimConfig.Tl1, SimConfig.Th0, SimConfig.Th1})
+        s.SyncOnAccess[index(count)] = kSyncOnRead | kSyncOnWrite;
 }
 
 } // namespace
@@ -105,7 +131,7 @@ void CatchUpPeripherals() {
     StepAccesses = saved;
 }
 
-void CatchUpBeforeSfrAccess() {
+void CatchUpBeforeSfrWrite() {
     PeriphSchedule.Touched = true;
     CatchUpPeripherals();
 }

@@ -15,12 +15,17 @@
 
 #include "app/model/stepaccesses.h"
 
+inline constexpr uint8_t kSyncOnRead = 0x01;
+inline constexpr uint8_t kSyncOnWrite = 0x02;
+
 struct PeriphScheduleType {
     bool Active = false;        // inside a PeriphScheduleScope
     bool Touched = false;       // the current instruction accessed an SFR of a unit
     uint64_t PendingClocks = 0; // clock periods the units have not run yet
     uint64_t DueClocks = 1;     // from this many pending periods a unit may show an event
-    // Per SFR (address AND 0x7F): 1 for an SFR the units read or write, while Active.
+    // Per SFR (address AND 0x7F) while Active: kSyncOnRead for a counting register, whose value
+    // the pending periods change; kSyncOnWrite for every SFR that the units read or write. The
+    // other SFRs of the units change only by events, which are never pending.
     std::array<uint8_t, 128> SyncOnAccess{};
 };
 extern PeriphScheduleType PeriphSchedule;
@@ -29,8 +34,8 @@ extern PeriphScheduleType PeriphSchedule;
 // step's access record set aside (the accesses so far belong to the current step).
 void CatchUpPeripherals();
 
-// The operand access of an SFR of a unit: catches up first and has the step catch up after it.
-void CatchUpBeforeSfrAccess();
+// An operand write of an SFR of a unit: catches up first and has the step catch up after it.
+void CatchUpBeforeSfrWrite();
 
 // Runs the pending clock periods with the step's access record, at the end of a step.
 void CatchUpAfterStep();
