@@ -69,9 +69,12 @@ inline void MarkWritten(CpuSfrType &sfr) {
     if (PeriphSchedule.SyncOnAccess[address & 0x7F] & kSyncOnRead) [[unlikely]]
         CatchUpPeripherals();
 }
-[[gnu::always_inline]] inline void BeforeSfrWrite(uint8_t address) {
-    if (PeriphSchedule.SyncOnAccess[address & 0x7F] & kSyncOnWrite) [[unlikely]]
-        CatchUpBeforeSfrWrite();
+[[gnu::always_inline]] inline void BeforeSfrWrite(uint8_t address, uint8_t value) {
+    const uint8_t sync = PeriphSchedule.SyncOnAccess[address & 0x7F];
+    if (sync != 0) [[unlikely]] {
+        if ((sync & kSyncOnWrite) || ((sync & kSyncOnChange) && value != SfrAt(address).Value))
+            CatchUpBeforeSfrWrite();
+    }
 }
 
 [[gnu::always_inline]] inline uint8_t SfrRead(uint8_t address) {
@@ -93,7 +96,7 @@ inline void MarkWritten(CpuSfrType &sfr) {
 
 // A write to a UART's SBUF goes to its transmitter; reading SBUF still gives the received byte.
 [[gnu::always_inline]] inline void SfrWrite(uint8_t address, uint8_t value) {
-    BeforeSfrWrite(address);
+    BeforeSfrWrite(address, value);
     CpuSfrType &sfr = SfrAt(address);
     const bool sbuf0 = address == SfrAddrSBUF;
     const bool sbuf1 = address == SfrAddrSBUF1;

@@ -70,15 +70,17 @@ uint64_t NextDue() {
     if (units & UNIT_TIMER0) {
         // Mode 3 runs TH0 on TR1 and sets TF1: every step.
         if ((tmod & 0x03) == 3) return kEveryStep;
-        due = std::min(due, TimerDue(tmod & 0x0F, tcon & 0x10, SimConfig.Tl0->Value, SimConfig.Th0->Value,
-                                     Timer0Sim.Timer0Prescale, ckcon & 0x08)
-                                .first);
+        // An overflow while TF0 is set changes nothing that can be seen but the count.
+        if (!(tcon & 0x20))
+            due = std::min(due, TimerDue(tmod & 0x0F, tcon & 0x10, SimConfig.Tl0->Value, SimConfig.Th0->Value,
+                                         Timer0Sim.Timer0Prescale, ckcon & 0x08)
+                                    .first);
     }
     TimerOverflows timer1; // timer 1 off: UART 0 gets no baud counts from it
     if (units & UNIT_TIMER1) {
         timer1 = TimerDue(tmod >> 4, tcon & 0x40, SimConfig.Tl1->Value, SimConfig.Th1->Value,
                           Timer1Sim.Timer1Prescale, ckcon & 0x10);
-        due = std::min(due, timer1.first);
+        if (!(tcon & 0x80)) due = std::min(due, timer1.first); // likewise TF1
     }
     if (units & UNIT_UART0) {
         constexpr uint8_t kRI = 0x01, kREN = 0x10;
@@ -91,6 +93,8 @@ uint64_t NextDue() {
         if (sending || receiving) {
             // Modes 0 and 2 count the core clock; modes 1 and 3 count the overflows of timer 1.
             if (mode == 0 || mode == 2) return kEveryStep;
+            // A key may be typed at any time: while the queue is empty, every baud count is due.
+            if (receiving && Uart0RxQueue.Count() == 0) due = std::min(due, timer1.first);
             if (timer1.first < kLongestWait) {
                 const uint64_t overflows =
                     Uart0OverflowsNeeded(sending, receiving, length, SimConfig.Pcon->Value & 0x80);
@@ -112,13 +116,30 @@ void FillSyncOnAccess() {
     PeriphScheduleType &s = PeriphSchedule;
     s.SyncOnAccess.fill(0);
     if (!s.Active) return;
-    const auto index = [](const CpuSfrType *sfr) { return static_cast<std::size_t>(sfr - CpuState.Sfr); };
-    for (const CpuSfrType *sfr :
-         {SimConfig.Pcon, SimConfig.Tcon, SimConfig.Tmod, SimConfig.Ckcon, SimConfig.Scon, SimConfig.Sbuf})
-        s.SyncOnAccess[index(sfr)] = kSyncOnWrite;
-    s.SyncOnAccess[SfrAddrT2CON & 0x7F] = kSyncOnWrite;
-    for (const CpuSfrType *count : {SimConfig.Tl0, SimConfig.Tl1, SimConfig.Th0, SimConfig.Th1})
-        s.SyncOnAccess[index(count)] = kSyncOnRead | kSyncOnWrite;
+    const auto mark = [&s](const CpuSfrType *sfr, uint8_t kind) {
+        s.SyncOnAccess[static_cast<std::size_t>(sfr - CpuState.Sfr)] |= kind;
+    };
+    const uint8_t units = SimConfig.Units;
+    const uint8_t counts = kSyncOnRead | kSyncOnWrite;
+    if (units & (UNIT_TIMER0 | UNIT_TIMER1)) {
+        mark(SimConfig.Tcon, kSyncOnChange);
+        mark(SimConfig.Tmod, kSyncOnChange);
+        mark(SimConfig.Ckcon, kSyncOnChange);
+    }
+    if (units & UNIT_TIMER0) {
+        mark(SimConfig.Tl0, counts);
+        mark(SimConfig.Th0, counts);
+    }
+    if (units & UNIT_TIMER1) {
+        mark(SimConfig.Tl1, counts);
+        mark(SimConfig.Th1, counts);
+    }
+    if (units & UNIT_UART0) {
+        mark(SimConfig.Scon, kSyncOnChange);
+        mark(SimConfig.Pcon, kSyncOnChange);
+        mark(SimConfig.Sbuf, kSyncOnWrite);
+    }
+    // The units that are not scheduled catch up in every step: nothing is pending at an access.
 }
 
 } // namespace

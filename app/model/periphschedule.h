@@ -15,17 +15,18 @@
 
 #include "app/model/stepaccesses.h"
 
-inline constexpr uint8_t kSyncOnRead = 0x01;
-inline constexpr uint8_t kSyncOnWrite = 0x02;
+// Kinds of SyncOnAccess entries.
+inline constexpr uint8_t kSyncOnRead = 0x01;   // a count, which the pending periods change
+inline constexpr uint8_t kSyncOnWrite = 0x02;  // a count or SBUF: every write acts
+inline constexpr uint8_t kSyncOnChange = 0x04; // a control SFR: a write that changes its value
 
 struct PeriphScheduleType {
     bool Active = false;        // inside a PeriphScheduleScope
     bool Touched = false;       // the current instruction accessed an SFR of a unit
     uint64_t PendingClocks = 0; // clock periods the units have not run yet
     uint64_t DueClocks = 1;     // from this many pending periods a unit may show an event
-    // Per SFR (address AND 0x7F) while Active: kSyncOnRead for a counting register, whose value
-    // the pending periods change; kSyncOnWrite for every SFR that the units read or write. The
-    // other SFRs of the units change only by events, which are never pending.
+    // Per SFR (address AND 0x7F) while Active, for the scheduled units' SFRs: what makes an
+    // access catch up. Their other SFRs change only by events, which are never pending.
     std::array<uint8_t, 128> SyncOnAccess{};
 };
 extern PeriphScheduleType PeriphSchedule;
