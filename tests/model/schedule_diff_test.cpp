@@ -361,6 +361,47 @@ TEST(ScheduledPeripherals, DataBreakpointSetWhileRunningSeesCurrentCount) {
     }
 }
 
+// Programs that stress one rule each: SMOD and EA toggled in every loop pass while UART 0 sends
+// at timer 1 reload 0xFF and timer 0 overflows on every count; the modes and the run bits
+// rewritten every few instructions.
+PrgMemType HandWritten(std::initializer_list<uint8_t> setup, std::initializer_list<uint8_t> loop) {
+    std::vector<uint8_t> code(0x100, 0x00);
+    code[0] = 0x02; // LJMP body
+    code[2] = kBody;
+    for (uint8_t vector : {0x03, 0x0B, 0x13, 0x1B, 0x23, 0x2B})
+        code[vector] = 0x32; // RETI
+    std::size_t at = kBody;
+    for (uint8_t b : setup)
+        code[at++] = b;
+    const std::size_t start = at;
+    for (uint8_t b : loop)
+        code[at++] = b;
+    code[at] = 0x80; // SJMP to the loop
+    code[at + 1] = static_cast<uint8_t>(start - (at + 2));
+    PrgMemType table;
+    table.resize(code.size());
+    std::copy(code.begin(), code.end(), table.begin());
+    return table;
+}
+
+TEST(ScheduledPeripherals, StressProgramsMatchEveryStepForm) {
+    const struct {
+        const char *name;
+        PrgMemType code;
+    } cases[] = {
+        {"smod and ea toggled",
+         HandWritten({0x75, 0x89, 0x22, 0x75, 0x8D, 0xFF, 0x75, 0x8C, 0xFF, 0x75, 0x98,
+                      0x50, 0x75, 0xA8, 0x8A, 0xD2, 0x8C, 0xD2, 0x8E, 0x75, 0x99, 0x55},
+                     {0x63, 0x87, 0x80, 0xB2, 0xAF, 0x30, 0x99, 0x05, 0xC2, 0x99, 0xF5, 0x99, 0x04})},
+        {"modes rewritten",
+         HandWritten({0x75, 0xA8, 0x8A}, {0x75, 0x89, 0x01, 0x75, 0x88, 0x10, 0x00, 0x00, 0x75, 0x89, 0x22,
+                                          0x75, 0x8A, 0xFF, 0x75, 0x88, 0x50, 0x75, 0x98, 0xD0, 0x75, 0x99,
+                                          0x31, 0x75, 0xC8, 0x30, 0x75, 0x8D, 0xFE, 0x75, 0x98, 0x40})},
+    };
+    for (const auto &c : cases)
+        ExpectSameRun({c.code, {PI_TIMER0, PI_TIMER1, PI_UART0}, 20000, {}}, c.name);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The compiled program of the benchmark: it prints through UART 0 with timer 1 as baud generator
 // while timer 0 interrupts.
