@@ -4,6 +4,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "app/model/periphschedule.h"
 #include "app/model/vars.h"
 
 BreakpointGlobalsType BreakpointGlobals;
@@ -204,8 +205,11 @@ void ClearRunToAddress() {
 bool DataOrHardwareBreakpointHit(uint32_t pc) {
     const bool hardware = ProjectSettings.TargetType == 1;
     bool hit = false;
-    if (DataBreakpointEntries.load(std::memory_order_acquire) != 0)
+    if (DataBreakpointEntries.load(std::memory_order_acquire) != 0) {
+        // The entries compare the values the units left.
+        if (!hardware) CatchUpPeripherals();
         hit = hardware ? HardwareDataHit() : SimulatorDataHit();
+    }
     if (hardware && PcBreakpoint.Enabled == 1 && pc == PcBreakpoint.Address) hit = true;
     return hit;
 }

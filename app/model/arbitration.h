@@ -56,8 +56,12 @@ template <bool pc16> [[gnu::always_inline]] inline void EnterInterrupt() {
     InterruptPending = 0;
     if (AcceptedSource >= 0 && AcceptedSource < static_cast<int>(SimConfig.Sources.size())) {
         const SimInterruptSource &source = SimConfig.Sources[AcceptedSource];
-        if (source.AutoClear == 1)
-            SfrAt(source.RequestSfr).Value &= static_cast<uint8_t>(~source.RequestMask);
+        if (source.AutoClear == 1) {
+            uint8_t &request = SfrAt(source.RequestSfr).Value;
+            const uint8_t cleared = static_cast<uint8_t>(request & ~source.RequestMask);
+            BeforeSfrWrite(source.RequestSfr, cleared); // a unit may read the bit (RI)
+            request = cleared;
+        }
     }
     AcceptedSource = -1;
 }

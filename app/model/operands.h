@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "app/model/marklog.h"
+#include "app/model/periphschedule.h"
 #include "app/model/portpins.h"
 #include "app/model/simconfig.h"
 #include "app/model/stepaccesses.h"
@@ -62,7 +63,22 @@ inline void MarkWritten(CpuSfrType &sfr) {
     LogMark(cell.Written);
 }
 
+// In a scheduled run the units catch up before the program reads a count or changes one of
+// their SFRs.
+[[gnu::always_inline]] inline void BeforeSfrRead(uint8_t address) {
+    if (PeriphSchedule.SyncOnAccess[address & 0x7F] & kSyncOnRead) [[unlikely]]
+        CatchUpPeripherals();
+}
+[[gnu::always_inline]] inline void BeforeSfrWrite(uint8_t address, uint8_t value) {
+    const uint8_t sync = PeriphSchedule.SyncOnAccess[address & 0x7F];
+    if (sync != 0) [[unlikely]] {
+        if ((sync & kSyncOnWrite) || ((sync & kSyncOnChange) && value != SfrAt(address).Value))
+            CatchUpBeforeSfrWrite();
+    }
+}
+
 [[gnu::always_inline]] inline uint8_t SfrRead(uint8_t address) {
+    BeforeSfrRead(address);
     CpuSfrType &sfr = SfrAt(address);
     sfr.Read = 1;
     LogMark(sfr.Read);
@@ -80,6 +96,7 @@ inline void MarkWritten(CpuSfrType &sfr) {
 
 // A write to a UART's SBUF goes to its transmitter; reading SBUF still gives the received byte.
 [[gnu::always_inline]] inline void SfrWrite(uint8_t address, uint8_t value) {
+    BeforeSfrWrite(address, value);
     CpuSfrType &sfr = SfrAt(address);
     const bool sbuf0 = address == SfrAddrSBUF;
     const bool sbuf1 = address == SfrAddrSBUF1;

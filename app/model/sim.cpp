@@ -7,6 +7,7 @@
 #include "app/model/constants.h"
 #include "app/model/interrupts.h"
 #include "app/model/mdusim.h"
+#include "app/model/periphschedule.h"
 #include "app/model/simconfig.h"
 #include "app/model/timer0sim.h"
 #include "app/model/timer1sim.h"
@@ -27,6 +28,8 @@ void ClearExecutedMarks() {
 }
 
 void SimReset() {
+    // Clock periods before the reset still count for the units.
+    CatchUpPeripherals();
     for (IramCellType &cell : CpuState.Iram) {
         cell.Value = 0;
         cell.Written = 1;
@@ -51,6 +54,7 @@ void SimReset() {
     CoreClkPeriods = 0;
     Clk80C51Periods = 0;
     InstructionCycles = 0;
+    RestartPeriphSchedule();
     // The bank that the reset value of the bank-select SFR selects is in use.
     if (ProjectSettings.Banking == 1) CheckBankSwitch();
 }
@@ -63,6 +67,7 @@ void ResetPeripheralUnits() {
     ResetUart0Unit();
     ResetUart1Unit();
     ResetMduUnit();
+    ResetPeriphScheduleUnit();
     Uart0TerminalHooks.SendChar = nullptr;
     Uart1TerminalHooks.SendChar = nullptr;
 }

@@ -14,17 +14,12 @@
 #include "app/model/interpreter.h"
 #include "app/model/interrupts.h"
 #include "app/model/marklog.h"
-#include "app/model/mdusim.h"
 #include "app/model/operands.h"
+#include "app/model/periphrun.h"
+#include "app/model/periphschedule.h"
 #include "app/model/simconfig.h"
 #include "app/model/stepaccesses.h"
-#include "app/model/timer0sim.h"
-#include "app/model/timer1sim.h"
-#include "app/model/timer2ccsim.h"
-#include "app/model/timer2sim.h"
 #include "app/model/trace.h"
-#include "app/model/uart0sim.h"
-#include "app/model/uart1sim.h"
 #include "app/model/vars.h"
 
 namespace {
@@ -79,23 +74,6 @@ inline FetchedInstruction FetchInstruction() {
     }
 }
 
-// ---------------------------------------------------------------------------------------------
-// Peripheral ticks: once per core clock period, in the order timer 0, timer 1, timer 2,
-// compare/capture unit, UART 0, UART 1, MDU, each while its peripheral is enabled. Within a step
-// the only links between them are the overflow pulses of timers 1 and 2, which the UARTs receive
-// as counts, so each unit catches up on the step's clock periods in one call. A unit learns of
-// the instruction's SBUF write, MDU access or capture-register write from StepAccesses.
-[[gnu::always_inline]] inline void TickPeripherals(uint8_t clocks, uint8_t units) {
-    const bool timer2 = units & UNIT_TIMER2;
-    if (units & UNIT_TIMER0) Timer0Run(clocks);
-    const unsigned t1Overflows = (units & UNIT_TIMER1) ? Timer1Run(clocks) : 0;
-    const unsigned t2Overflows = timer2 ? Timer2Run(clocks) : 0;
-    if (units & UNIT_TIMER2CC) Timer2CCRun(clocks);
-    if (units & UNIT_UART0) Uart0Run(clocks, t1Overflows, t2Overflows, timer2);
-    if (units & UNIT_UART1) Uart1Run(clocks, t1Overflows);
-    if (units & UNIT_MDU) MduRun(clocks);
-}
-
 // The counters have one writer (the command thread); plain load/store keeps the step lock-free.
 inline void Advance(std::atomic<uint64_t> &counter, uint64_t by) {
     counter.store(counter.load(std::memory_order_relaxed) + by, std::memory_order_relaxed);
@@ -118,7 +96,11 @@ void SimStep() {
     if (ProjectSettings.Banking == 1) CheckBankSwitch();
 
     if (SimConfig.Units != 0) {
-        if (clocks != 0) TickPeripherals(clocks, SimConfig.Units);
+        if (PeriphSchedule.Active) {
+            ScheduledPeripheralStep(clocks);
+            return;
+        }
+        if (clocks != 0) RunPeripheralUnits(clocks, SimConfig.Units);
         // The units took what they act on; the next instruction fills an empty record. Without
         // units nobody reads it, and enabling one empties it (UpdateSimConfig).
         StepAccesses = {};

@@ -1,9 +1,9 @@
 // Speed of the command thread's run loop (mark the address executed, one simulator step, the
 // breakpoint test) on a compiled program that prints through UART 0 with timer 1 as baud
 // generator while timer 0 interrupts: bare, with the breakpoint test, and with the test and the
-// program's peripherals enabled. Each run is the first million steps after a reset (without the
-// peripherals the program waits for TI for ever). items_per_second is simulated instructions per
-// second.
+// program's peripherals enabled, which catch up when something can be seen. Each run is the first
+// million steps after a reset (without the peripherals the program waits for TI for ever).
+// items_per_second is simulated instructions per second.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -12,6 +12,7 @@
 #include "app/model/BuiltinCore.h"
 #include "app/model/GlobalReset.h"
 #include "app/model/hexfile.h"
+#include "app/model/periphschedule.h"
 #include "app/model/sim.h"
 #include "app/model/simstep.h"
 #include "app/model/vars.h"
@@ -43,6 +44,8 @@ void RunLoop(benchmark::State &state) {
         for (PeripheralIndex p : {PI_TIMER0, PI_TIMER1, PI_UART0})
             CpuState.Peripherals[p].Enabled = 1;
 
+    // As in a run of the debugger: the units catch up when something can be seen.
+    PeriphScheduleScope scheduled;
     uint64_t instructions = 0;
     for (auto _ : state) {
         SimReset();

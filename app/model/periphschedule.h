@@ -1,0 +1,65 @@
+#pragma once
+// Scheduled catch-up of the peripheral units during a run. Inside a PeriphScheduleScope the step
+// adds its clock periods to a pending count instead of running the units, and the units run the
+// pending periods at once only when something can be seen: before an instruction reads one of
+// their SFRs and after it wrote one, when the earliest next event (an overflow, the end of a
+// serial byte) is due by the count, before the data breakpoint test and when the scope ends.
+// A unit that cannot foresee its next event (pins decide, or it is not yet scheduled) makes every
+// step catch up, which is the every-step form. Running n periods at once leaves what n steps of
+// the every-step form leave, so the results at every step boundary are the same.
+//
+// Settings change only outside a scope or through SimReset, which starts the count anew.
+
+#include <array>
+#include <cstdint>
+
+#include "app/model/stepaccesses.h"
+
+// Kinds of SyncOnAccess entries.
+inline constexpr uint8_t kSyncOnRead = 0x01;   // a count, which the pending periods change
+inline constexpr uint8_t kSyncOnWrite = 0x02;  // a count or SBUF: every write acts
+inline constexpr uint8_t kSyncOnChange = 0x04; // a control SFR: a write that changes its value
+
+struct PeriphScheduleType {
+    bool Active = false;        // inside a PeriphScheduleScope
+    bool Touched = false;       // the current instruction accessed an SFR of a unit
+    uint64_t PendingClocks = 0; // clock periods the units have not run yet
+    uint64_t DueClocks = 1;     // from this many pending periods a unit may show an event
+    // Per SFR (address AND 0x7F) while Active, for the scheduled units' SFRs: what makes an
+    // access catch up. Their other SFRs change only by events, which are never pending.
+    std::array<uint8_t, 128> SyncOnAccess{};
+};
+extern PeriphScheduleType PeriphSchedule;
+
+// Runs the pending clock periods, outside the step or before an instruction's access, with the
+// step's access record set aside (the accesses so far belong to the current step).
+void CatchUpPeripherals();
+
+// An operand write of an SFR of a unit: catches up first and has the step catch up after it.
+void CatchUpBeforeSfrWrite();
+
+// Runs the pending clock periods with the step's access record, at the end of a step.
+void CatchUpAfterStep();
+
+// The step's share: the step's clock periods join the pending ones, which run when the
+// instruction touched a unit or an event is due. Empties the step's access record.
+[[gnu::always_inline]] inline void ScheduledPeripheralStep(unsigned clocks) {
+    PeriphScheduleType &s = PeriphSchedule;
+    s.PendingClocks += clocks;
+    if (s.Touched || s.PendingClocks >= s.DueClocks) [[unlikely]]
+        CatchUpAfterStep();
+    StepAccesses = {};
+}
+
+// After a reset: nothing pending, the next event worked out from the new state.
+void RestartPeriphSchedule();
+
+// The scheduled form from construction to destruction; the destructor catches up.
+struct PeriphScheduleScope {
+    PeriphScheduleScope();
+    ~PeriphScheduleScope();
+    PeriphScheduleScope(const PeriphScheduleScope &) = delete;
+    PeriphScheduleScope &operator=(const PeriphScheduleScope &) = delete;
+};
+
+void ResetPeriphScheduleUnit();
