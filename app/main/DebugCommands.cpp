@@ -13,6 +13,7 @@
 #include "app/main/TargetOps.h"
 #include "app/model/BreakPoints.h"
 #include "app/model/constants.h"
+#include "app/model/periphschedule.h"
 #include "app/model/sim.h"
 #include "app/model/simstep.h"
 #include "app/model/trace.h"
@@ -229,11 +230,14 @@ void HardwareStepLoop() {
 void SimRun() {
     // A countdown keeps the loop as cheap as without the refresh.
     int refreshCountdown = RefreshInstructions;
+    // The peripherals catch up only when something can see them; the scope's end brings them up to date.
+    PeriphScheduleScope scheduled;
     do {
         MarkExecuted(CpuState.Pc);
         SimStep();
         if (--refreshCountdown == 0) {
             refreshCountdown = RefreshInstructions;
+            CatchUpPeripherals();
             RunRefresh();
         }
     } while (!ReachedBreakpointOrEnd());
