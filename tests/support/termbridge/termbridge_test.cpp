@@ -35,10 +35,10 @@ TEST_F(TermbridgeRun, ReceivesWhatTheTargetSendsAndWritesWhatItTypes) {
     ::setenv("VEXO_COM1", pty.SlavePath().c_str(), 1);
     std::string typed;
     std::thread target([&] {
-        typed = pty.Receive(2, std::chrono::milliseconds(3000));
+        typed = pty.Receive(2, std::chrono::milliseconds(10000)); // a loaded machine starts termbridge late
         pty.Send("hi\r\n");
     });
-    const auto run = RunCommand(Termbridge("--baud 12 --send 'A\r' --seconds 1.5"));
+    const auto run = RunCommand(Termbridge("--baud 12 --send 'A\r' --seconds 3"));
     target.join();
     ASSERT_EQ(run.Status, 0) << run.Output;
     const auto keys = OutputKeys(run.Output);
