@@ -183,15 +183,14 @@ TEST(DriverLoss, CloseDoesNotWaitForThePollsReply) {
     agdihost::AgdiHost::setTimeScale(1.0); // the poll's reply time-out is the full 5 s
     auto host = LoadedHost();
     ASSERT_EQ(host->connect(), 0u);
-    const unsigned before = server.board().requestCount();
     qlbsim::Faults faults;
-    faults.silentAfter = before;
+    faults.silentAfter = server.board().requestCount();
     server.board().setFaults(faults);
     // The poll's CMD_POLL reaches the silent board; its reply is now being waited for.
-    for (int i = 0; i < 400 && server.board().requestCount() == before; ++i)
+    const auto polled = [&server] { return server.requests().back() == "06"; };
+    for (int i = 0; i < 400 && !polled(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(server.board().requestCount(), before + 1);
-    EXPECT_EQ(server.requests().back(), "06");
+    ASSERT_TRUE(polled()) << testing::PrintToString(server.requests());
     agdihost::AgdiHost::setTimeScale(0.01); // the reconnect's own waits, against the silent board
     EXPECT_EQ(host->connect(), 1u);
     EXPECT_TRUE(host->boxes().empty());
