@@ -131,24 +131,15 @@ TEST_F(ImageFiles, RecordsComeInFileOrderWithTheirFullAddress) {
     const HexRecordSink collect = [&records](uint32_t address, const uint8_t *data, std::size_t count) {
         records.push_back({address, std::vector<uint8_t>(data, data + count)});
     };
-    const std::string path = Write("r.hex", std::string(":02200000123498
-:020000040001F9
-:02FFFF00ABCD88
-"
-                                                        ":020000021000EC
-:0100000077888
-") +
-                                                kEnd);
+    const std::string body = ":02200000123498\n:020000040001F9\n:02FFFF00ABCD88\n";
+    const std::string path = Write("r.hex", body + ":020000021000EC\n:0100000077888\n" + kEnd);
     EXPECT_FALSE(ReadHexRecords(path, collect).Ok);
-    const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> expected = {
-        {0x2000, {0x12, 0x34}}, {0x1FFFF, {0xAB, 0xCD}}};
+    const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> expected = {{0x2000, {0x12, 0x34}},
+                                                                             {0x1FFFF, {0xAB, 0xCD}}};
     EXPECT_EQ(records, expected);
 
     records.clear();
-    const std::string good = Write("g.hex", std::string(":02200000123498
-:020000040001F9
-:02FFFF00ABCD88
-") + kEnd);
+    const std::string good = Write("g.hex", body + kEnd);
     ASSERT_TRUE(ReadHexRecords(good, collect).Ok);
     EXPECT_EQ(records, expected);
 }
