@@ -124,12 +124,16 @@ uint32_t CodeChunkSize() {
     return BoardFirmware() == board::Firmware::Current ? 4096 : 64;
 }
 
-bool BoardTransact(ByteView request, Reply &reply) {
+namespace {
+
+// `stopped` set: the wait's stop flag ended the exchange; the board got no verdict.
+bool Transact(ByteView request, Reply &reply, board::ReplyWait wait, bool &stopped) {
     std::lock_guard lock(ExchangeLock());
     reply.clear();
+    stopped = false;
     if (LinkDown() || request.empty() || !TheLink().channel) return false;
     for (int attempt = 0;; ++attempt) {
-        switch (TheLink().channel->transact(request, reply, ReplyWaitScaled())) {
+        switch (TheLink().channel->transact(request, reply, wait)) {
         case board::ReplyStatus::Ok:
             if (!board::IsLoneIpSilent(reply.view())) return true;
             // The poll said the IP answers, but this reply is not data: a read is asked once more.
@@ -137,10 +141,20 @@ bool BoardTransact(ByteView request, Reply &reply) {
             return Fail(kJtagText);
         case board::ReplyStatus::IpSilent:
             return Fail(kJtagText);
+        case board::ReplyStatus::Stopped:
+            stopped = true;
+            return false;
         default:
             return Fail(kCableText);
         }
     }
+}
+
+} // namespace
+
+bool BoardTransact(ByteView request, Reply &reply) {
+    bool stopped = false;
+    return Transact(request, reply, ReplyWaitScaled(), stopped);
 }
 
 bool BoardSend(ByteView request) {
@@ -149,12 +163,17 @@ bool BoardSend(ByteView request) {
     return TheLink().channel->send(request) || Fail(kCableText);
 }
 
-bool BoardPollCheck(bool &skipped) {
+bool BoardPollCheck(bool &skipped, const std::atomic<bool> &stop) {
     std::unique_lock lock(ExchangeLock(), std::try_to_lock);
     skipped = !lock.owns_lock();
     if (skipped) return true;
     Reply reply;
-    return BoardTransact(board::CommandRequest(board::CMD_POLL), reply);
+    board::ReplyWait wait = ReplyWaitScaled();
+    wait.stop = &stop;
+    bool stopped = false;
+    const bool ok = Transact(board::CommandRequest(board::CMD_POLL), reply, wait, stopped);
+    skipped = stopped;
+    return ok || stopped;
 }
 
 bool ReadDataBytes(uint8_t *out, uint8_t address, uint8_t count) {

@@ -8,6 +8,7 @@
 // sets TargetLost; while the link is down nothing is sent and every command fails at once.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -34,8 +35,9 @@ uint32_t CodeChunkSize();
 bool BoardTransact(board::ByteView request, board::Reply &reply);
 // A request without reply; false when the link is down or the write failed.
 bool BoardSend(board::ByteView request);
-// CMD_POLL for the status poll: nullopt-like false when the lock was busy (`skipped` set).
-bool BoardPollCheck(bool &skipped);
+// CMD_POLL for the status poll: true with `skipped` set when the lock was busy or `stop` (set by the
+// closing thread) ended the wait for the reply, so that a close never waits for a silent board's time-out.
+bool BoardPollCheck(bool &skipped, const std::atomic<bool> &stop);
 
 bool ReadDataBytes(uint8_t *out, uint8_t address, uint8_t count);
 bool ReadSfrBytes(uint8_t *out, uint8_t address, uint8_t count);

@@ -1,6 +1,7 @@
 #include "agdi/connection.h"
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -27,9 +28,12 @@ class StatusPoll {
         stop();
         std::lock_guard lock(mutex_);
         run_ = true;
+        stopping_ = false;
         thread_ = std::thread([this] { loop(); });
     }
+    // A poll waiting for a silent board's reply gives the wait up: the join never waits for the time-out.
     void stop() {
+        stopping_ = true;
         {
             std::lock_guard lock(mutex_);
             run_ = false;
@@ -47,7 +51,7 @@ class StatusPoll {
             if (!State().pollAllowed) continue;
             lock.unlock();
             bool skipped = false;
-            BoardPollCheck(skipped);
+            BoardPollCheck(skipped, stopping_);
             lock.lock();
         }
         if (State().targetLost) PostEndOnce();
@@ -68,6 +72,8 @@ class StatusPoll {
     std::condition_variable wake_;
     std::thread thread_;
     bool run_ = false;
+    // Watched by the poll's exchange, which runs outside mutex_.
+    std::atomic<bool> stopping_{false};
 };
 
 StatusPoll &Poll() {

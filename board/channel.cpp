@@ -15,7 +15,7 @@ bool BoardChannel::waitReply(Reply &reply, ReplyWait wait) {
     for (;;) {
         reply.length = pipes_.readPipe0(reply.bytes);
         if (reply.length > 0) return true;
-        if (clock_.nowMs() >= deadline) return false;
+        if (clock_.nowMs() >= deadline || (wait.stop && *wait.stop)) return false;
         clock_.sleepMs(std::max(wait.pollMs, 1));
     }
 }
@@ -23,7 +23,8 @@ bool BoardChannel::waitReply(Reply &reply, ReplyWait wait) {
 ReplyStatus BoardChannel::exchange(ByteView request, Reply &reply, ReplyWait wait) {
     reply.clear();
     if (!send(request)) return ReplyStatus::SendFailed;
-    return waitReply(reply, wait) ? ReplyStatus::Ok : ReplyStatus::NoReply;
+    if (waitReply(reply, wait)) return ReplyStatus::Ok;
+    return wait.stop && *wait.stop ? ReplyStatus::Stopped : ReplyStatus::NoReply;
 }
 
 ReplyStatus BoardChannel::transact(ByteView request, Reply &reply, ReplyWait wait) {

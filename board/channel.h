@@ -8,14 +8,17 @@
 #include "board/pipes.h"
 #include "board/protocol.h"
 
+#include <atomic>
 #include <functional>
 
 namespace board {
 
-// How long a reply is waited for, and the pause between two empty reads.
+// How long a reply is waited for, and the pause between two empty reads. `stop`, when given, is watched
+// between reads: set from another thread it ends the wait at once (a closing link's pending exchange).
 struct ReplyWait {
     int timeoutMs = 5000;
     int pollMs = 1;
+    const std::atomic<bool> *stop = nullptr;
 };
 
 // What differs between the two deliverables' use of the protocol.
@@ -35,6 +38,7 @@ enum class ReplyStatus {
     NoReply,    // nothing within the time-out: a lost board
     IpSilent,   // the lone 0xAA, confirmed by a poll: the debug IP does not answer
     SendFailed, // the request did not go out whole: a lost board
+    Stopped,    // the wait's stop flag ended it: no verdict on the board
 };
 
 class BoardChannel {
@@ -46,7 +50,7 @@ class BoardChannel {
 
     // One request on PIPE01, no reply waited for; false when it did not go out whole.
     bool send(ByteView request);
-    // Waits for one reply (zero-filled buffer); false when none came in time.
+    // Waits for one reply (zero-filled buffer); false when none came in time or the stop flag was set.
     bool waitReply(Reply &reply, ReplyWait wait);
     // A request and its reply, taken as it comes (connect exchanges look at the 0xAA themselves).
     ReplyStatus exchange(ByteView request, Reply &reply, ReplyWait wait);

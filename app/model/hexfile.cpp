@@ -30,7 +30,8 @@ bool ReadLine(std::string_view &text, std::string &line, bool &tooLong) {
 
 } // namespace
 
-platform::ReadReport ReadHexImage(const std::string &path, PrgMemType &image, std::size_t codeSpace) {
+platform::ReadReport ReadHexRecords(const std::string &path, const HexRecordSink &sink,
+                                    std::size_t codeSpace) {
     const platform::FileBytes file = platform::ReadWholeFile(path, MaxHexFileSize);
     if (file.Status == platform::ReadStatus::TooBig) return Failure(HexErrorCaption, HexCorruptText);
     if (file.Status != platform::ReadStatus::Ok)
@@ -90,11 +91,7 @@ platform::ReadReport ReadHexImage(const std::string &path, PrgMemType &image, st
             // A record may run on past a 64 KB boundary, but never past the code space.
             if (upper * 0x10000 + address + count > codeSpace)
                 return Failure(HexErrorCaption, HexCorruptText);
-            for (int i = 0; i < count; ++i) {
-                const uint32_t at = upper * 0x10000 + address + i;
-                if (at >= image.size()) image.resize((at & ~0xFFu) + 0x100);
-                image[at] = data[i];
-            }
+            sink(upper * 0x10000 + address, data, static_cast<std::size_t>(count));
         } else if (type == 0x01) {
             // The end record ends the reading: whatever follows (blank lines, a signature) is not read.
             endRecordSeen = true;
@@ -104,6 +101,19 @@ platform::ReadReport ReadHexImage(const std::string &path, PrgMemType &image, st
     // An image without its end record was cut short.
     if (!endRecordSeen) return Failure(HexErrorCaption, HexCorruptText);
     return {};
+}
+
+platform::ReadReport ReadHexImage(const std::string &path, PrgMemType &image, std::size_t codeSpace) {
+    return ReadHexRecords(
+        path,
+        [&image](uint32_t address, const uint8_t *data, std::size_t count) {
+            for (std::size_t i = 0; i < count; ++i) {
+                const uint32_t at = address + static_cast<uint32_t>(i);
+                if (at >= image.size()) image.resize((at & ~0xFFu) + 0x100);
+                image[at] = data[i];
+            }
+        },
+        codeSpace);
 }
 
 platform::ReadReport ReadBinImage(const std::string &path, PrgMemType &image) {

@@ -4,6 +4,8 @@
 // They report instead of showing: a failed read returns the caption and text the user is to see,
 // and keeps what was stored before the failure. The program loader shows the message.
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "app/model/VexoTypes.h"
@@ -19,6 +21,15 @@ inline constexpr const char *ProgramFileMissingText = "The program file do not e
 inline constexpr std::size_t MaxCodeImageSize = 0x1000000;
 // Largest HEX file read: the whole 24-bit code space in records of 8 data bytes, with CR LF line ends.
 inline constexpr std::size_t MaxHexFileSize = std::size_t(64) << 20;
+
+// Takes one data record: its address (U * 0x10000 + address) and its bytes.
+using HexRecordSink = std::function<void(uint32_t address, const uint8_t *data, std::size_t count)>;
+
+// Hands each data record to sink in file order, with the checks and messages of ReadHexImage below;
+// a failure stops the reading after the records before it were handed over. Callers that pass the
+// records on one by one (a target written record by record) read the file with this.
+platform::ReadReport ReadHexRecords(const std::string &path, const HexRecordSink &sink,
+                                    std::size_t codeSpace = MaxCodeImageSize);
 
 // Reads data (type 00) and extended-address (type 04) records into image, which is not emptied
 // first: each byte goes to U * 0x10000 + address, and the image grows to the byte's address

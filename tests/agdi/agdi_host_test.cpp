@@ -58,7 +58,10 @@ TEST(AgdiHostCommand, ExitStatuses) {
     } cases[] = {
         {"", 2, "usage"},
         {AGDI_DRIVER_LIBRARY " --step 1 --run", 2, "at most one"},
-        {AGDI_DRIVER_LIBRARY " --program /nonexistent.ihx", 2, "cannot read"},
+        {AGDI_DRIVER_LIBRARY " --program /nonexistent.ihx", 2,
+         "HEX file error: Cannot open file \"/nonexistent.ihx\""},
+        {AGDI_DRIVER_LIBRARY " --program " VEXO_SOURCE_DIR "/tests/fixtures/sdcc/sieve.map", 2,
+         "HEX file error: Selected project source file is corrupted or it is not Intel HEX."},
         {"--tools /nonexistent", 2, "TOOLS.INI"},
         {"/nonexistent.so", 2, "nonexistent"},
         {AGDI_DRIVER_LIBRARY " --run --stop-after 300", 1,

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <future>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -172,4 +173,28 @@ TEST(DriverLoss, ALoneIpSilentReplyIsNeverData) {
     EXPECT_EQ(host->boxes()[0].text.rfind("No connection with debug IP.", 0), 0u);
     EXPECT_EQ(host->posts(), (std::vector<uintptr_t>{AG_MSG_ENDED}));
     host->end();
+}
+
+// A close while the status poll waits for a silent board's reply ends that wait instead of sitting out
+// the reply time-out: the poll gives no verdict (no "Connection error"), and the reconnect that closed
+// it is the next thing the board hears.
+TEST(DriverLoss, CloseDoesNotWaitForThePollsReply) {
+    BoardServer server;
+    agdihost::AgdiHost::setTimeScale(1.0); // the poll's reply time-out is the full 5 s
+    auto host = LoadedHost();
+    ASSERT_EQ(host->connect(), 0u);
+    qlbsim::Faults faults;
+    faults.silentAfter = server.board().requestCount();
+    server.board().setFaults(faults);
+    // The poll's CMD_POLL reaches the silent board; its reply is now being waited for.
+    const auto polled = [&server] { return server.requests().back() == "06"; };
+    for (int i = 0; i < 400 && !polled(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(polled()) << testing::PrintToString(server.requests());
+    agdihost::AgdiHost::setTimeScale(0.01); // the reconnect's own waits, against the silent board
+    EXPECT_EQ(host->connect(), 1u);
+    EXPECT_TRUE(host->boxes().empty());
+    EXPECT_EQ(host->posts(), (std::vector<uintptr_t>{AG_MSG_ENDED}));
+    host->end();
+    agdihost::AgdiHost::setTimeScale(0.1);
 }

@@ -92,6 +92,35 @@ TEST(Channel, LostBoardIsReportedNotWaitedForEver) {
     }
 }
 
+// A closing link gives up the pending wait of a silent board as soon as its stop flag is set, with no
+// verdict on the board and nothing more sent; without the flag the same wait runs to its time-out.
+TEST(Channel, StopFlagEndsTheWaitForASilentBoard) {
+    // Virtual time in which another thread sets the flag 30 ms into the wait.
+    struct StoppingClock : ManualLinkClock {
+        std::atomic<bool> stop{false};
+        void sleepMs(int ms) override {
+            ManualLinkClock::sleepMs(ms);
+            if (nowMs() >= 30) stop = true;
+        }
+    };
+    qlbsim::MemoryTarget target;
+    qlbsim::QlbBoard qlb(target, {}, {.silentAfter = 0});
+    InProcessPipes pipes{qlb};
+    ASSERT_TRUE(pipes.open());
+    StoppingClock clock;
+    BoardChannel channel{pipes, clock};
+    Reply reply;
+    const ReplyWait endless{1 << 30, 1, &clock.stop};
+    EXPECT_EQ(channel.transact(CommandRequest(CMD_POLL), reply, endless), ReplyStatus::Stopped);
+    EXPECT_LT(clock.nowMs(), 40);
+    EXPECT_EQ(qlb.requestCount(), 1u);
+
+    ManualLinkClock plain;
+    BoardChannel unstopped{pipes, plain};
+    EXPECT_EQ(unstopped.transact(CommandRequest(CMD_POLL), reply, {5000, 1}), ReplyStatus::NoReply);
+    EXPECT_GE(plain.nowMs(), 5000);
+}
+
 TEST(Channel, ShortReplyLeavesMissingFieldsZero) {
     Bench b({}, {.shortBy = 2});
     b.target.setPc(0x123456);

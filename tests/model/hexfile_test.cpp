@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/model/GlobalReset.h"
 #include "app/model/hexfile.h"
@@ -120,6 +122,26 @@ TEST_F(ImageFiles, CodeSpaceBoundsTheImage) {
     EXPECT_EQ(CodeMemory[0], 0x66);
     EXPECT_TRUE(ReadHexImage(beyond, CodeMemory).Ok);
     EXPECT_EQ(CodeMemory.size(), 0x10100u);
+}
+
+// Record by record: each data record once, in file order, with its full address (a record running on
+// past a 64 KB boundary stays one record); a bad line ends the reading after the records before it.
+TEST_F(ImageFiles, RecordsComeInFileOrderWithTheirFullAddress) {
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> records;
+    const HexRecordSink collect = [&records](uint32_t address, const uint8_t *data, std::size_t count) {
+        records.push_back({address, std::vector<uint8_t>(data, data + count)});
+    };
+    const std::string body = ":02200000123498\n:020000040001F9\n:02FFFF00ABCD88\n";
+    const std::string path = Write("r.hex", body + ":020000021000EC\n:0100000077888\n" + kEnd);
+    EXPECT_FALSE(ReadHexRecords(path, collect).Ok);
+    const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> expected = {{0x2000, {0x12, 0x34}},
+                                                                             {0x1FFFF, {0xAB, 0xCD}}};
+    EXPECT_EQ(records, expected);
+
+    records.clear();
+    const std::string good = Write("g.hex", body + kEnd);
+    ASSERT_TRUE(ReadHexRecords(good, collect).Ok);
+    EXPECT_EQ(records, expected);
 }
 
 TEST_F(ImageFiles, ReadsAnSdccImage) {

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/model/hexfile.h"
 #include "tests/support/agdihost/agdihost.h"
 
 namespace {
@@ -114,8 +115,18 @@ int main(int argc, char **argv) {
         if (!found) Fail(error);
         library = *found;
     }
-    std::vector<agdihost::HexRecord> records;
-    if (!program.empty() && !agdihost::ReadHexRecords(program, records, error)) Fail(error);
+    struct Record {
+        uint32_t address;
+        std::vector<uint8_t> data;
+    };
+    std::vector<Record> records;
+    if (!program.empty()) {
+        const platform::ReadReport read =
+            ReadHexRecords(program, [&records](uint32_t address, const uint8_t *data, std::size_t count) {
+                records.push_back({address, std::vector<uint8_t>(data, data + count)});
+            });
+        if (!read.Ok) Fail(read.Caption + ": " + read.Text);
+    }
 
     agdihost::AgdiHost host;
     if (!host.load(library, error)) Fail(error);
@@ -125,7 +136,7 @@ int main(int argc, char **argv) {
     const bool connected = host.connect() == 0;
     bool lost = false;
     if (connected) {
-        for (const agdihost::HexRecord &r : records)
+        for (const Record &r : records)
             host.write(0xFF000000 | r.address, r.data.data(), static_cast<uint32_t>(r.data.size()), 3);
         for (uint32_t address : breaks)
             host.addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, 0xFF000000 | address);

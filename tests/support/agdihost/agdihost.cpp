@@ -5,7 +5,6 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "platform/ini_file.h"
@@ -204,67 +203,6 @@ void *AgdiHost::Callback(uint32_t code, void *arg) {
         host->commands_.push_back(static_cast<const char *>(arg));
     }
     return nullptr;
-}
-
-namespace {
-
-int HexByte(const std::string &line, size_t at) {
-    auto digit = [](char c) {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    if (at + 1 >= line.size()) return -1;
-    const int hi = digit(line[at]), lo = digit(line[at + 1]);
-    return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
-}
-
-} // namespace
-
-bool ReadHexRecords(const std::string &path, std::vector<HexRecord> &records, std::string &error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read " + path;
-        return false;
-    }
-    uint32_t upper = 0;
-    std::string line;
-    unsigned lineNumber = 0;
-    constexpr size_t kMaxRecords = 1 << 20;
-    while (std::getline(in, line) && records.size() < kMaxRecords) {
-        ++lineNumber;
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
-            line.pop_back();
-        if (line.empty()) continue;
-        std::vector<int> bytes;
-        bool ok = line[0] == ':' && line.size() % 2 == 1;
-        for (size_t i = 1; ok && i < line.size(); i += 2) {
-            bytes.push_back(HexByte(line, i));
-            ok = bytes.back() >= 0;
-        }
-        ok = ok && bytes.size() >= 5 && bytes.size() == size_t(bytes[0]) + 5;
-        int sum = 0;
-        for (int b : bytes)
-            sum += b;
-        if (!ok || (sum & 0xFF) != 0) {
-            error = path + ": line " + std::to_string(lineNumber) + " is not an Intel HEX record";
-            return false;
-        }
-        const uint32_t address = uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]);
-        if (bytes[3] == 0x00) {
-            HexRecord r{upper + address, {}};
-            for (int i = 0; i < bytes[0]; ++i)
-                r.data.push_back(uint8_t(bytes[4 + i]));
-            records.push_back(std::move(r));
-        } else if (bytes[3] == 0x01) {
-            return true;
-        } else if (bytes[3] == 0x04 && bytes[0] == 2) {
-            upper = (uint32_t(bytes[4]) << 8 | uint32_t(bytes[5])) << 16;
-        }
-    }
-    error = path + ": no end record";
-    return false;
 }
 
 std::optional<std::string> FindRegisteredDriver(const std::string &folder, std::string &error) {

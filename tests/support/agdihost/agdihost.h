@@ -120,14 +120,6 @@ class AgdiHost {
     std::vector<Box> boxes_;
 };
 
-// The data records of an Intel HEX file (type 00, with type 04 extended addresses); false with the
-// reason when the file cannot be read or is not Intel HEX.
-struct HexRecord {
-    uint32_t address;
-    std::vector<uint8_t> data;
-};
-bool ReadHexRecords(const std::string &path, std::vector<HexRecord> &records, std::string &error);
-
 // The library FOLDER/TOOLS.INI registers in [C51] as "Vexo 8051 USB Target Driver": the path before
 // the description, relative to FOLDER, "\" read as "/", found without regard to case, ".DLL" as ".so".
 std::optional<std::string> FindRegisteredDriver(const std::string &folder, std::string &error);
