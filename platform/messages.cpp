@@ -69,6 +69,23 @@ MessageAnswer ShowMessageOnStandardError(std::string_view caption, std::string_v
     return DefaultAnswer(buttons);
 }
 
+std::string ShownLineBreaks(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '\n' && c != '\r') {
+            shown += c;
+            continue;
+        }
+        shown += '\n';
+        // The other half of a pair belongs to the same break.
+        const char other = c == '\n' ? '\r' : '\n';
+        if (i + 1 < text.size() && text[i + 1] == other) ++i;
+    }
+    return shown;
+}
+
 MessageRecorder::MessageRecorder() : previous_(SetMessageHandler(this)) {}
 
 MessageRecorder::~MessageRecorder() {

@@ -44,6 +44,10 @@ MessageAnswer ShowMessage(std::string_view caption, std::string_view text,
 void ShowMessageDetails(std::string_view caption, std::string_view text, std::string_view details,
                         MessageKind kind = MessageKind::Error);
 
+// The text as a box draws it: LF CR (the flash questions), CR LF, LF and a lone CR are one line break
+// each. Recorders keep the raw text.
+std::string ShownLineBreaks(std::string_view text);
+
 // What ShowMessage does without a handler: one line on standard error, the default answer.
 MessageAnswer ShowMessageOnStandardError(std::string_view caption, std::string_view text, MessageKind kind,
                                          MessageButtons buttons);

@@ -338,6 +338,31 @@ void WizardModel::ClosePage() {
     }
 }
 
+void WizardModel::BeforeAutodetect() {
+    const WizardSettingsType &s = WizardSettings;
+    probeSaved_ = ProjectSettings;
+    ProjectSettings.CpuInterface = s.CpuInterface;
+    ProjectSettings.DrPrefix = s.DrPrefix;
+    ProjectSettings.IrPrefix = s.IrPrefix;
+    ProjectSettings.DrPostfix = s.DrPostfix;
+    ProjectSettings.IrPostfix = s.IrPostfix;
+    ProjectSettings.ClkFreq = s.ClkFreq;
+    const ProcessorsType *core = ChosenCore();
+    const bool arvel = core && (core->Architecture == "Arvel" || core->Architecture == "Ilsen");
+    ProjectSettings.Architecture = arvel ? ARCH_ARVEL : ARCH_FENWICK;
+}
+
+void WizardModel::AfterAutodetect() {
+    if (!probeSaved_) return;
+    ProjectSettings = std::move(*probeSaved_);
+    probeSaved_.reset();
+}
+
+void WizardModel::FlashDevicesReloaded() {
+    WizardSettings.FlashDeviceIndex = CurrentFlashDevice;
+    OpenPage(WP_FLASH);
+}
+
 std::optional<WizardMessage> WizardModel::CheckPage() const {
     const WizardSettingsType &s = WizardSettings;
     switch (page_) {

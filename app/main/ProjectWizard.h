@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/main/FlashRomPanel.h"
+#include "app/model/VexoTypes.h"
 
 namespace platform {
 class IniFile;
@@ -128,6 +129,13 @@ class WizardModel {
     // written. Returns the refusal's message, which has not been shown.
     std::optional<WizardMessage> Next();
     void Back();
+    // Around the flash device probe: with no project to connect with, the probe uses the wizard's link
+    // choices in ProjectSettings; the record as it was comes back afterwards, whole.
+    void BeforeAutodetect();
+    void AfterAutodetect();
+    // After the device editor saved and the table was read again: the edited device becomes the stored
+    // choice and the Flash page starts again from the stored answers (changes made on it are dropped).
+    void FlashDevicesReloaded();
     bool Finished() const { return finished_; }
     // The project file written by Finish.
     const std::string &ProjectFile() const { return projectFile_; }
@@ -137,6 +145,7 @@ class WizardModel {
     bool flashOpened_ = false;
     bool finished_ = false;
     std::string projectFile_;
+    std::optional<ProjectType> probeSaved_;
 };
 
 // The project file's path from the Name page's answers.

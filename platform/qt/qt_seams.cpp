@@ -176,6 +176,11 @@ MessageAnswer AnswerOf(int button, MessageButtons buttons) {
                                               : MessageAnswer::Cancel;
 }
 
+QString BoxText(std::string_view text) {
+    const std::string shown = ShownLineBreaks(text);
+    return QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
+}
+
 class QtMessages : public MessageHandler {
   public:
     MessageAnswer Show(std::string_view caption, std::string_view text, MessageKind kind,
@@ -186,8 +191,7 @@ class QtMessages : public MessageHandler {
         RunOnMainThread([&] {
             QMessageBox box(IconOf(kind),
                             QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())),
-                            QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
-                            ButtonsOf(buttons), QApplication::activeWindow());
+                            BoxText(text), ButtonsOf(buttons), QApplication::activeWindow());
             box.setDefaultButton(ButtonOf(DefaultAnswer(buttons)));
             answer = AnswerOf(box.exec(), buttons);
         });
@@ -200,8 +204,7 @@ class QtMessages : public MessageHandler {
         RunOnMainThread([&] {
             QMessageBox box(IconOf(kind),
                             QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())),
-                            QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
-                            QMessageBox::Ok, QApplication::activeWindow());
+                            BoxText(text), QMessageBox::Ok, QApplication::activeWindow());
             box.setDetailedText(QString::fromUtf8(details.data(), static_cast<qsizetype>(details.size())));
             box.exec();
         });

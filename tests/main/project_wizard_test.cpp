@@ -248,4 +248,93 @@ TEST_F(Wizard, AFailedWriteChangesNothingAndKeepsTheOpenProject) {
     chmod(folder.c_str(), 0755);
 }
 
+// The probe connects with the wizard's link choices; the open project's record comes back whole.
+TEST_F(Wizard, AutodetectProbesWithTheWizardsChoicesAndRestoresTheProjectSettings) {
+    ProcessorsType ilsen;
+    ilsen.Name = "Probe core";
+    ilsen.Architecture = "Ilsen";
+    CoreDescriptions.push_back(ilsen);
+    const auto coreNamed = [](const std::string &name) {
+        for (size_t i = 0; i < CoreDescriptions.size(); ++i)
+            if (CoreDescriptions[i].Name == name) return int32_t(i);
+        return int32_t(-1);
+    };
+    const struct {
+        const char *core;
+        uint8_t architecture;
+    } cases[] = {
+        {"ARVEL", ARCH_ARVEL},     {"Probe core", ARCH_ARVEL}, // Ilsen
+        {"FENWICK", ARCH_FENWICK}, {"GARRET", ARCH_FENWICK},   {"HOLLIN", ARCH_FENWICK},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.core);
+        ProjectSettings = ProjectType{};
+        ProjectSettings.ProjectFile = "/open/project.vexo";
+        ProjectSettings.Architecture = ARCH_HOLLIN;
+        ProjectSettings.CpuInterface = CI_KEWT;
+        ProjectSettings.DrPrefix = 7;
+        ProjectSettings.ClkFreq = 12;
+        ProjectSettings.FlashDevice = "SST39SF010A";
+        ProjectSettings.FlashOptions[6] = 1;
+        WizardModel model;
+        WizardSettings.CoreIndex = coreNamed(c.core);
+        ASSERT_GE(WizardSettings.CoreIndex, 0);
+        WizardSettings.CpuInterface = CI_JTAG;
+        WizardSettings.DrPrefix = 1;
+        WizardSettings.IrPrefix = 2;
+        WizardSettings.DrPostfix = 3;
+        WizardSettings.IrPostfix = 4;
+        WizardSettings.ClkFreq = 635;
+
+        model.BeforeAutodetect();
+        EXPECT_EQ(ProjectSettings.CpuInterface, CI_JTAG);
+        EXPECT_EQ(ProjectSettings.DrPrefix, 1);
+        EXPECT_EQ(ProjectSettings.IrPrefix, 2);
+        EXPECT_EQ(ProjectSettings.DrPostfix, 3);
+        EXPECT_EQ(ProjectSettings.IrPostfix, 4);
+        EXPECT_EQ(ProjectSettings.ClkFreq, 635);
+        EXPECT_EQ(ProjectSettings.Architecture, c.architecture);
+        // What the probe may change goes too.
+        ProjectSettings.QlbVersion = "3.05";
+        ProjectSettings.QlbConnected = 1;
+
+        model.AfterAutodetect();
+        EXPECT_EQ(ProjectSettings.ProjectFile, "/open/project.vexo");
+        EXPECT_EQ(ProjectSettings.Architecture, ARCH_HOLLIN);
+        EXPECT_EQ(ProjectSettings.CpuInterface, CI_KEWT);
+        EXPECT_EQ(ProjectSettings.DrPrefix, 7);
+        EXPECT_EQ(ProjectSettings.IrPostfix, 0);
+        EXPECT_EQ(ProjectSettings.ClkFreq, 12);
+        EXPECT_EQ(ProjectSettings.QlbVersion, "");
+        EXPECT_EQ(ProjectSettings.QlbConnected, 0);
+        EXPECT_EQ(ProjectSettings.FlashDevice, "SST39SF010A");
+        EXPECT_EQ(ProjectSettings.FlashOptions[6], 1);
+        // Nothing saved, nothing restored.
+        ProjectSettings.ClkFreq = 40;
+        model.AfterAutodetect();
+        EXPECT_EQ(ProjectSettings.ClkFreq, 40);
+    }
+    CoreDescriptions.pop_back();
+}
+
+// After the device editor saved: its device is the stored choice and the page's unsaved edits are gone.
+TEST_F(Wizard, FlashPageStartsAgainFromTheStoredAnswersAfterTheEditorSaved) {
+    ASSERT_GE(FlashDevices.size(), 2u);
+    WizardModel model;
+    WizardSettings.TargetType = 1;
+    WizardSettings.FlashDeviceIndex = 0;
+    model.OpenPage(WP_FLASH);
+    model.Flash.ReadId.Checked = false;
+    model.Flash.Program.Checked = false;
+    model.Flash.Areas[0] = 0x1234;
+    CurrentFlashDevice = 1; // the editor saved device 1 and made it current
+    model.FlashDevicesReloaded();
+    EXPECT_EQ(WizardSettings.FlashDeviceIndex, 1);
+    EXPECT_EQ(model.Flash.Device, 1);
+    EXPECT_TRUE(model.Flash.ReadId.Checked);
+    EXPECT_TRUE(model.Flash.Program.Checked);
+    EXPECT_EQ(model.Flash.Areas[0], 0u);
+    EXPECT_EQ(model.Page(), WP_FLASH);
+}
+
 } // namespace

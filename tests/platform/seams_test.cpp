@@ -33,6 +33,27 @@ TEST(Messages, RecorderKeepsEveryMessageAndAnswersFromItsScript) {
     EXPECT_EQ(recorder.Texts().back(), "from a worker");
 }
 
+TEST(Messages, EachLineBreakPairIsOneBreakInTheShownText) {
+    const struct {
+        const char *raw, *shown;
+    } cases[] = {
+        {"This device is not supported.\n\rDo you want continue ?",
+         "This device is not supported.\nDo you want continue ?"},
+        {"a\r\nb", "a\nb"},
+        {"a\nb", "a\nb"},
+        {"a\rb", "a\nb"},
+        {"a\n\r\n\rb", "a\n\nb"}, // two LF CR pairs: an empty line
+        {"a\r\n\r\nb", "a\n\nb"},
+        {"a\n\nb", "a\n\nb"},
+        {"a\n\r\nb", "a\n\nb"}, // LF CR, then a lone LF
+        {"end\n\r", "end\n"},
+        {"\r", "\n"},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ShownLineBreaks(c.raw), c.shown) << testing::PrintToString(std::string(c.raw));
+}
+
 TEST(Messages, RecordersNestAndTheDefaultGoesToStandardError) {
     MessageRecorder outer;
     {

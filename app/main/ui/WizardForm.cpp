@@ -343,6 +343,12 @@ TWizardForm::TWizardForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Win
     // Flash.
     QWidget *flash = NewPage(Pages, "FlashPage", "Please specify your FLASH device options");
     FlashView = new TFlashPanelView(Model.Flash, PanelOwner::Wizard, flash);
+    FlashView->BeforeAutodetect = [this] { Model.BeforeAutodetect(); };
+    FlashView->AfterAutodetect = [this] { Model.AfterAutodetect(); };
+    FlashView->DevicesReloaded = [this] {
+        Model.FlashDevicesReloaded();
+        FlashView->Render();
+    };
     flash->layout()->addWidget(FlashView);
 
     auto *buttons = new QHBoxLayout;

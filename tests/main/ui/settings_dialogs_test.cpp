@@ -13,13 +13,16 @@
 #include <QSpinBox>
 #include <QTabWidget>
 
+#include "app/link/UsbLink.h"
 #include "app/main/AutoRefresh.h"
+#include "app/main/ui/FlashRomPanels.h"
 #include "app/main/ui/MainForm.h"
 #include "app/main/ui/SettingsForm.h"
 #include "app/main/ui/WizardForm.h"
 #include "app/model/constants.h"
 #include "app/model/vars.h"
 #include "app/windows/ui/MemoryGridView.h"
+#include "board/pipes.h"
 #include "platform/ini_file.h"
 #include "tests/main/main_fixture.h"
 #include "tests/main/ui/wait_for.h"
@@ -80,6 +83,66 @@ TEST_F(SettingsDialogs, WizardToFinishOpensTheProjectAtTheNextTimerTick) {
     ASSERT_TRUE(WaitFor([] { return ProjectReady(); })); // the one-second timer opens it
     EXPECT_EQ(ProjectSettings.CpuName, "ARVEL");
     ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
+}
+
+// No board on the bus: every open fails.
+class NoBoardPipes : public board::BoardPipes {
+  public:
+    bool open() override { return false; }
+    bool isOpen() const override { return false; }
+    bool hasPipe2() const override { return false; }
+    size_t writePipe1(std::span<const uint8_t>) override { return 0; }
+    size_t writePipe2(std::span<const uint8_t>) override { return 0; }
+    size_t readPipe0(std::span<uint8_t>) override { return 0; }
+    void close() override {}
+};
+
+// The wizard's probe connects with the wizard's link choices, and the open project keeps its settings.
+TEST_F(SettingsDialogs, WizardAutodetectConnectsWithItsChoicesAndRestoresTheProject) {
+    OpenDemo();
+    const ProjectType before = ProjectSettings;
+    form_->Action(CTL_NEW_PROJECT)->trigger();
+    TWizardForm *wizard = WizardForm();
+    ASSERT_NE(wizard, nullptr);
+    for (size_t i = 0; i < CoreDescriptions.size(); ++i)
+        if (CoreDescriptions[i].Name == "FENWICK") WizardSettings.CoreIndex = int32_t(i);
+    WizardSettings.CpuInterface = CI_JTAG;
+    WizardSettings.DrPrefix = 2;
+    WizardSettings.IrPostfix = 5;
+    WizardSettings.ClkFreq = 635;
+
+    std::vector<ProjectType> seen; // ProjectSettings at each connection attempt
+    const UsbLinkConfigType saved = UsbLinkConfig;
+    UsbLinkConfig.CreatePipes = [&seen] {
+        seen.push_back(ProjectSettings);
+        return std::make_unique<NoBoardPipes>();
+    };
+    wizard->FlashView->AutoDetectButton->click();
+    UsbLinkConfig = saved;
+
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].CpuInterface, CI_JTAG);
+    EXPECT_EQ(seen[0].DrPrefix, 2);
+    EXPECT_EQ(seen[0].IrPostfix, 5);
+    EXPECT_EQ(seen[0].ClkFreq, 635);
+    EXPECT_EQ(seen[0].Architecture, ARCH_FENWICK);
+    ASSERT_NE(before.Architecture, ARCH_FENWICK);
+    EXPECT_EQ(seen[0].ProjectFile, before.ProjectFile);
+    // The cable question, answered Cancel: nothing found.
+    ASSERT_EQ(messages_.Texts().size(), 1u);
+    EXPECT_EQ(messages_.Texts()[0], CableMessage);
+    EXPECT_EQ(wizard->Model.Flash.Device, -1);
+    EXPECT_TRUE(wizard->FlashView->AutoDetectButton->isEnabled());
+
+    EXPECT_EQ(ProjectSettings.ProjectFile, before.ProjectFile);
+    EXPECT_EQ(ProjectSettings.CpuInterface, before.CpuInterface);
+    EXPECT_EQ(ProjectSettings.DrPrefix, before.DrPrefix);
+    EXPECT_EQ(ProjectSettings.IrPostfix, before.IrPostfix);
+    EXPECT_EQ(ProjectSettings.ClkFreq, before.ClkFreq);
+    EXPECT_EQ(ProjectSettings.Architecture, before.Architecture);
+    EXPECT_EQ(ProjectSettings.CpuName, before.CpuName);
+    EXPECT_TRUE(ProjectReady());
+    wizard->close();
 }
 
 TEST_F(SettingsDialogs, OkWithYesReloadsWithTheNewCoreAndKeepsTheAutoRefreshTable) {

@@ -123,5 +123,14 @@ TEST_F(QtSeams, MessageOnTheGuiThread) {
     EXPECT_EQ(text, "lost");
 }
 
+// The flash questions break their lines with LF CR: the box shows one break, not an empty line.
+TEST_F(QtSeams, BoxDrawsLfCrAsOneLineBreak) {
+    ClickWhenShown(QMessageBox::Yes);
+    EXPECT_EQ(ShowMessage("Warning", "This device is not supported.\n\rDo you want continue ?",
+                          MessageKind::Warning, MessageButtons::YesNo),
+              MessageAnswer::Yes);
+    EXPECT_EQ(text, "This device is not supported.\nDo you want continue ?");
+}
+
 } // namespace
 } // namespace platform
