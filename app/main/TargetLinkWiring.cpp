@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/debuginfo/WatchBoardFetch.h"
 #include "app/link/FlashProgramming.h"
 #include "app/link/LinkHooks.h"
 #include "app/link/emul.h"
@@ -85,6 +86,7 @@ void InstallTargetLink() {
     TargetOps.ClearOpcodeBreakpoint = TargetClearOpcodeBreakpoint;
     TargetOps.FetchWatchDebugMemory = TargetFetchWatchDebugMemory;
     TargetOps.FetchWatchMemory = TargetFetchWatchMemory;
+    WatchBoardFetch = {target::FetchWatchDebugMemory, target::FetchWatchMemory};
     BreakpointLink = {TargetReadIdmByte, TargetReadSfrByte, TargetReadXdmByte};
 
     LoadFlashDevices();

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QVBoxLayout>
 
+#include "app/debuginfo/WatchBoardFetch.h"
 #include "app/debuginfo/WatchDebugList.h"
 #include "app/debuginfo/WatchLocationMark.h"
 #include "app/debuginfo/WatchText.h"
@@ -40,7 +41,7 @@ TWatchDebugForm::TWatchDebugForm(const std::string &watchFile, QWidget *parent)
 
     grid_->Toggle = [this] {
         const int row = SelectedWatch();
-        if (row >= 0 && ToggleWatchExpansion(std::size_t(row))) WatchDisplay();
+        if (row >= 0 && ToggleWatchExpansion(std::size_t(row))) ShowNewRows();
     };
     grid_->CycleKey = [this] {
         if (SelectedWatch() < 0) return;
@@ -57,7 +58,7 @@ TWatchDebugForm::TWatchDebugForm(const std::string &watchFile, QWidget *parent)
     if (!watchFile_.empty() && std::filesystem::exists(watchFile_)) LoadWatchDebugList(watchFile_);
     WatchDebugForm = this;
     WatchWinOpen = true;
-    WatchDisplay();
+    ResetUpdate();
 }
 
 TWatchDebugForm::~TWatchDebugForm() {
@@ -84,7 +85,14 @@ void TWatchDebugForm::WatchDisplay() {
     if (selected >= 0 && selected < grid_->rowCount()) grid_->selectRow(selected);
 }
 
+void TWatchDebugForm::ShowNewRows() {
+    // The new rows were read from the images, which a hardware project must bring from the board first.
+    if (FetchWatchDebugFromBoard()) WatchDebugRunUpdate();
+    WatchDisplay();
+}
+
 void TWatchDebugForm::Refresh(bool markChanges) {
+    FetchWatchDebugFromBoard();
     const std::vector<bool> changed = WatchDebugRunUpdate();
     WatchDisplay();
     for (std::size_t i = 0; markChanges && i < changed.size(); ++i)
@@ -117,7 +125,7 @@ void TWatchDebugForm::ShowPopup(const QPoint &at) {
     popup_->addAction("Load from file..", [this] {
         const std::string path = ChooseWatchFileToLoad(this);
         if (!path.empty() && std::filesystem::exists(path)) LoadWatchDebugList(path);
-        WatchDisplay();
+        ResetUpdate();
     });
     QMenu *format = popup_->addMenu("Display format           /");
     const bool scalar = row >= 0 && WatchDebugList[std::size_t(row)].TypeCode != T_POINTERS &&

@@ -14,9 +14,12 @@ class TWatchDebugForm : public QWidget {
     ~TWatchDebugForm() override;
 
     void WatchDisplay();
-    // Reads every row again; changed values red (RunUpdate), or none red (ResetUpdate).
+    // Reads every row again (a hardware project's from the board first); changed values red
+    // (RunUpdate), or none red (ResetUpdate: opening, loading a file, a reset).
     void RunUpdate();
     void ResetUpdate();
+    // After rows were added or unfolded: shows them, read from the board in a hardware project.
+    void ShowNewRows();
 
     WatchGrid *Grid() const { return grid_; }
     int SelectedWatch() const;

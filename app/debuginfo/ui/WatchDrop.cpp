@@ -19,7 +19,7 @@ void EnsureOpen() {
 void AddSymbolToWatchWindow(const DebugSymbolType &symbol, bool global) {
     EnsureOpen();
     AddWatchDebugSymbol(symbol, global);
-    if (WatchDebugForm != nullptr) WatchDebugForm->WatchDisplay();
+    if (WatchDebugForm != nullptr) WatchDebugForm->ShowNewRows();
 }
 
 void AddSymbolToWatchWindow(std::size_t module, const LegacySymbolType &symbol,

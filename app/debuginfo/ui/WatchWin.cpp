@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QVBoxLayout>
 
+#include "app/debuginfo/WatchBoardFetch.h"
 #include "app/debuginfo/ui/WatchGrid.h"
 #include "app/main/HelpTopics.h"
 #include "app/model/constants.h"
@@ -61,6 +62,7 @@ LegacyWatchItem TWatchForm::Selected() const {
 }
 
 void TWatchForm::RunUpdate() {
+    FetchLegacyWatchFromBoard();
     const QString point = QLocale().decimalPoint();
     rows_ = BuildLegacyWatchRows(point.isEmpty() ? '.' : point[0].toLatin1());
     const int selected = grid_->currentRow();

@@ -18,7 +18,8 @@ class TWatchForm : public QWidget {
     explicit TWatchForm(const std::string &watchFile, QWidget *parent = nullptr);
     ~TWatchForm() override;
 
-    // Rebuilds the grid from the lists (every debug command; no red in this window).
+    // Rebuilds the grid from the lists, a hardware project's read from the board first (every debug
+    // command and change of the list; no red in this window).
     void RunUpdate();
     WatchGrid *Grid() const { return grid_; }
 

@@ -1,14 +1,20 @@
 // The watch windows under the offscreen platform: rows as the lists give them, red for changed values,
-// unfolding by double-click, the project's watch file read at opening and written at closing, and the
-// one entry the explorers use, which opens the window of the model first.
+// unfolding by double-click, the project's watch file read at opening and written at closing, the
+// one entry the explorers use, which opens the window of the model first, and the board's reads before
+// a hardware project's values are shown.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QMdiArea>
 
+#include "app/debuginfo/WatchBoardFetch.h"
 #include "app/debuginfo/WatchDebugList.h"
 #include "app/debuginfo/ui/WatchDebugWin.h"
 #include "app/debuginfo/ui/WatchDrop.h"
@@ -108,5 +114,97 @@ TEST_F(WatchForms, LegacyWindowOpensForLegacyProjects) {
     QApplication::processEvents();
     EXPECT_TRUE(std::filesystem::exists(dir_ / "DEMO.WCH"));
 }
+
+// A stand-in for the target link: each fetch copies the board's external bytes into the image.
+struct FakeBoard {
+    static inline std::vector<std::uint8_t> Xdata;
+    static inline int Fetches = 0;
+    static void Fetch() {
+        ++Fetches;
+        std::copy(Xdata.begin(), Xdata.end(), XdataMemory.Data.begin());
+    }
+};
+
+class WatchBoardFetchForms : public WatchForms, public ::testing::WithParamInterface<bool> {
+  protected:
+    void SetUp() override {
+        WatchForms::SetUp();
+        ProjectSettings.TargetType = GetParam() ? 1 : 0;
+        WatchBoardFetch = {FakeBoard::Fetch, FakeBoard::Fetch};
+        FakeBoard::Xdata.assign(0x100, 0);
+        FakeBoard::Fetches = 0;
+        OpenWatchWindow = [this] { OpenWatchForm(area_.get(), [] {}); };
+    }
+    bool Hardware() const { return GetParam(); }
+    // The value the window must show: the board's in a hardware project, the image's in a simulator.
+    std::uint8_t Expected(std::uint32_t address) const {
+        return Hardware() ? FakeBoard::Xdata[address] : XdataMemory.Data[address];
+    }
+    // An unsigned char's Default text (printable values only).
+    std::string CharText(std::uint32_t address) const {
+        return std::to_string(Expected(address)) + " '" + char(Expected(address)) + "'";
+    }
+};
+
+// Adding, unfolding, each refresh and loading a file read the board once first in a hardware project,
+// never in a simulator project; the values shown are the board's.
+TEST_P(WatchBoardFetchForms, DefaultWindowShowsTheBoardsValues) {
+    FakeBoard::Xdata[0x10] = 0x41;
+    FakeBoard::Xdata[0x21] = 0x33;
+    XdataMemory.Data[0x10] = 0x61;
+    XdataMemory.Data[0x21] = 0x62;
+    AddSymbolToWatchWindow(DebugSymbolType{"c", 0x10, T_UCHAR, 0, MS_XDATA, 0, 0, 0}, false);
+    ASSERT_NE(WatchDebugForm, nullptr);
+    WatchGrid *grid = WatchDebugForm->Grid();
+    EXPECT_EQ(Cell(grid, 0, 2).toStdString(), CharText(0x10));
+    AddSymbolToWatchWindow(DebugSymbolType{"arr", 0x20, T_ARRAYS, 0, MS_XDATA, 0, 0, 0}, false);
+    grid->setCurrentCell(1, 1);
+    const int before = FakeBoard::Fetches;
+    grid->Toggle();
+    EXPECT_EQ(FakeBoard::Fetches, before + (Hardware() ? 1 : 0));
+    ASSERT_EQ(grid->rowCount(), 5);
+    EXPECT_EQ(Cell(grid, 3, 2).toStdString(), CharText(0x21));
+
+    FakeBoard::Xdata[0x10] = 0x42;
+    for (void (TWatchDebugForm::*update)() : {&TWatchDebugForm::RunUpdate, &TWatchDebugForm::ResetUpdate}) {
+        const int fetches = FakeBoard::Fetches;
+        (WatchDebugForm->*update)();
+        EXPECT_EQ(FakeBoard::Fetches, fetches + (Hardware() ? 1 : 0));
+    }
+    EXPECT_EQ(Cell(grid, 0, 2).toStdString(), CharText(0x10));
+
+    // Saved, then reopened over a board that has moved on: nothing stale is shown.
+    WatchDebugForm->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(WatchDebugForm, nullptr);
+    FakeBoard::Xdata[0x10] = 0x43;
+    OpenWatchWindow();
+    ASSERT_NE(WatchDebugForm, nullptr);
+    EXPECT_EQ(Cell(WatchDebugForm->Grid(), 0, 2).toStdString(), CharText(0x10));
+    EXPECT_NE(WatchDebugForm->Grid()->item(0, 2)->foreground().color(), QColor(Qt::red));
+}
+
+TEST_P(WatchBoardFetchForms, LegacyWindowReadsTheBoardBeforeEachRebuild) {
+    LegacySymbolMode = true;
+    ProjectSettings.FileType = FT_CDB;
+    DebugModuleType m;
+    m.Name = "t";
+    ModuleTable = {m};
+    FakeBoard::Xdata[0x30] = 77;
+    XdataMemory.Data[0x30] = 53;
+    AddSymbolToWatchWindow(0, LegacySymbolType{"g", 0x30, MS_XDATA, T_UCHAR, 0, 0}, nullptr);
+    ASSERT_NE(WatchForm, nullptr);
+    EXPECT_TRUE(Cell(WatchForm->Grid(), 0, 2).trimmed().startsWith(QString::number(Expected(0x30))))
+        << Cell(WatchForm->Grid(), 0, 2).toStdString();
+    FakeBoard::Xdata[0x30] = 88;
+    const int fetches = FakeBoard::Fetches;
+    RefreshWatchWindow();
+    EXPECT_EQ(FakeBoard::Fetches, fetches + (Hardware() ? 1 : 0));
+    EXPECT_TRUE(Cell(WatchForm->Grid(), 0, 2).trimmed().startsWith(QString::number(Expected(0x30))))
+        << Cell(WatchForm->Grid(), 0, 2).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(ProjectType, WatchBoardFetchForms, ::testing::Bool(),
+                         [](const auto &info) { return info.param ? "Hardware" : "Simulator"; });
 
 } // namespace

@@ -42,6 +42,7 @@ struct BoardRun {
     CommandRun Winview;
     std::map<std::string, std::string> Keys; // winview's dump
     std::vector<Request> Requests;           // PIPE01 transfers in order
+    std::vector<Request> Replies;            // the board's reply to each request, empty for none
 };
 
 // A fresh board per run, so that each log holds one session: opening, the actions, closing.
@@ -66,7 +67,13 @@ class BoardLog : public testing::Test {
         board.stop();
         std::ifstream in(log);
         for (std::string line; std::getline(in, line);)
-            if (line.rfind("P1 ", 0) == 0) run.Requests.push_back(Hex(line.substr(3)));
+            if (line.rfind("P1 ", 0) == 0) {
+                run.Requests.push_back(Hex(line.substr(3)));
+                run.Replies.emplace_back();
+            } else if (line.rfind("P0 ", 0) == 0 && !run.Replies.empty()) {
+                const Request reply = Hex(line.substr(3));
+                run.Replies.back().insert(run.Replies.back().end(), reply.begin(), reply.end());
+            }
         return run;
     }
 
@@ -269,6 +276,36 @@ TEST_F(BoardLog, HardwareBreakpointDialogSetsTheBoardsBreakpoints) {
     EXPECT_TRUE(set->xdm.read);
     EXPECT_EQ(set->xdm.address, 0x1234u);
     EXPECT_FALSE(set->sfr.read || set->sfr.write);
+}
+
+// The demo's external table in the watch window: after the stop of a run the window reads the table from
+// the board and shows what the board replied (the table lies at 0x3E9, the demo's .map says).
+TEST_F(BoardLog, WatchWindowShowsTheBoardsValuesAfterAStop) {
+    BoardRun run =
+        Run("--open TSymbolForm --drag 'TSymbolForm=Global Symbols/primes' --row TWatchForm.WatchGrid=0 "
+            "--dblclick TWatchForm.WatchGrid --run --timeout 2");
+    EXPECT_EQ(run.Keys["stop"], "timeout") << run.Winview.Output;
+    EXPECT_EQ(run.Keys["TWatchForm.WatchGrid.0.1"], "primes") << run.Winview.Output;
+
+    long lastRun = -1;
+    for (size_t i = 0; i < run.Requests.size(); ++i)
+        if (!run.Requests[i].empty() && run.Requests[i][0] == board::CMD_GO) lastRun = long(i);
+    ASSERT_GE(lastRun, 0) << Show(run.Requests);
+    long read = -1;
+    for (size_t i = size_t(lastRun); i < run.Requests.size(); ++i) {
+        const Request &r = run.Requests[i];
+        if (r.size() >= 5 && r[0] == board::CMD_READ_XDATA && Address(r) <= 0x3E9 &&
+            Address(r) + r[4] >= 0x3E9 + 4 && run.Replies[i].size() >= r[4])
+            read = long(i);
+    }
+    ASSERT_GE(read, 0) << Show(run.Requests);
+    const Request &reply = run.Replies[size_t(read)];
+    const uint32_t at = 0x3E9 - Address(run.Requests[size_t(read)]);
+    for (int k = 0; k < 2; ++k) {
+        const unsigned value = reply[at + 2 * k] | reply[at + 2 * k + 1] << 8;
+        EXPECT_EQ(run.Keys["TWatchForm.WatchGrid." + std::to_string(k + 1) + ".2"], std::to_string(value))
+            << run.Winview.Output;
+    }
 }
 
 } // namespace
