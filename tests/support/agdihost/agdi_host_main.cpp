@@ -11,6 +11,9 @@
 //   --step N | --run-to ADDR | --run [--stop-after MS]
 //   --code A:B          print code bytes A..B-1 as CODE=
 //   --xram A:B          print external data bytes A..B-1 as XRAM=
+//   --flash FILE.ihx    flash download after connecting: AG_Init 0x0313 and, when it returns 0,
+//                       0x0314, the file's bytes served by callback 15 (one chunk per run of
+//                       consecutive addresses); prints erase=0x%08X and program=0x%08X
 //
 // EnumUv351 (2), the AG_Init 0x03xx codes and 0x0100; then the program, the breakpoints, the run, the
 // reads and 0x040C. Prints output=TEXT per output-window line, message=CAPTION|TEXT per box (line breaks
@@ -67,7 +70,7 @@ std::string Escaped(const std::string &text) {
 } // namespace
 
 int main(int argc, char **argv) {
-    std::string library, tools, device = "8051", options = "-U1", program;
+    std::string library, tools, device = "8051", options = "-U1", program, flash;
     std::vector<uint32_t> breaks;
     std::optional<uint32_t> step, runTo, stopAfter;
     bool run = false;
@@ -86,6 +89,8 @@ int main(int argc, char **argv) {
             options = value();
         else if (opt == "--program")
             program = value();
+        else if (opt == "--flash")
+            flash = value();
         else if (opt == "--break")
             breaks.push_back(Number(value()));
         else if (opt == "--step")
@@ -116,6 +121,8 @@ int main(int argc, char **argv) {
     }
     std::vector<agdihost::HexRecord> records;
     if (!program.empty() && !agdihost::ReadHexRecords(program, records, error)) Fail(error);
+    std::vector<agdihost::HexRecord> flashRecords;
+    if (!flash.empty() && !agdihost::ReadHexRecords(flash, flashRecords, error)) Fail(error);
 
     agdihost::AgdiHost host;
     if (!host.load(library, error)) Fail(error);
@@ -124,6 +131,12 @@ int main(int argc, char **argv) {
     host.handOver();
     const bool connected = host.connect() == 0;
     bool lost = false;
+    std::optional<uint32_t> erased, programmed;
+    if (connected && !flash.empty()) {
+        host.setFlashImage(flashRecords);
+        erased = host.Init(AG_INIT_FLASH_ERASE, nullptr);
+        if (*erased == 0) programmed = host.Init(AG_INIT_FLASH_PROGRAM, nullptr);
+    }
     if (connected) {
         for (const agdihost::HexRecord &r : records)
             host.write(0xFF000000 | r.address, r.data.data(), static_cast<uint32_t>(r.data.size()), 3);
@@ -179,6 +192,8 @@ int main(int argc, char **argv) {
     PrintHex("SFR", sfr);
     if (code) PrintHex("CODE", codeBytes);
     if (xram) PrintHex("XRAM", xramBytes);
+    if (erased) std::printf("erase=0x%08X\n", *erased);
+    if (programmed) std::printf("program=0x%08X\n", *programmed);
     std::printf("lost=%d\n", lost ? 1 : 0);
     std::printf("options=%s\n", host.descriptor.options);
     return connected && !lost ? 0 : 1;

@@ -31,6 +31,13 @@ struct Box {
     uint32_t style;
 };
 
+// The data records of an Intel HEX file (type 00, with type 04 extended addresses); false with the
+// reason when the file cannot be read or is not Intel HEX.
+struct HexRecord {
+    uint32_t address;
+    std::vector<uint8_t> data;
+};
+
 // The message number the host hands over with 0x0311.
 inline constexpr uint32_t kHostMessage = 0x0400 + 51;
 
@@ -92,6 +99,12 @@ class AgdiHost {
 
     AgTargetDescriptor descriptor{};
 
+    // What callback 15 hands out during a flash download: the bytes of `records` as one chunk per run
+    // of consecutive addresses, in address order, each carrying the sum of their lengths as the total.
+    void setFlashImage(const std::vector<HexRecord> &records);
+    // The chunk list as given, ended by a record of length 0 (tests of odd lists).
+    void setChunks(std::vector<AgChunkRecord> chunks);
+
     // Scales the driver's waits for tests (VEXO_AGDI_TIME_SCALE); set before connecting.
     static void setTimeScale(double scale);
 
@@ -112,6 +125,9 @@ class AgdiHost {
     AgPaneRecord *pane_ = nullptr;
     unsigned paneRegistrations_ = 0;
 
+    std::vector<AgChunkRecord> chunks_;
+    std::vector<std::vector<uint8_t>> chunkData_;
+
     mutable std::mutex mutex_;
     std::vector<Output> outputs_;
     std::vector<uintptr_t> posts_;
@@ -120,12 +136,6 @@ class AgdiHost {
     std::vector<Box> boxes_;
 };
 
-// The data records of an Intel HEX file (type 00, with type 04 extended addresses); false with the
-// reason when the file cannot be read or is not Intel HEX.
-struct HexRecord {
-    uint32_t address;
-    std::vector<uint8_t> data;
-};
 bool ReadHexRecords(const std::string &path, std::vector<HexRecord> &records, std::string &error);
 
 // The library FOLDER/TOOLS.INI registers in [C51] as "Vexo 8051 USB Target Driver": the path before
