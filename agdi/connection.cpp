@@ -136,6 +136,14 @@ uint32_t TargetConnect() {
     return 0;
 }
 
+void StartStatusPoll() {
+    Poll().start();
+}
+
+void StopStatusPoll() {
+    Poll().stop();
+}
+
 void TargetClose() {
     DriverState &s = State();
     Poll().stop();

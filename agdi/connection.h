@@ -12,6 +12,9 @@ uint32_t TargetConnect();
 // AG_Init 0x040C: ends the connection and writes the options back into the descriptor.
 void TargetEnd();
 uint32_t TargetReconnect();
+// The status poll, stopped for a flash download and started again after it.
+void StartStatusPoll();
+void StopStatusPoll();
 // Idempotent: the poll joined, caches and images freed, the device closed.
 void TargetClose();
 // After an export: a lost connection is closed, and its end posted once.

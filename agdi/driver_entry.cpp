@@ -7,6 +7,7 @@
 #include "agdi/board_commands.h"
 #include "agdi/connection.h"
 #include "agdi/driver_state.h"
+#include "agdi/flash_download.h"
 #include "agdi/host_link.h"
 #include "agdi/run_control.h"
 #include "agdi/setup_seam.h"
@@ -65,6 +66,10 @@ uint32_t Init(uint32_t code, void *arg) {
         s.hostMessage = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(arg));
     else if (code == AG_INIT_CALLBACK)
         s.hostCallback = reinterpret_cast<AgHostCallback>(arg);
+    else if (code == AG_INIT_FLASH_ERASE)
+        result = FlashErasePhase();
+    else if (code == AG_INIT_FLASH_PROGRAM)
+        result = FlashProgramPhase();
     else if (code == AG_INIT_END)
         TargetEnd();
     else if (code == AG_INIT_RESET) {

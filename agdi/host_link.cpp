@@ -51,6 +51,10 @@ void ProgressPercent(uint64_t done, uint64_t total) {
     Progress(3, total ? static_cast<uint32_t>(std::min<uint64_t>(done * 100 / total, 100)) : 100, nullptr);
 }
 
+AgChunkRecord *NextChunk(AgChunkRecord *previous) {
+    return static_cast<AgChunkRecord *>(CallHost(AG_CB_CHUNK, previous));
+}
+
 void ProgressClose() {
     Progress(2, 100, nullptr);
 }

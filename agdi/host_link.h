@@ -18,6 +18,8 @@ void ProgressOpen(const char *text);
 void ProgressPercent(uint64_t done, uint64_t total);
 void ProgressClose();
 void RunHostCommand(const char *command);
+// Callback 15: the chunk after `previous` (null: the first); null when the host has none.
+AgChunkRecord *NextChunk(AgChunkRecord *previous);
 void RegisterPane(AgPaneRecord *pane);
 void StoreHostPc(uint32_t pc);
 

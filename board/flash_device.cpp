@@ -42,7 +42,7 @@ const FlashFileProfile kVexoFlashProfile{
     .maxSteps = kUnbounded,
     .dataWrapsToZero = false,
     .prefixTokens = false,
-    .unknownManufacturerIsZero = false,
+    .clampSize = false,
     .nameLength = 20,
     .maxRegions = 255,
     .maxControls = kUnbounded,
@@ -65,7 +65,7 @@ const FlashFileProfile kDriverFlashProfile{
     .maxSteps = 15,
     .dataWrapsToZero = true,
     .prefixTokens = true,
-    .unknownManufacturerIsZero = true,
+    .clampSize = true,
     .nameLength = 19,
     .maxRegions = 8,
     .maxControls = 10,
@@ -190,6 +190,10 @@ std::string FlashManufacturerName(uint8_t code) {
     }
 }
 
+uint8_t FlashKnownManufacturer(uint8_t code) {
+    return FlashManufacturerName(code) == "Unknown" ? 0 : code;
+}
+
 uint8_t FlashDeviceType::FindCommand(FlashCommandId id) const {
     for (size_t i = 0; i < Commands.size() && i < FC_ABSENT; ++i)
         if (Commands[i].Id == id) return static_cast<uint8_t>(i);
@@ -312,9 +316,12 @@ void ReadInSystem(const platform::IniFile &ini, const FlashFileProfile &p, InSys
         is.Controls.push_back(ParseControlBit(value, name, p));
     }
     if (p.sequencesBySection) {
-        // Each [SEQUENCEn] whose first present key names a known control makes the next entry.
+        // Entry n is [SEQUENCEn], so that "-Sn" drives the line the file names for it; a missing
+        // section or an unknown control leaves an entry that does nothing.
         for (int n = 0; n < kDriverSequenceSections; ++n) {
             const std::string section = "SEQUENCE" + std::to_string(n);
+            ControlSequenceType s;
+            s.Control = ControlSequenceType::kNoControl;
             for (const char *key : {"ALWAYS", "RANGE", "ABOVE"}) {
                 const std::string value = ini.ReadString(section, key, "");
                 if (value.empty()) continue;
@@ -322,13 +329,13 @@ void ReadInSystem(const platform::IniFile &ini, const FlashFileProfile &p, InSys
                 auto known = std::find_if(is.Controls.begin(), is.Controls.end(),
                                           [&](const FlashControlType &c) { return c.Name == name; });
                 if (known != is.Controls.end()) {
-                    ControlSequenceType s = ParseSequenceStep(value, key, is.Controls, {});
+                    s = ParseSequenceStep(value, key, is.Controls, {});
                     size_t eq = value.find('=');
                     s.Value = eq != std::string::npos && Number(value.substr(eq + 1), p) != 0 ? 1 : 0;
-                    is.Sequences.push_back(s);
                 }
                 break;
             }
+            is.Sequences.push_back(s);
         }
         return;
     }
@@ -352,7 +359,6 @@ void ReadInSystem(const platform::IniFile &ini, const FlashFileProfile &p, InSys
 void ReadDevice(const platform::IniFile &ini, const FlashFileProfile &p, FlashDeviceType &d) {
     d.ManufacturerId = static_cast<uint8_t>(Number(ini.ReadString("GENERAL", "MANUFACTURE", "0x00"), p));
     d.ManufacturerName = FlashManufacturerName(d.ManufacturerId);
-    if (p.unknownManufacturerIsZero && d.ManufacturerName == "Unknown") d.ManufacturerId = 0;
     d.DeviceId = static_cast<uint8_t>(Number(ini.ReadString("GENERAL", "DEVICE", "0x00"), p));
     d.Name = ini.ReadString("GENERAL", "NAME", "").substr(0, p.nameLength);
     d.Timeout =
@@ -362,6 +368,7 @@ void ReadDevice(const platform::IniFile &ini, const FlashFileProfile &p, FlashDe
     d.Size = p.defaultSize;
     const std::string size = ini.ReadString("GEOMETRY", "SIZE", "");
     if (!size.empty()) d.Size = Number(FirstToken(size), p);
+    if (d.Size > kMaxAddressBits && p.clampSize) d.Size = kMaxAddressBits;
     if (d.Size > kMaxAddressBits)
         throw OutOfRange{"'" + size + "' is not a valid address width (at most " +
                          std::to_string(kMaxAddressBits) + ")"};
@@ -478,7 +485,7 @@ int FindFlashDevice(const std::vector<FlashDeviceType> &devices, std::string_vie
 namespace {
 
 std::string BadName(const std::string &name) {
-    if (name.empty() || name == "." || name == "..")
+    if (name.empty() || name == "." || name.find("..") != std::string::npos)
         return "The device name \"" + name + "\" is not a valid file name.";
     for (unsigned char c : name)
         if (c < 0x20 || c == 0x7F || c == '/' || c == '\\')
@@ -535,14 +542,21 @@ std::string OpenForVexo(const std::filesystem::path &folder, const FlashDeviceTy
     return {};
 }
 
-// The driver's writer: the file is named after the device; a new one starts with a header and the
-// device's commands and ready test.
-std::string OpenForDriver(const std::filesystem::path &folder, FlashDeviceType &device,
-                          platform::IniFile &ini) {
+// The driver's writer: the file is named after the device. A new name starts from a copy of the
+// device's own file, so its timeout, in-system wiring and sequences survive; only a device without a
+// file starts a new one with a header and the device's commands and ready test.
+std::string OpenForDriver(const std::filesystem::path &folder, const FlashDeviceType &original,
+                          FlashDeviceType &device, platform::IniFile &ini) {
     device.FileName = device.Name + ".INI";
     const std::filesystem::path target = folder / device.FileName;
     std::error_code ec;
     if (std::filesystem::exists(target, ec)) return ini.Load(target) ? std::string() : ini.LoadError();
+    const std::filesystem::path source = folder / original.FileName;
+    if (!original.FileName.empty() && std::filesystem::is_regular_file(source, ec)) {
+        if (!ini.Load(source)) return ini.LoadError();
+        ini.SetFileName(target);
+        return {};
+    }
     ini = platform::IniFile::FromText("; Flash device description\n; written by the target driver\n\n");
     ini.SetFileName(target);
     for (const FlashCommandType &c : device.Commands)
@@ -560,7 +574,7 @@ std::string SaveFlashDeviceIni(const std::filesystem::path &folder, const FlashD
                                FlashDeviceType &device, const FlashFileProfile &p) {
     if (std::string bad = BadName(device.Name); !bad.empty()) return bad;
     platform::IniFile ini;
-    std::string error = p.writerCreatesFullFile ? OpenForDriver(folder, device, ini)
+    std::string error = p.writerCreatesFullFile ? OpenForDriver(folder, original, device, ini)
                                                 : OpenForVexo(folder, original, device, ini);
     if (!error.empty()) return error;
     if (p.writerCreatesFullFile) {

@@ -65,8 +65,9 @@ struct FlashControlType {
 enum SequenceCondition : uint8_t { SEQ_ALWAYS = 0, SEQ_RANGE = 1, SEQ_ABOVE = 2 };
 
 struct ControlSequenceType {
+    static constexpr uint16_t kNoControl = 0xFFFF; // an entry that does nothing
     uint8_t Condition = SEQ_ALWAYS;
-    uint16_t Control = 0; // index into Controls
+    uint16_t Control = 0; // index into Controls, or kNoControl
     uint8_t Value = 0;    // 1 set the bit, 0 clear it
     bool operator==(const ControlSequenceType &) const = default;
 };
@@ -125,12 +126,12 @@ struct FlashFileProfile {
     bool readyOrUnlessXor; // "XOR" selects exclusive-or, anything else the plain test
     const char *defaultReadyOpr;
     bool inSystemByRange;    // in-system when RANGE is present (else: [IN_SYSTEM] and [CONTROLS])
-    bool sequencesBySection; // [SEQUENCE0..14], keys tried in order, packed (else: SEQUENCES count)
+    bool sequencesBySection; // entry n is [SEQUENCEn] (0..14), keys tried in order (else: SEQUENCES count)
     unsigned sequenceTokens; // S0 .. S<n-1>
     size_t maxSteps;         // steps kept per command
     bool dataWrapsToZero;    // a data value of 256 or more reads 0 (else its low 8 bits)
     bool prefixTokens;       // "A..." is ADDR, "S<digit>..." a sequence (else exact tokens)
-    bool unknownManufacturerIsZero;
+    bool clampSize;          // SIZE above the code bus's 24 bits reads 24 (else the file is refused)
     size_t nameLength;
     size_t maxRegions, maxControls, maxControlName, maxDevices;
     bool writerCreatesFullFile; // the driver's writer: MANUFACTURE/DEVICE always, COMMANDS/STATUS when new
@@ -141,6 +142,8 @@ extern const FlashFileProfile kDriverFlashProfile;
 
 // The name of a JEDEC manufacturer code ("Unknown" for codes not in the table).
 std::string FlashManufacturerName(uint8_t code);
+// The code when the table names it, else 0: how the driver compares a chip's identity with a file's.
+uint8_t FlashKnownManufacturer(uint8_t code);
 
 // A bad number: the system's text "'<text>' is not a valid integer value", or a value out of range.
 struct FlashFileError {
@@ -206,8 +209,9 @@ class FlashDeviceList {
 // Writes a device back (the editor's OK). `folder` is the flash folder, `original` the table entry it
 // was copied from (its Name and FileName), `device` the edited copy, whose FileName is set to the file
 // written. A new Name moves the device to "<Name>.INI" by copying the old file's lines (the old file
-// stays). Refused with a message: a Name that is empty, ".", "..", holds a path separator or a
-// control character, or whose file belongs to another device. Returns the message, empty on success.
+// stays; the driver's writer starts a new file from scratch only when there is no old one). Refused with a
+// message: a Name that is empty, ".", "..", holds a path separator or a control character or "..", or whose
+// file belongs to another device. Returns the message, empty on success.
 std::string SaveFlashDeviceIni(const std::filesystem::path &folder, const FlashDeviceType &original,
                                FlashDeviceType &device, const FlashFileProfile &profile = kVexoFlashProfile);
 

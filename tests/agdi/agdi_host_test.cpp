@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -74,4 +76,32 @@ TEST(AgdiHostCommand, ExitStatuses) {
     }
     const auto unplugged = testing_support::RunCommand(AgdiHost("/nonexistent.sock", AGDI_DRIVER_LIBRARY));
     EXPECT_EQ(unplugged.Status, 1) << unplugged.Output;
+}
+
+TEST(AgdiHostCommand, FlashDownloadWritesTheProgramIntoTheChip) {
+    const fs::path dump = fs::temp_directory_path() / ("agdi-flash-" + std::to_string(::getpid()) + ".bin");
+    qlbsim::QlbsimProcess board({"--flash", "BF:B5:17", "--flash-dump", dump.string()});
+    ASSERT_TRUE(board.started());
+    // Erase the sectors, check, program, verify; the device file of the sample folder.
+    const std::string options = "-U1 -T1 -O" + std::to_string(0x20 | 0x4000 | 0x200 | 0x400 | 0x1000) +
+                                " -MFSST39SF010A.INI -MD" VEXO_SOURCE_DIR "/data/FLASH";
+    const auto run = testing_support::RunCommand(
+        AgdiHost(board.socketPath(), AGDI_DRIVER_LIBRARY " --options '" + options +
+                                         "' --flash " VEXO_SOURCE_DIR "/tests/fixtures/sdcc/sieve.ihx"));
+    EXPECT_EQ(run.Status, 0) << run.Output;
+    const auto keys = testing_support::OutputKeys(run.Output);
+    EXPECT_EQ(keys.at("erase"), "0x00000000");
+    EXPECT_EQ(keys.at("program"), "0x00000000");
+    EXPECT_NE(run.Output.find(
+                  "output=Flash Erase Done.\noutput=Check Flash Blank Done.\noutput=Flash Write Done: "),
+              std::string::npos)
+        << run.Output;
+    board.stop();
+    std::ifstream in(dump, std::ios::binary);
+    const std::vector<uint8_t> cells((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(cells.size(), 0x20000u);
+    // sieve.ihx begins with LJMP 0006, MOV SP,#12 (as the stepping test reads it back from code).
+    EXPECT_EQ(std::vector<uint8_t>(cells.begin(), cells.begin() + 6),
+              (std::vector<uint8_t>{0x02, 0x00, 0x06, 0x02, 0x01, 0x2B}));
+    fs::remove(dump);
 }

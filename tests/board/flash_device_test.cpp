@@ -242,7 +242,8 @@ TEST(ReadFlashDeviceIni, DefaultsOfEachProfile) {
     ASSERT_TRUE(ReadFlashDeviceIni(more, kVexoFlashProfile, v, error)) << error;
     ASSERT_TRUE(ReadFlashDeviceIni(more, kDriverFlashProfile, d, error)) << error;
     EXPECT_EQ(v.ManufacturerId, 0x37);
-    EXPECT_EQ(d.ManufacturerId, 0) << "the driver takes unknown makers as 0";
+    EXPECT_EQ(d.ManufacturerId, 0x37) << "an unknown maker's id is kept as written";
+    EXPECT_EQ(d.ManufacturerName, "Unknown");
     EXPECT_EQ(v.Name.size(), 20u);
     EXPECT_EQ(d.Name.size(), 19u);
     EXPECT_EQ(v.Timeout, 4464u);
@@ -257,8 +258,13 @@ TEST(ReadFlashDeviceIni, DefaultsOfEachProfile) {
     EXPECT_EQ(d.InSystem.RstTime, 0u);
     EXPECT_TRUE(v.InSystem.Sequences.empty()) << "no SEQUENCES key: none";
     EXPECT_EQ(d.InSystem.Controls, (std::vector<FlashControlType>{{"A_VERY_LO", 0x90, 1}}));
-    EXPECT_EQ(d.InSystem.Sequences, (std::vector<ControlSequenceType>{{SEQ_ABOVE, 0, 1}}))
-        << "the driver skips unknown controls and packs the rest";
+    // Entry n is [SEQUENCEn]: a bad or missing section leaves an empty entry, later ones stay in place.
+    ASSERT_EQ(d.InSystem.Sequences.size(), 15u);
+    const uint16_t none = ControlSequenceType::kNoControl;
+    EXPECT_EQ(d.InSystem.Sequences[0].Control, none);
+    EXPECT_EQ(d.InSystem.Sequences[1].Control, none) << "a control that is not among [CONTROLS]";
+    EXPECT_EQ(d.InSystem.Sequences[2], (ControlSequenceType{SEQ_ABOVE, 0, 1}));
+    EXPECT_EQ(d.InSystem.Sequences[3].Control, none);
 
     const fs::path noControls = dir.write("nc.ini", "[IN_SYSTEM]\nRANGE=0x8000\n");
     ASSERT_TRUE(ReadFlashDeviceIni(noControls, kVexoFlashProfile, v, error));
@@ -413,7 +419,19 @@ TEST(SaveFlashDeviceIni, DriverWritesAFullNewFileThatReadsBack) {
     EXPECT_EQ(back.EraseRegions, d.EraseRegions);
     EXPECT_EQ(back.ManufacturerId, d.ManufacturerId);
     EXPECT_EQ(back.DeviceId, d.DeviceId);
-    EXPECT_EQ(dir.read("Copy.INI").rfind("; ", 0), 0u) << "a new file starts with its comment header";
+    EXPECT_EQ(back.InSystem, d.InSystem) << "a new name starts from a copy of the device's file";
+    EXPECT_EQ(back.Timeout, d.Timeout);
+
+    // A device that has no file yet: a header, its commands and its ready test.
+    FlashDeviceType orphan = d;
+    orphan.FileName.clear();
+    FlashDeviceType fresh = orphan;
+    fresh.Name = "Fresh";
+    ASSERT_EQ(SaveFlashDeviceIni(dir.path(), orphan, fresh, kDriverFlashProfile), "");
+    ASSERT_TRUE(ReadFlashDeviceIni(dir.path() / "Fresh.INI", kDriverFlashProfile, back, error)) << error;
+    EXPECT_EQ(back.Commands, d.Commands) << "control steps are written back too";
+    EXPECT_EQ(back.Status, d.Status);
+    EXPECT_EQ(dir.read("Fresh.INI").rfind("; Flash device", 0), 0u) << "a new file starts with its header";
 }
 
 // Runs a command's bus cycles on the chip the way the flash engine does (reads collected).

@@ -11,6 +11,9 @@
 //   --step N | --run-to ADDR | --run [--stop-after MS]
 //   --code A:B          print code bytes A..B-1 as CODE=
 //   --xram A:B          print external data bytes A..B-1 as XRAM=
+//   --flash FILE.ihx    flash download after connecting: AG_Init 0x0313 and, when it returns 0,
+//                       0x0314, the file's bytes served by callback 15 (one chunk per run of
+//                       consecutive addresses); prints erase=0x%08X and program=0x%08X
 //
 // EnumUv351 (2), the AG_Init 0x03xx codes and 0x0100; then the program, the breakpoints, the run, the
 // reads and 0x040C. Prints output=TEXT per output-window line, message=CAPTION|TEXT per box (line breaks
@@ -58,6 +61,18 @@ void PrintHex(const char *key, const std::vector<uint8_t> &bytes) {
     std::printf("\n");
 }
 
+// The data records of an Intel HEX file in file order, through the debugger's one reader; none for no file.
+std::vector<agdihost::HexRecord> ReadProgram(const std::string &path) {
+    std::vector<agdihost::HexRecord> records;
+    if (path.empty()) return records;
+    const platform::ReadReport read =
+        ReadHexRecords(path, [&records](uint32_t address, const uint8_t *data, std::size_t count) {
+            records.push_back({address, std::vector<uint8_t>(data, data + count)});
+        });
+    if (!read.Ok) Fail(read.Caption + ": " + read.Text);
+    return records;
+}
+
 std::string Escaped(const std::string &text) {
     std::string out;
     for (char c : text)
@@ -68,7 +83,7 @@ std::string Escaped(const std::string &text) {
 } // namespace
 
 int main(int argc, char **argv) {
-    std::string library, tools, device = "8051", options = "-U1", program;
+    std::string library, tools, device = "8051", options = "-U1", program, flash;
     std::vector<uint32_t> breaks;
     std::optional<uint32_t> step, runTo, stopAfter;
     bool run = false;
@@ -87,6 +102,8 @@ int main(int argc, char **argv) {
             options = value();
         else if (opt == "--program")
             program = value();
+        else if (opt == "--flash")
+            flash = value();
         else if (opt == "--break")
             breaks.push_back(Number(value()));
         else if (opt == "--step")
@@ -115,18 +132,8 @@ int main(int argc, char **argv) {
         if (!found) Fail(error);
         library = *found;
     }
-    struct Record {
-        uint32_t address;
-        std::vector<uint8_t> data;
-    };
-    std::vector<Record> records;
-    if (!program.empty()) {
-        const platform::ReadReport read =
-            ReadHexRecords(program, [&records](uint32_t address, const uint8_t *data, std::size_t count) {
-                records.push_back({address, std::vector<uint8_t>(data, data + count)});
-            });
-        if (!read.Ok) Fail(read.Caption + ": " + read.Text);
-    }
+    const std::vector<agdihost::HexRecord> records = ReadProgram(program);
+    const std::vector<agdihost::HexRecord> flashRecords = ReadProgram(flash);
 
     agdihost::AgdiHost host;
     if (!host.load(library, error)) Fail(error);
@@ -135,8 +142,14 @@ int main(int argc, char **argv) {
     host.handOver();
     const bool connected = host.connect() == 0;
     bool lost = false;
+    std::optional<uint32_t> erased, programmed;
+    if (connected && !flash.empty()) {
+        host.setFlashImage(flashRecords);
+        erased = host.Init(AG_INIT_FLASH_ERASE, nullptr);
+        if (*erased == 0) programmed = host.Init(AG_INIT_FLASH_PROGRAM, nullptr);
+    }
     if (connected) {
-        for (const Record &r : records)
+        for (const agdihost::HexRecord &r : records)
             host.write(0xFF000000 | r.address, r.data.data(), static_cast<uint32_t>(r.data.size()), 3);
         for (uint32_t address : breaks)
             host.addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, 0xFF000000 | address);
@@ -190,6 +203,8 @@ int main(int argc, char **argv) {
     PrintHex("SFR", sfr);
     if (code) PrintHex("CODE", codeBytes);
     if (xram) PrintHex("XRAM", xramBytes);
+    if (erased) std::printf("erase=0x%08X\n", *erased);
+    if (programmed) std::printf("program=0x%08X\n", *programmed);
     std::printf("lost=%d\n", lost ? 1 : 0);
     std::printf("options=%s\n", host.descriptor.options);
     return connected && !lost ? 0 : 1;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
+#include <iterator>
+#include <map>
 #include <thread>
 
 #include "platform/ini_file.h"
@@ -201,8 +203,46 @@ void *AgdiHost::Callback(uint32_t code, void *arg) {
         ++host->paneRegistrations_;
     } else if (code == AG_CB_COMMAND && arg) {
         host->commands_.push_back(static_cast<const char *>(arg));
+    } else if (code == AG_CB_CHUNK) {
+        if (host->chunks_.empty()) return nullptr;
+        if (!arg) return host->chunks_.data();
+        const auto *previous = static_cast<AgChunkRecord *>(arg);
+        const size_t next = static_cast<size_t>(previous - host->chunks_.data()) + 1;
+        return next < host->chunks_.size() ? &host->chunks_[next] : nullptr;
     }
     return nullptr;
+}
+
+void AgdiHost::setChunks(std::vector<AgChunkRecord> chunks) {
+    chunks_ = std::move(chunks);
+    uint32_t total = 0;
+    for (const AgChunkRecord &c : chunks_)
+        total += c.length;
+    chunks_.push_back({0, 0, nullptr, total});
+}
+
+void AgdiHost::setFlashImage(const std::vector<HexRecord> &records) {
+    std::map<uint32_t, uint8_t> bytes;
+    for (const HexRecord &r : records)
+        for (size_t i = 0; i < r.data.size(); ++i)
+            bytes[r.address + static_cast<uint32_t>(i)] = r.data[i];
+    chunkData_.clear();
+    std::vector<uint32_t> starts;
+    for (auto it = bytes.begin(); it != bytes.end(); ++it) {
+        if (it == bytes.begin() || it->first != std::prev(it)->first + 1) {
+            starts.push_back(it->first);
+            chunkData_.emplace_back();
+        }
+        chunkData_.back().push_back(it->second);
+    }
+    uint32_t total = 0;
+    for (const auto &run : chunkData_)
+        total += static_cast<uint32_t>(run.size());
+    std::vector<AgChunkRecord> chunks;
+    for (size_t i = 0; i < starts.size(); ++i)
+        chunks.push_back(
+            {starts[i], static_cast<uint32_t>(chunkData_[i].size()), chunkData_[i].data(), total});
+    setChunks(std::move(chunks));
 }
 
 std::optional<std::string> FindRegisteredDriver(const std::string &folder, std::string &error) {

@@ -31,6 +31,12 @@ struct Box {
     uint32_t style;
 };
 
+// One run of program bytes at its full address, as one data record of an Intel HEX file holds it.
+struct HexRecord {
+    uint32_t address;
+    std::vector<uint8_t> data;
+};
+
 // The message number the host hands over with 0x0311.
 inline constexpr uint32_t kHostMessage = 0x0400 + 51;
 
@@ -92,6 +98,12 @@ class AgdiHost {
 
     AgTargetDescriptor descriptor{};
 
+    // What callback 15 hands out during a flash download: the bytes of `records` as one chunk per run
+    // of consecutive addresses, in address order, each carrying the sum of their lengths as the total.
+    void setFlashImage(const std::vector<HexRecord> &records);
+    // The chunk list as given, ended by a record of length 0 (tests of odd lists).
+    void setChunks(std::vector<AgChunkRecord> chunks);
+
     // Scales the driver's waits for tests (VEXO_AGDI_TIME_SCALE); set before connecting.
     static void setTimeScale(double scale);
 
@@ -111,6 +123,9 @@ class AgdiHost {
     void (*updateAll_)(void) = nullptr;
     AgPaneRecord *pane_ = nullptr;
     unsigned paneRegistrations_ = 0;
+
+    std::vector<AgChunkRecord> chunks_;
+    std::vector<std::vector<uint8_t>> chunkData_;
 
     mutable std::mutex mutex_;
     std::vector<Output> outputs_;

@@ -1,0 +1,209 @@
+// Flash download through the driver's exports against the simulated board's flash chip: the whole
+// download with its output texts, a dirty chip, the ends without a folder, a device or a flag, and the
+// device files the driver reads from its folder.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/agdi/board_server.h"
+
+namespace fs = std::filesystem;
+using agditest::BoardServer;
+using agditest::LoadedHost;
+
+namespace {
+
+// A JEDEC chip of 128 KB in 4 KB sectors, as the simulated board's chip answers.
+const char *kJedecDevice = "[GENERAL]\nMANUFACTURE=0xBF\nDEVICE=0xB5\nNAME=SST39SF010A\nTIMEOUT=3000\n"
+                           "[GEOMETRY]\nSIZE=17\nERASE_BLOCK=1\n"
+                           "[ERASE_BLOCK_0]\nREGION_SIZE=16\nREGION_NUMBER=32\n"
+                           "[COMMANDS]\n"
+                           "RESET=-0x5555 -#0xAA -0x2AAA -#0x55 -0x5555 -#0xF0\n"
+                           "PROGRAM=-0x5555 -#0xAA -0x2AAA -#0x55 -0x5555 -#0xA0 -ADDR -#WR\n"
+                           "SECTOR_ERASE=-0x5555 -#0xAA -0x2AAA -#0x55 -0x5555 -#0x80 -0x5555 -#0xAA "
+                           "-0x2AAA -#0x55 -ADDR -#0x30\n"
+                           "CHIP_ERASE=-0x5555 -#0xAA -0x2AAA -#0x55 -0x5555 -#0x80 -0x5555 -#0xAA "
+                           "-0x2AAA -#0x55 -0x5555 -#0x10\n"
+                           "MANUFACTURE_ID=-0x5555 -#0xAA -0x2AAA -#0x55 -0x5555 -#0x90 -0x0000 -#RD\n"
+                           "DEVICE_ID=-0x5555 -#0xAA -0x2AAA -#0x55 -0x5555 -#0x90 -0x0001 -#RD\n"
+                           "[STATUS]\nREADY_SEQ=-ADDR -#RD\nREADY_OPR=XOR\nREADY_VAL=0x00\n";
+
+class TempFolder {
+  public:
+    TempFolder() {
+        char pattern[] = "/tmp/drvflash XXXXXX"; // a blank in the path on purpose
+        path_ = ::mkdtemp(pattern);
+    }
+    ~TempFolder() { fs::remove_all(path_); }
+    const fs::path &path() const { return path_; }
+    void write(const std::string &name, const std::string &text) const {
+        std::ofstream(path_ / name, std::ios::binary) << text;
+    }
+
+  private:
+    fs::path path_;
+};
+
+qlbsim::BoardConfig ChipBoard(const std::string &firmware) {
+    qlbsim::BoardConfig config;
+    config.version = firmware;
+    config.flash = qlbsim::FlashChipConfig{};
+    return config;
+}
+
+std::string Options(uint32_t flags, const TempFolder &folder, const std::string &file = "SST.ini") {
+    return "-U1 -T1 -O" + std::to_string(flags) + " -MF" + file + " -MD\"" + folder.path().string() + "\"";
+}
+
+// The program: two runs of bytes, the second across a sector boundary.
+std::vector<agdihost::HexRecord> Image() {
+    std::vector<uint8_t> a(300), b(5000);
+    for (size_t i = 0; i < a.size(); ++i)
+        a[i] = static_cast<uint8_t>(i * 7 + 1);
+    for (size_t i = 0; i < b.size(); ++i)
+        b[i] = static_cast<uint8_t>(i * 13 + 5);
+    return {{0x0100, a}, {0x3000, b}};
+}
+
+std::vector<std::string> FlashOutputs(const agdihost::AgdiHost &host) {
+    std::vector<std::string> out;
+    for (const agdihost::Output &o : host.outputs())
+        if (o.wParam == AG_MSG_FLASHOUT) out.push_back(o.text);
+    return out;
+}
+
+class DriverFlash : public testing::TestWithParam<const char *> {
+  protected:
+    void SetUp() override {
+        ::setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1); // no stored "Path": -MD decides
+        folder_.write("SST.ini", kJedecDevice);
+    }
+    TempFolder config_, folder_;
+};
+
+TEST_P(DriverFlash, WholeDownloadErasesChecksWritesAndVerifies) {
+    BoardServer server(ChipBoard(GetParam()));
+    auto host = LoadedHost("8051", Options(0x20 | 0x4000 | 0x200 | 0x400 | 0x1000, folder_));
+    ASSERT_EQ(host->connect(), 0u);
+    host->setFlashImage(Image());
+    ASSERT_EQ(host->Init(AG_INIT_FLASH_ERASE, nullptr), 0u);
+    ASSERT_EQ(host->Init(AG_INIT_FLASH_PROGRAM, nullptr), 0u);
+    EXPECT_EQ(
+        FlashOutputs(*host),
+        (std::vector<std::string>{"Flash Erase Sectors...\n", "Flash Erase Done.\n",
+                                  "Check Flash Blank Done.\n", "Flash Write Done: 5300 bytes programmed.\n",
+                                  "Flash Verify Done: 5300 bytes verified.\n"}));
+    const std::vector<uint8_t> &cells = server.board().flash()->cells();
+    for (const agdihost::HexRecord &r : Image())
+        EXPECT_TRUE(std::equal(r.data.begin(), r.data.end(), cells.begin() + r.address)) << r.address;
+    EXPECT_EQ(cells[0x00FF], 0xFF);
+    EXPECT_EQ(cells[0x3000 + 5000], 0xFF);
+    EXPECT_EQ(server.board().flash()->eraseCount(), 32u) << "every sector of the device";
+    // After the download the driver talks to the host's output again and the link lives on.
+    uint8_t byte = 0;
+    EXPECT_EQ(host->read(0xF0000090, &byte, 1), 0u);
+    EXPECT_TRUE(host->posts().empty());
+    host->end();
+}
+
+TEST_P(DriverFlash, ChipEraseThenProgram) {
+    BoardServer server(ChipBoard(GetParam()));
+    server.board().flash()->cells()[0x20] = 0x12;
+    auto host = LoadedHost("8051", Options(0x10 | 0x200, folder_));
+    ASSERT_EQ(host->connect(), 0u);
+    host->setFlashImage(Image());
+    ASSERT_EQ(host->Init(AG_INIT_FLASH_ERASE, nullptr), 0u);
+    ASSERT_EQ(host->Init(AG_INIT_FLASH_PROGRAM, nullptr), 0u);
+    EXPECT_EQ(FlashOutputs(*host), (std::vector<std::string>{"Flash Erase Chip...\n", "Flash Erase Done.\n",
+                                                             "Flash Write Done: 5300 bytes programmed.\n"}));
+    uint8_t byte = 0;
+    ASSERT_EQ(host->read(0xF0000090, &byte, 1), 0u); // a round trip: the board has taken every byte
+    EXPECT_EQ(server.board().flash()->cells()[0x20], 0xFF);
+    EXPECT_EQ(server.board().flash()->cells()[0x0100], 0x01);
+    host->end();
+}
+
+TEST_P(DriverFlash, BlankCheckNamesTheFirstDirtyByte) {
+    BoardServer server(ChipBoard(GetParam()));
+    server.board().flash()->cells()[0x00123F] = 0x00;
+    auto host = LoadedHost("8051", Options(0x4000 | 0x200, folder_));
+    ASSERT_EQ(host->connect(), 0u);
+    host->setFlashImage(Image());
+    ASSERT_EQ(host->Init(AG_INIT_FLASH_ERASE, nullptr), 0u);
+    EXPECT_EQ(host->Init(AG_INIT_FLASH_PROGRAM, nullptr), 0xFF00123Fu);
+    EXPECT_EQ(FlashOutputs(*host),
+              (std::vector<std::string>{"*** Error: Flash Check Blank Failed at 00123F\n"}));
+    EXPECT_EQ(server.board().flash()->programCount(), 0u) << "nothing is written after a failed check";
+    host->end();
+}
+
+INSTANTIATE_TEST_SUITE_P(Firmware, DriverFlash, testing::Values("3.05", "3.04"));
+
+TEST(DriverFlashEnds, NoFolderNoDeviceAndNoFlag) {
+    TempFolder config, folder;
+    ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    folder.write("SST.ini", kJedecDevice);
+    struct Case {
+        std::string options;
+        uint32_t result;
+        std::vector<std::string> texts;
+    };
+    const std::vector<Case> cases = {
+        {"-U1 -T1 -O544",
+         1,
+         {"*** Error: Programming failed. Device in programming socket does not response.\n"}},
+        {"-U1 -T1 -O544 -MFNONE.ini -MD\"" + folder.path().string() + "\"",
+         1,
+         {"*** Error: Programming failed. This device is not supported\n"}},
+        // No download flag: done after the folder scan, before any device check.
+        {"-U1 -T1 -O0 -MFNONE.ini -MD\"" + folder.path().string() + "\"", 0, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.options);
+        BoardServer server(ChipBoard("3.05"));
+        auto host = LoadedHost("8051", c.options);
+        ASSERT_EQ(host->connect(), 0u);
+        EXPECT_EQ(host->Init(AG_INIT_FLASH_ERASE, nullptr), c.result);
+        EXPECT_EQ(FlashOutputs(*host), c.texts);
+        host->end();
+    }
+}
+
+TEST(DriverFlashEnds, AChipOfAnotherMakerIsNotSupported) {
+    TempFolder config, folder;
+    ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    std::string other = kJedecDevice;
+    other.replace(other.find("0xB5"), 4, "0xB6");
+    folder.write("SST.ini", other);
+    BoardServer server(ChipBoard("3.05"));
+    auto host = LoadedHost("8051", Options(0x1000 | 0x20, folder));
+    ASSERT_EQ(host->connect(), 0u);
+    EXPECT_EQ(host->Init(AG_INIT_FLASH_ERASE, nullptr), 1u);
+    EXPECT_EQ(FlashOutputs(*host),
+              (std::vector<std::string>{"*** Error: Programming failed. This device is not supported\n"}));
+    EXPECT_EQ(server.board().flash()->eraseCount(), 0u);
+    host->end();
+}
+
+TEST(DriverFlashEnds, ChunkWithoutDataFailsTheDownload) {
+    TempFolder config, folder;
+    ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    folder.write("SST.ini", kJedecDevice);
+    BoardServer server(ChipBoard("3.05"));
+    auto host = LoadedHost("8051", Options(0x200, folder));
+    ASSERT_EQ(host->connect(), 0u);
+    host->setChunks({{0x100, 16, nullptr, 16}});
+    ASSERT_EQ(host->Init(AG_INIT_FLASH_ERASE, nullptr), 0u);
+    EXPECT_EQ(host->Init(AG_INIT_FLASH_PROGRAM, nullptr), 1u);
+    EXPECT_EQ(FlashOutputs(*host),
+              (std::vector<std::string>{"*** Error: The host gave no data for the chunk at 000100.\n"}));
+    EXPECT_EQ(server.board().flash()->programCount(), 0u);
+    host->end();
+}
+
+} // namespace
