@@ -19,6 +19,7 @@
 #include "app/model/periphschedule.h"
 #include "app/model/simconfig.h"
 #include "app/model/stepaccesses.h"
+#include "app/model/stepflags.h"
 #include "app/model/trace.h"
 #include "app/model/vars.h"
 
@@ -50,10 +51,12 @@ inline FetchedInstruction FetchInstruction() {
 // One step on CpuState, CodeMemory and XdataMemory with the instruction fetched at Pc: clears the
 // previous step's access marks, arbitrates interrupts and either enters the accepted
 // interrupt or executes the instruction.
+template <bool rare>
 [[gnu::always_inline]] inline void ExecuteInstruction(const FetchedInstruction &fetched) {
     ClearAccessMarks();
 
-    const bool accepted = CheckInterrupts();
+    // Without EA no source is accepted.
+    const bool accepted = rare && CheckInterrupts();
     const bool pc16 = SimConfig.Pc16;
     if (accepted) {
         if (pc16)
@@ -79,11 +82,10 @@ inline void Advance(std::atomic<uint64_t> &counter, uint64_t by) {
     counter.store(counter.load(std::memory_order_relaxed) + by, std::memory_order_relaxed);
 }
 
-} // namespace
-
-void SimStep() {
-    assert(SimConfigIsCurrent() && "settings changed without UpdateSimConfig()");
-    if (SoftwareTraceEnabled.load(std::memory_order_relaxed)) AddTraceEntry(CpuState.Pc);
+// The step; `rare` is the word of rare things, or 0 when nothing rare is on and EA is clear, which
+// leaves out the trace, the interrupt arbitration, the bank switch and the peripheral units.
+template <bool rare> [[gnu::always_inline]] inline void Step(uint32_t flags) {
+    if (rare && (flags & RARE_TRACE)) AddTraceEntry(CpuState.Pc);
     const FetchedInstruction fetched = FetchInstruction();
     const uint8_t op = fetched.Bytes[0];
     Advance(Clk80C51Periods, Clocks80C51[op]); // outside code memory a NOP: 12
@@ -92,10 +94,11 @@ void SimStep() {
     const uint8_t clocks = stepClocks != kComputedClocks ? stepClocks : InstructionClocks(op);
     Advance(CoreClkPeriods, clocks);
 
-    ExecuteInstruction(fetched);
-    if (ProjectSettings.Banking == 1) CheckBankSwitch();
+    ExecuteInstruction<rare>(fetched);
+    if constexpr (!rare) return;
+    if (flags & RARE_BANKING) CheckBankSwitch();
 
-    if (SimConfig.Units != 0) {
+    if (flags & RARE_UNITS) {
         if (PeriphSchedule.Active) {
             ScheduledPeripheralStep(clocks);
             return;
@@ -105,6 +108,23 @@ void SimStep() {
         // units nobody reads it, and enabling one empties it (UpdateSimConfig).
         StepAccesses = {};
     }
+}
+
+[[gnu::noinline]] void RareStep(uint32_t flags) {
+    Step<true>(flags);
+}
+
+} // namespace
+
+void SimStep() {
+    assert(SimConfigIsCurrent() && "settings changed without UpdateSimConfig()");
+    // EA joins the word here: the program sets it, and windows and tests write IE directly.
+    const uint32_t flags =
+        (RareStepFlags.load(std::memory_order_relaxed) & kRareStepBits) | (SimConfig.Ie->Value & 0x80);
+    if (flags != 0) [[unlikely]]
+        RareStep(flags);
+    else
+        Step<false>(0);
 }
 
 void ResetCpuSimUnit() {
