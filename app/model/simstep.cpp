@@ -51,12 +51,10 @@ inline FetchedInstruction FetchInstruction() {
 // One step on CpuState, CodeMemory and XdataMemory with the instruction fetched at Pc: clears the
 // previous step's access marks, arbitrates interrupts and either enters the accepted
 // interrupt or executes the instruction.
-template <bool rare>
 [[gnu::always_inline]] inline void ExecuteInstruction(const FetchedInstruction &fetched) {
     ClearAccessMarks();
 
-    // Without EA no source is accepted.
-    const bool accepted = rare && CheckInterrupts();
+    const bool accepted = CheckInterrupts();
     const bool pc16 = SimConfig.Pc16;
     if (accepted) {
         if (pc16)
@@ -82,8 +80,8 @@ inline void Advance(std::atomic<uint64_t> &counter, uint64_t by) {
     counter.store(counter.load(std::memory_order_relaxed) + by, std::memory_order_relaxed);
 }
 
-// The step; `rare` is the word of rare things, or 0 when nothing rare is on and EA is clear, which
-// leaves out the trace, the interrupt arbitration, the bank switch and the peripheral units.
+// The step; `rare` is the word of rare things, or 0 when none is on, which leaves out the trace,
+// the bank switch and the peripheral units.
 template <bool rare> [[gnu::always_inline]] inline void Step(uint32_t flags) {
     if (rare && (flags & RARE_TRACE)) AddTraceEntry(CpuState.Pc);
     const FetchedInstruction fetched = FetchInstruction();
@@ -94,7 +92,7 @@ template <bool rare> [[gnu::always_inline]] inline void Step(uint32_t flags) {
     const uint8_t clocks = stepClocks != kComputedClocks ? stepClocks : InstructionClocks(op);
     Advance(CoreClkPeriods, clocks);
 
-    ExecuteInstruction<rare>(fetched);
+    ExecuteInstruction(fetched);
     if constexpr (!rare) return;
     if (flags & RARE_BANKING) CheckBankSwitch();
 
@@ -118,9 +116,7 @@ template <bool rare> [[gnu::always_inline]] inline void Step(uint32_t flags) {
 
 void SimStep() {
     assert(SimConfigIsCurrent() && "settings changed without UpdateSimConfig()");
-    // EA joins the word here: the program sets it, and windows and tests write IE directly.
-    const uint32_t flags =
-        (RareStepFlags.load(std::memory_order_relaxed) & kRareStepBits) | (SimConfig.Ie->Value & 0x80);
+    const uint32_t flags = RareStepFlags.load(std::memory_order_relaxed) & kRareStepBits;
     if (flags != 0) [[unlikely]]
         RareStep(flags);
     else
