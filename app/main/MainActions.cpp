@@ -15,7 +15,7 @@ int SoftwareTraceImage() {
 }
 
 void ToggleSoftwareTrace() {
-    SoftwareTraceEnabled = !SoftwareTraceEnabled;
+    SetSoftwareTrace(!SoftwareTraceEnabled);
     CallHook(MainHooks.ControlsChanged);
     CallHook(MainHooks.RefreshAllWindows);
 }

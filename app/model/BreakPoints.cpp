@@ -18,8 +18,9 @@ namespace {
 std::mutex tablesLock;
 
 void CountEntries() {
-    DataBreakpointEntries.store(RamBreakpoints.size() + SfrBreakpoints.size() + XramBreakpoints.size(),
-                                std::memory_order_release);
+    const std::size_t entries = RamBreakpoints.size() + SfrBreakpoints.size() + XramBreakpoints.size();
+    DataBreakpointEntries.store(entries, std::memory_order_release);
+    SetRareStepFlag(RARE_DATA_BREAKPOINTS, entries != 0);
 }
 
 template <class Record> bool SetEntry(std::vector<Record> &table, const Record &record) {
@@ -196,15 +197,17 @@ bool AnyBreakpointSet() {
 void SetRunToAddress(uint32_t address) {
     RunToBreakpoint = address;
     RunToArmed = true;
+    SetRareStepFlag(RARE_RUN_TO, true);
 }
 
 void ClearRunToAddress() {
     RunToArmed = false;
+    SetRareStepFlag(RARE_RUN_TO, false);
 }
 
-bool DataOrHardwareBreakpointHit(uint32_t pc) {
+bool RareBreakpointHit(uint32_t pc) {
     const bool hardware = ProjectSettings.TargetType == 1;
-    bool hit = false;
+    bool hit = RunToArmed && pc == RunToBreakpoint;
     if (DataBreakpointEntries.load(std::memory_order_acquire) != 0) {
         // The entries compare the values the units left.
         if (!hardware) CatchUpPeripherals();
@@ -217,4 +220,5 @@ bool DataOrHardwareBreakpointHit(uint32_t pc) {
 void ResetBreakpointUnit() {
     std::lock_guard<std::mutex> lock(tablesLock);
     RestoreStart(BreakpointGlobals);
+    SetRareStepFlag(RARE_RUN_TO | RARE_DATA_BREAKPOINTS, false);
 }

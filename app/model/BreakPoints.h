@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/model/VexoTypes.h"
+#include "app/model/stepflags.h"
 #include "app/model/vars.h"
 
 // A data table holds at most this many entries (its count is kept in 8 bits).
@@ -112,16 +113,19 @@ inline std::atomic<std::size_t> &DataBreakpointEntries = BreakpointGlobals.DataB
 // Puts every global of the unit back to its start value.
 void ResetBreakpointUnit();
 
-// The part of the test for the data tables and the hardware code breakpoint.
-bool DataOrHardwareBreakpointHit(uint32_t pc);
+// The part of the test for the run-to address, the data tables and the hardware code breakpoint.
+bool RareBreakpointHit(uint32_t pc);
 
-// Inline, with the rest out of line: it runs after every step of a run, and without data entries
-// in a simulator project it is only the software flag and the run-to address.
+// Inline, with the rest out of line: it runs after every step of a run, and in a simulator project
+// without run-to address and data entries it is only the software flag and one test of a word.
 inline bool CheckBreakpointHit() {
     const uint32_t pc = CpuState.Pc;
     bool hit = pc < SoftwareBreakpoints.size() && LoadCodeBreakpointFlag(SoftwareBreakpoints[pc]) == 1;
-    if (RunToArmed && pc == RunToBreakpoint) hit = true;
-    if (ProjectSettings.TargetType == 1 || DataBreakpointEntries.load(std::memory_order_acquire) != 0)
-        hit |= DataOrHardwareBreakpointHit(pc);
+    // The target type joins the word here: the project reader and the tests set it directly.
+    const uint32_t rare =
+        (RareStepFlags.load(std::memory_order_relaxed) & (RARE_RUN_TO | RARE_DATA_BREAKPOINTS)) |
+        ProjectSettings.TargetType;
+    if (rare != 0) [[unlikely]]
+        hit |= RareBreakpointHit(pc);
     return hit;
 }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/model/stepaccesses.h"
+#include "app/model/stepflags.h"
 #include "app/model/vars.h"
 
 SimConfigType SimConfig;
@@ -67,6 +68,7 @@ SimStepSettings BuildSettings() {
         (on(PI_TIMER0) ? UNIT_TIMER0 : 0) | (on(PI_TIMER1) ? UNIT_TIMER1 : 0) |
         (on(PI_TIMER2) && !timer2cc ? UNIT_TIMER2 : 0) | (timer2cc ? UNIT_TIMER2CC : 0) |
         (on(PI_UART0) ? UNIT_UART0 : 0) | (on(PI_UART1) ? UNIT_UART1 : 0) | (on(PI_MDU) ? UNIT_MDU : 0));
+    config.Banked = ProjectSettings.Banking == 1;
     const auto sfr = [](uint8_t address) { return &SfrAt(address); };
     config.Acc = sfr(SfrAddrACC);
     config.Psw = sfr(SfrAddrPSW);
@@ -110,6 +112,8 @@ void UpdateSimConfig() {
     }
     config.Generation = SimConfig.Generation + 1;
     SimConfig = std::move(config);
+    SetRareStepFlag(RARE_BANKING, SimConfig.Banked);
+    SetRareStepFlag(RARE_UNITS, SimConfig.Units != 0);
     // Accesses recorded while the units were off are none of theirs.
     StepAccesses = {};
 }

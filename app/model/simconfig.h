@@ -3,10 +3,10 @@
 // looked up in every step: the clock table of the architecture, the program counter width, the
 // enabled peripheral units, the interrupt sources as bit masks and the movable SFRs as pointers.
 //
-// Whoever changes ProjectSettings.Architecture, CpuState.Features, CpuState.Peripherals,
-// CpuState.Interrupts or the SFR address variables calls UpdateSimConfig() before the next step
-// or run of a peripheral unit.
-// The core and project readers and SimReset do so; builds with assertions check it in every step.
+// Whoever changes ProjectSettings.Architecture, ProjectSettings.Banking, CpuState.Features,
+// CpuState.Peripherals, CpuState.Interrupts or the SFR address variables calls UpdateSimConfig() before the
+// next step or run of a peripheral unit. The core and project readers and SimReset do so; builds with
+// assertions check it in every step.
 
 #include <array>
 #include <cstdint>
@@ -61,7 +61,8 @@ struct SimStepSettings {
     // Per opcode the clock periods, or kComputedClocks where the count depends on more than the
     // opcode (wait states, conditional extras) or there is no table.
     OpcodeTable StepClocks = kEveryOpcodeComputed;
-    uint8_t Units = 0; // SimUnit bits of the peripherals that tick
+    uint8_t Units = 0;   // SimUnit bits of the peripherals that tick
+    bool Banked = false; // the step follows the bank-select SFR
     // The SFRs the interpreter uses in every step, wherever the core places them.
     CpuSfrType *Acc = &SfrAt(0xE0);
     CpuSfrType *Psw = &SfrAt(0xD0);

@@ -19,6 +19,7 @@
 #include "app/model/periphschedule.h"
 #include "app/model/simconfig.h"
 #include "app/model/stepaccesses.h"
+#include "app/model/stepflags.h"
 #include "app/model/trace.h"
 #include "app/model/vars.h"
 
@@ -79,11 +80,10 @@ inline void Advance(std::atomic<uint64_t> &counter, uint64_t by) {
     counter.store(counter.load(std::memory_order_relaxed) + by, std::memory_order_relaxed);
 }
 
-} // namespace
-
-void SimStep() {
-    assert(SimConfigIsCurrent() && "settings changed without UpdateSimConfig()");
-    if (SoftwareTraceEnabled.load(std::memory_order_relaxed)) AddTraceEntry(CpuState.Pc);
+// The step; `rare` is the word of rare things, or 0 when none is on, which leaves out the trace,
+// the bank switch and the peripheral units.
+template <bool rare> [[gnu::always_inline]] inline void Step(uint32_t flags) {
+    if (rare && (flags & RARE_TRACE)) AddTraceEntry(CpuState.Pc);
     const FetchedInstruction fetched = FetchInstruction();
     const uint8_t op = fetched.Bytes[0];
     Advance(Clk80C51Periods, Clocks80C51[op]); // outside code memory a NOP: 12
@@ -93,9 +93,10 @@ void SimStep() {
     Advance(CoreClkPeriods, clocks);
 
     ExecuteInstruction(fetched);
-    if (ProjectSettings.Banking == 1) CheckBankSwitch();
+    if constexpr (!rare) return;
+    if (flags & RARE_BANKING) CheckBankSwitch();
 
-    if (SimConfig.Units != 0) {
+    if (flags & RARE_UNITS) {
         if (PeriphSchedule.Active) {
             ScheduledPeripheralStep(clocks);
             return;
@@ -105,6 +106,21 @@ void SimStep() {
         // units nobody reads it, and enabling one empties it (UpdateSimConfig).
         StepAccesses = {};
     }
+}
+
+[[gnu::noinline]] void RareStep(uint32_t flags) {
+    Step<true>(flags);
+}
+
+} // namespace
+
+void SimStep() {
+    assert(SimConfigIsCurrent() && "settings changed without UpdateSimConfig()");
+    const uint32_t flags = RareStepFlags.load(std::memory_order_relaxed) & kRareStepBits;
+    if (flags != 0) [[unlikely]]
+        RareStep(flags);
+    else
+        Step<false>(0);
 }
 
 void ResetCpuSimUnit() {

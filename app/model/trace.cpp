@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "app/model/RestoreStart.h"
+#include "app/model/stepflags.h"
 #include "app/model/vars.h"
 
 TraceGlobalsType TraceGlobals;
@@ -26,6 +27,11 @@ void AddTraceEntry(uint32_t address) {
     ++TraceCount;
 }
 
+void SetSoftwareTrace(bool on) {
+    TraceGlobals.SoftwareTraceEnabled.store(on, std::memory_order_relaxed);
+    SetRareStepFlag(RARE_TRACE, on);
+}
+
 void ResetTrace() {
     std::lock_guard<std::mutex> guard(TraceLock());
     TraceBuffer.fill(TraceEntryType{});
@@ -35,6 +41,7 @@ void ResetTrace() {
 void ResetTraceUnit() {
     std::lock_guard<std::mutex> guard(TraceLock());
     RestoreStart(TraceGlobals);
+    SetRareStepFlag(RARE_TRACE, false);
 }
 
 void InvalidateTraceEntries() {

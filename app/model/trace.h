@@ -22,7 +22,11 @@ extern TraceGlobalsType TraceGlobals;
 
 inline std::array<TraceEntryType, TraceBufferSize> &TraceBuffer = TraceGlobals.TraceBuffer;
 inline int64_t &TraceCount = TraceGlobals.TraceCount;
-inline std::atomic<bool> &SoftwareTraceEnabled = TraceGlobals.SoftwareTraceEnabled;
+// Read-only: SetSoftwareTrace switches it, together with the step's rare flag.
+inline const std::atomic<bool> &SoftwareTraceEnabled = TraceGlobals.SoftwareTraceEnabled;
+
+// Switches the software trace on or off.
+void SetSoftwareTrace(bool on);
 
 // Records one executed code address (only while SoftwareTraceEnabled is set).
 void AddTraceEntry(uint32_t address);

@@ -271,7 +271,7 @@ TEST_F(SourceView, PopupMatrix) {
                                            {1, true, 4, "10.00", 0, true, false, true}}) {
         SCOPED_TRACE(c.target * 1000 + c.trace * 100 + c.ip * 10 + c.banking);
         ProjectSettings.TargetType = c.target;
-        SoftwareTraceEnabled = c.trace;
+        SetSoftwareTrace(c.trace);
         ProjectSettings.IpVersion[0] = c.ip;
         ProjectSettings.IpVersionValid = 1;
         ProjectSettings.QlbVersion = c.firmware;

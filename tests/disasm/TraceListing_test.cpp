@@ -14,7 +14,7 @@ class TraceListingTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ResetGlobalState();
-        SoftwareTraceEnabled = true;
+        SetSoftwareTrace(true);
     }
     void TearDown() override { ResetGlobalState(); }
 };

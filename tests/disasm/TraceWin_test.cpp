@@ -28,7 +28,7 @@ class TraceWinTest : public ::testing::Test {
     void SetUp() override {
         App();
         ResetGlobalState();
-        SoftwareTraceEnabled = true;
+        SetSoftwareTrace(true);
     }
     void TearDown() override {
         delete form_;

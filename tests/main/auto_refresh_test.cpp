@@ -310,7 +310,7 @@ TEST_F(RunLoopRefreshTest, TargetSingleStepsRefreshAtMostTwiceASecond) {
     };
     SoftwareBreakpoints.resize(0x10000);
     SetCodeBreakpointFlag(SoftwareBreakpoints, CpuState.Pc + 30, true);
-    SoftwareTraceEnabled = true;
+    SetSoftwareTrace(true);
     const auto start = Clock::now();
     RunCommand();
     Finish();

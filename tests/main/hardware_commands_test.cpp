@@ -133,10 +133,10 @@ TEST_F(HardwareTest, TracedRunStepsUntilABreakpointAndRecordsEveryAddress) {
     SoftwareBreakpoints.resize(0x10000); // the link's program transfer sizes the tables
     const uint32_t pc = CpuState.Pc;
     SetCodeBreakpointFlag(SoftwareBreakpoints, pc + 5, true);
-    SoftwareTraceEnabled = true;
+    SetSoftwareTrace(true);
     RunCommand();
     Finish();
-    SoftwareTraceEnabled = false;
+    SetSoftwareTrace(false);
     EXPECT_EQ(CpuState.Pc, pc + 5);
     EXPECT_EQ(FakeTarget::steps, 5);
     EXPECT_EQ(TraceCount, 5);

@@ -97,7 +97,7 @@ TEST_F(ModelState, RxQueueRefusesBytesBeyondItsCapacityAndKeepsOrder) {
 TEST_F(ModelState, TraceRingKeepsTheLast1024AddressesWithOneNewest) {
     AddTraceEntry(0x1234); // trace off: nothing recorded
     EXPECT_EQ(TraceCount, 0);
-    SoftwareTraceEnabled = true;
+    SetSoftwareTrace(true);
     for (uint32_t a = 0; a < 1025; ++a)
         AddTraceEntry(a);
     EXPECT_EQ(TraceCount, 1025);

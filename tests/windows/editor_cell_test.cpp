@@ -145,7 +145,7 @@ TEST_F(CellEditorTest, OpensWithTheControlsOfProjectKindTraceAndIpVersion) {
     for (const Case &c : cases) {
         SetUp();
         Project(c.hardware, c.ipValid, c.ipMajor);
-        SoftwareTraceEnabled = c.trace;
+        SetSoftwareTrace(c.trace);
         if (c.soft.Read || c.soft.Write) ASSERT_TRUE(SetRamBreakpoint(c.soft));
         IdmHardBreakpoint = c.hard;
         ASSERT_TRUE(BeginCellEdit(CellKind::Ram, 0x30));
@@ -309,7 +309,7 @@ TEST_F(CellEditorTest, HardwareReadAndWriteExcludeEachOtherBelowIpVersion4) {
 
 TEST_F(CellEditorTest, CancelStoresAndSendsNothing) {
     Project(true, true, 4);
-    SoftwareTraceEnabled = true;
+    SetSoftwareTrace(true);
     CpuState.Iram[0x30].Value = 9;
     {
         ASSERT_TRUE(BeginCellEdit(CellKind::Ram, 0x30));

@@ -46,7 +46,7 @@ TEST_F(Marks, CornersByProjectTraceAndRecords) {
     for (const MarkCase &c : MarkCases) {
         ResetGlobalState();
         ProjectSettings.TargetType = c.targetType;
-        SoftwareTraceEnabled = c.trace;
+        SetSoftwareTrace(c.trace);
         if (c.soft) {
             ASSERT_TRUE(SetRamBreakpoint({0x21, 0, 1, 0, 0, 0}));
             ASSERT_TRUE(SetSfrBreakpoint({0x90, 0, 0, 1, 0, 0}));
@@ -78,7 +78,7 @@ TEST_F(Marks, RepaintPicksUpTheTrace) {
     RamWindow ram;
     ram.FormResize(569, 400);
     EXPECT_EQ(ram.Cell(0, 6).Mark, BreakMark::None);
-    SoftwareTraceEnabled = true;
+    SetSoftwareTrace(true);
     EXPECT_EQ(ram.Cell(0, 6).Mark, BreakMark::None);
     ram.BreakUpdate();
     EXPECT_EQ(ram.Cell(0, 6).Mark, BreakMark::Soft);
@@ -92,7 +92,7 @@ TEST_F(Marks, ClearAllBreakpointsRemovesEveryCorner) {
         HardwareSends = 0;
         MemoryWindowHooks.TargetSetHardBreakpoints = [] { ++HardwareSends; };
         ProjectSettings.TargetType = targetType;
-        SoftwareTraceEnabled = true;
+        SetSoftwareTrace(true);
         SetRamBreakpoint({0x21, 0, 1, 0, 0, 0});
         SetSfrBreakpoint({0x90, 0, 1, 0, 0, 0});
         SetXramBreakpoint({0x21, 0, 1, 0, 0, 0});

@@ -88,7 +88,7 @@ TEST_F(PrgWindowTest, GutterDrawsEachBreakpointKindAndThePcArrowAtTheirPixels) {
         ResetGlobalState();
         LoadCodeWithTables(std::vector<uint8_t>(8, 0x00)); // NOPs: line n shows address n
         ProjectSettings.TargetType = c.TargetType;
-        SoftwareTraceEnabled = c.Trace;
+        SetSoftwareTrace(c.Trace);
         SoftwareBreakpoints[0] = 1;
         OpcodeBreakpoints[1] = 1;
         PcBreakpoint.Enabled = 1;
@@ -207,7 +207,7 @@ TEST_F(PrgWindowTest, MenuItemsFollowTheProjectAndTheTraceSwitch) {
     EXPECT_TRUE(window_->MenuItem(ClearAllOpcodeBreaksItem)->isEnabled());
     EXPECT_FALSE(window_->MenuItem(ToggleSoftwareBreakpoint)->isEnabled());
     EXPECT_FALSE(window_->MenuItem(ClearAllSoftwareBreaksItem)->isEnabled());
-    SoftwareTraceEnabled = true;
+    SetSoftwareTrace(true);
     ProjectSettings.QlbInterface = QI_COM1;
     window_->PrgMenuPopup();
     EXPECT_TRUE(window_->MenuItem(ToggleSoftwareBreakpoint)->isEnabled());
@@ -236,7 +236,7 @@ TEST_F(PrgWindowTest, OpcodeToggleTestsTheTargetOnlyWhenSetting) {
 
 TEST_F(PrgWindowTest, ClearAllInAHardwareProjectSendsThePcBreakpointOff) {
     HardwareOverUsb();
-    SoftwareTraceEnabled = true;
+    SetSoftwareTrace(true);
     LoadCodeWithTables(std::vector<uint8_t>(8, 0x00));
     Open();
     Click(2);

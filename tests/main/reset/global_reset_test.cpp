@@ -185,7 +185,7 @@ std::vector<Global> Globals() {
          }},
         {"TraceCount", [] { return std::to_string(TraceCount); }, [] { TraceCount = 3; }},
         {"SoftwareTraceEnabled", [] { return std::to_string(SoftwareTraceEnabled); },
-         [] { SoftwareTraceEnabled = true; }},
+         [] { SetSoftwareTrace(true); }},
 
         {"RamBreakpoints", [] { return Size(RamBreakpoints); },
          [] {

@@ -1,0 +1,29 @@
+#pragma once
+// One word of everything rare in a simulator step, so that a step with none of it tests one word
+// beyond fetch, execute and marks, and a run's breakpoint test with only code breakpoints one
+// more. The setters of what the bits stand for keep the word: the trace switch (SetSoftwareTrace),
+// UpdateSimConfig (banking, ticking units) and the breakpoint operations (run-to, data entries).
+
+#include <atomic>
+#include <cstdint>
+
+enum RareStepFlag : uint32_t {
+    RARE_TRACE = 0x01,            // the software trace records each step
+    RARE_BANKING = 0x02,          // a banked project follows the bank-select SFR
+    RARE_UNITS = 0x04,            // peripheral units tick or catch up
+    RARE_RUN_TO = 0x08,           // a run-to address is armed
+    RARE_DATA_BREAKPOINTS = 0x10, // a data breakpoint table has entries
+};
+// The bits the step acts on; the others are for the breakpoint test.
+inline constexpr uint32_t kRareStepBits = RARE_TRACE | RARE_BANKING | RARE_UNITS;
+
+// The main thread switches the trace while the command thread steps: bit operations are atomic,
+// the step's relaxed load is a plain one.
+extern std::atomic<uint32_t> RareStepFlags;
+
+inline void SetRareStepFlag(uint32_t flag, bool on) {
+    if (on)
+        RareStepFlags.fetch_or(flag, std::memory_order_relaxed);
+    else
+        RareStepFlags.fetch_and(~flag, std::memory_order_relaxed);
+}
