@@ -19,18 +19,6 @@ namespace {
 
 using Range = std::pair<uint32_t, uint32_t>; // from, to (exclusive)
 
-enum FlashOption {
-    READ_ID,
-    CLR_LOCK,
-    SET_LOCK,
-    ERASE_SECTOR,
-    ERASE_CHIP,
-    CHECK_BLANK,
-    PROGRAM,
-    VERIFY,
-    SPECIFY_AREAS
-};
-
 struct SequenceState {
     bool Failed = false;
     bool Verified = false;
@@ -47,7 +35,7 @@ constexpr const char *kContinue = "\n\rDo you want continue ?";
 constexpr board::ReplyWait kReconnectWait{5000, 10};
 constexpr int kChipErasePauseMs = 100;
 
-bool Option(FlashOption option) {
+bool Option(FlashOptionIndex option) {
     return ProjectSettings.FlashOptions[option] == 1;
 }
 
@@ -304,7 +292,7 @@ bool UsbFlashBlankCheck(ProgressView *view) {
     if (!Connected()) return false;
     Caption(view, "Check Blank. Please wait...");
     Gauge(view, 0, 1);
-    if (Option(SPECIFY_AREAS)) {
+    if (Option(FO_SPECIFY_AREAS)) {
         for (auto [from, to] : FlashAreas())
             if (!CheckRange(Check::Blank, from, 0, to - from, to - from, view)) return false;
         return true;
@@ -319,7 +307,7 @@ bool UsbFlashVerify(ProgressView *view) {
     FlashReset();
     Caption(view, "Flash memory verify. Please wait...");
     Gauge(view, 0, 1);
-    if (Option(SPECIFY_AREAS)) {
+    if (Option(FO_SPECIFY_AREAS)) {
         for (auto [from, to] : FlashAreas())
             if (!CheckRange(Check::Verify, from, 0, to - from, to - from, view)) return false;
     } else if (!CheckWhole(Check::Verify, ImageLength(), view)) {
@@ -416,7 +404,7 @@ bool UsbFlashProgramStep(ProgressView *view) {
     if (!Connected()) return false;
     if (!ProgramCommandUsable()) return false;
     Caption(view, "Flash memory upload. Please wait...");
-    if (!Option(SPECIFY_AREAS)) {
+    if (!Option(FO_SPECIFY_AREAS)) {
         Gauge(view, 0, 1);
         return UsbFlashProgramAreas(0, ImageLength(), ImageLength(), view);
     }
@@ -499,16 +487,16 @@ void FlashProgramSequence(ProgressView *view) {
     }
     const uint32_t sectors = CurrentFlash()->SectorCount;
     const struct {
-        FlashOption option;
+        FlashOptionIndex option;
         bool (*run)(ProgressView *, uint32_t sectors);
     } steps[] = {
-        {READ_ID, [](ProgressView *v, uint32_t) { return UsbFlashReadId(v); }},
-        {CLR_LOCK, [](ProgressView *v, uint32_t n) { return SectorWalk(Walk::Clear, v, 0, n); }},
-        {ERASE_SECTOR, [](ProgressView *v, uint32_t) { return SectorWalk(Walk::Erase, v); }},
-        {ERASE_CHIP, [](ProgressView *v, uint32_t) { return UsbFlashEraseChip(v); }},
-        {CHECK_BLANK, [](ProgressView *v, uint32_t) { return UsbFlashBlankCheck(v); }},
-        {PROGRAM, [](ProgressView *v, uint32_t) { return UsbFlashProgramStep(v); }},
-        {VERIFY, [](ProgressView *v, uint32_t) { return UsbFlashVerify(v); }},
+        {FO_READ_ID, [](ProgressView *v, uint32_t) { return UsbFlashReadId(v); }},
+        {FO_CLR_LOCK, [](ProgressView *v, uint32_t n) { return SectorWalk(Walk::Clear, v, 0, n); }},
+        {FO_ERASE_SECTOR, [](ProgressView *v, uint32_t) { return SectorWalk(Walk::Erase, v); }},
+        {FO_ERASE_CHIP, [](ProgressView *v, uint32_t) { return UsbFlashEraseChip(v); }},
+        {FO_CHECK_BLANK, [](ProgressView *v, uint32_t) { return UsbFlashBlankCheck(v); }},
+        {FO_PROGRAM, [](ProgressView *v, uint32_t) { return UsbFlashProgramStep(v); }},
+        {FO_VERIFY, [](ProgressView *v, uint32_t) { return UsbFlashVerify(v); }},
     };
     for (const auto &step : steps) {
         if (!Option(step.option)) continue;
@@ -517,7 +505,7 @@ void FlashProgramSequence(ProgressView *view) {
             return;
         }
     }
-    if (Option(SET_LOCK)) SectorWalk(Walk::Set, view, 0, sectors);
+    if (Option(FO_SET_LOCK)) SectorWalk(Walk::Set, view, 0, sectors);
 }
 
 void UsbReconnectAfterFlash(ProgressView *) {
@@ -536,7 +524,7 @@ void UsbAfterFlashTransfer(ProgressView *view) {
     if (Sequence.Failed || (ProjectSettings.Download == 1 && !Sequence.Verified)) {
         FlashReset();
         Caption(view, "Program memory download. Please wait...");
-        if (Option(SPECIFY_AREAS) && ProjectSettings.Upload == 1 && !Sequence.Failed) {
+        if (Option(FO_SPECIFY_AREAS) && ProjectSettings.Upload == 1 && !Sequence.Failed) {
             for (auto [from, to] : ImageGaps())
                 UsbReadBackCode(view, from, 0, to - from);
         } else if (CurrentFlash() && InSystem()) {

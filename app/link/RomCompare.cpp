@@ -69,6 +69,24 @@ void CompareLogReset() {
 void CompareLogSummary() {
     WriteRomCompareReport(1);
 }
+
+namespace {
+
+bool CompareAreas() {
+    return ProjectSettings.RomEnable == 1 &&
+           (ProjectSettings.RomAreas[0].Compare == 1 || ProjectSettings.RomAreas[1].Compare == 1);
+}
+
+} // namespace
+
+void CompareReportReset() {
+    if (CompareAreas()) CompareLogReset();
+}
+
+void CompareReportSummary() {
+    if (CompareAreas()) CompareLogSummary();
+}
+
 void CompareLogMismatch(uint32_t address, uint8_t data, uint8_t expected) {
     WriteRomCompareReport(2, address, data, expected);
 }

@@ -11,6 +11,9 @@ std::string RomCompareReportPath();
 void WriteRomCompareReport(int mode, uint32_t address = 0, uint8_t data = 0, uint8_t expected = 0);
 void CompareLogReset();
 void CompareLogSummary();
+// The report is started and summed up only when ROM areas are enabled and one is marked for comparison.
+void CompareReportReset();
+void CompareReportSummary();
 void CompareLogMismatch(uint32_t address, uint8_t data, uint8_t expected);
 uint32_t RomCompareCount();
 // Compares a byte read back at `address` with the image when the address lies in a ROM area marked

@@ -29,19 +29,6 @@ void Caption(ProgressView *view, const std::string &text) {
     if (view) view->SetCaption(text);
 }
 
-bool CompareAreas() {
-    return ProjectSettings.RomEnable == 1 &&
-           (ProjectSettings.RomAreas[0].Compare == 1 || ProjectSettings.RomAreas[1].Compare == 1);
-}
-
-void ReportReset() {
-    if (CompareAreas()) CompareLogReset();
-}
-
-void ReportSummary() {
-    if (CompareAreas()) CompareLogSummary();
-}
-
 uint32_t ImageLength() {
     return uint32_t(CodeMemory.size());
 }
@@ -80,17 +67,17 @@ void Transfer(ProgressView *view) {
             DownloadBanks(view);
         } else {
             Caption(view, "Program memory download. Please wait...");
-            ReportReset();
+            CompareReportReset();
             Rs232ReadCodeRange(0, ImageLength(), ImageLength(), view);
-            ReportSummary();
+            CompareReportSummary();
         }
     } else if (ProjectSettings.RomEnable == 1 && Connected()) {
         Caption(view, "Program memory download. Please wait...");
-        ReportReset();
+        CompareReportReset();
         for (const RomAreaType &area : ProjectSettings.RomAreas)
             if ((area.Compare == 1 || area.Download == 1) && area.Size > 0)
                 Rs232ReadCodeRange(area.Address, area.Address + area.Size, area.Size, view);
-        ReportSummary();
+        CompareReportSummary();
     }
 }
 

@@ -28,19 +28,6 @@ void StoreReadBack(uint32_t address, uint8_t byte) {
     CodeMemory[address] = byte;
 }
 
-bool CompareAreas() {
-    return ProjectSettings.RomEnable == 1 &&
-           (ProjectSettings.RomAreas[0].Compare == 1 || ProjectSettings.RomAreas[1].Compare == 1);
-}
-
-void ReportReset() {
-    if (CompareAreas()) CompareLogReset();
-}
-
-void ReportSummary() {
-    if (CompareAreas()) CompareLogSummary();
-}
-
 void ReadBackStream(ProgressView *view, uint32_t start, uint32_t offset, uint32_t count) {
     Gauge(view, 0, count);
     UsbWritePipe1(board::StreamCodeRequest(start + offset));
@@ -132,9 +119,9 @@ void UsbDownloadBanks(ProgressView *view) {
         UsbSelectBank(uint8_t(b));
         // Bank b's own image is read into and compared with.
         SelectBank(uint8_t(b));
-        ReportReset();
+        CompareReportReset();
         UsbReadBackCode(view, 0, 0, uint32_t(CodeMemory.size()));
-        ReportSummary();
+        CompareReportSummary();
         SaveBankImage(uint8_t(b));
     }
 }
@@ -151,9 +138,9 @@ void UsbTransferBanks(ProgressView *view) {
 void UsbTransferProgram(ProgressView *view) {
     const uint32_t length = uint32_t(CodeMemory.size());
     if (ProjectSettings.FlashEnable == 1) {
-        ReportReset();
+        CompareReportReset();
         RunFlashSteps(view);
-        ReportSummary();
+        CompareReportSummary();
         return;
     }
     if (ProjectSettings.Upload == 1) {
@@ -162,14 +149,14 @@ void UsbTransferProgram(ProgressView *view) {
         UsbWriteProgramAreas(view);
     }
     if (UsbIpConnected && ProjectSettings.Download == 1) {
-        ReportReset();
+        CompareReportReset();
         Caption(view, "Program memory download. Please wait...");
         UsbReadBackCode(view, 0, 0, length);
-        ReportSummary();
+        CompareReportSummary();
     } else if (UsbIpConnected && ProjectSettings.RomEnable == 1) {
-        ReportReset();
+        CompareReportReset();
         for (const RomAreaType &area : ProjectSettings.RomAreas)
             if (area.Size > 0) UsbReadBackCode(view, area.Address, 0, area.Size);
-        ReportSummary();
+        CompareReportSummary();
     }
 }

@@ -14,19 +14,7 @@ namespace platform {
 class IniFile;
 }
 
-// FlashOptions by index, and their project-file keys.
-enum FlashOptionIndex : uint8_t {
-    FO_READ_ID = 0,
-    FO_CLR_LOCK = 1,
-    FO_SET_LOCK = 2,
-    FO_ERASE_SECTOR = 3,
-    FO_ERASE_CHIP = 4,
-    FO_CHECK_BLANK = 5,
-    FO_PROGRAM = 6,
-    FO_VERIFY = 7,
-    FO_SPECIFY_AREAS = 8,
-    FO_COUNT = 9,
-};
+// The project-file keys of FlashOptions, by `FlashOptionIndex`.
 extern const char *const FlashOptionKeys[FO_COUNT];
 
 // The two dialogs differ in a few rules.

@@ -132,6 +132,20 @@ struct TerminalSettingsType {
     uint8_t FlowCtrl = 0; // 0 hardware, 1 software, 2 none, 3 custom
 };
 
+// The flash programming steps the project chooses: indexes of ProjectSettings.FlashOptions.
+enum FlashOptionIndex : uint8_t {
+    FO_READ_ID = 0,
+    FO_CLR_LOCK = 1,
+    FO_SET_LOCK = 2,
+    FO_ERASE_SECTOR = 3,
+    FO_ERASE_CHIP = 4,
+    FO_CHECK_BLANK = 5,
+    FO_PROGRAM = 6,
+    FO_VERIFY = 7,
+    FO_SPECIFY_AREAS = 8,
+    FO_COUNT = 9,
+};
+
 struct FlashAreaType {
     uint32_t Address = 0;
     uint32_t Size = 0;
@@ -172,10 +186,8 @@ struct ProjectType {
     uint8_t Banking = 0;
     uint8_t RunToMainEnabled = 0;
     uint8_t FlashEnable = 0;
-    std::string FlashDevice; // the project reader keeps at most 255 characters
-    // read identifier, clear lock, set lock, erase sectors, erase chip, check blank, program,
-    // verify, use the specified areas
-    uint8_t FlashOptions[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+    std::string FlashDevice;                               // the project reader keeps at most 255 characters
+    uint8_t FlashOptions[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0}; // by FlashOptionIndex
     FlashAreaType FlashAreas[3];
     uint8_t RomEnable = 0;
     RomAreaType RomAreas[2];

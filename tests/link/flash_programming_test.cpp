@@ -20,18 +20,6 @@ using namespace linktest;
 
 namespace {
 
-enum Opt {
-    READ_ID,
-    CLR_LOCK,
-    SET_LOCK,
-    ERASE_SECTOR,
-    ERASE_CHIP,
-    CHECK_BLANK,
-    PROGRAM,
-    VERIFY,
-    SPECIFY_AREAS
-};
-
 qlbsim::FlashChipConfig Jedec() {
     return {0xBF, 0xB5, 17, {}, 3};
 }
@@ -61,8 +49,8 @@ struct FlashBench : BoardBench {
         ProjectSettings.Architecture = ARCH_GARRET;
         InstallFlashSteps();
     }
-    void Options(std::initializer_list<Opt> options) {
-        for (Opt o : options)
+    void Options(std::initializer_list<FlashOptionIndex> options) {
+        for (FlashOptionIndex o : options)
             ProjectSettings.FlashOptions[o] = 1;
     }
     // A pattern image of `size` bytes.
@@ -103,7 +91,7 @@ TEST_P(FlashForms, ProgramsAndVerifiesTheImage) {
     FlashBench b(GetParam());
     const size_t size = std::string(GetParam()) == "3.03" ? 0x300 : 0x3000;
     b.Pattern(size);
-    b.Options({READ_ID, ERASE_CHIP, CHECK_BLANK, PROGRAM, VERIFY});
+    b.Options({FO_READ_ID, FO_ERASE_CHIP, FO_CHECK_BLANK, FO_PROGRAM, FO_VERIFY});
     b.Transfer();
     EXPECT_EQ(b.Cells(0, uint32_t(size)), b.ImageBytes(0, uint32_t(size)));
     EXPECT_EQ(b.Cells(uint32_t(size), 0x100), std::vector<uint8_t>(0x100, 0xFF));
@@ -125,7 +113,7 @@ TEST_P(IntelForms, ProgramsBetweenItsLockCommands) {
     const size_t size = std::string(GetParam()) == "3.03" ? 0x300 : 0x5000;
     b.Pattern(size);
     std::fill(b.qlb.flash()->cells().begin(), b.qlb.flash()->cells().end(), 0x00);
-    b.Options({READ_ID, CLR_LOCK, ERASE_SECTOR, CHECK_BLANK, PROGRAM, VERIFY, SET_LOCK});
+    b.Options({FO_READ_ID, FO_CLR_LOCK, FO_ERASE_SECTOR, FO_CHECK_BLANK, FO_PROGRAM, FO_VERIFY, FO_SET_LOCK});
     b.Transfer();
     EXPECT_TRUE(b.messages.Texts().empty()) << b.messages.Texts()[0];
     EXPECT_EQ(b.Cells(0, uint32_t(size)), b.ImageBytes(0, uint32_t(size)));
@@ -145,7 +133,7 @@ TEST(FlashProgramming, ChipFaultsEndInTheirQuestions) {
     struct Case {
         const char *name;
         qlbsim::FlashChipConfig chip;
-        std::initializer_list<Opt> options;
+        std::initializer_list<FlashOptionIndex> options;
         const char *question;
     };
     qlbsim::FlashChipConfig locked = Intel(), stuck = Jedec(), never = Jedec();
@@ -155,13 +143,13 @@ TEST(FlashProgramming, ChipFaultsEndInTheirQuestions) {
     const Case cases[] = {
         {"locked block",
          locked,
-         {PROGRAM, VERIFY},
+         {FO_PROGRAM, FO_VERIFY},
          "Flash verify Failed at 0x000000.\n\rDo you want continue ?"},
         {"stuck cell",
          stuck,
-         {ERASE_CHIP, CHECK_BLANK},
+         {FO_ERASE_CHIP, FO_CHECK_BLANK},
          "Flash Blank check Failed at 0x000123.\n\rDo you want continue ?"},
-        {"never ready", never, {ERASE_SECTOR}, "Flash timeout (0x000000).\n\rDo you want continue ?"},
+        {"never ready", never, {FO_ERASE_SECTOR}, "Flash timeout (0x000000).\n\rDo you want continue ?"},
     };
     for (const Case &c : cases) {
         FlashBench b("3.05", c.chip);
@@ -200,7 +188,7 @@ TEST(FlashProgramming, AnEightyFiftyOneProjectTouchesTheFirst64KBOnly) {
     b.Pattern(0x100);
     std::vector<uint8_t> &cells = b.qlb.flash()->cells();
     std::fill(cells.begin(), cells.end(), 0x00);
-    b.Options({ERASE_SECTOR, CHECK_BLANK});
+    b.Options({FO_ERASE_SECTOR, FO_CHECK_BLANK});
     b.Transfer();
     EXPECT_EQ(b.Cells(0, 0x10000), std::vector<uint8_t>(0x10000, 0xFF));
     EXPECT_EQ(b.Cells(0x10000, 0x10000), std::vector<uint8_t>(0x10000, 0x00))
@@ -211,7 +199,7 @@ TEST(FlashProgramming, AnEightyFiftyOneProjectTouchesTheFirst64KBOnly) {
 TEST(FlashProgramming, SpecifiedAreaGoesToFlashAndTheRestToCodeMemory) {
     FlashBench b;
     b.Pattern(0xC000);
-    b.Options({CHECK_BLANK, PROGRAM, VERIFY, SPECIFY_AREAS});
+    b.Options({FO_CHECK_BLANK, FO_PROGRAM, FO_VERIFY, FO_SPECIFY_AREAS});
     ProjectSettings.FlashAreas[0] = {0x8000, 0x2000};
     ProjectSettings.Upload = 1;
     b.Transfer();
@@ -223,7 +211,7 @@ TEST(FlashProgramming, SpecifiedAreaGoesToFlashAndTheRestToCodeMemory) {
 TEST(FlashProgramming, UnsortedAreasLeaveTheirUnionOutOfTheCodeMemoryWrites) {
     FlashBench b;
     b.Pattern(0x6000);
-    b.Options({PROGRAM, SPECIFY_AREAS});
+    b.Options({FO_PROGRAM, FO_SPECIFY_AREAS});
     ProjectSettings.FlashAreas[0] = {0x4000, 0x1000};
     ProjectSettings.FlashAreas[1] = {0x1000, 0x1000};
     ProjectSettings.FlashAreas[2] = {0x1800, 0x1000}; // overlaps area 1
@@ -235,7 +223,7 @@ TEST(FlashProgramming, UnsortedAreasLeaveTheirUnionOutOfTheCodeMemoryWrites) {
 TEST(FlashProgramming, AreaOutsideTheImageFailsWithAMessage) {
     FlashBench b;
     b.Pattern(0x1000);
-    b.Options({PROGRAM, SPECIFY_AREAS});
+    b.Options({FO_PROGRAM, FO_SPECIFY_AREAS});
     ProjectSettings.FlashAreas[0] = {0x8000, 0x100};
     b.Transfer();
     EXPECT_TRUE(FlashSequenceFailed());
@@ -250,7 +238,7 @@ TEST(FlashProgramming, ProgramCommandOfSixtyStepsFailsBeforeAnythingIsWritten) {
         FlashDevices[size_t(CurrentFlashDevice)].Commands[FindFlashCommand(board::FC_PROGRAM)];
     program.Steps.insert(program.Steps.begin(), 57,
                          board::FlashStepType{0x5555, 0xF0, board::FS_WRITE_CONST});
-    b.Options({PROGRAM});
+    b.Options({FO_PROGRAM});
     b.Transfer();
     EXPECT_TRUE(FlashSequenceFailed());
     EXPECT_TRUE(b.BlockWrites().empty());
@@ -273,7 +261,7 @@ TEST(FlashProgramming, InSystemWindowSplitsProgramVerifyAndReadBack) {
         FlashBench b;
         InSystemDevice();
         b.Pattern(size);
-        b.Options({PROGRAM, VERIFY});
+        b.Options({FO_PROGRAM, FO_VERIFY});
         ProjectSettings.Download = 1;
         b.Transfer();
         EXPECT_EQ(b.Cells(0x10000, 0x8000), b.ImageBytes(0, 0x8000)) << size;
@@ -349,7 +337,7 @@ TEST(FlashProgramming, InSystemSplitHandlesBlocksAroundAWindowAboveZero) {
 TEST(FlashProgramming, NoAtTheFirstVerifyQuestionFailsAndReadsTheImageBack) {
     FlashBench b;
     b.Pattern(0x400);
-    b.Options({VERIFY, SET_LOCK});
+    b.Options({FO_VERIFY, FO_SET_LOCK});
     b.messages.Answer(platform::MessageAnswer::No);
     b.Transfer();
     EXPECT_TRUE(FlashSequenceFailed());
@@ -364,7 +352,7 @@ TEST(FlashProgramming, YesAtEveryVerifyQuestionGoesOnFromTheNextAddress) {
     FlashBench b;
     b.Image(0x300, 0xFF);
     CodeMemory[0x10] = 0x00, CodeMemory[0x11] = 0x01, CodeMemory[0x2FF] = 0x02;
-    b.Options({VERIFY});
+    b.Options({FO_VERIFY});
     for (int i = 0; i < 3; ++i)
         b.messages.Answer(platform::MessageAnswer::Yes);
     b.Transfer();
@@ -392,7 +380,7 @@ TEST(FlashProgramming, VerifyComparesOutsideTheRomAreasWhateverTheRomOption) {
     CodeMemory[0x200] = 0x00;
     ProjectSettings.RomEnable = 1;
     ProjectSettings.RomAreas[0] = {0x0000, 0x100, 0, 0};
-    b.Options({VERIFY});
+    b.Options({FO_VERIFY});
     b.messages.Answer(platform::MessageAnswer::No);
     b.Transfer();
     ASSERT_EQ(b.messages.Texts().size(), 1u);
@@ -405,7 +393,7 @@ TEST(FlashProgramming, DeviceWithoutProgramFailsTheStepWithAMessage) {
     b.Pattern(0x100);
     board::FlashDeviceType &device = FlashDevices[size_t(CurrentFlashDevice)];
     device.Commands.erase(device.Commands.begin() + FindFlashCommand(board::FC_PROGRAM));
-    b.Options({PROGRAM, VERIFY});
+    b.Options({FO_PROGRAM, FO_VERIFY});
     b.Transfer();
     EXPECT_TRUE(FlashSequenceFailed());
     EXPECT_TRUE(b.BlockWrites().empty());
@@ -418,7 +406,7 @@ TEST(FlashProgramming, ALogThatCannotBeCreatedIsReportedOnceAndProgrammingGoesOn
     b.Pattern(0x200);
     FlashDebugEnabled = true;
     LinkHooks.ProjectFolder = [] { return std::string("/nonexistent/folder"); };
-    b.Options({ERASE_CHIP, PROGRAM, VERIFY});
+    b.Options({FO_ERASE_CHIP, FO_PROGRAM, FO_VERIFY});
     b.Transfer();
     ASSERT_EQ(b.messages.Texts().size(), 1u);
     EXPECT_NE(b.messages.Texts()[0].find("flash_debug.txt"), std::string::npos);
@@ -429,7 +417,7 @@ TEST(FlashProgramming, ALogThatCannotBeCreatedIsReportedOnceAndProgrammingGoesOn
 TEST(FlashProgramming, AnswerAfterSevenSecondsNeitherDeadlocksNorLeavesAThread) {
     FlashBench b;
     b.Image(0x10, 0x00);
-    b.Options({READ_ID});
+    b.Options({FO_READ_ID});
     FlashDevices[size_t(CurrentFlashDevice)].DeviceId = 0x77; // not the chip's: the question comes
     SetCheckThreadPeriod(1000);
     SlowAnswer slow;
