@@ -14,6 +14,7 @@
 #include "app/model/ProjectFile.h"
 #include "app/model/banking.h"
 #include "app/model/sim.h"
+#include "app/model/simconfig.h"
 #include "app/model/vars.h"
 #include "platform/messages.h"
 
@@ -105,6 +106,7 @@ void LoadProgram() {
         CpuState.CurrentBank = 0;
         SelectBank(CpuState.CurrentBank);
         OpcodeBreakpoints.resize(n);
+        UpdateSimConfig(); // the step's prepared settings now switch banks
     } else {
         SizeCodeArrays(CodeMemory.size());
     }
