@@ -36,15 +36,6 @@ RunState &Run() {
     return run;
 }
 
-uint8_t SpaceOf(uint32_t address) {
-    return address >> 24;
-}
-
-bool IsCodeAddress(uint32_t address) {
-    const uint8_t s = SpaceOf(address);
-    return s != AG_SPACE_XDATA && s != AG_SPACE_PXDATA && s != AG_SPACE_DATA && s != AG_SPACE_IDATA;
-}
-
 unsigned NodeType(const AgBreakpointNode *node) {
     return node->flags & AG_BP_TYPE_MASK;
 }
@@ -73,7 +64,7 @@ template <class Fn> void ForNodes(Fn fn) {
 AgBreakpointNode *ExecNodeAt(uint32_t pc) {
     AgBreakpointNode *found = nullptr;
     ForNodes([&](AgBreakpointNode *node) {
-        if (!found && NodeType(node) == AG_BP_EXEC && Enabled(node) && IsCodeAddress(node->address) &&
+        if (!found && NodeType(node) == AG_BP_EXEC && Enabled(node) && IsCodeSpace(Space(node->address)) &&
             (node->address & 0xFFFFFF) == (pc & 0xFFFFFF))
             found = node;
     });
@@ -102,7 +93,7 @@ void ClearExecBits(uint32_t address) {
 void UnlinkFirstOfSpace(uint8_t space) {
     AgBreakpointNode *first = nullptr;
     ForNodes([&](AgBreakpointNode *node) {
-        if (!first && SpaceOf(node->address) == space) first = node;
+        if (!first && Space(node->address) == space) first = node;
     });
     if (!first || !first->next) return;
     ClearExecBits(first->address);
@@ -189,8 +180,8 @@ void SetHwCodeBreakpoint(bool enable, uint32_t address) {
 
 void ArmBreakpoint(bool arm, AgBreakpointNode *node) {
     const bool on = arm && Enabled(node);
-    const uint8_t space = SpaceOf(node->address);
-    if (NodeType(node) == AG_BP_ACCESS || !IsCodeAddress(node->address)) {
+    const uint8_t space = Space(node->address);
+    if (NodeType(node) == AG_BP_ACCESS || !IsCodeSpace(Space(node->address))) {
         uint8_t mode = on ? (node->accessKind & 3) : 0, value = 0;
         if (on && ExpressionValue(node->expression, value))
             mode = static_cast<uint8_t>(mode << 2 | mode);
@@ -557,7 +548,7 @@ uint32_t RunBpInfo(uint32_t code, uint32_t address) {
         });
     } else {
         uint16_t *word = AttributeWord(address);
-        if (!word && IsCodeAddress(address) && (address & 0xFFFFFF) >= 0x10000)
+        if (!word && IsCodeSpace(Space(address)) && (address & 0xFFFFFF) >= 0x10000)
             word = AttributeWordGrowing(address);
         if (!word) return 0x80000000u;
         switch (code) {
@@ -576,7 +567,7 @@ uint32_t RunBpInfo(uint32_t code, uint32_t address) {
             *word &= static_cast<uint16_t>(~(kAttrExecEnabled | kAttrExecDisabled));
             break;
         case 11:
-            if (!ProbeOpcodeBreakpoint(address)) UnlinkFirstOfSpace(SpaceOf(address));
+            if (!ProbeOpcodeBreakpoint(address)) UnlinkFirstOfSpace(Space(address));
             word = AttributeWord(address);
             if (word) *word = static_cast<uint16_t>((*word & ~kAttrExecDisabled) | kAttrExecEnabled);
             break;
@@ -592,7 +583,7 @@ uint32_t RunBpInfo(uint32_t code, uint32_t address) {
 namespace {
 
 int AccessClass(const AgBreakpointNode *node) {
-    const uint8_t space = SpaceOf(node->address);
+    const uint8_t space = Space(node->address);
     if (space == AG_SPACE_XDATA || space == AG_SPACE_PXDATA) return 0;
     if (space == AG_SPACE_DATA) return (node->address & 0x80) ? 2 : 1;
     if (space == AG_SPACE_IDATA) return 1;
@@ -620,7 +611,7 @@ AgBreakpointNode *RunBreakFunc(uint32_t code, uint32_t address, AgBreakpointNode
     if (code != 5) {
         uint16_t *word = AttributeWord(address);
         if (!word) {
-            if (SpaceOf(address) == AG_SPACE_XDATA && (address & 0xFFFFFF) > 0xFFFF)
+            if (Space(address) == AG_SPACE_XDATA && (address & 0xFFFFFF) > 0xFFFF)
                 AttributeWordGrowing(address);
             return nullptr;
         }
@@ -629,10 +620,10 @@ AgBreakpointNode *RunBreakFunc(uint32_t code, uint32_t address, AgBreakpointNode
     case 1:
     case 4: {
         if (!node) return nullptr;
-        const bool code_ = NodeType(node) == AG_BP_EXEC && IsCodeAddress(node->address);
+        const bool code_ = NodeType(node) == AG_BP_EXEC && IsCodeSpace(Space(node->address));
         if (Enabled(node)) {
             if (code_ && !ProbeOpcodeBreakpoint((node->address & 0xFFFFFF) | 0xFF000000))
-                UnlinkFirstOfSpace(SpaceOf(node->address));
+                UnlinkFirstOfSpace(Space(node->address));
             if (uint16_t *w = AttributeWord(address))
                 *w = static_cast<uint16_t>((*w & ~kAttrExecDisabled) | kAttrExecEnabled);
         } else if (uint16_t *w = AttributeWord(address)) {

@@ -45,15 +45,6 @@ Memory &Mem() {
     return memory;
 }
 
-uint8_t Space(uint32_t address) {
-    return address >> 24;
-}
-
-bool IsCodeSpace(uint8_t space) {
-    return space != AG_SPACE_XDATA && space != AG_SPACE_PXDATA && space != AG_SPACE_DATA &&
-           space != AG_SPACE_IDATA;
-}
-
 bool IsByteSpace(uint8_t space) {
     return space == AG_SPACE_DATA || space == AG_SPACE_IDATA || space == AG_SPACE_PXDATA;
 }
@@ -613,6 +604,15 @@ uint32_t AddBankToPc(uint32_t pc) {
 
 uint32_t BoardCodeAddress(uint32_t address) {
     return BankingOn() ? address & 0xFFFF : address & 0xFFFFFF;
+}
+
+uint8_t Space(uint32_t address) {
+    return address >> 24;
+}
+
+bool IsCodeSpace(uint8_t space) {
+    return space != AG_SPACE_XDATA && space != AG_SPACE_PXDATA && space != AG_SPACE_DATA &&
+           space != AG_SPACE_IDATA;
 }
 
 } // namespace agdi

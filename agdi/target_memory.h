@@ -66,4 +66,9 @@ uint32_t AddBankToPc(uint32_t pc);
 // The address as the board takes it: without bank bits when banking is on.
 uint32_t BoardCodeAddress(uint32_t address);
 
+// The memory space of a host address (its top byte), and whether a space is code: every space but the
+// data spaces.
+uint8_t Space(uint32_t address);
+bool IsCodeSpace(uint8_t space);
+
 } // namespace agdi
