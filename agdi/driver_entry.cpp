@@ -200,7 +200,10 @@ int32_t Capabilities(int32_t code, AgCapRecord *record) {
         ParseDriverOptions(
             std::string_view(record->options, strnlen(record->options, record->optionsCapacity)),
             State().options);
-        if (!dialog(State().options)) return 0;
+        // The dialog edits a copy: a cancelled one leaves nothing behind for the next connection end.
+        DriverOptions edited = State().options;
+        if (!dialog(edited)) return 0;
+        State().options = edited;
         WriteOptionsBack(record->options, record->optionsCapacity);
         return 1;
     }
