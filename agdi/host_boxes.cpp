@@ -1,8 +1,20 @@
 #include "agdi/host_boxes.h"
 
+#include <atomic>
+
 #include "agdi/driver_state.h"
 
 namespace agdi {
+
+namespace {
+
+std::atomic<BoxView> boxView{nullptr};
+
+} // namespace
+
+void SetBoxView(BoxView view) {
+    boxView = view;
+}
 
 platform::MessageAnswer HostBoxes::Show(std::string_view caption, std::string_view text,
                                         platform::MessageKind kind, platform::MessageButtons buttons) {
@@ -16,6 +28,9 @@ platform::MessageAnswer HostBoxes::Show(std::string_view caption, std::string_vi
             return answer == AG_ANSWER_OK ? platform::MessageAnswer::Ok : platform::MessageAnswer::Cancel;
         return platform::MessageAnswer::Ok;
     }
+    if (BoxView view = boxView.load())
+        if (std::optional<platform::MessageAnswer> answer = view(caption, text, kind, buttons))
+            return *answer;
     std::lock_guard lock(mutex_);
     recorded_.push_back(std::string(caption) + "|" + std::string(text));
     return platform::DefaultAnswer(buttons);

@@ -1,12 +1,14 @@
 #pragma once
 // The driver's message boxes ("Connection error", "Target Monitor Notification"), shown through
 // platform::ShowMessage. The library installs HostBoxes, which hands each box to the host window's box
-// function; without one (headless) it records the box and answers with the first button. Tests of the
+// function; without one to its box view (the Qt form while the process runs a QApplication); when
+// neither shows it (headless) it records the box and answers with the first button. Tests of the
 // driver's logic install a platform::MessageRecorder instead (scripted answers).
 //
 // Boxes come from the poll thread too: nothing here waits for another thread.
 
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,13 @@ class HostBoxes : public platform::MessageHandler {
 
 // Installs the library's HostBoxes once (later calls do nothing).
 void InstallHostBoxes();
+
+// A form that shows the boxes itself: the answer, or nothing when it cannot show this box now. It is
+// asked from any thread and must not wait for another one.
+using BoxView = std::optional<platform::MessageAnswer> (*)(std::string_view caption, std::string_view text,
+                                                           platform::MessageKind kind,
+                                                           platform::MessageButtons buttons);
+void SetBoxView(BoxView view);
 
 inline constexpr const char *kConnectionErrorCaption = "Connection error";
 inline constexpr const char *kNotificationCaption = "Target Monitor Notification";
