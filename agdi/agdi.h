@@ -86,8 +86,9 @@ typedef struct AgHostWindow {
     intptr_t (*send)(void *context, uint32_t message, uintptr_t wParam, intptr_t lParam);
     // Queued; may be called from any thread (the driver's poll thread posts).
     void (*post)(void *context, uint32_t message, uintptr_t wParam, intptr_t lParam);
-    // A message box; null: the driver answers with the box's first button. May be called from the
-    // driver's poll thread, where an OK-only box must not wait for the user (the host queues it).
+    // A message box; null: the driver shows it as a Qt box while the process runs a QApplication, or
+    // answers with the box's first button. May be called from the driver's poll thread, where an
+    // OK-only box must not wait for the user (the host queues it).
     int32_t (*box)(void *context, const char *caption, const char *text, uint32_t style);
 } AgHostWindow;
 

@@ -1,7 +1,8 @@
 #pragma once
 // Where the set-up dialogs plug in ("Target Setup", "Flash Download Setup"). A dialog edits the options
-// in place and returns true on OK. Without one (until the dialogs are built, and in hosts without a
-// GUI) DllUv3Cap 1 and 110 return 0 and the "Target Settings" entry changes nothing.
+// it is given and returns true on OK; its callers hand it a copy and keep the copy only then. The library
+// installs Qt views, which show nothing and return false unless the process runs a QApplication: then
+// DllUv3Cap 1 and 110 return 0 and the "Target Settings" entry changes nothing, as without a dialog.
 
 #include "agdi/options.h"
 

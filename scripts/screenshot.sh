@@ -173,3 +173,8 @@ done
 cmake --build build/release -j3 --target link_ui_tests
 QT_QPA_PLATFORM=offscreen FLASH_SETTINGS_PNG="$PWD/build/screenshots/flash-settings.png" \
   build/release/tests/link/ui/link_ui_tests --gtest_filter=FormBench.ShowsTheDeviceAndItsSectors >/dev/null
+# The target driver's "Target Setup" as the library shows it (JTAG, caches, an exclude window, four
+# banks): driver-target-setup.png.
+cmake --build build/release -j3 --target agdi-target-shot
+QT_QPA_PLATFORM=offscreen build/release/tests/agdi/ui/agdi-target-shot \
+  "$PWD/build/screenshots/driver-target-setup.png" >/dev/null

@@ -120,9 +120,20 @@ TEST(TargetSetupView, EnterTakesTheFieldBeingEditedAndCancelKeepsEverything) {
 
     const DriverOptions before = options;
     D cancel({[](QWidget *w) {
+        // Every kind of edit, then Cancel.
         D::Choose(w, agdi::kSetupPort, 1);
         D::Type(w, agdi::kSetupIrPrefix, "9");
-        Press(w, agdi::kSetupBanking);
+        D::Choose(w, agdi::kSetupPort, 0);
+        D::Type(w, agdi::kSetupClock, "33");
+        for (int id : {agdi::kSetupCacheXdata, agdi::kSetupDownload, agdi::kSetupUpload,
+                       agdi::kSetupCacheCode, agdi::kSetupExclude, agdi::kSetupBanking})
+            Press(w, id);
+        D::Type(w, agdi::kSetupExcludeStart, "0x100");
+        D::Choose(w, agdi::kSetupBanks, 3);
+        D::Choose(w, agdi::kSetupBankList, 5);
+        D::Type(w, agdi::kSetupBankSelect, "0x55");
+        for (int id : {agdi::kSetupBankStart, agdi::kSetupBankEnd, agdi::kSetupBankSfr})
+            D::Type(w, id, "0x99");
         Press(w, 2);
     }});
     EXPECT_FALSE(agdi::ShowTargetSetup(options));
