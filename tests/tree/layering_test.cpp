@@ -96,6 +96,7 @@ bool MayUseQt(const std::string &path) {
 std::string LayerOf(const std::string &path) {
     // The plug-ins' own dialog views sit above their plug-in only.
     if (StartsWith(path, "agsi/ui/")) return "agsi/ui";
+    if (StartsWith(path, "agdi/ui/")) return "agdi/ui";
     if (path.find("/ui/") != std::string::npos || path == "app/main/main.cpp") return "ui";
     if (StartsWith(path, "app/")) {
         const std::size_t slash = path.find('/', 4);
@@ -118,6 +119,7 @@ const std::map<std::string, std::set<std::string>> kAllowed = {
     {"agsi", {"platform"}},
     {"agsi/ui", {"agsi", "platform"}},
     {"agdi", {"board", "platform"}},
+    {"agdi/ui", {"agdi", "board", "platform"}},
     {"regtool", {"platform"}},
     {"ui",
      {"app/model", "app/disasm", "app/debuginfo", "app/link", "app/windows", "app/main", "board",
