@@ -173,3 +173,7 @@ done
 cmake --build build/release -j3 --target link_ui_tests
 QT_QPA_PLATFORM=offscreen FLASH_SETTINGS_PNG="$PWD/build/screenshots/flash-settings.png" \
   build/release/tests/link/ui/link_ui_tests --gtest_filter=FormBench.ShowsTheDeviceAndItsSectors >/dev/null
+# The driver's "Flash Download Setup" on data/FLASH with SST39SF010A chosen: driver-flash-setup.png.
+cmake --build build/release -j3 --target agdi_flash_setup_view_tests
+QT_QPA_PLATFORM=offscreen DRIVER_FLASH_SETUP_PNG="$PWD/build/screenshots/driver-flash-setup.png" \
+  build/release/tests/agdi/agdi_flash_setup_view_tests --gtest_filter='*PictureOnTheInstalledDevices' >/dev/null
