@@ -159,10 +159,19 @@ TEST_F(FlashSetup, FolderFromTheStoreIsFixedAndWithoutOneTheFieldAsksForIt) {
     EXPECT_EQ(m.Items(FSD_DEVICE).size(), 5u);
     EXPECT_EQ(m.Text(FSD_DEVICE), "SST : SST39SF010A");
     EXPECT_EQ(m.Text(FSD_ADDRESS), "17");
-    m.Leave(FSD_FOLDER, (folder_ / "missing").string());
-    EXPECT_TRUE(m.Items(FSD_DEVICE).empty());
-    EXPECT_EQ(m.Options().flashFile, "");
-    EXPECT_EQ(State().options.flashFile, "") << "the driver's own options were never touched";
+    fs::create_directory(folder_ / "empty");
+    for (const fs::path &empty : {folder_ / "missing", folder_ / "empty"}) {
+        m.Leave(FSD_FOLDER, folder_.string());
+        m.Leave(FSD_FOLDER, empty.string());
+        EXPECT_TRUE(m.Items(FSD_DEVICE).empty());
+        EXPECT_EQ(m.Text(FSD_DEVICE), kChooseFlashDeviceText);
+        EXPECT_EQ(m.Options().flashFile, "") << "a folder without files clears -MF";
+        EXPECT_FALSE(m.Enabled(FSD_NAME));
+    }
+    m.Leave(FSD_FOLDER, "");
+    EXPECT_EQ(m.Text(FSD_FOLDER), kNoFlashFolderText);
+    EXPECT_EQ(m.Options().flashFolder, "");
+    EXPECT_EQ(State().options, DriverOptions{}) << "the driver's own options were never touched";
 }
 
 TEST_F(FlashSetup, DeviceListTextsAndTheChoiceAtOpening) {
