@@ -20,12 +20,16 @@ const board::FlashDeviceType *CurrentFlashDevice() {
 }
 
 int FlashResolveFolder() {
+    return FlashResolveFolder(State().options);
+}
+
+int FlashResolveFolder(const DriverOptions &options) {
     const platform::Settings settings;
     if (std::optional<std::string> path = settings.ReadString(platform::kDriverSettingsKey, "Path")) {
         Flash().folder = *path + "/C51/Flash";
         return 2;
     }
-    Flash().folder = State().options.flashFolder;
+    Flash().folder = options.flashFolder;
     return Flash().folder.empty() ? 0 : 1;
 }
 
@@ -41,10 +45,14 @@ std::filesystem::path Folder() {
 } // namespace
 
 void FlashScanDirectory() {
+    FlashScanDirectory(State().options);
+}
+
+void FlashScanDirectory(DriverOptions &options) {
     board::FlashDeviceList &t = Flash().table;
     t.Clear();
     t.Load(Folder());
-    if (t.Devices.empty()) State().options.flashFile.clear();
+    if (t.Devices.empty()) options.flashFile.clear();
 }
 
 size_t FlashLoadDeviceIni(const std::string &fileName, size_t index) {
@@ -61,10 +69,14 @@ size_t FlashLoadDeviceIni(const std::string &fileName, size_t index) {
 }
 
 void FlashSelectByOption() {
+    FlashSelectByOption(State().options);
+}
+
+void FlashSelectByOption(const DriverOptions &options) {
     board::FlashDeviceList &t = Flash().table;
     t.Current = -1;
     for (size_t i = 0; i < t.Devices.size(); ++i)
-        if (t.Devices[i].FileName == State().options.flashFile) {
+        if (t.Devices[i].FileName == options.flashFile) {
             t.Current = static_cast<int>(i);
             return;
         }

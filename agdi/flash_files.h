@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "agdi/options.h"
 #include "board/flash_device.h"
 
 namespace agdi {
@@ -25,6 +26,10 @@ int FlashResolveFolder();
 // Empties the table and reads every "*.ini" of the folder (any case, in name order); a folder without
 // one clears -MF.
 void FlashScanDirectory();
+// The same on options other than the driver's own (the set-up dialog's working copy).
+int FlashResolveFolder(const DriverOptions &options);
+void FlashScanDirectory(DriverOptions &options);
+void FlashSelectByOption(const DriverOptions &options);
 // Reads the folder's file into entry `index` (a new entry when `index` is the table's size); index + 1,
 // or `index` when the file cannot be read.
 size_t FlashLoadDeviceIni(const std::string &fileName, size_t index);

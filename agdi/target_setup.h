@@ -44,10 +44,6 @@ enum TargetSetupControl : int {
     kSetupHelp = 5037,
 };
 
-// A number typed into the dialog's address and byte fields: hexadecimal with a "0x"/"0X" prefix or an
-// "h"/"H" suffix, otherwise decimal digits only. Anything else, or a value of `limit` or more, is 0.
-uint32_t DialogNumber(std::string_view text, uint32_t limit);
-
 class TargetSetup {
   public:
     explicit TargetSetup(const DriverOptions &options);

@@ -178,3 +178,7 @@ QT_QPA_PLATFORM=offscreen FLASH_SETTINGS_PNG="$PWD/build/screenshots/flash-setti
 cmake --build build/release -j3 --target agdi-target-shot
 QT_QPA_PLATFORM=offscreen build/release/tests/agdi/ui/agdi-target-shot \
   "$PWD/build/screenshots/driver-target-setup.png" >/dev/null
+# The driver's "Flash Download Setup" on data/FLASH with SST39SF010A chosen: driver-flash-setup.png.
+cmake --build build/release -j3 --target agdi_flash_setup_view_tests
+QT_QPA_PLATFORM=offscreen DRIVER_FLASH_SETUP_PNG="$PWD/build/screenshots/driver-flash-setup.png" \
+  build/release/tests/agdi/agdi_flash_setup_view_tests --gtest_filter='*PictureOnTheInstalledDevices' >/dev/null

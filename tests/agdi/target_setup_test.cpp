@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "agdi/dialog_number.h"
 #include "agdi/driver_entry.h"
 #include "agdi/driver_state.h"
 #include "agdi/setup_seam.h"
