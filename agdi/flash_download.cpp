@@ -440,7 +440,7 @@ uint32_t FlashErasePhase() {
         WaitStateGuard wait;
         FlashReset();
         for (uint32_t start : BlocksUnder(chunks))
-            if (!FlashClearLock(start)) return Fail("Clear Lock-Bits failed.");
+            if (!FlashClearLock(start) || LinkDown()) return Fail("Clear Lock-Bits failed.");
     }
     if (!(flags & (kChipErase | kSectorErase))) return 0;
     bool ok;
@@ -454,7 +454,7 @@ uint32_t FlashErasePhase() {
             ok = FlashEraseChip();
         }
     }
-    if (!ok) {
+    if (!ok || LinkDown()) {
         WriteOutput("Flash Erase failed.\n");
         return Fail(nullptr);
     }
@@ -506,6 +506,8 @@ bool Program(const std::vector<Chunk> &chunks, uint64_t total) {
             ProgressPercent(done, total);
         }
     }
+    // Programming sends without replies: a board lost under it shows in the next exchange.
+    ok = ok && !LinkDown();
     if (ok) {
         ProgressPercent(1, 1);
         WriteOutput("Flash Write Done: %llu bytes programmed.\n", static_cast<unsigned long long>(written));
@@ -580,7 +582,7 @@ uint32_t FlashProgramPhase() {
     if (result == 0 && (flags & kSetLock)) {
         WaitStateGuard wait;
         for (uint32_t start : BlocksUnder(chunks))
-            if (!FlashSetLock(start)) {
+            if (!FlashSetLock(start) || LinkDown()) { // the lock commands' own waits decide nothing
                 result = start | kFailed;
                 break;
             }
