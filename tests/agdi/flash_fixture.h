@@ -13,6 +13,9 @@ namespace agditest {
 
 // A JEDEC chip of 128 KB in 4 KB sectors, as the simulated board's chip answers.
 extern const char *const kJedecDevice;
+// An Intel chip of 128 KB: four 2 KB blocks, then thirty of 4 KB, with lock commands; its status
+// through 0x70, the array again through 0xFF.
+extern const char *const kIntelDevice;
 
 class TempFolder {
   public:
@@ -28,6 +31,8 @@ class TempFolder {
 };
 
 qlbsim::BoardConfig ChipBoard(const std::string &firmware);
+// The Intel chip of kIntelDevice, with these sectors locked at start.
+qlbsim::BoardConfig IntelBoard(const std::string &firmware, std::vector<uint32_t> locked = {});
 
 // "-U1 -T1 -O<flags> -MF<file> -MD"<folder>"".
 std::string Options(uint32_t flags, const TempFolder &folder, const std::string &file = "SST.ini");

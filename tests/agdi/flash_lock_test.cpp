@@ -18,32 +18,6 @@ namespace {
 constexpr uint32_t kChipErase = 0x10, kSectorErase = 0x20, kProgram = 0x200, kVerify = 0x400,
                    kSetLock = 0x800, kReadId = 0x1000, kClearLock = 0x2000, kBlankCheck = 0x4000;
 
-// 128 KB: four 2 KB blocks, then thirty of 4 KB; status through 0x70, array through 0xFF.
-const char *kIntelDevice = "[GENERAL]\nMANUFACTURE=0x89\nDEVICE=0x9C\nNAME=Blocks\nTIMEOUT=3000\n"
-                           "[GEOMETRY]\nSIZE=17\nERASE_BLOCK=2\n"
-                           "[ERASE_BLOCK_0]\nREGION_SIZE=8\nREGION_NUMBER=4\n"
-                           "[ERASE_BLOCK_1]\nREGION_SIZE=16\nREGION_NUMBER=30\n"
-                           "[COMMANDS]\n"
-                           "RESET=-0x0000 -#0x50 -0x0000 -#0xFF\n"
-                           "PROGRAM=-ADDR -#0x40 -ADDR -#WR\n"
-                           "SECTOR_ERASE=-ADDR -#0x20 -ADDR -#0xD0\n"
-                           "MANUFACTURE_ID=-0x0000 -#0x90 -0x0000 -#RD\n"
-                           "DEVICE_ID=-0x0000 -#0x90 -0x0001 -#RD\n"
-                           "CLR_BLOCK_LOCK=-ADDR -#0x60 -ADDR -#0xD0\n"
-                           "SET_BLOCK_LOCK=-ADDR -#0x60 -ADDR -#0x01\n"
-                           "READ_END=-ADDR -#0xFF\n"
-                           "[STATUS]\nREADY_SEQ=-ADDR -#0x70 -ADDR -#RD\nREADY_VAL=0x80\n";
-
-qlbsim::BoardConfig IntelBoard(const std::string &firmware, std::vector<uint32_t> locked) {
-    qlbsim::BoardConfig config = ChipBoard(firmware);
-    config.flash->kind = qlbsim::FlashChipConfig::Kind::Intel;
-    config.flash->manufacturerId = 0x89;
-    config.flash->deviceId = 0x9C;
-    config.flash->sectorSizes = {0x800, 0x800, 0x800, 0x800};
-    config.flash->lockedSectors = std::move(locked);
-    return config;
-}
-
 std::vector<uint8_t> Bytes(size_t n, unsigned seed) {
     std::vector<uint8_t> out(n);
     for (size_t i = 0; i < n; ++i)
