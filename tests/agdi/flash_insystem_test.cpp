@@ -18,7 +18,7 @@ using namespace agditest;
 
 namespace {
 
-constexpr uint32_t kSectorErase = 0x20, kProgram = 0x200, kVerify = 0x400;
+constexpr uint32_t kSectorErase = 0x20, kProgram = 0x200, kVerify = 0x400, kBlankCheck = 0x4000;
 
 // The chip answers while SFR 0xF8 bit 0 is 1 (every command opens it through S0); S1 sets bit 1, the
 // target's reset line. Addresses 0x1000..0x1FFF reach the chip 64 KB higher.
@@ -117,19 +117,37 @@ TEST_P(DriverFlashInSystem, ResetAfterTheDownloadThenTheBoardAnew) {
     host->end();
 }
 
-// A device that is not in-system: no reset, and the poll runs again too.
-TEST_P(DriverFlashInSystem, ThePollRunsAgainAfterAPlainDownload) {
-    BoardServer server(ChipBoard(GetParam()));
-    auto host = LoadedHost("8051", Options(kProgram | kVerify, folder_));
-    ASSERT_EQ(host->connect(), 0u);
-    EXPECT_EQ(download(*host), std::make_pair(0u, 0u));
-    const std::vector<board::Bytes> requests = server.board().requests();
-    EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
-                            [](const board::Bytes &r) { return r[0] == board::CMD_IDENTIFY; }),
-              1)
-        << "no reconnect";
-    ExpectPollNotices(server, *host);
-    host->end();
+// A device that is not in-system: no reset, and the poll runs again too, also after a phase failed
+// (the host then calls no second phase).
+TEST_P(DriverFlashInSystem, ThePollRunsAgainAfterEveryEndOfADownload) {
+    struct Case {
+        const char *name;
+        uint32_t flags;
+        const char *file;
+        uint32_t erase, program; // the results; no program phase after a failed erase phase
+    };
+    const Case cases[] = {
+        {"a whole download", kProgram | kVerify, "SST.ini", 0, 0},
+        {"an unknown device", kProgram, "NONE.ini", 1, 0},
+        {"a failed blank check", kBlankCheck | kProgram, "SST.ini", 0, 0xFF00123F},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        BoardServer server(ChipBoard(GetParam()));
+        server.board().flash()->cells()[0x00123F] = 0x00;
+        auto host = LoadedHost("8051", Options(c.flags, folder_, c.file));
+        ASSERT_EQ(host->connect(), 0u);
+        host->setFlashImage(Image());
+        EXPECT_EQ(host->Init(AG_INIT_FLASH_ERASE, nullptr), c.erase);
+        if (c.erase == 0) EXPECT_EQ(host->Init(AG_INIT_FLASH_PROGRAM, nullptr), c.program);
+        const std::vector<board::Bytes> requests = server.board().requests();
+        EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                                [](const board::Bytes &r) { return r[0] == board::CMD_IDENTIFY; }),
+                  1)
+            << "no reconnect";
+        ExpectPollNotices(server, *host);
+        host->end();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Firmware, DriverFlashInSystem, testing::Values("3.05", "3.04"));
