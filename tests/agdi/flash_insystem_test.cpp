@@ -139,7 +139,9 @@ TEST_P(DriverFlashInSystem, ThePollRunsAgainAfterEveryEndOfADownload) {
         ASSERT_EQ(host->connect(), 0u);
         host->setFlashImage(Image());
         EXPECT_EQ(host->Init(AG_INIT_FLASH_ERASE, nullptr), c.erase);
-        if (c.erase == 0) EXPECT_EQ(host->Init(AG_INIT_FLASH_PROGRAM, nullptr), c.program);
+        if (c.erase == 0) {
+            EXPECT_EQ(host->Init(AG_INIT_FLASH_PROGRAM, nullptr), c.program);
+        }
         const std::vector<board::Bytes> requests = server.board().requests();
         EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
                                 [](const board::Bytes &r) { return r[0] == board::CMD_IDENTIFY; }),

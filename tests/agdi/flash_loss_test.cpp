@@ -86,7 +86,9 @@ class DriverFlashLoss : public testing::TestWithParam<const char *> {
         }
         EXPECT_EQ(host.connect(), 0u);
         host.setFlashImage(step.image);
-        if (!step.erasing) EXPECT_EQ(host.Init(AG_INIT_FLASH_ERASE, nullptr), 0u);
+        if (!step.erasing) {
+            EXPECT_EQ(host.Init(AG_INIT_FLASH_ERASE, nullptr), 0u);
+        }
         const unsigned before = server.board().requestCount();
         if (lossAt) {
             qlbsim::Faults faults;
