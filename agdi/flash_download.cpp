@@ -69,34 +69,22 @@ const board::FlashControlType *AppliedControl(unsigned entry, uint32_t target, u
     return &is.Controls[s.Control];
 }
 
-bool RunControlStep(unsigned entry, uint32_t target) {
+// `echoed` false: the write goes without waiting for the board's echo, which a line that resets the
+// target cuts off.
+bool RunControlStep(unsigned entry, uint32_t target, bool echoed) {
     uint8_t value = 0;
     const board::FlashControlType *c = AppliedControl(entry, target, value);
     if (!c) return true;
     uint8_t sfr = 0;
     if (!ReadSfrBytes(&sfr, c->Sfr, 1)) return false;
     sfr = value ? sfr | (1 << c->Bit) : sfr & ~(1 << c->Bit);
+    if (!echoed)
+        return BoardSend(board::WriteRequest(board::CMD_WRITE_SFR, c->Sfr, board::ByteView(&sfr, 1)));
     return WriteSfrBytes(&sfr, c->Sfr, 1, false);
 }
 
-bool RunDeviceCommand(board::FlashCommandId id, uint32_t target, FlashBuffer buffer = {},
-                      uint32_t count = 0) {
-    const board::SequenceTableType *steps = Command(id);
-    return steps && FlashRunSequence(*steps, target, buffer, count);
-}
-
-// Sequence, ready wait, READ_END; the wait decides for erases, not for the lock commands.
-bool Operation(board::FlashCommandId id, uint32_t address, bool waitDecides) {
-    if (!RunDeviceCommand(id, address)) return false;
-    const int ready = FlashPollReady(address, Device().Timeout);
-    FlashReadEnd(address);
-    return !waitDecides || ready == 1;
-}
-
-} // namespace
-
-bool FlashRunSequence(const board::SequenceTableType &steps, uint32_t target, FlashBuffer buffer,
-                      uint32_t count) {
+bool RunSteps(const board::SequenceTableType &steps, uint32_t target, FlashBuffer buffer, uint32_t count,
+              bool echoed) {
     size_t at = 0; // where the next read goes
     for (const FlashStepType &s : steps) {
         const uint32_t fixed = Translate(s.Address), addressed = Translate(target);
@@ -119,11 +107,33 @@ bool FlashRunSequence(const board::SequenceTableType &steps, uint32_t target, Fl
             if (s.Kind == board::FS_READ_FIXED) ++at;
             break;
         default:
-            if (s.Kind >= board::FS_SEQUENCE0) ok = RunControlStep(s.Kind - board::FS_SEQUENCE0, target);
+            if (s.Kind >= board::FS_SEQUENCE0)
+                ok = RunControlStep(s.Kind - board::FS_SEQUENCE0, target, echoed);
         }
         if (!ok) return false;
     }
     return true;
+}
+
+bool RunDeviceCommand(board::FlashCommandId id, uint32_t target, FlashBuffer buffer = {},
+                      uint32_t count = 0) {
+    const board::SequenceTableType *steps = Command(id);
+    return steps && RunSteps(*steps, target, buffer, count, true);
+}
+
+// Sequence, ready wait, READ_END; the wait decides for erases, not for the lock commands.
+bool Operation(board::FlashCommandId id, uint32_t address, bool waitDecides) {
+    if (!RunDeviceCommand(id, address)) return false;
+    const int ready = FlashPollReady(address, Device().Timeout);
+    FlashReadEnd(address);
+    return !waitDecides || ready == 1;
+}
+
+} // namespace
+
+bool FlashRunSequence(const board::SequenceTableType &steps, uint32_t target, FlashBuffer buffer,
+                      uint32_t count) {
+    return RunSteps(steps, target, buffer, count, true);
 }
 
 int FlashReadyOnce(uint32_t address) {
@@ -189,7 +199,8 @@ void FlashReadEnd(uint32_t address) {
 }
 
 void FlashSystemReset() {
-    RunDeviceCommand(board::FC_SYSTEM_RESET, 0);
+    if (const board::SequenceTableType *steps = Command(board::FC_SYSTEM_RESET))
+        RunSteps(*steps, 0, {}, 0, false);
 }
 
 bool FlashSetUpFastProgram(uint32_t address) {
@@ -440,7 +451,7 @@ uint32_t FlashErasePhase() {
         WaitStateGuard wait;
         FlashReset();
         for (uint32_t start : BlocksUnder(chunks))
-            if (!FlashClearLock(start)) return Fail("Clear Lock-Bits failed.");
+            if (!FlashClearLock(start) || LinkDown()) return Fail("Clear Lock-Bits failed.");
     }
     if (!(flags & (kChipErase | kSectorErase))) return 0;
     bool ok;
@@ -454,7 +465,7 @@ uint32_t FlashErasePhase() {
             ok = FlashEraseChip();
         }
     }
-    if (!ok) {
+    if (!ok || LinkDown()) {
         WriteOutput("Flash Erase failed.\n");
         return Fail(nullptr);
     }
@@ -506,6 +517,8 @@ bool Program(const std::vector<Chunk> &chunks, uint64_t total) {
             ProgressPercent(done, total);
         }
     }
+    // Programming sends without replies: a board lost under it shows in the next exchange.
+    ok = ok && !LinkDown();
     if (ok) {
         ProgressPercent(1, 1);
         WriteOutput("Flash Write Done: %llu bytes programmed.\n", static_cast<unsigned long long>(written));
@@ -580,7 +593,7 @@ uint32_t FlashProgramPhase() {
     if (result == 0 && (flags & kSetLock)) {
         WaitStateGuard wait;
         for (uint32_t start : BlocksUnder(chunks))
-            if (!FlashSetLock(start)) {
+            if (!FlashSetLock(start) || LinkDown()) { // the lock commands' own waits decide nothing
                 result = start | kFailed;
                 break;
             }

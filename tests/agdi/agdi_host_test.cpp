@@ -105,3 +105,35 @@ TEST(AgdiHostCommand, FlashDownloadWritesTheProgramIntoTheChip) {
               (std::vector<uint8_t>{0x02, 0x00, 0x06, 0x02, 0x01, 0x2B}));
     fs::remove(dump);
 }
+
+// The sample Intel device on qlbsim's Intel chip, its first sector locked: the download clears the lock
+// bit of the block under sieve.ihx, erases, programs, verifies and locks that block again, and nothing
+// else (the chip's lock dump).
+TEST(AgdiHostCommand, FlashDownloadClearsAndSetsTheLockBitsUnderTheProgram) {
+    const std::string base =
+        (fs::temp_directory_path() / ("agdi-locks-" + std::to_string(::getpid()))).string();
+    const std::string cells = base + ".bin", locks = base + ".txt";
+    qlbsim::QlbsimProcess board({"--flash", "89:9C:17", "--flash-kind", "intel", "--locked-sector", "0x0100",
+                                 "--flash-dump", cells, "--lock-dump", locks});
+    ASSERT_TRUE(board.started());
+    const std::string options = "-U1 -T1 -O" +
+                                std::to_string(0x2000 | 0x20 | 0x200 | 0x400 | 0x800 | 0x1000) +
+                                " -MFVX28F010L.INI -MD" VEXO_SOURCE_DIR "/data/FLASH";
+    const auto run = testing_support::RunCommand(
+        AgdiHost(board.socketPath(), AGDI_DRIVER_LIBRARY " --options '" + options +
+                                         "' --flash " VEXO_SOURCE_DIR "/tests/fixtures/sdcc/sieve.ihx"));
+    EXPECT_EQ(run.Status, 0) << run.Output;
+    const auto keys = testing_support::OutputKeys(run.Output);
+    EXPECT_EQ(keys.at("erase"), "0x00000000") << run.Output;
+    EXPECT_EQ(keys.at("program"), "0x00000000") << run.Output;
+    board.stop();
+    std::ifstream in(locks);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "0x000000\n");
+    std::ifstream image(cells, std::ios::binary);
+    std::vector<uint8_t> bytes(6);
+    image.read(reinterpret_cast<char *>(bytes.data()), 6);
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{0x02, 0x00, 0x06, 0x02, 0x01, 0x2B}));
+    fs::remove(cells);
+    fs::remove(locks);
+}

@@ -6,59 +6,14 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "tests/agdi/board_server.h"
+#include "tests/agdi/flash_fixture.h"
 
-namespace fs = std::filesystem;
-using agditest::BoardServer;
-using agditest::LoadedHost;
+using namespace agditest;
 
 namespace {
-
-// A JEDEC chip of 128 KB in 4 KB sectors, as the simulated board's chip answers.
-const char *kJedecDevice = "[GENERAL]\nMANUFACTURE=0xBF\nDEVICE=0xB5\nNAME=SST39SF010A\nTIMEOUT=3000\n"
-                           "[GEOMETRY]\nSIZE=17\nERASE_BLOCK=1\n"
-                           "[ERASE_BLOCK_0]\nREGION_SIZE=16\nREGION_NUMBER=32\n"
-                           "[COMMANDS]\n"
-                           "RESET=-0x5555 -#0xAA -0x2AAA -#0x55 -0x5555 -#0xF0\n"
-                           "PROGRAM=-0x5555 -#0xAA -0x2AAA -#0x55 -0x5555 -#0xA0 -ADDR -#WR\n"
-                           "SECTOR_ERASE=-0x5555 -#0xAA -0x2AAA -#0x55 -0x5555 -#0x80 -0x5555 -#0xAA "
-                           "-0x2AAA -#0x55 -ADDR -#0x30\n"
-                           "CHIP_ERASE=-0x5555 -#0xAA -0x2AAA -#0x55 -0x5555 -#0x80 -0x5555 -#0xAA "
-                           "-0x2AAA -#0x55 -0x5555 -#0x10\n"
-                           "MANUFACTURE_ID=-0x5555 -#0xAA -0x2AAA -#0x55 -0x5555 -#0x90 -0x0000 -#RD\n"
-                           "DEVICE_ID=-0x5555 -#0xAA -0x2AAA -#0x55 -0x5555 -#0x90 -0x0001 -#RD\n"
-                           "[STATUS]\nREADY_SEQ=-ADDR -#RD\nREADY_OPR=XOR\nREADY_VAL=0x00\n";
-
-class TempFolder {
-  public:
-    TempFolder() {
-        char pattern[] = "/tmp/drvflash XXXXXX"; // a blank in the path on purpose
-        path_ = ::mkdtemp(pattern);
-    }
-    ~TempFolder() { fs::remove_all(path_); }
-    const fs::path &path() const { return path_; }
-    void write(const std::string &name, const std::string &text) const {
-        std::ofstream(path_ / name, std::ios::binary) << text;
-    }
-
-  private:
-    fs::path path_;
-};
-
-qlbsim::BoardConfig ChipBoard(const std::string &firmware) {
-    qlbsim::BoardConfig config;
-    config.version = firmware;
-    config.flash = qlbsim::FlashChipConfig{};
-    return config;
-}
-
-std::string Options(uint32_t flags, const TempFolder &folder, const std::string &file = "SST.ini") {
-    return "-U1 -T1 -O" + std::to_string(flags) + " -MF" + file + " -MD\"" + folder.path().string() + "\"";
-}
 
 // The program: two runs of bytes, the second across a sector boundary.
 std::vector<agdihost::HexRecord> Image() {
@@ -68,13 +23,6 @@ std::vector<agdihost::HexRecord> Image() {
     for (size_t i = 0; i < b.size(); ++i)
         b[i] = static_cast<uint8_t>(i * 13 + 5);
     return {{0x0100, a}, {0x3000, b}};
-}
-
-std::vector<std::string> FlashOutputs(const agdihost::AgdiHost &host) {
-    std::vector<std::string> out;
-    for (const agdihost::Output &o : host.outputs())
-        if (o.wParam == AG_MSG_FLASHOUT) out.push_back(o.text);
-    return out;
 }
 
 class DriverFlash : public testing::TestWithParam<const char *> {

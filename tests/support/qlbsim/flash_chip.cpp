@@ -15,7 +15,7 @@ FlashChip::FlashChip(FlashChipConfig config) : config_(std::move(config)) {
     for (auto [address, value] : config_.stuck)
         if (address < size()) cells_[address] = value;
     for (uint32_t address : config_.lockedSectors)
-        if (address < size()) lockedStarts_.push_back(sectorOf(address).first);
+        if (address < size()) lock(sectorOf(address).first);
 }
 
 void FlashChip::startBusy(uint8_t finalData) {
@@ -36,6 +36,11 @@ std::pair<uint32_t, uint32_t> FlashChip::sectorOf(uint32_t address) const {
 bool FlashChip::locked(uint32_t address) const {
     return std::find(lockedStarts_.begin(), lockedStarts_.end(), sectorOf(address).first) !=
            lockedStarts_.end();
+}
+
+void FlashChip::lock(uint32_t start) {
+    auto at = std::lower_bound(lockedStarts_.begin(), lockedStarts_.end(), start);
+    if (at == lockedStarts_.end() || *at != start) lockedStarts_.insert(at, start);
 }
 
 // Programming clears bits; a stuck cell keeps its value.

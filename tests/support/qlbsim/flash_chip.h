@@ -13,6 +13,13 @@
 
 namespace qlbsim {
 
+// A lock command the chip carried out: the block's start and whether it is locked now.
+struct LockChange {
+    uint32_t start;
+    bool locked;
+    bool operator==(const LockChange &) const = default;
+};
+
 struct FlashChipConfig {
     uint8_t manufacturerId = 0xBF;
     uint8_t deviceId = 0xB5;
@@ -42,6 +49,10 @@ class FlashChip {
     std::vector<uint8_t> &cells() { return cells_; }
     unsigned programCount() const { return programs_; }
     unsigned eraseCount() const { return erases_; }
+    // The lock bits: the starts of the locked sectors in ascending order, and every lock command
+    // taken (also one that left the bit as it was), oldest first.
+    const std::vector<uint32_t> &lockedSectors() const { return lockedStarts_; }
+    const std::vector<LockChange> &lockChanges() const { return lockChanges_; }
 
   private:
     enum class State { Read, Unlock1, Unlock2, Program, EraseSetup, EraseUnlock1, EraseUnlock2, Autoselect };
@@ -50,6 +61,7 @@ class FlashChip {
     // The sector holding `address`: its start and length.
     std::pair<uint32_t, uint32_t> sectorOf(uint32_t address) const;
     bool locked(uint32_t address) const;
+    void lock(uint32_t start);
     void program(uint32_t address, uint8_t data);
     uint8_t intelRead(uint32_t address);
     void intelWrite(uint32_t address, uint8_t data);
@@ -62,7 +74,8 @@ class FlashChip {
     uint8_t busyData_ = 0;
     uint8_t toggle_ = 0;
     unsigned programs_ = 0, erases_ = 0;
-    std::vector<uint32_t> lockedStarts_; // sector starts
+    std::vector<uint32_t> lockedStarts_; // sector starts, ascending
+    std::vector<LockChange> lockChanges_;
     // Intel kind: what reads show, the command awaiting its second cycle, the status register.
     enum class IntelMode { Array, Identifier, Status } intelMode_ = IntelMode::Array;
     uint8_t intelPending_ = 0;

@@ -60,9 +60,10 @@ void FlashChip::intelWrite(uint32_t address, uint8_t data) {
         return;
     case 0x60: {
         const uint32_t start = sectorOf(address).first;
+        if (data == 0x01) lock(start);
         auto at = std::find(lockedStarts_.begin(), lockedStarts_.end(), start);
-        if (data == 0x01 && at == lockedStarts_.end()) lockedStarts_.push_back(start);
         if (data == 0xD0 && at != lockedStarts_.end()) lockedStarts_.erase(at);
+        if (data == 0x01 || data == 0xD0) lockChanges_.push_back({start, data == 0x01});
         intelMode_ = IntelMode::Status;
         startBusy(0);
         return;

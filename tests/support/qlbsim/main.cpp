@@ -8,12 +8,14 @@
 //          [--project FILE.vexo [--core-dir DIR]] [--rom A:B] [--log FILE]
 //          [--flash-kind jedec|intel] [--flash-gate SFR.BIT] [--reset-control SFR.BIT] [--busy-reads N]
 //          [--never-ready] [--stuck-cell ADDR:VALUE] [--locked-sector ADDR] [--flash-dump FILE]
+//          [--lock-dump FILE]
 //
 // --project: the board runs that project's core, peripherals, features and program, as simrun --project
 // opens it (--arch and --program do not apply). --rom: code addresses A..B-1 ignore writes. --log: one
 // line per transfer, "P1 "/"P2 " and the bytes written, "P0 " and each non-empty reply, upper-case
 // hexadecimal (PROTOCOL.md). The flash options shape the chip of --flash (PROTOCOL.md, "Flash chip");
-// --flash-dump writes the chip's cells to FILE at exit, also on SIGTERM.
+// --flash-dump writes the chip's cells to FILE at exit, also on SIGTERM; --lock-dump the starts of its
+// locked sectors, one "0x%06X" line each in ascending order.
 // hexadecimal (PROTOCOL.md).
 //
 // The serial side (PROTOCOL.md, "RS-232"), alone or beside --usb-socket, on the same target:
@@ -55,24 +57,40 @@ unsigned long Number(const char *text) {
     return v;
 }
 
-// The chip's cells for --flash-dump, reachable from the SIGTERM handler.
+// The chip for --flash-dump and --lock-dump, reachable from the SIGTERM handler (which must not
+// allocate: the text is made by hand).
 struct FlashDump {
-    const char *path = nullptr;
-    const uint8_t *cells = nullptr;
-    size_t size = 0;
+    const char *path = nullptr, *lockPath = nullptr;
+    const qlbsim::FlashChip *chip = nullptr;
 };
 FlashDump Dump;
 
-void WriteDump() {
-    if (!Dump.path || !Dump.cells) return;
-    const int fd = ::open(Dump.path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) return;
-    for (size_t done = 0; done < Dump.size;) {
-        const ssize_t n = ::write(fd, Dump.cells + done, Dump.size - done);
+void WriteAll(int fd, const void *data, size_t size) {
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = ::write(fd, static_cast<const char *>(data) + done, size - done);
         if (n <= 0) break;
         done += size_t(n);
     }
-    ::close(fd);
+}
+
+void WriteDump() {
+    if (!Dump.chip) return;
+    if (Dump.path) {
+        const int fd = ::open(Dump.path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) WriteAll(fd, Dump.chip->cells().data(), Dump.chip->cells().size());
+        if (fd >= 0) ::close(fd);
+    }
+    if (Dump.lockPath) {
+        const int fd = ::open(Dump.lockPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0) return;
+        for (uint32_t start : Dump.chip->lockedSectors()) {
+            char line[] = "0x000000\n";
+            for (int i = 0; i < 6; ++i)
+                line[7 - i] = "0123456789ABCDEF"[(start >> (4 * i)) & 0xF];
+            WriteAll(fd, line, sizeof line - 1);
+        }
+        ::close(fd);
+    }
 }
 
 void DumpAndExit(int) {
@@ -98,7 +116,7 @@ int main(int argc, char **argv) {
     uint8_t architecture = 1;
     bool once = false, freeRun = false;
     qlbsim::FlashChipConfig chip; // what the flash options add to --flash
-    const char *dumpPath = nullptr;
+    const char *dumpPath = nullptr, *lockDumpPath = nullptr;
     std::string serialPath;
     qlbsim::SerialFaults serialFaults;
     for (int i = 1; i < argc; ++i) {
@@ -181,6 +199,8 @@ int main(int argc, char **argv) {
             chip.lockedSectors.push_back(uint32_t(Number(value())));
         else if (opt == "--flash-dump")
             dumpPath = value();
+        else if (opt == "--lock-dump")
+            lockDumpPath = value();
         else if (opt == "--serial")
             serialPath = value();
         else if (opt == "--drop-byte")
@@ -210,10 +230,11 @@ int main(int argc, char **argv) {
         config.flash = chip;
     }
     qlbsim::TransferLog *logFile = logPath.empty() ? nullptr : &log;
-    // The chip's cells go to --flash-dump at exit; on SIGTERM too when no serial link must be removed.
+    // The chip's cells and lock bits go to their dumps at exit; on SIGTERM too when no serial link must
+    // be removed.
     auto armDump = [&](qlbsim::QlbBoard &board) {
-        if (!dumpPath || !board.flash()) return;
-        Dump = {dumpPath, board.flash()->cells().data(), board.flash()->cells().size()};
+        if ((!dumpPath && !lockDumpPath) || !board.flash()) return;
+        Dump = {dumpPath, lockDumpPath, board.flash()};
         if (serialPath.empty()) std::signal(SIGTERM, DumpAndExit);
     };
     if (serialPath.empty()) {

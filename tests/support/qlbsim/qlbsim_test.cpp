@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -213,6 +214,37 @@ TEST(QlbsimFlash, IntelChipGateResetAndDump) {
     ASSERT_EQ(cells.size(), 0x2000u);
     EXPECT_EQ(uint8_t(cells[0x1001]), 0x12);
     EXPECT_EQ(uint8_t(cells[0x11]), 0xFF);
+}
+
+// The lock bits in the dump: the sector locked at start unlocked, two locked by command (one of them
+// twice), each written once, ascending; also when SIGTERM ends the process.
+TEST(QlbsimFlash, LockDumpListsTheLockedSectors) {
+    ScratchFolder scratch;
+    const std::string locks = (scratch.path / "locks.txt").string();
+    for (bool terminated : {false, true}) {
+        SCOPED_TRACE(terminated);
+        {
+            Client c({"--once", "--flash", "89:9C:20", "--flash-kind", "intel", "--locked-sector", "0x0010",
+                      "--lock-dump", locks, "--busy-reads", "0"});
+            ASSERT_TRUE(c.start());
+            for (const Bytes &command :
+                 {Bytes{7, 0, 0xE0, 0x05, 2, 0x60, 0x01}, Bytes{7, 0, 0x20, 0x00, 2, 0x60, 0x01},
+                  Bytes{7, 0, 0x00, 0x00, 2, 0x60, 0xD0}, Bytes{7, 0, 0x2F, 0xFE, 2, 0x60, 0x01}})
+                c.send(command);
+            EXPECT_EQ(c.ask({11, 0, 0, 0, 1}), (Bytes{0x80})) << "the status after the last command";
+            if (terminated) {
+                c.process.stop();
+            } else { // the client goes and the process ends by itself
+                c.pipes.close();
+                int code = -1;
+                for (int i = 0; i < 500 && !c.process.exited(code); ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                EXPECT_EQ(code, 0);
+            }
+        }
+        EXPECT_EQ(Lines(locks), (std::vector<std::string>{"0x002000", "0x00E000"}));
+        fs::remove(locks);
+    }
 }
 
 TEST(QlbsimFlash, BadChipOptionsAreRefused) {

@@ -1,0 +1,43 @@
+#pragma once
+// What the driver's flash download tests share: a JEDEC device file that matches the simulated board's
+// default chip, a scratch folder with a blank in its path, a board with a chip, the option string of a
+// download and the texts the driver wrote to the output window during it.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/agdi/board_server.h"
+
+namespace agditest {
+
+// A JEDEC chip of 128 KB in 4 KB sectors, as the simulated board's chip answers.
+extern const char *const kJedecDevice;
+// An Intel chip of 128 KB: four 2 KB blocks, then thirty of 4 KB, with lock commands; its status
+// through 0x70, the array again through 0xFF.
+extern const char *const kIntelDevice;
+
+class TempFolder {
+  public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder &) = delete;
+    TempFolder &operator=(const TempFolder &) = delete;
+    const std::filesystem::path &path() const { return path_; }
+    void write(const std::string &name, const std::string &text) const;
+
+  private:
+    std::filesystem::path path_;
+};
+
+qlbsim::BoardConfig ChipBoard(const std::string &firmware);
+// The Intel chip of kIntelDevice, with these sectors locked at start.
+qlbsim::BoardConfig IntelBoard(const std::string &firmware, std::vector<uint32_t> locked = {});
+
+// "-U1 -T1 -O<flags> -MF<file> -MD"<folder>"".
+std::string Options(uint32_t flags, const TempFolder &folder, const std::string &file = "SST.ini");
+
+// The texts of wParam 6 (flash mode), in order.
+std::vector<std::string> FlashOutputs(const agdihost::AgdiHost &host);
+
+} // namespace agditest

@@ -1,0 +1,179 @@
+// A board lost in the middle of each step of a flash download (clearing lock bits, erase, program,
+// verify, setting lock bits), pulled or fallen silent: the step fails with the driver's own texts and
+// the connection error, the phase ends without hanging, the connection's end is posted once, and the
+// driver then downloads to a new board.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/agdi/flash_fixture.h"
+
+using namespace agditest;
+
+namespace {
+
+constexpr uint32_t kSectorErase = 0x20, kProgram = 0x200, kVerify = 0x400, kSetLock = 0x800,
+                   kClearLock = 0x2000;
+
+enum class Loss { Pulled, Silent };
+
+std::vector<agdihost::HexRecord> Image() {
+    std::vector<uint8_t> a(300), b(5000);
+    for (size_t i = 0; i < a.size(); ++i)
+        a[i] = static_cast<uint8_t>(i * 7 + 1);
+    for (size_t i = 0; i < b.size(); ++i)
+        b[i] = static_cast<uint8_t>(i * 13 + 5);
+    return {{0x0100, a}, {0x3000, b}};
+}
+
+// One chunk inside block 0x3000 of the Intel device: one lock command each way.
+std::vector<agdihost::HexRecord> OneBlock() {
+    return {{0x3010, std::vector<uint8_t>(16, 0x5A)}};
+}
+
+struct Step {
+    const char *name;
+    uint32_t flags;
+    bool intel;   // the Intel device with lock commands, else the JEDEC one
+    bool erasing; // the step is in the erase phase (0x0313), else in the program phase (0x0314)
+    bool filled;  // the chip holds the image before the download
+    std::vector<agdihost::HexRecord> image;
+};
+
+const Step kSteps[] = {
+    {"clearing lock bits", kClearLock, true, true, false, OneBlock()},
+    {"erase", kSectorErase, false, true, false, Image()},
+    {"program", kProgram, false, false, false, Image()},
+    {"verify", kVerify, false, false, true, Image()},
+    {"setting lock bits", kSetLock, true, false, false, OneBlock()},
+};
+
+// The phase's result and the requests it made.
+struct PhaseRun {
+    uint32_t result = 0;
+    unsigned requests = 0;
+};
+
+class DriverFlashLoss : public testing::TestWithParam<const char *> {
+  protected:
+    void SetUp() override {
+        ::setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
+        folder_.write("SST.ini", kJedecDevice);
+        folder_.write("INTEL.ini", kIntelDevice);
+    }
+    qlbsim::BoardConfig board(const Step &step) const {
+        return step.intel ? IntelBoard(GetParam()) : ChipBoard(GetParam());
+    }
+    std::string options(const Step &step) const {
+        return Options(step.flags, folder_, step.intel ? "INTEL.ini" : "SST.ini");
+    }
+
+    // Connects and runs the download up to the end of the step's phase; with `lossAt` the board goes
+    // (as `loss` says) after that many requests of the phase.
+    PhaseRun download(BoardServer &server, agdihost::AgdiHost &host, const Step &step,
+                      std::optional<unsigned> lossAt, Loss loss) {
+        if (step.filled) {
+            std::vector<uint8_t> &cells = server.board().flash()->cells();
+            for (const agdihost::HexRecord &r : step.image)
+                std::copy(r.data.begin(), r.data.end(), cells.begin() + r.address);
+        }
+        EXPECT_EQ(host.connect(), 0u);
+        host.setFlashImage(step.image);
+        if (!step.erasing) {
+            EXPECT_EQ(host.Init(AG_INIT_FLASH_ERASE, nullptr), 0u);
+        }
+        const unsigned before = server.board().requestCount();
+        if (lossAt) {
+            qlbsim::Faults faults;
+            (loss == Loss::Pulled ? faults.disconnectAfter : faults.silentAfter) = before + *lossAt;
+            server.board().setFaults(faults);
+        }
+        const uint32_t phase = step.erasing ? AG_INIT_FLASH_ERASE : AG_INIT_FLASH_PROGRAM;
+        auto result = std::async(std::launch::async, [&] { return host.Init(phase, nullptr); });
+        EXPECT_EQ(result.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "the phase hangs";
+        PhaseRun run;
+        run.result = result.get();
+        run.requests = server.board().requestCount() - before;
+        return run;
+    }
+
+    TempFolder config_, folder_;
+};
+
+// What the lost step leaves: its result and texts, and the chip part-way through.
+void ExpectStepFailed(const Step &step, const PhaseRun &lost, const agdihost::AgdiHost &host,
+                      const qlbsim::FlashChip &chip) {
+    std::vector<std::string> texts;
+    const std::string name = step.name;
+    if (name == "clearing lock bits") {
+        EXPECT_EQ(lost.result, 1u);
+        texts = {"*** Error: Clear Lock-Bits failed.\n"};
+    } else if (name == "erase") {
+        EXPECT_EQ(lost.result, 1u);
+        texts = {"Flash Erase Sectors...\n", "Flash Erase failed.\n"};
+        EXPECT_GT(chip.eraseCount(), 0u);
+        EXPECT_LT(chip.eraseCount(), 32u) << "lost in the middle of the erase";
+    } else if (name == "program") {
+        EXPECT_EQ(lost.result, 1u);
+        EXPECT_LT(chip.programCount(), 5300u) << "lost in the middle of the program";
+    } else if (name == "verify") {
+        ASSERT_TRUE(lost.result == 0xFF000100u || lost.result == 0xFF003000u) << std::hex << lost.result;
+        char text[64];
+        std::snprintf(text, sizeof text, "*** Error: Flash Verify Failed at %04X\n", lost.result & 0xFFFFFF);
+        texts = {text};
+    } else {
+        EXPECT_EQ(lost.result, 0xFF003000u) << "the block whose lock was lost";
+    }
+    EXPECT_EQ(FlashOutputs(host), texts);
+}
+
+TEST_P(DriverFlashLoss, EachStepFailsWithItsTextsAndTheDriverGoesOn) {
+    const char *cable =
+        "No connection with Qelbrin.\nPlease check USB cable between QLB board and PC Workstation";
+    for (const Step &step : kSteps)
+        for (Loss loss : {Loss::Pulled, Loss::Silent}) {
+            SCOPED_TRACE(testing::Message() << step.name << (loss == Loss::Pulled ? ", pulled" : ", silent"));
+            unsigned span = 0;
+            { // the same download on a board that stays: how many requests the phase makes
+                BoardServer server(board(step));
+                auto host = LoadedHost("8051", options(step));
+                const PhaseRun whole = download(server, *host, step, std::nullopt, loss);
+                ASSERT_EQ(whole.result, 0u);
+                span = whole.requests;
+                host->end();
+            }
+            ASSERT_GT(span, 6u);
+            BoardServer server(board(step));
+            auto host = LoadedHost("8051", options(step));
+            const PhaseRun lost = download(server, *host, step, span / 2, loss);
+            ExpectStepFailed(step, lost, *host, *server.board().flash());
+            ASSERT_EQ(host->boxes().size(), 1u);
+            EXPECT_EQ(host->boxes()[0].caption, "Connection error");
+            EXPECT_EQ(host->boxes()[0].text, cable);
+            EXPECT_EQ(host->posts(), (std::vector<uintptr_t>{AG_MSG_ENDED}));
+            // The exports are quiet now, a second phase included.
+            const size_t traffic = server.log().size();
+            uint8_t byte = 0;
+            EXPECT_EQ(host->read(0xF0000090, &byte, 1), 1u);
+            host->Init(AG_INIT_FLASH_PROGRAM, nullptr);
+            EXPECT_EQ(server.log().size(), traffic);
+            host->end();
+            // A new board takes the same download.
+            BoardServer fresh(board(step));
+            EXPECT_EQ(download(fresh, *host, step, std::nullopt, loss).result, 0u);
+            EXPECT_EQ(host->posts().size(), 1u);
+            EXPECT_EQ(host->boxes().size(), 1u);
+            host->end();
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Firmware, DriverFlashLoss, testing::Values("3.05", "3.04"));
+
+} // namespace
