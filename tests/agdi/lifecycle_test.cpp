@@ -117,7 +117,7 @@ TEST(DriverLifecycle, NoBoardMeansConnectFailsWithoutAMessage) {
     EXPECT_EQ(host->read(0xF0000000, &byte, 1), 1u);
 }
 
-TEST(DriverLifecycle, SetupDialogsAreNotThereYet) {
+TEST(DriverLifecycle, WithoutAGuiTheSetupDialogsChangeNothing) {
     BoardServer server(JtagIp401());
     auto host = LoadedHost();
     char options[AG_OPTIONS_CAP] = "-O2";
