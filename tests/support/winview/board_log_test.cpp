@@ -337,6 +337,16 @@ TEST_F(BoardLog, RunToStopsAtItsAddressOnTheBoard) {
     EXPECT_EQ(armed->pcAddress, Line96);
 }
 
+// The debugger's own run to an address on the board, which steps take: Step Over of main's first line
+// runs find_primes to its return by the board's run-to request and stops on the next line.
+TEST_F(BoardLog, StepOverALineRunsTheCallToItsReturnOnTheBoard) {
+    BoardRun run = Run("--click TMainForm.StepOverItem", FastBoard);
+    ASSERT_EQ(run.Winview.Status, 0) << run.Winview.Output;
+    EXPECT_EQ(run.Keys["stop"], "end") << run.Winview.Output;
+    EXPECT_EQ(run.Keys["PC"], "0x02D0") << run.Winview.Output;
+    EXPECT_GE(Last(run, board::CMD_RUN_TO), 0) << Show(run.Requests);
+}
+
 // The demo's external table in the watch window: stopped after find_primes has filled it, the window
 // reads the table from the board and shows what the board replied, the first primes.
 TEST_F(BoardLog, WatchWindowShowsTheBoardsValuesAfterAStop) {

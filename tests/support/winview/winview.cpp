@@ -12,6 +12,8 @@
 //   --scroll CLASS=ROW       first shown row                --resize CLASS=WxH the form's client size
 //   --menu CLASS[.ID]=CAPTION  item of the popup menu of the window or the control ("Parent>Item")
 //   --dblclick CLASS.ID      (CLASS.grid: the selected cell)  --click CLASS.ID
+//                            (TMainForm.StepOverItem and the other debug commands: until their end,
+//                            --timeout as for --run; stop=end|timeout)
 //   --type CLASS.ID=TEXT     types TEXT over the control's text, then the focus moves on
 //   --key CLASS.ID=enter|escape|delete|CHAR                 --select CLASS.ID=N  choice of a combo
 //   --step N                 N instructions (Step Into by instruction)
@@ -421,7 +423,15 @@ void ClickAction(const WinviewAction &action) {
     QObject *control = Control(action);
     if (auto *item = qobject_cast<QAction *>(control)) {
         if (!item->isEnabled()) throw Failure(action.Window + "." + action.Control + " is disabled");
+        const uint64_t started = CommandsStarted();
         item->trigger();
+        // A debug command of the main window: its end, as the user waits for it.
+        if (CommandsStarted() != started) {
+            bool timedOut = false;
+            WaitForCommand(State.Options.TimeoutSeconds, timedOut);
+            State.TimedOut = State.TimedOut || timedOut;
+            State.Stop = timedOut ? "timeout" : "end";
+        }
         return;
     }
     auto *widget = static_cast<QWidget *>(control);
