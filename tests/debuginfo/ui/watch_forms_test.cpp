@@ -214,6 +214,26 @@ TEST_P(WatchBoardFetchForms, LegacyWindowReadsTheBoardBeforeEachRebuild) {
         << Cell(WatchForm->Grid(), 0, 2).toStdString();
 }
 
+// While a command runs, the command thread owns the link (a run to an address holds it until the stop):
+// the window shows the images and reads nothing, so the main thread never waits for the run; the
+// command's end reads again.
+TEST_P(WatchBoardFetchForms, NothingIsReadWhileACommandRuns) {
+    static bool running;
+    running = true;
+    WatchBoardFetch.CommandRunning = [] { return running; };
+    FakeBoard::Xdata[0x10] = 0x41;
+    XdataMemory.Data[0x10] = 0x61;
+    AddSymbolToWatchWindow(DebugSymbolType{"c", 0x10, T_UCHAR, 0, MS_XDATA, 0, 0, 0}, false);
+    ASSERT_NE(WatchDebugForm, nullptr);
+    WatchDebugForm->RunUpdate();
+    EXPECT_EQ(FakeBoard::Fetches, 0);
+    EXPECT_EQ(Cell(WatchDebugForm->Grid(), 0, 2).toStdString(), "97 'a'");
+    running = false;
+    WatchDebugForm->RunUpdate();
+    EXPECT_EQ(FakeBoard::Fetches, Hardware() ? 1 : 0);
+    EXPECT_EQ(Cell(WatchDebugForm->Grid(), 0, 2).toStdString(), CharText(0x10));
+}
+
 // Every reading of the clock finds a second gone: an entry with period 0 is due at every call.
 std::chrono::steady_clock::time_point SecondPerReading() {
     static std::int64_t seconds = 0;
