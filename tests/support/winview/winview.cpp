@@ -194,7 +194,8 @@ void WaitForCommand(int timeoutSeconds, bool &timedOut, bool printWatches = fals
     QElapsedTimer clock;
     clock.start();
     timedOut = false;
-    std::map<std::string, std::string> shown = printWatches ? WatchValuesShown() : decltype(shown){};
+    std::map<std::string, std::string> shown;
+    if (printWatches) shown = WatchValuesShown();
     while (CommandRunning()) {
         if (!timedOut && timeoutSeconds >= 0 && clock.elapsed() >= timeoutSeconds * 1000LL) {
             timedOut = true;
