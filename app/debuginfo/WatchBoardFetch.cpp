@@ -10,6 +10,7 @@ const GlobalResetEntry Reset{[] { WatchBoardFetch = {}; }};
 
 bool FetchFromBoard(void (*read)()) {
     if (ProjectSettings.TargetType != 1 || read == nullptr) return false;
+    if (WatchBoardFetch.CommandRunning != nullptr && WatchBoardFetch.CommandRunning()) return false;
     read();
     return true;
 }

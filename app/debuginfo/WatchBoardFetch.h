@@ -7,9 +7,14 @@
 struct WatchBoardFetchType {
     void (*Debug)() = nullptr;  // WatchDebugList
     void (*Legacy)() = nullptr; // the legacy watch list
+    // True while a debug command runs: the command thread owns the link (a run to an address holds
+    // it until the stop) and the run's auto refresh reads the watches itself, so the main thread
+    // reads nothing and shows the images as they are; the command's end refreshes the window.
+    bool (*CommandRunning)() = nullptr;
 };
 extern WatchBoardFetchType WatchBoardFetch;
 
-// In a hardware project with the link installed: reads the list's bytes from the board, true; else false.
+// In a hardware project with the link installed and no command running: reads the list's bytes from the
+// board, true; else false.
 bool FetchWatchDebugFromBoard();
 bool FetchLegacyWatchFromBoard();

@@ -93,6 +93,10 @@ void TWatchDebugForm::ShowNewRows() {
 
 void TWatchDebugForm::Refresh(bool markChanges) {
     FetchWatchDebugFromBoard();
+    ShowValues(markChanges);
+}
+
+void TWatchDebugForm::ShowValues(bool markChanges) {
     const std::vector<bool> changed = WatchDebugRunUpdate();
     WatchDisplay();
     for (std::size_t i = 0; markChanges && i < changed.size(); ++i)
@@ -104,6 +108,9 @@ void TWatchDebugForm::RunUpdate() {
 }
 void TWatchDebugForm::ResetUpdate() {
     Refresh(false);
+}
+void TWatchDebugForm::ShowReadValues() {
+    ShowValues(true);
 }
 
 void TWatchDebugForm::ShowPopup(const QPoint &at) {

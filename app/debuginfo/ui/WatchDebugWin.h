@@ -18,6 +18,8 @@ class TWatchDebugForm : public QWidget {
     // (RunUpdate), or none red (ResetUpdate: opening, loading a file, a reset).
     void RunUpdate();
     void ResetUpdate();
+    // RunUpdate without the board's read: the run thread's auto refresh has read it and waits for this.
+    void ShowReadValues();
     // After rows were added or unfolded: shows them, read from the board in a hardware project.
     void ShowNewRows();
 
@@ -32,6 +34,7 @@ class TWatchDebugForm : public QWidget {
 
   private:
     void Refresh(bool markChanges);
+    void ShowValues(bool markChanges);
     void ShowPopup(const QPoint &at);
 
     WatchGrid *grid_;

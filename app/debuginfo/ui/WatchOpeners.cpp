@@ -58,3 +58,9 @@ void ResetWatchWindow() {
     if (WatchForm != nullptr) WatchForm->RunUpdate();
     if (WatchDebugForm != nullptr) WatchDebugForm->ResetUpdate();
 }
+
+void ShowAutoRefreshedWatches() {
+    if (!WatchWinOpen) return;
+    if (WatchForm != nullptr) WatchForm->ShowWatchValues();
+    if (WatchDebugForm != nullptr) WatchDebugForm->ShowReadValues();
+}

@@ -16,3 +16,6 @@ void OpenWatchForm(QMdiArea *area, const std::function<void()> &closed);
 void RefreshWatchWindow();
 // After a reset: the same, nothing red.
 void ResetWatchWindow();
+// The auto refresh during a run: the values the run thread has just read, changes red; nothing is read
+// here, so the waiting run thread never waits for a second read of the board.
+void ShowAutoRefreshedWatches();

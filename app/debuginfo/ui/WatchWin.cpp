@@ -63,6 +63,10 @@ LegacyWatchItem TWatchForm::Selected() const {
 
 void TWatchForm::RunUpdate() {
     FetchLegacyWatchFromBoard();
+    ShowWatchValues();
+}
+
+void TWatchForm::ShowWatchValues() {
     const QString point = QLocale().decimalPoint();
     rows_ = BuildLegacyWatchRows(point.isEmpty() ? '.' : point[0].toLatin1());
     const int selected = grid_->currentRow();

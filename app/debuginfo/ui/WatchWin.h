@@ -21,6 +21,9 @@ class TWatchForm : public QWidget {
     // Rebuilds the grid from the lists, a hardware project's read from the board first (every debug
     // command and change of the list; no red in this window).
     void RunUpdate();
+    // Rebuilds the grid from the images as they are, reading nothing (the run thread's auto refresh
+    // has read the board already and waits for this).
+    void ShowWatchValues();
     WatchGrid *Grid() const { return grid_; }
 
   signals:

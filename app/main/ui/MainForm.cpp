@@ -553,6 +553,8 @@ void TMainForm::InstallHooks() {
     MainHooks.AutoRefreshViews[AR_TIMER0] = [] { RefreshWindows({RW_TIMER0}); };
     MainHooks.AutoRefreshViews[AR_TIMER1] = [] { RefreshWindows({RW_TIMER1}); };
     MainHooks.AutoRefreshViews[AR_UART0] = [] { RefreshWindows({RW_UART0}); };
+    // The watch windows show what the run thread has just read from the board: no second read.
+    MainHooks.AutoRefreshViews[AR_WATCH] = [] { ShowAutoRefreshedWatches(); };
     InstallSourceWindowHooks();
     // The settings dialog and the wizard; the memory windows' "Auto refresh..." opens page 3.
     MainHooks.WindowBuilt[WK_SETTINGS] = true;

@@ -19,6 +19,8 @@ class TFlashPanelView;
 class TRomPanelView;
 
 class TSettingsForm : public QWidget {
+    Q_OBJECT
+
   public:
     explicit TSettingsForm(QWidget *parent);
     ~TSettingsForm() override;

@@ -1,14 +1,17 @@
 // The watch windows under the offscreen platform: rows as the lists give them, red for changed values,
 // unfolding by double-click, the project's watch file read at opening and written at closing, the
-// one entry the explorers use, which opens the window of the model first, and the board's reads before
-// a hardware project's values are shown.
+// one entry the explorers use, which opens the window of the model first, the board's reads before
+// a hardware project's values are shown, and the auto refresh during a run, which shows what the run
+// thread read.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QApplication>
@@ -21,9 +24,13 @@
 #include "app/debuginfo/ui/WatchGrid.h"
 #include "app/debuginfo/ui/WatchOpeners.h"
 #include "app/debuginfo/ui/WatchWin.h"
+#include "app/main/AutoRefresh.h"
+#include "app/main/MainHooks.h"
+#include "app/main/TargetOps.h"
 #include "app/model/GlobalReset.h"
 #include "app/model/constants.h"
 #include "app/model/vars.h"
+#include "platform/main_thread.h"
 
 namespace {
 
@@ -119,8 +126,10 @@ TEST_F(WatchForms, LegacyWindowOpensForLegacyProjects) {
 struct FakeBoard {
     static inline std::vector<std::uint8_t> Xdata;
     static inline int Fetches = 0;
+    static inline std::vector<std::thread::id> FetchThreads;
     static void Fetch() {
         ++Fetches;
+        FetchThreads.push_back(std::this_thread::get_id());
         std::copy(Xdata.begin(), Xdata.end(), XdataMemory.Data.begin());
     }
 };
@@ -133,6 +142,7 @@ class WatchBoardFetchForms : public WatchForms, public ::testing::WithParamInter
         WatchBoardFetch = {FakeBoard::Fetch, FakeBoard::Fetch};
         FakeBoard::Xdata.assign(0x100, 0);
         FakeBoard::Fetches = 0;
+        FakeBoard::FetchThreads.clear();
         OpenWatchWindow = [this] { OpenWatchForm(area_.get(), [] {}); };
     }
     bool Hardware() const { return GetParam(); }
@@ -201,6 +211,91 @@ TEST_P(WatchBoardFetchForms, LegacyWindowReadsTheBoardBeforeEachRebuild) {
     RefreshWatchWindow();
     EXPECT_EQ(FakeBoard::Fetches, fetches + (Hardware() ? 1 : 0));
     EXPECT_TRUE(Cell(WatchForm->Grid(), 0, 2).trimmed().startsWith(QString::number(Expected(0x30))))
+        << Cell(WatchForm->Grid(), 0, 2).toStdString();
+}
+
+// While a command runs, the command thread owns the link (a run to an address holds it until the stop):
+// the window shows the images and reads nothing, so the main thread never waits for the run; the
+// command's end reads again.
+TEST_P(WatchBoardFetchForms, NothingIsReadWhileACommandRuns) {
+    static bool running;
+    running = true;
+    WatchBoardFetch.CommandRunning = [] { return running; };
+    FakeBoard::Xdata[0x10] = 0x41;
+    XdataMemory.Data[0x10] = 0x61;
+    AddSymbolToWatchWindow(DebugSymbolType{"c", 0x10, T_UCHAR, 0, MS_XDATA, 0, 0, 0}, false);
+    ASSERT_NE(WatchDebugForm, nullptr);
+    WatchDebugForm->RunUpdate();
+    EXPECT_EQ(FakeBoard::Fetches, 0);
+    EXPECT_EQ(Cell(WatchDebugForm->Grid(), 0, 2).toStdString(), "97 'a'");
+    running = false;
+    WatchDebugForm->RunUpdate();
+    EXPECT_EQ(FakeBoard::Fetches, Hardware() ? 1 : 0);
+    EXPECT_EQ(Cell(WatchDebugForm->Grid(), 0, 2).toStdString(), CharText(0x10));
+}
+
+// Every reading of the clock finds a second gone: an entry with period 0 is due at every call.
+std::chrono::steady_clock::time_point SecondPerReading() {
+    static std::int64_t seconds = 0;
+    return std::chrono::steady_clock::time_point(std::chrono::seconds(++seconds));
+}
+
+// One auto refresh of the watch window on a command thread while the test serves the main thread.
+// Returns the thread that ran it.
+std::thread::id AutoRefreshOnACommandThread() {
+    platform::MainThreadPump pump;
+    std::thread command(RunRefresh);
+    const std::thread::id id = command.get_id();
+    pump.RunOne();
+    command.join();
+    return id;
+}
+
+// During a run the window shows, changes red, what the run thread read from the board, and the main
+// thread reads nothing: it serves the run thread, which waits for it. A simulator project reads nothing.
+TEST_P(WatchBoardFetchForms, AutoRefreshShowsWhatTheRunThreadRead) {
+    TargetOps.FetchWatchDebugMemory = FakeBoard::Fetch;
+    TargetOps.FetchWatchMemory = FakeBoard::Fetch;
+    MainHooks.AutoRefreshViews[AR_WATCH] = ShowAutoRefreshedWatches;
+    AutoRefreshWatch = {true, 0.0};
+    SetRefreshClock(SecondPerReading);
+    FakeBoard::Xdata[0x10] = 0x41;
+    XdataMemory.Data[0x10] = 0x41;
+    AddSymbolToWatchWindow(DebugSymbolType{"c", 0x10, T_UCHAR, 0, MS_XDATA, 0, 0, 0}, false);
+    ASSERT_NE(WatchDebugForm, nullptr);
+    const int before = FakeBoard::Fetches;
+    const std::size_t threadsBefore = FakeBoard::FetchThreads.size();
+    FakeBoard::Xdata[0x10] = 0x42;                     // the board's program moved on
+    XdataMemory.Data[0x10] = Hardware() ? 0x41 : 0x43; // the simulator's did too
+    const std::thread::id runThread = AutoRefreshOnACommandThread();
+    EXPECT_EQ(FakeBoard::Fetches, before + (Hardware() ? 1 : 0));
+    for (std::size_t k = threadsBefore; k < FakeBoard::FetchThreads.size(); ++k)
+        EXPECT_EQ(FakeBoard::FetchThreads[k], runThread);
+    WatchGrid *grid = WatchDebugForm->Grid();
+    EXPECT_EQ(Cell(grid, 0, 2).toStdString(), Hardware() ? "66 'B'" : "67 'C'");
+    EXPECT_EQ(grid->item(0, 2)->foreground().color(), QColor(Qt::red));
+
+    // The legacy window the same way, over its own list.
+    WatchDebugForm->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    LegacySymbolMode = true;
+    ProjectSettings.FileType = FT_CDB;
+    DebugModuleType m;
+    m.Name = "t";
+    ModuleTable = {m};
+    FakeBoard::Xdata[0x30] = 77;
+    XdataMemory.Data[0x30] = 77;
+    AddSymbolToWatchWindow(0, LegacySymbolType{"g", 0x30, MS_XDATA, T_UCHAR, 0, 0}, nullptr);
+    ASSERT_NE(WatchForm, nullptr);
+    const int legacyBefore = FakeBoard::Fetches;
+    const std::size_t legacyThreads = FakeBoard::FetchThreads.size();
+    FakeBoard::Xdata[0x30] = 88;
+    XdataMemory.Data[0x30] = Hardware() ? 77 : 99;
+    const std::thread::id legacyRun = AutoRefreshOnACommandThread();
+    EXPECT_EQ(FakeBoard::Fetches, legacyBefore + (Hardware() ? 1 : 0));
+    for (std::size_t k = legacyThreads; k < FakeBoard::FetchThreads.size(); ++k)
+        EXPECT_EQ(FakeBoard::FetchThreads[k], legacyRun);
+    EXPECT_TRUE(Cell(WatchForm->Grid(), 0, 2).trimmed().startsWith(Hardware() ? "88" : "99"))
         << Cell(WatchForm->Grid(), 0, 2).toStdString();
 }
 

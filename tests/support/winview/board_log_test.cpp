@@ -53,10 +53,13 @@ class BoardLog : public testing::Test {
             fs::copy_file(SourceDir() / "data/demo" / name, folder / name);
     }
 
-    BoardRun Run(const std::string &actions) {
+    // `stepsPerRequest`: the instructions the running board executes per request (qlbsim's default 64
+    // is far too few for the demo's sieve within a test's time).
+    BoardRun Run(const std::string &actions, unsigned stepsPerRequest = 64) {
         const fs::path log = folder / ("board" + std::to_string(runs_++) + ".log");
         qlbsim::QlbsimProcess board({"--project", (folder / "demo-board.vexo").string(), "--core-dir",
-                                     (SourceDir() / "data/INI").string(), "--log", log.string()});
+                                     (SourceDir() / "data/INI").string(), "--log", log.string(),
+                                     "--steps-per-poll", std::to_string(stepsPerRequest)});
         EXPECT_TRUE(board.started());
         BoardRun run;
         run.Winview =
@@ -278,34 +281,124 @@ TEST_F(BoardLog, HardwareBreakpointDialogSetsTheBoardsBreakpoints) {
     EXPECT_FALSE(set->sfr.read || set->sfr.write);
 }
 
-// The demo's external table in the watch window: after the stop of a run the window reads the table from
-// the board and shows what the board replied (the table lies at 0x3E9, the demo's .map says).
+// Where the demo stops: line 96 (j = i * i, first reached with i = 2, after primes[0] was stored) and
+// line 116 (after find_primes has filled the table). The table lies at 0x3E9, the demo's .map says.
+constexpr uint32_t Line96 = 0x1D8, Line116 = 0x2D0, PrimesTable = 0x3E9;
+
+// The index of the last request with that code before `end` (-1: from the last), or -1.
+long Last(const BoardRun &run, board::Command code, long end = -1) {
+    long found = -1;
+    for (long i = 0; i < (end < 0 ? long(run.Requests.size()) : end); ++i)
+        if (!run.Requests[size_t(i)].empty() && run.Requests[size_t(i)][0] == code) found = i;
+    return found;
+}
+
+// A read of the board's external memory that covers the first `bytes` bytes of the table and was
+// answered in full.
+bool ReadsTable(const BoardRun &run, size_t i, uint32_t bytes) {
+    const Request &r = run.Requests[i];
+    return r.size() >= 5 && r[0] == board::CMD_READ_XDATA && Address(r) <= PrimesTable &&
+           Address(r) + r[4] >= PrimesTable + bytes && run.Replies[i].size() >= r[4];
+}
+
+// primes[k] as the board replied to the read at index `read`.
+unsigned Prime(const BoardRun &run, size_t read, int k) {
+    const Request &reply = run.Replies[read];
+    const uint32_t at = PrimesTable - Address(run.Requests[read]) + 2 * uint32_t(k);
+    return reply[at] | reply[at + 1] << 8;
+}
+
+// A board fast enough for the demo's sieve: runs stop at the code breakpoint all the same.
+constexpr unsigned FastBoard = 100000;
+
+const std::string WatchPrimes =
+    "--open TSymbolForm --drag 'TSymbolForm=Global Symbols/primes' --row TWatchForm.WatchGrid=0 "
+    "--dblclick TWatchForm.WatchGrid ";
+
+// A run to an address on the board stops there (a plain run on the board passes software breakpoints:
+// the run to the address sets the board's code breakpoint, as the run to main does), and the user's
+// code breakpoint is as it was afterwards.
+TEST_F(BoardLog, RunToStopsAtItsAddressOnTheBoard) {
+    BoardRun before = Run("", FastBoard);
+    ASSERT_EQ(before.Winview.Status, 0) << before.Winview.Output;
+    BoardRun run = Run("--run-to " + std::to_string(Line96), FastBoard);
+    ASSERT_EQ(run.Winview.Status, 0) << run.Winview.Output;
+    EXPECT_EQ(run.Keys["stop"], "until") << run.Winview.Output;
+    EXPECT_EQ(run.Keys["PC"], "0x01D8") << run.Winview.Output;
+    EXPECT_EQ(run.Keys["PcBreakpoint"], before.Keys["PcBreakpoint"]) << run.Winview.Output;
+
+    const long go = Last(run, board::CMD_GO);
+    ASSERT_GE(go, 0) << Show(run.Requests);
+    const long set = Last(run, board::CMD_SET_BREAKPOINTS, go);
+    ASSERT_GE(set, 0) << Show(run.Requests);
+    const auto armed = board::DecodeHardBreakpointBlock(run.Requests[size_t(set)]);
+    ASSERT_TRUE(armed.has_value());
+    EXPECT_TRUE(armed->pcEnabled);
+    EXPECT_EQ(armed->pcAddress, Line96);
+}
+
+// The debugger's own run to an address on the board, which steps take: Step Over of main's first line
+// runs find_primes to its return by the board's run-to request and stops on the next line.
+TEST_F(BoardLog, StepOverALineRunsTheCallToItsReturnOnTheBoard) {
+    BoardRun run = Run("--click TMainForm.StepOverItem", FastBoard);
+    ASSERT_EQ(run.Winview.Status, 0) << run.Winview.Output;
+    EXPECT_EQ(run.Keys["stop"], "end") << run.Winview.Output;
+    EXPECT_EQ(run.Keys["PC"], "0x02D0") << run.Winview.Output;
+    EXPECT_GE(Last(run, board::CMD_RUN_TO), 0) << Show(run.Requests);
+}
+
+// The demo's external table in the watch window: stopped after find_primes has filled it, the window
+// reads the table from the board and shows what the board replied, the first primes.
 TEST_F(BoardLog, WatchWindowShowsTheBoardsValuesAfterAStop) {
-    BoardRun run =
-        Run("--open TSymbolForm --drag 'TSymbolForm=Global Symbols/primes' --row TWatchForm.WatchGrid=0 "
-            "--dblclick TWatchForm.WatchGrid --run --timeout 2");
-    EXPECT_EQ(run.Keys["stop"], "timeout") << run.Winview.Output;
+    BoardRun run = Run(WatchPrimes + "--run-to " + std::to_string(Line116), FastBoard);
+    ASSERT_EQ(run.Winview.Status, 0) << run.Winview.Output;
+    ASSERT_EQ(run.Keys["stop"], "until") << run.Winview.Output;
     EXPECT_EQ(run.Keys["TWatchForm.WatchGrid.0.1"], "primes") << run.Winview.Output;
 
-    long lastRun = -1;
-    for (size_t i = 0; i < run.Requests.size(); ++i)
-        if (!run.Requests[i].empty() && run.Requests[i][0] == board::CMD_GO) lastRun = long(i);
-    ASSERT_GE(lastRun, 0) << Show(run.Requests);
+    const long go = Last(run, board::CMD_GO);
+    ASSERT_GE(go, 0) << Show(run.Requests);
     long read = -1;
-    for (size_t i = size_t(lastRun); i < run.Requests.size(); ++i) {
-        const Request &r = run.Requests[i];
-        if (r.size() >= 5 && r[0] == board::CMD_READ_XDATA && Address(r) <= 0x3E9 &&
-            Address(r) + r[4] >= 0x3E9 + 4 && run.Replies[i].size() >= r[4])
-            read = long(i);
-    }
+    for (size_t i = size_t(go); i < run.Requests.size(); ++i)
+        if (ReadsTable(run, i, 6)) read = long(i);
     ASSERT_GE(read, 0) << Show(run.Requests);
-    const Request &reply = run.Replies[size_t(read)];
-    const uint32_t at = 0x3E9 - Address(run.Requests[size_t(read)]);
-    for (int k = 0; k < 2; ++k) {
-        const unsigned value = reply[at + 2 * k] | reply[at + 2 * k + 1] << 8;
-        EXPECT_EQ(run.Keys["TWatchForm.WatchGrid." + std::to_string(k + 1) + ".2"], std::to_string(value))
+    const unsigned firstPrimes[] = {2, 3, 5};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(Prime(run, size_t(read), k), firstPrimes[k]) << Show(run.Requests);
+        EXPECT_EQ(run.Keys["TWatchForm.WatchGrid." + std::to_string(k + 1) + ".2"],
+                  std::to_string(Prime(run, size_t(read), k)))
             << run.Winview.Output;
     }
+}
+
+// The watch window's auto refresh during a run on the board: the window shows, while the run goes on,
+// what the run thread read, and the main thread reads nothing itself (one read of the table per round
+// of the run's poll).
+TEST_F(BoardLog, WatchAutoRefreshShowsTheRunThreadsReadsDuringTheRun) {
+    BoardRun run = Run("--open TXramForm --cell TXramForm=0 --menu 'TXramForm.grid=Auto refresh..' "
+                       "--click TSettingsForm.AutoRefreshCheck9 --type TSettingsForm.AutoRefreshSpin9=1 "
+                       "--click TSettingsForm.OKButton --close TXramForm " +
+                           WatchPrimes + "--run --timeout 4",
+                       1000);
+    EXPECT_EQ(run.Keys["stop"], "timeout") << run.Winview.Output;
+    const std::string shown = run.Keys["running.TWatchForm.WatchGrid.1.2"];
+    ASSERT_FALSE(shown.empty()) << run.Winview.Output; // primes[0] changed while the run went on
+
+    const long go = Last(run, board::CMD_GO);
+    const long stop = Last(run, board::CMD_STOP);
+    ASSERT_GE(go, 0) << Show(run.Requests);
+    ASSERT_GT(stop, go) << Show(run.Requests);
+    std::vector<std::string> replied;
+    int readsSincePoll = 0;
+    for (size_t i = size_t(go); i < size_t(stop); ++i) {
+        if (run.Requests[i][0] == board::CMD_POLL) readsSincePoll = 0;
+        if (!ReadsTable(run, i, 2)) continue;
+        EXPECT_EQ(++readsSincePoll, 1) << "a second read in one round at request " << i << "\n"
+                                       << Show(run.Requests);
+        replied.push_back(std::to_string(Prime(run, i, 0)));
+    }
+    ASSERT_FALSE(replied.empty()) << Show(run.Requests);
+    EXPECT_NE(std::find(replied.begin(), replied.end(), shown), replied.end()) << run.Winview.Output;
+    EXPECT_NE(shown, "0");
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The default model's watch window driven by winview on the OMF-51 explorer project: symbols dropped
 // from the explorer, and "Show Location" opening the memory window of each one's space with its bytes
-// marked blue.
+// marked blue. The demo's watch window refreshed during a simulator run.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -62,6 +62,25 @@ TEST_F(WatchWinview, ShowLocationOfAnExternalArrayMarksTheWholeArray) {
     EXPECT_TRUE(Has(out, "TXramForm.0x000000.color=blue")) << out;
     EXPECT_TRUE(Has(out, "TXramForm.0x000007.color=blue")) << out;
     EXPECT_FALSE(Has(out, "TXramForm.0x000008.color=blue")) << out;
+}
+
+// The demo in the simulator with the watch window's auto refresh on: while the run goes on, the window
+// shows the table the sieve fills (its first prime at the first refresh, 10000 instructions in). The
+// board's run is in board_log_test.
+TEST(WatchWinviewDemo, AutoRefreshShowsTheTableFillingDuringASimulatorRun) {
+    testing_support::TempFolder folder;
+    const fs::path demo =
+        fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "data/demo";
+    for (const char *name : {"demo.ihx", "demo.cdb", "demo.c", "demo.vexo"})
+        fs::copy_file(demo / name, folder / name);
+    const testing_support::CommandRun run = testing_support::RunCommand(
+        std::string(WINVIEW_EXE) + " '" + (folder / "demo.vexo").string() +
+        "' --open TXramForm --cell TXramForm=0 --menu 'TXramForm.grid=Auto refresh..' "
+        "--click TSettingsForm.AutoRefreshCheck9 --type TSettingsForm.AutoRefreshSpin9=1 "
+        "--click TSettingsForm.OKButton --close TXramForm "
+        "--open TSymbolForm --drag 'TSymbolForm=Global Symbols/primes' --row TWatchForm.WatchGrid=0 "
+        "--dblclick TWatchForm.WatchGrid --run --timeout 1 --dump 2>&1");
+    EXPECT_TRUE(Has(run.Output, "running.TWatchForm.WatchGrid.1.2=2")) << run.Output;
 }
 
 } // namespace

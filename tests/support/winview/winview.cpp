@@ -12,10 +12,13 @@
 //   --scroll CLASS=ROW       first shown row                --resize CLASS=WxH the form's client size
 //   --menu CLASS[.ID]=CAPTION  item of the popup menu of the window or the control ("Parent>Item")
 //   --dblclick CLASS.ID      (CLASS.grid: the selected cell)  --click CLASS.ID
+//                            (TMainForm.StepOverItem and the other debug commands: until their end,
+//                            --timeout as for --run; stop=end|timeout)
 //   --type CLASS.ID=TEXT     types TEXT over the control's text, then the focus moves on
 //   --key CLASS.ID=enter|escape|delete|CHAR                 --select CLASS.ID=N  choice of a combo
 //   --step N                 N instructions (Step Into by instruction)
-//   --run-to ADDR, --run     runs (until the address); --timeout S (default 30), then Stop
+//   --run-to ADDR, --run     runs (until the address); --timeout S (default 30), then Stop; while it
+//                            runs each new text of a watch window's Value cell: running.CLASS.ID.R.2=
 //   --reset, --wait MS, --grab DIR (DIR/CLASS.png per open window), --dump (key=value lines)
 //   --xram A:B               external bytes A..B-1 in the dump as XRAM=
 //   --core-dir DIR           core descriptions (read when the project opens)
@@ -39,6 +42,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTableWidget>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -56,6 +60,7 @@
 #include "app/main/ProjectLifeCycle.h"
 #include "app/main/ProjectSession.h"
 #include "app/main/TargetLinkWiring.h"
+#include "app/main/TargetOps.h"
 #include "app/main/ui/MainForm.h"
 #include "app/model/BreakPoints.h"
 #include "app/model/GlobalReset.h"
@@ -167,16 +172,43 @@ void Serve(int milliseconds = 0) {
     --State.Serving;
 }
 
-void WaitForCommand(int timeoutSeconds, bool &timedOut) {
+// The watch windows' Value cells by key (CLASS.GRID.R.2), as the dump names them.
+std::map<std::string, std::string> WatchValuesShown() {
+    std::map<std::string, std::string> shown;
+    for (const OpenWindow &window : OpenWindows()) {
+        if (window.Class != "TWatchForm" && window.Class != "TWatchDebugForm") continue;
+        for (auto *grid : window.Form->findChildren<QTableWidget *>()) {
+            for (int row = 0; row < grid->rowCount(); ++row) {
+                const QTableWidgetItem *cell = grid->item(row, 2);
+                shown[window.Class + "." + grid->objectName().toStdString() + "." + std::to_string(row) +
+                      ".2"] = cell != nullptr ? cell->text().toStdString() : "";
+            }
+        }
+    }
+    return shown;
+}
+
+// Waits for the command's end. While a run goes on (`printWatches`), each new text of a watch window's
+// Value cell is printed as running.KEY=TEXT: what the run's auto refresh showed.
+void WaitForCommand(int timeoutSeconds, bool &timedOut, bool printWatches = false) {
     QElapsedTimer clock;
     clock.start();
     timedOut = false;
+    std::map<std::string, std::string> shown;
+    if (printWatches) shown = WatchValuesShown();
     while (CommandRunning()) {
         if (!timedOut && timeoutSeconds >= 0 && clock.elapsed() >= timeoutSeconds * 1000LL) {
             timedOut = true;
             StopCommand();
         }
         Serve();
+        if (printWatches && CommandRunning()) {
+            for (const auto &[key, text] : WatchValuesShown()) {
+                if (shown[key] == text) continue;
+                shown[key] = text;
+                std::printf("running.%s=%s\n", key.c_str(), OneLine(text).c_str());
+            }
+        }
         QThread::msleep(1);
     }
     Serve();
@@ -392,7 +424,15 @@ void ClickAction(const WinviewAction &action) {
     QObject *control = Control(action);
     if (auto *item = qobject_cast<QAction *>(control)) {
         if (!item->isEnabled()) throw Failure(action.Window + "." + action.Control + " is disabled");
+        const uint64_t started = CommandsStarted();
         item->trigger();
+        // A debug command of the main window: its end, as the user waits for it.
+        if (CommandsStarted() != started) {
+            bool timedOut = false;
+            WaitForCommand(State.Options.TimeoutSeconds, timedOut);
+            State.TimedOut = State.TimedOut || timedOut;
+            State.Stop = timedOut ? "timeout" : "end";
+        }
         return;
     }
     auto *widget = static_cast<QWidget *>(control);
@@ -471,7 +511,7 @@ void StepAction(const WinviewAction &action) {
 
 void RunUntilStop(bool &timedOut) {
     if (!StartDebugCommand(DC_RUN)) throw Failure("cannot run now");
-    WaitForCommand(State.Options.TimeoutSeconds, timedOut);
+    WaitForCommand(State.Options.TimeoutSeconds, timedOut, true);
     State.TimedOut = State.TimedOut || timedOut;
 }
 
@@ -481,16 +521,27 @@ void RunAction() {
     State.Stop = timedOut ? "timeout" : "break";
 }
 
-// A software breakpoint at the address for the run, as the run to main sets one.
+// Runs until the address with the breakpoint the run to main sets there: a software breakpoint in the
+// simulator; on the board the hardware code breakpoint, since a plain run on the board stops only at
+// the board's own breakpoints. The user's breakpoints are as before afterwards.
 void RunToAction(const WinviewAction &action) {
     if (action.Number >= SoftwareBreakpoints.size())
         throw Failure("no code at address " + std::to_string(action.Number));
     const auto address = static_cast<uint32_t>(action.Number);
-    const bool added = SoftwareBreakpoints[address] == 0;
-    SetCodeBreakpointFlag(SoftwareBreakpoints, address, true);
     bool timedOut = false;
-    if (CpuState.Pc != address) RunUntilStop(timedOut);
-    if (added) SetCodeBreakpointFlag(SoftwareBreakpoints, address, false);
+    if (ProjectSettings.TargetType == 1) {
+        const PcBreakpointType saved = PcBreakpoint;
+        PcBreakpoint = {1, address};
+        target::SetHardBreakpoints();
+        if (CpuState.Pc != address) RunUntilStop(timedOut);
+        PcBreakpoint = saved;
+        target::SetHardBreakpoints();
+    } else {
+        const bool added = SoftwareBreakpoints[address] == 0;
+        SetCodeBreakpointFlag(SoftwareBreakpoints, address, true);
+        if (CpuState.Pc != address) RunUntilStop(timedOut);
+        if (added) SetCodeBreakpointFlag(SoftwareBreakpoints, address, false);
+    }
     State.Stop = timedOut ? "timeout" : CpuState.Pc == address ? "until" : "break";
 }
 
