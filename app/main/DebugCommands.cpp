@@ -13,6 +13,7 @@
 #include "app/main/TargetOps.h"
 #include "app/model/BreakPoints.h"
 #include "app/model/constants.h"
+#include "app/model/interruptdue.h"
 #include "app/model/periphschedule.h"
 #include "app/model/sim.h"
 #include "app/model/simstep.h"
@@ -238,6 +239,8 @@ void SimRun() {
         if (--refreshCountdown == 0) {
             refreshCountdown = RefreshInstructions;
             CatchUpPeripherals();
+            // A window may have written an SFR of the interrupt decision meanwhile.
+            DecideInterruptsAgain();
             RunRefresh();
         }
     } while (!ReachedBreakpointOrEnd());

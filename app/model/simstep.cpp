@@ -12,6 +12,7 @@
 #include "app/model/constants.h"
 #include "app/model/instructionclocks.h"
 #include "app/model/interpreter.h"
+#include "app/model/interruptdue.h"
 #include "app/model/interrupts.h"
 #include "app/model/marklog.h"
 #include "app/model/operands.h"
@@ -48,13 +49,24 @@ inline FetchedInstruction FetchInstruction() {
     return fetched;
 }
 
+// The interrupt decision, in a step whose word has RARE_DECIDE. One that accepted nothing stays
+// valid until something it rests on changes (interruptdue.h); an entry changes what is in
+// service, so the next step decides again.
+[[gnu::always_inline]] inline bool DecideInterrupts() {
+    if (CheckInterrupts()) return true;
+    StepDue &= ~RARE_DECIDE | InterruptDue.KeepDue;
+    return false;
+}
+
 // One step on CpuState, CodeMemory and XdataMemory with the instruction fetched at Pc: clears the
-// previous step's access marks, arbitrates interrupts and either enters the accepted
-// interrupt or executes the instruction.
-[[gnu::always_inline]] inline void ExecuteInstruction(const FetchedInstruction &fetched) {
+// previous step's access marks, arbitrates interrupts when due and either enters the accepted
+// interrupt or executes the instruction. `rare`: the form with the interrupt decision and the
+// scheduled units' access checks.
+template <bool rare>
+[[gnu::always_inline]] inline void ExecuteInstruction(const FetchedInstruction &fetched, uint32_t flags) {
     ClearAccessMarks();
 
-    const bool accepted = CheckInterrupts();
+    const bool accepted = rare && (flags & RARE_DECIDE) && DecideInterrupts();
     const bool pc16 = SimConfig.Pc16;
     if (accepted) {
         if (pc16)
@@ -62,9 +74,9 @@ inline FetchedInstruction FetchInstruction() {
         else
             EnterInterrupt<false>();
     } else if (pc16) {
-        Execute<true>(fetched.Bytes);
+        Execute<true, rare>(fetched.Bytes);
     } else {
-        Execute<false>(fetched.Bytes);
+        Execute<false, rare>(fetched.Bytes);
     }
 
     uint8_t &psw = Psw();
@@ -81,7 +93,7 @@ inline void Advance(std::atomic<uint64_t> &counter, uint64_t by) {
 }
 
 // The step; `rare` is the word of rare things, or 0 when none is on, which leaves out the trace,
-// the bank switch and the peripheral units.
+// the interrupt decision, the bank switch and the peripheral units.
 template <bool rare> [[gnu::always_inline]] inline void Step(uint32_t flags) {
     if (rare && (flags & RARE_TRACE)) AddTraceEntry(CpuState.Pc);
     const FetchedInstruction fetched = FetchInstruction();
@@ -92,7 +104,7 @@ template <bool rare> [[gnu::always_inline]] inline void Step(uint32_t flags) {
     const uint8_t clocks = stepClocks != kComputedClocks ? stepClocks : InstructionClocks(op);
     Advance(CoreClkPeriods, clocks);
 
-    ExecuteInstruction(fetched);
+    ExecuteInstruction<rare>(fetched, flags);
     if constexpr (!rare) return;
     if (flags & RARE_BANKING) CheckBankSwitch();
 
@@ -116,7 +128,7 @@ template <bool rare> [[gnu::always_inline]] inline void Step(uint32_t flags) {
 
 void SimStep() {
     assert(SimConfigIsCurrent() && "settings changed without UpdateSimConfig()");
-    const uint32_t flags = RareStepFlags.load(std::memory_order_relaxed) & kRareStepBits;
+    const uint32_t flags = (RareStepFlags.load(std::memory_order_relaxed) & kRareStepBits) | StepDue;
     if (flags != 0) [[unlikely]]
         RareStep(flags);
     else

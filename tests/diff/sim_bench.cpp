@@ -9,6 +9,7 @@
 #include "app/model/BuiltinCore.h"
 #include "app/model/GlobalReset.h"
 #include "app/model/hexfile.h"
+#include "app/model/periphschedule.h"
 #include "app/model/sim.h"
 #include "app/model/simstep.h"
 #include "app/model/vars.h"
@@ -39,6 +40,8 @@ template <bool WithRefresh> void RunLoopToDone(benchmark::State &state) {
     ExecutedMarks.resize(CodeMemory.size());
     ApplyBuiltinCore();
 
+    // As in a run of the debugger, which decides on interrupts only when the decision may change.
+    PeriphScheduleScope scheduled;
     uint64_t instructions = 0;
     for (auto _ : state) {
         SimReset();
