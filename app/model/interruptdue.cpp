@@ -46,13 +46,3 @@ void PrepareInterruptDue(bool scheduled) {
     due.KeepDue = everyStep ? uint32_t{RARE_DECIDE} : 0u;
     DecideInterruptsAgain();
 }
-
-DecisionSfrWatch::DecisionSfrWatch() {
-    for (std::size_t i = 0; i < InterruptDue.SfrCount; ++i)
-        before_[i] = *InterruptDue.Sfrs[i];
-}
-
-DecisionSfrWatch::~DecisionSfrWatch() {
-    for (std::size_t i = 0; i < InterruptDue.SfrCount; ++i)
-        if (*InterruptDue.Sfrs[i] != before_[i]) DecideInterruptsAgain();
-}

@@ -34,11 +34,17 @@ inline void DecideInterruptsAgain() {
 // Around a run of the units: the next step decides when they changed an SFR of the decision.
 class DecisionSfrWatch {
   public:
-    DecisionSfrWatch();
-    ~DecisionSfrWatch();
+    DecisionSfrWatch() {
+        for (std::size_t i = 0; i < InterruptDue.SfrCount; ++i)
+            before_[i] = *InterruptDue.Sfrs[i];
+    }
+    ~DecisionSfrWatch() {
+        for (std::size_t i = 0; i < InterruptDue.SfrCount; ++i)
+            if (*InterruptDue.Sfrs[i] != before_[i]) DecideInterruptsAgain();
+    }
     DecisionSfrWatch(const DecisionSfrWatch &) = delete;
     DecisionSfrWatch &operator=(const DecisionSfrWatch &) = delete;
 
   private:
-    std::array<uint8_t, InterruptDueType::kMaxSfrs> before_{};
+    std::array<uint8_t, InterruptDueType::kMaxSfrs> before_;
 };

@@ -163,13 +163,13 @@ template <bool checked> [[gnu::always_inline]] inline void Write(Location at, ui
 }
 
 // A bit test reads the pins; WriteBit (a read-modify-write) the latch.
-template <bool checked> inline bool ReadBit(uint8_t bit) {
+template <bool checked> [[gnu::always_inline]] inline bool ReadBit(uint8_t bit) {
     return ((ReadPins<checked>(BitByte(bit)) >> (bit & 7)) & 1) != 0;
 }
 
 // Reads the bit's byte, writes it back with the bit set to value (also when unchanged) and
 // returns the bit's old value.
-template <bool checked> inline bool WriteBit(uint8_t bit, bool value) {
+template <bool checked> [[gnu::always_inline]] inline bool WriteBit(uint8_t bit, bool value) {
     const Location at = BitByte(bit);
     const uint8_t byte = Read<checked>(at);
     const uint8_t mask = static_cast<uint8_t>(1u << (bit & 7));

@@ -120,8 +120,16 @@ template <bool rare> [[gnu::always_inline]] inline void Step(uint32_t flags) {
     }
 }
 
+// Apart, so that the test of the word comes before either form saves a register: each is a jump.
+[[gnu::noinline]] void CommonStep() {
+    Step<false>(0);
+}
 [[gnu::noinline]] void RareStep(uint32_t flags) {
-    Step<true>(flags);
+    // A run with peripherals and nothing else rare: with the word a constant the other tests go.
+    if (flags == RARE_UNITS)
+        Step<true>(RARE_UNITS);
+    else
+        Step<true>(flags);
 }
 
 } // namespace
@@ -132,7 +140,7 @@ void SimStep() {
     if (flags != 0) [[unlikely]]
         RareStep(flags);
     else
-        Step<false>(0);
+        CommonStep();
 }
 
 void ResetCpuSimUnit() {
