@@ -29,19 +29,23 @@ bool WrittenDirectly(std::size_t index) {
 void PrepareInterruptDue(bool scheduled) {
     InterruptDueType &due = InterruptDue;
     due.OnWrite.fill(0);
-    const auto add = [&due](std::size_t index) { due.OnWrite[index] = RARE_DECIDE; };
-    add(SfrIndex(SimConfig.Ie));
+    std::array<bool, 128> request{};
+    due.OnWrite[SfrIndex(SimConfig.Ie)] = RARE_DECIDE;
     for (const SimInterruptSource &source : SimConfig.Sources) {
-        add(source.EnableSfr & 0x7Fu);
-        add(source.PrioritySfr & 0x7Fu);
-        add(source.RequestSfr & 0x7Fu);
+        due.OnWrite[source.EnableSfr & 0x7Fu] = RARE_DECIDE;
+        due.OnWrite[source.PrioritySfr & 0x7Fu] = RARE_DECIDE;
+        due.OnWrite[source.RequestSfr & 0x7Fu] = RARE_DECIDE;
+        request[source.RequestSfr & 0x7Fu] = true;
     }
-    due.SfrCount = 0;
     bool everyStep = !scheduled;
+    due.RequestCount = 0;
     for (std::size_t index = 0; index < due.OnWrite.size(); ++index) {
-        if (due.OnWrite[index] == 0) continue;
-        if (WrittenDirectly(index) || due.SfrCount == due.Sfrs.size()) everyStep = true;
-        if (due.SfrCount < due.Sfrs.size()) due.Sfrs[due.SfrCount++] = &CpuState.Sfr[index].Value;
+        if (due.OnWrite[index] != 0 && WrittenDirectly(index)) everyStep = true;
+        if (!request[index]) continue;
+        if (due.RequestCount == due.Requests.size())
+            everyStep = true;
+        else
+            due.Requests[due.RequestCount++] = &CpuState.Sfr[index].Value;
     }
     due.KeepDue = everyStep ? uint32_t{RARE_DECIDE} : 0u;
     DecideInterruptsAgain();

@@ -14,12 +14,14 @@
 #include "app/model/stepflags.h"
 
 struct InterruptDueType {
-    static constexpr std::size_t kMaxSfrs = 16; // more (no known core): every step decides
-    uint32_t KeepDue = RARE_DECIDE;             // RARE_DECIDE while every step decides
+    static constexpr std::size_t kMaxRequests = 8; // more request SFRs (no known core): every step decides
+    uint32_t KeepDue = RARE_DECIDE;                // RARE_DECIDE while every step decides
     // Per SFR (address AND 0x7F): RARE_DECIDE where the decision reads it, for the operand write.
     std::array<uint8_t, 128> OnWrite{};
-    std::size_t SfrCount = 0;
-    std::array<const uint8_t *, kMaxSfrs> Sfrs{}; // the values of those SFRs
+    // The values of the SFRs holding request bits: the only SFRs of the decision that the units
+    // write (they set and clear their requests; enable and priority bits are the program's).
+    std::size_t RequestCount = 0;
+    std::array<const uint8_t *, kMaxRequests> Requests{};
 };
 extern InterruptDueType InterruptDue;
 
@@ -31,20 +33,20 @@ inline void DecideInterruptsAgain() {
     StepDue |= RARE_DECIDE;
 }
 
-// Around a run of the units: the next step decides when they changed an SFR of the decision.
+// Around a run of the units: the next step decides when they changed a request.
 class DecisionSfrWatch {
   public:
     DecisionSfrWatch() {
-        for (std::size_t i = 0; i < InterruptDue.SfrCount; ++i)
-            before_[i] = *InterruptDue.Sfrs[i];
+        for (std::size_t i = 0; i < InterruptDue.RequestCount; ++i)
+            before_[i] = *InterruptDue.Requests[i];
     }
     ~DecisionSfrWatch() {
-        for (std::size_t i = 0; i < InterruptDue.SfrCount; ++i)
-            if (*InterruptDue.Sfrs[i] != before_[i]) DecideInterruptsAgain();
+        for (std::size_t i = 0; i < InterruptDue.RequestCount; ++i)
+            if (*InterruptDue.Requests[i] != before_[i]) DecideInterruptsAgain();
     }
     DecisionSfrWatch(const DecisionSfrWatch &) = delete;
     DecisionSfrWatch &operator=(const DecisionSfrWatch &) = delete;
 
   private:
-    std::array<uint8_t, InterruptDueType::kMaxSfrs> before_;
+    std::array<uint8_t, InterruptDueType::kMaxRequests> before_;
 };
