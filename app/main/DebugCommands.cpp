@@ -17,6 +17,7 @@
 #include "app/model/periphschedule.h"
 #include "app/model/sim.h"
 #include "app/model/simstep.h"
+#include "app/model/steploop.h"
 #include "app/model/trace.h"
 #include "app/model/vars.h"
 #include "platform/main_thread.h"
@@ -235,7 +236,7 @@ void SimRun() {
     PeriphScheduleScope scheduled;
     do {
         MarkExecuted(CpuState.Pc);
-        SimStep();
+        simcore::SimStepInLoop();
         if (--refreshCountdown == 0) {
             refreshCountdown = RefreshInstructions;
             CatchUpPeripherals();

@@ -12,6 +12,7 @@
 #include "app/model/periphschedule.h"
 #include "app/model/sim.h"
 #include "app/model/simstep.h"
+#include "app/model/steploop.h"
 #include "app/model/vars.h"
 #include "tests/diff/sdcc_map.h"
 
@@ -48,7 +49,7 @@ template <bool WithRefresh> void RunLoopToDone(benchmark::State &state) {
         int refreshCountdown = RefreshInstructions;
         while (CpuState.Pc != *done) {
             if (CpuState.Pc < ExecutedMarks.size()) ExecutedMarks[CpuState.Pc] = 1;
-            SimStep();
+            simcore::SimStepInLoop();
             if constexpr (WithRefresh) {
                 if (--refreshCountdown == 0) {
                     refreshCountdown = RefreshInstructions;
