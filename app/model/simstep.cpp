@@ -8,11 +8,7 @@
 namespace simcore {
 
 [[gnu::noinline]] void RareStep(uint32_t flags) {
-    // A run with peripherals and nothing else rare: with the word a constant the other tests go.
-    if (flags == RARE_UNITS)
-        Step<true>(RARE_UNITS);
-    else
-        Step<true>(flags);
+    Step<true>(flags);
 }
 
 } // namespace simcore

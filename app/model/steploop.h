@@ -124,14 +124,17 @@ template <bool rare> [[gnu::always_inline]] inline void Step(uint32_t flags) {
 // The step with the rare things of `flags` (not 0).
 void RareStep(uint32_t flags);
 
-// The step of a run loop: one test of the word, then the step without rare things in place.
+// The step of a run loop: one test of the word, then the step without rare things in place. A
+// run with peripherals and nothing else rare also steps in place, with the word a constant.
 [[gnu::always_inline]] inline void SimStepInLoop() {
     assert(SimConfigIsCurrent() && "settings changed without UpdateSimConfig()");
     const uint32_t flags = (RareStepFlags.load(std::memory_order_relaxed) & kRareStepBits) | StepDue;
-    if (flags != 0) [[unlikely]]
-        RareStep(flags);
-    else
+    if (flags == 0) [[likely]]
         Step<false>(0);
+    else if (flags == RARE_UNITS)
+        Step<true>(RARE_UNITS);
+    else
+        RareStep(flags);
 }
 
 } // namespace simcore
