@@ -34,18 +34,18 @@ inline void DecideInterruptsAgain() {
 }
 
 // Around a run of the units: the next step decides when they changed a request.
-class DecisionSfrWatch {
+class RequestWatch {
   public:
-    DecisionSfrWatch() {
+    RequestWatch() {
         for (std::size_t i = 0; i < InterruptDue.RequestCount; ++i)
             before_[i] = *InterruptDue.Requests[i];
     }
-    ~DecisionSfrWatch() {
+    ~RequestWatch() {
         for (std::size_t i = 0; i < InterruptDue.RequestCount; ++i)
             if (*InterruptDue.Requests[i] != before_[i]) DecideInterruptsAgain();
     }
-    DecisionSfrWatch(const DecisionSfrWatch &) = delete;
-    DecisionSfrWatch &operator=(const DecisionSfrWatch &) = delete;
+    RequestWatch(const RequestWatch &) = delete;
+    RequestWatch &operator=(const RequestWatch &) = delete;
 
   private:
     std::array<uint8_t, InterruptDueType::kMaxRequests> before_;

@@ -109,7 +109,7 @@ uint64_t NextDue() {
 void RunPending() {
     PeriphScheduleType &s = PeriphSchedule;
     if (s.PendingClocks != 0) {
-        const DecisionSfrWatch watch;
+        const RequestWatch watch;
         RunPeripheralUnits(static_cast<unsigned>(s.PendingClocks), SimConfig.Units);
     }
     s.PendingClocks = 0;
