@@ -13,9 +13,11 @@
 #include "app/main/TargetOps.h"
 #include "app/model/BreakPoints.h"
 #include "app/model/constants.h"
+#include "app/model/interruptdue.h"
 #include "app/model/periphschedule.h"
 #include "app/model/sim.h"
 #include "app/model/simstep.h"
+#include "app/model/steploop.h"
 #include "app/model/trace.h"
 #include "app/model/vars.h"
 #include "platform/main_thread.h"
@@ -234,10 +236,12 @@ void SimRun() {
     PeriphScheduleScope scheduled;
     do {
         MarkExecuted(CpuState.Pc);
-        SimStep();
+        simcore::SimStepInLoop();
         if (--refreshCountdown == 0) {
             refreshCountdown = RefreshInstructions;
             CatchUpPeripherals();
+            // A window may have written an SFR of the interrupt decision meanwhile.
+            DecideInterruptsAgain();
             RunRefresh();
         }
     } while (!ReachedBreakpointOrEnd());

@@ -57,9 +57,9 @@ inline uint8_t &XramCell(uint32_t address) {
     return data[address];
 }
 
-inline uint32_t MovxRiAddress(unsigned i) {
+template <bool checked> inline uint32_t MovxRiAddress(unsigned i) {
     return (static_cast<uint32_t>(SfrAt(SfrAddrMXAX).Value) << 16) |
-           (static_cast<uint32_t>(SfrAt(SfrAddrP2).Value) << 8) | Read(Register(i));
+           (static_cast<uint32_t>(SfrAt(SfrAddrP2).Value) << 8) | Read<checked>(Register(i));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -108,7 +108,7 @@ inline void Divide() {
 
 // Inlined into ExecuteInstruction, its only caller: saves a call per step.
 // bytes: the opcode and the three code bytes after it.
-template <bool pc16> [[gnu::always_inline]] inline void Execute(const uint8_t (&bytes)[4]) {
+template <bool pc16, bool checked> [[gnu::always_inline]] inline void Execute(const uint8_t (&bytes)[4]) {
     constexpr uint32_t pcMask = kPcMask<pc16>;
     const uint8_t op = bytes[0];
     const uint32_t pc = CpuState.Pc;
@@ -151,6 +151,7 @@ template <bool pc16> [[gnu::always_inline]] inline void Execute(const uint8_t (&
             CpuState.InServiceHigh = 0;
         else if (CpuState.InServiceLow == 1)
             CpuState.InServiceLow = 0;
+        DecideInterruptsAgain();
         break;
 
     case 0x03: // RR A
@@ -182,24 +183,24 @@ template <bool pc16> [[gnu::always_inline]] inline void Execute(const uint8_t (&
     case 0x05 ... 0x0F: // INC direct/@Ri/Rn
     {
         const Location at = Operand(op, b1);
-        Write(at, static_cast<uint8_t>(Read(at) + 1));
+        Write<checked>(at, static_cast<uint8_t>(Read<checked>(at) + 1));
         break;
     }
     case 0x15 ... 0x1F: // DEC direct/@Ri/Rn
     {
         const Location at = Operand(op, b1);
-        Write(at, static_cast<uint8_t>(Read(at) - 1));
+        Write<checked>(at, static_cast<uint8_t>(Read<checked>(at) - 1));
         break;
     }
 
     case 0x10: // JBC bit,rel: writes the byte back even when the bit is 0
-        if (WriteBit(b1, false)) jump(2);
+        if (WriteBit<checked>(b1, false)) jump(2);
         break;
     case 0x20: // JB bit,rel
-        if (ReadBit(b1)) jump(2);
+        if (ReadBit<checked>(b1)) jump(2);
         break;
     case 0x30: // JNB bit,rel
-        if (!ReadBit(b1)) jump(2);
+        if (!ReadBit<checked>(b1)) jump(2);
         break;
     case 0x40: // JC
         if (Carry()) jump(1);
@@ -221,118 +222,118 @@ template <bool pc16> [[gnu::always_inline]] inline void Execute(const uint8_t (&
         AddWithCarry(b1, acc, Psw(), 0);
         break;
     case 0x25 ... 0x2F:
-        AddWithCarry(ReadPins(Operand(op, b1)), acc, Psw(), 0);
+        AddWithCarry(ReadPins<checked>(Operand(op, b1)), acc, Psw(), 0);
         break;
     case 0x34: // ADDC A,#data
         AddWithCarry(b1, acc, Psw(), Carry());
         break;
     case 0x35 ... 0x3F:
-        AddWithCarry(ReadPins(Operand(op, b1)), acc, Psw(), Carry());
+        AddWithCarry(ReadPins<checked>(Operand(op, b1)), acc, Psw(), Carry());
         break;
     case 0x94: // SUBB A,#data
         SubtractWithBorrow(b1, acc, Psw());
         break;
     case 0x95 ... 0x9F:
-        SubtractWithBorrow(ReadPins(Operand(op, b1)), acc, Psw());
+        SubtractWithBorrow(ReadPins<checked>(Operand(op, b1)), acc, Psw());
         break;
 
     case 0x42: // ORL direct,A
     {
         const Location at = Direct(b1);
-        Write(at, Read(at) | acc);
+        Write<checked>(at, Read<checked>(at) | acc);
         break;
     }
     case 0x43: // ORL direct,#data
     {
         const Location at = Direct(b1);
-        Write(at, Read(at) | bytes[2]);
+        Write<checked>(at, Read<checked>(at) | bytes[2]);
         break;
     }
     case 0x44:
         acc |= b1;
         break;
     case 0x45 ... 0x4F:
-        acc |= ReadPins(Operand(op, b1));
+        acc |= ReadPins<checked>(Operand(op, b1));
         break;
     case 0x52: // ANL direct,A
     {
         const Location at = Direct(b1);
-        Write(at, Read(at) & acc);
+        Write<checked>(at, Read<checked>(at) & acc);
         break;
     }
     case 0x53: // ANL direct,#data
     {
         const Location at = Direct(b1);
-        Write(at, Read(at) & bytes[2]);
+        Write<checked>(at, Read<checked>(at) & bytes[2]);
         break;
     }
     case 0x54:
         acc &= b1;
         break;
     case 0x55 ... 0x5F:
-        acc &= ReadPins(Operand(op, b1));
+        acc &= ReadPins<checked>(Operand(op, b1));
         break;
     case 0x62: // XRL direct,A
     {
         const Location at = Direct(b1);
-        Write(at, Read(at) ^ acc);
+        Write<checked>(at, Read<checked>(at) ^ acc);
         break;
     }
     case 0x63: // XRL direct,#data
     {
         const Location at = Direct(b1);
-        Write(at, Read(at) ^ bytes[2]);
+        Write<checked>(at, Read<checked>(at) ^ bytes[2]);
         break;
     }
     case 0x64:
         acc ^= b1;
         break;
     case 0x65 ... 0x6F:
-        acc ^= ReadPins(Operand(op, b1));
+        acc ^= ReadPins<checked>(Operand(op, b1));
         break;
 
     // Carry logic: PSW gets a written mark whenever the instruction writes CY.
     case 0x72: // ORL C,bit
-        if (ReadBit(b1)) {
+        if (ReadBit<checked>(b1)) {
             SetCarry(true);
             MarkWritten(*SimConfig.Psw);
         }
         break;
     case 0xA0: // ORL C,/bit
-        if (!ReadBit(b1)) {
+        if (!ReadBit<checked>(b1)) {
             SetCarry(true);
             MarkWritten(*SimConfig.Psw);
         }
         break;
     case 0x82: // ANL C,bit
-        if (!ReadBit(b1)) {
+        if (!ReadBit<checked>(b1)) {
             SetCarry(false);
             MarkWritten(*SimConfig.Psw);
         }
         break;
     case 0xB0: // ANL C,/bit
-        if (ReadBit(b1)) {
+        if (ReadBit<checked>(b1)) {
             SetCarry(false);
             MarkWritten(*SimConfig.Psw);
         }
         break;
     case 0x92: // MOV bit,C
-        WriteBit(b1, Carry());
+        WriteBit<checked>(b1, Carry());
         break;
     case 0xA2: // MOV C,bit
-        SetCarry(ReadBit(b1));
+        SetCarry(ReadBit<checked>(b1));
         break;
     case 0xB2: // CPL bit
     {
         const Location at = BitByte(b1);
-        Write(at, Read(at) ^ static_cast<uint8_t>(1u << (b1 & 7)));
+        Write<checked>(at, Read<checked>(at) ^ static_cast<uint8_t>(1u << (b1 & 7)));
         break;
     }
     case 0xC2: // CLR bit
-        WriteBit(b1, false);
+        WriteBit<checked>(b1, false);
         break;
     case 0xD2: // SETB bit
-        WriteBit(b1, true);
+        WriteBit<checked>(b1, true);
         break;
     case 0xB3: // CPL C
         SetCarry(!Carry());
@@ -390,55 +391,55 @@ template <bool pc16> [[gnu::always_inline]] inline void Execute(const uint8_t (&
         acc = b1;
         break;
     case 0x75: // MOV direct,#data
-        Write(Direct(b1), bytes[2]);
+        Write<checked>(Direct(b1), bytes[2]);
         break;
     case 0x76 ... 0x77: // MOV @Ri,#data
-        Write(Indirect(op & 1), b1);
+        Write<checked>(Indirect(op & 1), b1);
         break;
     case 0x78 ... 0x7F: // MOV Rn,#data
-        Write(Register(op & 7), b1);
+        Write<checked>(Register(op & 7), b1);
         break;
     case 0x85: // MOV direct,direct: source first, destination second
     {
-        const uint8_t value = ReadPins(Direct(b1));
-        Write(Direct(bytes[2]), value);
+        const uint8_t value = ReadPins<checked>(Direct(b1));
+        Write<checked>(Direct(bytes[2]), value);
         break;
     }
     case 0x86 ... 0x87: // MOV direct,@Ri
     {
-        const uint8_t value = Read(Indirect(op & 1));
-        Write(Direct(b1), value);
+        const uint8_t value = Read<checked>(Indirect(op & 1));
+        Write<checked>(Direct(b1), value);
         break;
     }
     case 0x88 ... 0x8F: // MOV direct,Rn
     {
-        const uint8_t value = Read(Register(op & 7));
-        Write(Direct(b1), value);
+        const uint8_t value = Read<checked>(Register(op & 7));
+        Write<checked>(Direct(b1), value);
         break;
     }
     case 0xA6 ... 0xA7: // MOV @Ri,direct
     {
-        const uint8_t value = ReadPins(Direct(b1));
-        Write(Indirect(op & 1), value);
+        const uint8_t value = ReadPins<checked>(Direct(b1));
+        Write<checked>(Indirect(op & 1), value);
         break;
     }
     case 0xA8 ... 0xAF: // MOV Rn,direct
     {
-        const uint8_t value = ReadPins(Direct(b1));
-        Write(Register(op & 7), value);
+        const uint8_t value = ReadPins<checked>(Direct(b1));
+        Write<checked>(Register(op & 7), value);
         break;
     }
     case 0xE4: // CLR A
         acc = 0;
         break;
     case 0xE5 ... 0xEF: // MOV A,src
-        acc = ReadPins(Operand(op, b1));
+        acc = ReadPins<checked>(Operand(op, b1));
         break;
     case 0xF4: // CPL A
         acc = static_cast<uint8_t>(~acc);
         break;
     case 0xF5 ... 0xFF: // MOV dst,A
-        Write(Operand(op, b1), acc);
+        Write<checked>(Operand(op, b1), acc);
         break;
 
     case 0x84: // DIV AB
@@ -461,9 +462,9 @@ template <bool pc16> [[gnu::always_inline]] inline void Execute(const uint8_t (&
         uint8_t first = acc;
         uint8_t second = b1;
         if (op == 0xB5)
-            second = ReadPins(Direct(b1));
+            second = ReadPins<checked>(Direct(b1));
         else if (op != 0xB4)
-            first = Read(op < 0xB8 ? Indirect(op & 1) : Register(op & 7));
+            first = Read<checked>(op < 0xB8 ? Indirect(op & 1) : Register(op & 7));
         SetCarry(first < second);
         if (first != second) jump(2);
         break;
@@ -472,7 +473,7 @@ template <bool pc16> [[gnu::always_inline]] inline void Execute(const uint8_t (&
     case 0xC0: // PUSH direct: the pushed value is read after SP moved (PUSH SP pushes the new SP)
     {
         Sp() = static_cast<uint8_t>(Sp() + 1);
-        const uint8_t value = ReadPins(Direct(b1));
+        const uint8_t value = ReadPins<checked>(Direct(b1));
         IramWrite(Sp(), value);
         MarkWritten(*SimConfig.Sp);
         break;
@@ -480,39 +481,39 @@ template <bool pc16> [[gnu::always_inline]] inline void Execute(const uint8_t (&
     case 0xD0: // POP direct: read, post-decrement SP, then write (POP SP leaves the popped value)
     {
         const uint8_t value = Pop();
-        Write(Direct(b1), value);
+        Write<checked>(Direct(b1), value);
         break;
     }
 
     case 0xC5 ... 0xCF: // XCH A,src: reads the pins like a move (not a read-modify-write)
     {
         const Location at = Operand(op, b1);
-        const uint8_t value = ReadPins(at);
-        Write(at, acc);
+        const uint8_t value = ReadPins<checked>(at);
+        Write<checked>(at, acc);
         acc = value;
         break;
     }
     case 0xD6 ... 0xD7: // XCHD A,@Ri
     {
         const Location at = Indirect(op & 1);
-        const uint8_t value = Read(at);
-        Write(at, static_cast<uint8_t>((value & 0xF0) | (acc & 0x0F)));
+        const uint8_t value = Read<checked>(at);
+        Write<checked>(at, static_cast<uint8_t>((value & 0xF0) | (acc & 0x0F)));
         acc = static_cast<uint8_t>((acc & 0xF0) | (value & 0x0F));
         break;
     }
     case 0xD5: // DJNZ direct,rel
     {
         const Location at = Direct(b1);
-        const uint8_t value = static_cast<uint8_t>(Read(at) - 1);
-        Write(at, value);
+        const uint8_t value = static_cast<uint8_t>(Read<checked>(at) - 1);
+        Write<checked>(at, value);
         if (value != 0) jump(2);
         break;
     }
     case 0xD8 ... 0xDF: // DJNZ Rn,rel
     {
         const Location at = Register(op & 7);
-        const uint8_t value = static_cast<uint8_t>(Read(at) - 1);
-        Write(at, value);
+        const uint8_t value = static_cast<uint8_t>(Read<checked>(at) - 1);
+        Write<checked>(at, value);
         if (value != 0) jump(1);
         break;
     }
@@ -525,7 +526,7 @@ template <bool pc16> [[gnu::always_inline]] inline void Execute(const uint8_t (&
         SwitchDataPointer();
         break;
     case 0xE2 ... 0xE3: // MOVX A,@Ri
-        acc = XramCell(MovxRiAddress(op & 1));
+        acc = XramCell(MovxRiAddress<checked>(op & 1));
         XdataMemory.Read = 1;
         LogMark(XdataMemory.Read);
         break;
@@ -536,7 +537,7 @@ template <bool pc16> [[gnu::always_inline]] inline void Execute(const uint8_t (&
         SwitchDataPointer();
         break;
     case 0xF2 ... 0xF3: // MOVX @Ri,A
-        XramCell(MovxRiAddress(op & 1)) = acc;
+        XramCell(MovxRiAddress<checked>(op & 1)) = acc;
         XdataMemory.Written = 1;
         LogMark(XdataMemory.Written);
         break;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "app/model/interruptdue.h"
 #include "app/model/marklog.h"
 #include "app/model/periphschedule.h"
 #include "app/model/portpins.h"
@@ -64,7 +65,8 @@ inline void MarkWritten(CpuSfrType &sfr) {
 }
 
 // In a scheduled run the units catch up before the program reads a count or changes one of
-// their SFRs.
+// their SFRs. The SFR operands take `checked`: false where no unit is scheduled (the step without
+// rare things), which leaves the test of the access out.
 [[gnu::always_inline]] inline void BeforeSfrRead(uint8_t address) {
     if (PeriphSchedule.SyncOnAccess[address & 0x7F] & kSyncOnRead) [[unlikely]]
         CatchUpPeripherals();
@@ -77,8 +79,8 @@ inline void MarkWritten(CpuSfrType &sfr) {
     }
 }
 
-[[gnu::always_inline]] inline uint8_t SfrRead(uint8_t address) {
-    BeforeSfrRead(address);
+template <bool checked> [[gnu::always_inline]] inline uint8_t SfrRead(uint8_t address) {
+    if constexpr (checked) BeforeSfrRead(address);
     CpuSfrType &sfr = SfrAt(address);
     sfr.Read = 1;
     LogMark(sfr.Read);
@@ -88,16 +90,19 @@ inline void MarkWritten(CpuSfrType &sfr) {
 
 // An instruction that reads a port as its operand sees the pins: the latch AND the external levels.
 // Read-modify-write instructions read the latch (SfrRead), as on the 8051.
-[[gnu::always_inline]] inline uint8_t SfrReadPins(uint8_t address) {
-    const uint8_t value = SfrRead(address);
+template <bool checked> [[gnu::always_inline]] inline uint8_t SfrReadPins(uint8_t address) {
+    const uint8_t value = SfrRead<checked>(address);
     const uint8_t port = SimConfig.PortOfSfr[address & 0x7F];
     return port == kNoPort ? value : static_cast<uint8_t>(value & PortPinsByte(port));
 }
 
 // A write to a UART's SBUF goes to its transmitter; reading SBUF still gives the received byte.
-[[gnu::always_inline]] inline void SfrWrite(uint8_t address, uint8_t value) {
-    BeforeSfrWrite(address, value);
+// A write that changes an SFR of the interrupt decision has the next step decide.
+template <bool checked> [[gnu::always_inline]] inline void SfrWrite(uint8_t address, uint8_t value) {
+    if constexpr (checked) BeforeSfrWrite(address, value);
     CpuSfrType &sfr = SfrAt(address);
+    // Without a branch: a read-modify-write (JBC polling a flag) mostly writes the value back.
+    StepDue |= InterruptDue.OnWrite[address & 0x7F] & -static_cast<uint32_t>(value != sfr.Value);
     const bool sbuf0 = address == SfrAddrSBUF;
     const bool sbuf1 = address == SfrAddrSBUF1;
     if (sbuf0) CpuState.Uart0TxByte = value;
@@ -114,16 +119,16 @@ struct Location {
     bool sfr;
 };
 
-[[gnu::always_inline]] inline uint8_t Read(Location at) {
-    return at.sfr ? SfrRead(at.address) : IramRead(at.address);
+template <bool checked> [[gnu::always_inline]] inline uint8_t Read(Location at) {
+    return at.sfr ? SfrRead<checked>(at.address) : IramRead(at.address);
 }
 // The operand read of a move, an arithmetic or logic operation into A, a compare or an exchange.
-[[gnu::always_inline]] inline uint8_t ReadPins(Location at) {
-    return at.sfr ? SfrReadPins(at.address) : IramRead(at.address);
+template <bool checked> [[gnu::always_inline]] inline uint8_t ReadPins(Location at) {
+    return at.sfr ? SfrReadPins<checked>(at.address) : IramRead(at.address);
 }
-[[gnu::always_inline]] inline void Write(Location at, uint8_t value) {
+template <bool checked> [[gnu::always_inline]] inline void Write(Location at, uint8_t value) {
     if (at.sfr)
-        SfrWrite(at.address, value);
+        SfrWrite<checked>(at.address, value);
     else
         IramWrite(at.address, value);
 }
@@ -158,17 +163,17 @@ struct Location {
 }
 
 // A bit test reads the pins; WriteBit (a read-modify-write) the latch.
-inline bool ReadBit(uint8_t bit) {
-    return ((ReadPins(BitByte(bit)) >> (bit & 7)) & 1) != 0;
+template <bool checked> [[gnu::always_inline]] inline bool ReadBit(uint8_t bit) {
+    return ((ReadPins<checked>(BitByte(bit)) >> (bit & 7)) & 1) != 0;
 }
 
 // Reads the bit's byte, writes it back with the bit set to value (also when unchanged) and
 // returns the bit's old value.
-inline bool WriteBit(uint8_t bit, bool value) {
+template <bool checked> [[gnu::always_inline]] inline bool WriteBit(uint8_t bit, bool value) {
     const Location at = BitByte(bit);
-    const uint8_t byte = Read(at);
+    const uint8_t byte = Read<checked>(at);
     const uint8_t mask = static_cast<uint8_t>(1u << (bit & 7));
-    Write(at, value ? (byte | mask) : (byte & ~mask));
+    Write<checked>(at, value ? (byte | mask) : (byte & ~mask));
     return (byte & mask) != 0;
 }
 

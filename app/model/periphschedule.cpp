@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/model/constants.h"
+#include "app/model/interruptdue.h"
 #include "app/model/periphrun.h"
 #include "app/model/simconfig.h"
 #include "app/model/stepaccesses.h"
@@ -107,7 +108,10 @@ uint64_t NextDue() {
 
 void RunPending() {
     PeriphScheduleType &s = PeriphSchedule;
-    if (s.PendingClocks != 0) RunPeripheralUnits(static_cast<unsigned>(s.PendingClocks), SimConfig.Units);
+    if (s.PendingClocks != 0) {
+        const RequestWatch watch;
+        RunPeripheralUnits(static_cast<unsigned>(s.PendingClocks), SimConfig.Units);
+    }
     s.PendingClocks = 0;
     s.DueClocks = NextDue();
 }
@@ -167,6 +171,7 @@ void RestartPeriphSchedule() {
     s.PendingClocks = 0;
     s.Touched = false;
     FillSyncOnAccess();
+    PrepareInterruptDue(s.Active);
     s.DueClocks = NextDue();
 }
 

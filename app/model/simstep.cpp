@@ -1,126 +1,20 @@
 #include "app/model/simstep.h"
 
-#include <atomic>
-#include <cassert>
-#include <cstddef>
-#include <cstring>
-#include <vector>
-
 #include "app/model/accessmarks.h"
-#include "app/model/arbitration.h"
-#include "app/model/banking.h"
-#include "app/model/constants.h"
-#include "app/model/instructionclocks.h"
-#include "app/model/interpreter.h"
 #include "app/model/interrupts.h"
-#include "app/model/marklog.h"
-#include "app/model/operands.h"
-#include "app/model/periphrun.h"
-#include "app/model/periphschedule.h"
-#include "app/model/simconfig.h"
 #include "app/model/stepaccesses.h"
-#include "app/model/stepflags.h"
-#include "app/model/trace.h"
-#include "app/model/vars.h"
+#include "app/model/steploop.h"
 
-namespace {
-
-using namespace simcore;
-
-// The instruction at Pc as the step sees it: the opcode and the three code bytes after it; bytes
-// past the end of code memory read as 0.
-struct FetchedInstruction {
-    uint8_t Bytes[4];
-};
-
-inline FetchedInstruction FetchInstruction() {
-    const uint32_t pc = CpuState.Pc;
-    const std::vector<uint8_t> &codeMemory = CodeMemory.vec();
-    const std::size_t size = codeMemory.size();
-    const uint8_t *code = codeMemory.data();
-    FetchedInstruction fetched;
-    if (std::size_t{pc} + 4 <= size) {
-        std::memcpy(fetched.Bytes, code + pc, 4);
-    } else {
-        for (uint32_t i = 0; i < 4; ++i)
-            fetched.Bytes[i] = pc + i < size ? code[pc + i] : 0;
-    }
-    return fetched;
-}
-
-// One step on CpuState, CodeMemory and XdataMemory with the instruction fetched at Pc: clears the
-// previous step's access marks, arbitrates interrupts and either enters the accepted
-// interrupt or executes the instruction.
-[[gnu::always_inline]] inline void ExecuteInstruction(const FetchedInstruction &fetched) {
-    ClearAccessMarks();
-
-    const bool accepted = CheckInterrupts();
-    const bool pc16 = SimConfig.Pc16;
-    if (accepted) {
-        if (pc16)
-            EnterInterrupt<true>();
-        else
-            EnterInterrupt<false>();
-    } else if (pc16) {
-        Execute<true>(fetched.Bytes);
-    } else {
-        Execute<false>(fetched.Bytes);
-    }
-
-    uint8_t &psw = Psw();
-    const uint8_t withParity = static_cast<uint8_t>((psw & 0xFE) | kParity[Acc()]);
-    if (withParity != psw) {
-        psw = withParity;
-        MarkWritten(*SimConfig.Psw);
-    }
-}
-
-// The counters have one writer (the command thread); plain load/store keeps the step lock-free.
-inline void Advance(std::atomic<uint64_t> &counter, uint64_t by) {
-    counter.store(counter.load(std::memory_order_relaxed) + by, std::memory_order_relaxed);
-}
-
-// The step; `rare` is the word of rare things, or 0 when none is on, which leaves out the trace,
-// the bank switch and the peripheral units.
-template <bool rare> [[gnu::always_inline]] inline void Step(uint32_t flags) {
-    if (rare && (flags & RARE_TRACE)) AddTraceEntry(CpuState.Pc);
-    const FetchedInstruction fetched = FetchInstruction();
-    const uint8_t op = fetched.Bytes[0];
-    Advance(Clk80C51Periods, Clocks80C51[op]); // outside code memory a NOP: 12
-    Advance(InstructionCycles, 1);
-    const uint8_t stepClocks = SimConfig.StepClocks[op];
-    const uint8_t clocks = stepClocks != kComputedClocks ? stepClocks : InstructionClocks(op);
-    Advance(CoreClkPeriods, clocks);
-
-    ExecuteInstruction(fetched);
-    if constexpr (!rare) return;
-    if (flags & RARE_BANKING) CheckBankSwitch();
-
-    if (flags & RARE_UNITS) {
-        if (PeriphSchedule.Active) {
-            ScheduledPeripheralStep(clocks);
-            return;
-        }
-        if (clocks != 0) RunPeripheralUnits(clocks, SimConfig.Units);
-        // The units took what they act on; the next instruction fills an empty record. Without
-        // units nobody reads it, and enabling one empties it (UpdateSimConfig).
-        StepAccesses = {};
-    }
-}
+namespace simcore {
 
 [[gnu::noinline]] void RareStep(uint32_t flags) {
     Step<true>(flags);
 }
 
-} // namespace
+} // namespace simcore
 
 void SimStep() {
-    assert(SimConfigIsCurrent() && "settings changed without UpdateSimConfig()");
-    const uint32_t flags = RareStepFlags.load(std::memory_order_relaxed) & kRareStepBits;
-    if (flags != 0) [[unlikely]]
-        RareStep(flags);
-    else
-        Step<false>(0);
+    simcore::SimStepInLoop();
 }
 
 void ResetCpuSimUnit() {

@@ -4,7 +4,12 @@
 
 // Nothing rare at program start; UpdateSimConfig and the trace switch set their bits.
 std::atomic<uint32_t> RareStepFlags{0};
+// The first step decides.
+uint32_t StepDue = RARE_DECIDE;
 
 namespace {
-const GlobalResetEntry Reset{[] { RareStepFlags.store(0, std::memory_order_relaxed); }};
+const GlobalResetEntry Reset{[] {
+    RareStepFlags.store(0, std::memory_order_relaxed);
+    StepDue = RARE_DECIDE;
+}};
 } // namespace

@@ -1,8 +1,9 @@
 #pragma once
 // One word of everything rare in a simulator step, so that a step with none of it tests one word
-// beyond fetch, execute and marks, and a run's breakpoint test with only code breakpoints one
-// more. The setters of what the bits stand for keep the word: the trace switch (SetSoftwareTrace),
-// UpdateSimConfig (banking, ticking units) and the breakpoint operations (run-to, data entries).
+// beyond fetch, execute and marks (with StepDue, the part the step keeps itself), and a run's breakpoint test
+// with only code breakpoints one more. The setters of what the bits stand for keep the word: the trace switch
+// (SetSoftwareTrace), UpdateSimConfig (banking, ticking units) and the breakpoint operations (run-to, data
+// entries).
 
 #include <atomic>
 #include <cstdint>
@@ -13,6 +14,7 @@ enum RareStepFlag : uint32_t {
     RARE_UNITS = 0x04,            // peripheral units tick or catch up
     RARE_RUN_TO = 0x08,           // a run-to address is armed
     RARE_DATA_BREAKPOINTS = 0x10, // a data breakpoint table has entries
+    RARE_DECIDE = 0x20,           // the interrupt decision may have changed (StepDue only)
 };
 // The bits the step acts on; the others are for the breakpoint test.
 inline constexpr uint32_t kRareStepBits = RARE_TRACE | RARE_BANKING | RARE_UNITS;
@@ -20,6 +22,10 @@ inline constexpr uint32_t kRareStepBits = RARE_TRACE | RARE_BANKING | RARE_UNITS
 // The main thread switches the trace while the command thread steps: bit operations are atomic,
 // the step's relaxed load is a plain one.
 extern std::atomic<uint32_t> RareStepFlags;
+
+// What the step finds due by itself (RARE_DECIDE, interruptdue.h), set and cleared on the thread
+// that steps, so a plain word; the step tests it together with RareStepFlags.
+extern uint32_t StepDue;
 
 inline void SetRareStepFlag(uint32_t flag, bool on) {
     if (on)

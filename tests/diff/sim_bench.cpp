@@ -9,8 +9,10 @@
 #include "app/model/BuiltinCore.h"
 #include "app/model/GlobalReset.h"
 #include "app/model/hexfile.h"
+#include "app/model/periphschedule.h"
 #include "app/model/sim.h"
 #include "app/model/simstep.h"
+#include "app/model/steploop.h"
 #include "app/model/vars.h"
 #include "tests/diff/sdcc_map.h"
 
@@ -39,13 +41,15 @@ template <bool WithRefresh> void RunLoopToDone(benchmark::State &state) {
     ExecutedMarks.resize(CodeMemory.size());
     ApplyBuiltinCore();
 
+    // As in a run of the debugger, which decides on interrupts only when the decision may change.
+    PeriphScheduleScope scheduled;
     uint64_t instructions = 0;
     for (auto _ : state) {
         SimReset();
         int refreshCountdown = RefreshInstructions;
         while (CpuState.Pc != *done) {
             if (CpuState.Pc < ExecutedMarks.size()) ExecutedMarks[CpuState.Pc] = 1;
-            SimStep();
+            simcore::SimStepInLoop();
             if constexpr (WithRefresh) {
                 if (--refreshCountdown == 0) {
                     refreshCountdown = RefreshInstructions;

@@ -15,6 +15,7 @@
 #include "app/model/periphschedule.h"
 #include "app/model/sim.h"
 #include "app/model/simstep.h"
+#include "app/model/steploop.h"
 #include "app/model/vars.h"
 
 namespace {
@@ -52,7 +53,7 @@ void RunLoop(benchmark::State &state) {
         Uart0TermBuffer.Clear();
         while (InstructionCycles < kStepsPerRun) {
             if (CpuState.Pc < ExecutedMarks.size()) ExecutedMarks[CpuState.Pc] = 1;
-            SimStep();
+            simcore::SimStepInLoop();
             if (loop != Bare && CheckBreakpointHit()) break;
         }
         instructions += InstructionCycles;
