@@ -554,6 +554,18 @@ TEST(ScheduledPeripherals, CompiledUartProgramMatchesEveryStepForm) {
     EXPECT_FALSE(ReferenceStream(setup).empty());
 }
 
+// A compiled program that keeps every scheduled unit busy at once: UART 0 prints at timer 2's
+// rate, UART 1 at timer 1's, timer 0 interrupts in mode 3 and the MDU computes what is printed.
+TEST(ScheduledPeripherals, CompiledProgramWithEveryUnitMatchesEveryStepForm) {
+    PrgMemType code;
+    ASSERT_TRUE(ReadHexImage(FixturePath("units.ihx"), code).Ok);
+    RunSetup setup{code, {PI_TIMER0, PI_TIMER1, PI_TIMER2, PI_UART0, PI_UART1, PI_MDU}, 60000, {}};
+    ExpectSameRun(setup, "units", 1000);
+    EXPECT_EQ(ReferenceStream(setup), "1875 20000\n2750 15000\n3750 12000\n");
+    EXPECT_EQ(Uart1TermBuffer.Text(), "1875 20000\n2750 15000\n3750 12000\n");
+    EXPECT_EQ(CpuState.Pc, 0x19Du) << "the program ran to its end";
+}
+
 // The scheduled form ends when its scope ends: afterwards every step brings the units up to date.
 TEST(ScheduledPeripherals, ScopeEndLeavesUnitsCurrent) {
     PrgMemType code;
