@@ -558,7 +558,9 @@ TEST(ScheduledPeripherals, CompiledUartProgramMatchesEveryStepForm) {
 // rate, UART 1 at timer 1's, timer 0 interrupts in mode 3 and the MDU computes what is printed.
 TEST(ScheduledPeripherals, CompiledProgramWithEveryUnitMatchesEveryStepForm) {
     PrgMemType code;
-    ASSERT_TRUE(ReadHexImage(FixturePath("units.ihx"), code).Ok);
+    const std::string source = __FILE__;
+    const std::string units = source.substr(0, source.rfind('/')) + "/fixtures/units/units.ihx";
+    ASSERT_TRUE(ReadHexImage(units, code).Ok);
     RunSetup setup{code, {PI_TIMER0, PI_TIMER1, PI_TIMER2, PI_UART0, PI_UART1, PI_MDU}, 60000, {}};
     ExpectSameRun(setup, "units", 1000);
     EXPECT_EQ(ReferenceStream(setup), "1875 20000\n2750 15000\n3750 12000\n");
