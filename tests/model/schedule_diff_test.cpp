@@ -426,8 +426,9 @@ TEST(ScheduledPeripherals, DataBreakpointSetWhileRunningSeesCurrentCount) {
         setup.outside.breakpointSfr = sfr;
         ExpectSameRun(setup, "breakpoint on " + std::to_string(sfr));
     }
-    // TL2, SCON1, MD0 and ARCON while timer 2, UART 1 and the MDU run.
-    for (uint8_t sfr : {uint8_t{0xCC}, uint8_t{0xC0}, uint8_t{0xF9}, uint8_t{0xFF}}) {
+    // TL2, T2CON, SCON1, SBUF1, MD0 and ARCON while timer 2, UART 1 and the MDU run.
+    for (uint8_t sfr :
+         {uint8_t{0xCC}, uint8_t{0xC8}, uint8_t{0xC0}, uint8_t{0xC1}, uint8_t{0xF9}, uint8_t{0xFF}}) {
         RunSetup setup{SettledProgram(5), {PI_TIMER1, PI_TIMER2, PI_UART0, PI_UART1, PI_MDU}, 4000, {}};
         setup.outside.breakpointAt = 1200;
         setup.outside.breakpointSfr = sfr;
