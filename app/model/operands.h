@@ -69,7 +69,7 @@ inline void MarkWritten(CpuSfrType &sfr) {
 // rare things), which leaves the test of the access out.
 [[gnu::always_inline]] inline void BeforeSfrRead(uint8_t address) {
     if (PeriphSchedule.SyncOnAccess[address & 0x7F] & kSyncOnRead) [[unlikely]]
-        CatchUpPeripherals();
+        CatchUpBeforeSfrRead(address);
 }
 [[gnu::always_inline]] inline void BeforeSfrWrite(uint8_t address, uint8_t value) {
     const uint8_t sync = PeriphSchedule.SyncOnAccess[address & 0x7F];

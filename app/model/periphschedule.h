@@ -3,10 +3,13 @@
 // adds its clock periods to a pending count instead of running the units, and the units run the
 // pending periods at once only when something can be seen: before an instruction reads one of
 // their SFRs and after it wrote one, when the earliest next event (an overflow, the end of a
-// serial byte) is due by the count, before the data breakpoint test and when the scope ends.
-// A unit that cannot foresee its next event (pins decide, or it is not yet scheduled) makes every
-// step catch up, which is the every-step form. Running n periods at once leaves what n steps of
-// the every-step form leave, so the results at every step boundary are the same.
+// serial byte) is due by the count, before the data breakpoint test and when the scope ends. The
+// MDU has no event of its own: every access of its registers catches up.
+// A unit that cannot foresee its next event makes every step catch up, which is the every-step
+// form: a counter or a gated timer, timer 2 as a counter or with EXEN2, and the compare/capture
+// unit, whose T2EX and capture pins act whatever its settings (pins change between any two steps).
+// Running n periods at once leaves what n steps of the every-step form leave, so the results at
+// every step boundary are the same.
 //
 // Settings change only outside a scope or through SimReset, which starts the count anew.
 
@@ -16,9 +19,10 @@
 #include "app/model/stepaccesses.h"
 
 // Kinds of SyncOnAccess entries.
-inline constexpr uint8_t kSyncOnRead = 0x01;   // a count, which the pending periods change
-inline constexpr uint8_t kSyncOnWrite = 0x02;  // a count or SBUF: every write acts
-inline constexpr uint8_t kSyncOnChange = 0x04; // a control SFR: a write that changes its value
+inline constexpr uint8_t kSyncOnRead = 0x01;    // a count, which the pending periods change
+inline constexpr uint8_t kSyncOnWrite = 0x02;   // a count or SBUF: every write acts
+inline constexpr uint8_t kSyncOnChange = 0x04;  // a control SFR: a write that changes its value
+inline constexpr uint8_t kSyncAfterRead = 0x08; // the unit acts on a read too (MDU): runs the step after
 
 struct PeriphScheduleType {
     bool Active = false;        // inside a PeriphScheduleScope
@@ -34,6 +38,10 @@ extern PeriphScheduleType PeriphSchedule;
 // Runs the pending clock periods, outside the step or before an instruction's access, with the
 // step's access record set aside (the accesses so far belong to the current step).
 void CatchUpPeripherals();
+
+// An operand read of an SFR of a unit: catches up first; where the unit acts on the read, has the
+// step catch up after it.
+void CatchUpBeforeSfrRead(uint8_t address);
 
 // An operand write of an SFR of a unit: catches up first and has the step catch up after it.
 void CatchUpBeforeSfrWrite();

@@ -26,18 +26,16 @@ void Uart1Run(unsigned clocks, unsigned t1Overflows) {
     const unsigned overflowCounts = t1Overflows * by;
     const unsigned mode2Counts = groups32 * by;
 
-    // Baud counts of a byte in each mode (SCON1 bits 7..6); mode 0 receives nothing.
-    constexpr UartLengths kLengths[4] = {{10, 0}, {288, 288}, {288, 20}, {320, 320}};
     const unsigned mode = kScon1->Value >> 6;
     switch (mode) {
     case 0:
-        UartTransfer(kPort, {groups12, 0}, kLengths[mode]);
+        UartTransfer(kPort, {groups12, 0}, kUart1Lengths[mode]);
         break;
     case 2:
-        UartTransfer(kPort, {mode2Counts, mode2Counts}, kLengths[mode]);
+        UartTransfer(kPort, {mode2Counts, mode2Counts}, kUart1Lengths[mode]);
         break;
     default: // 1 and 3
-        UartTransfer(kPort, {overflowCounts, overflowCounts}, kLengths[mode]);
+        UartTransfer(kPort, {overflowCounts, overflowCounts}, kUart1Lengths[mode]);
         break;
     }
 }

@@ -40,8 +40,10 @@ struct Snapshot {
     uint8_t xdataMarks[2];
     uint64_t clocks[3];
     uint8_t inService[2];
-    uint8_t pulses[2];
+    uint8_t pulses[3];
     uint8_t txBytes[2];
+    uint8_t mduState;
+    uint8_t pins[PIN_LEVEL_COUNT];
     Timer0SimType timer0;
     Timer1SimType timer1;
     Timer2SimType timer2;
@@ -80,6 +82,9 @@ Snapshot Capture(bool hit, uint32_t entries) {
     s.inService[1] = CpuState.InServiceHigh;
     s.pulses[0] = CpuState.T1OverflowPulse;
     s.pulses[1] = CpuState.T2OverflowPulse;
+    s.pulses[2] = CpuState.CcReloadPulse;
+    s.mduState = CpuState.MduState;
+    std::copy(std::begin(CpuState.PinLevels), std::end(CpuState.PinLevels), s.pins);
     s.txBytes[0] = CpuState.Uart0TxByte;
     s.txBytes[1] = CpuState.Uart1TxByte;
     s.timer0 = Timer0Sim;
@@ -101,10 +106,14 @@ Snapshot Capture(bool hit, uint32_t entries) {
 // What a catch-up may change, put back after a comparison.
 struct UnitState {
     std::array<uint8_t, 128> sfr;
-    uint8_t pulses[2];
+    uint8_t pulses[3];
+    uint8_t mduState;
     Timer0SimType timer0;
     Timer1SimType timer1;
-    UartSimType uart0;
+    Timer2SimType timer2;
+    Timer2CCSimType timer2cc;
+    UartSimType uart0, uart1;
+    MduSimType mdu;
     PeriphScheduleType schedule;
     StepAccessRecord accesses;
 };
@@ -115,9 +124,15 @@ UnitState SaveUnits() {
         u.sfr[i] = CpuState.Sfr[i].Value;
     u.pulses[0] = CpuState.T1OverflowPulse;
     u.pulses[1] = CpuState.T2OverflowPulse;
+    u.pulses[2] = CpuState.CcReloadPulse;
+    u.mduState = CpuState.MduState;
     u.timer0 = Timer0Sim;
     u.timer1 = Timer1Sim;
+    u.timer2 = Timer2Sim;
+    u.timer2cc = Timer2CCSim;
     u.uart0 = Uart0Sim;
+    u.uart1 = Uart1Sim;
+    u.mdu = MduSim;
     u.schedule = PeriphSchedule;
     u.accesses = StepAccesses;
     return u;
@@ -128,19 +143,35 @@ void RestoreUnits(const UnitState &u) {
         CpuState.Sfr[i].Value = u.sfr[i];
     CpuState.T1OverflowPulse = u.pulses[0];
     CpuState.T2OverflowPulse = u.pulses[1];
+    CpuState.CcReloadPulse = u.pulses[2];
+    CpuState.MduState = u.mduState;
     Timer0Sim = u.timer0;
     Timer1Sim = u.timer1;
+    Timer2Sim = u.timer2;
+    Timer2CCSim = u.timer2cc;
     Uart0Sim = u.uart0;
+    Uart1Sim = u.uart1;
+    MduSim = u.mdu;
     PeriphSchedule = u.schedule;
     StepAccesses = u.accesses;
 }
 
-// What happens to the run from outside at a given step: a typed character, a data breakpoint set.
+// What happens to the run from outside at a given step: characters typed in both terminals, a
+// data breakpoint set, the counter and gate pins toggled every few steps.
 struct Outside {
     uint64_t typeAt = ~uint64_t{0};
     uint64_t breakpointAt = ~uint64_t{0};
     uint8_t breakpointSfr = 0;
+    uint64_t pinPeriod = 0; // 0: the pins stay high
 };
+
+// The pins a step toggles: the counter inputs and gates of timers 0 and 1, chosen by the step.
+void TogglePins(uint64_t step, uint64_t period) {
+    if (period == 0 || step % period != 0) return;
+    constexpr PinLevelIndex kToggled[] = {PIN_T0, PIN_T1, PIN_GATE0, PIN_GATE1, PIN_T0, PIN_T1};
+    uint8_t &level = CpuState.PinLevels[kToggled[(step / period) % std::size(kToggled)]];
+    level ^= 1;
+}
 
 struct RunSetup {
     PrgMemType code;
@@ -166,7 +197,9 @@ bool LoopStep(const Outside &outside, uint32_t &entries) {
     if (InstructionCycles == outside.typeAt) {
         Uart0TypeChar('x');
         Uart0TypeChar('y');
+        Uart1TypeChar('z');
     }
+    TogglePins(InstructionCycles, outside.pinPeriod);
     if (InstructionCycles == outside.breakpointAt) {
         SfrBreakpointType record;
         record.Address = outside.breakpointSfr;
@@ -193,6 +226,20 @@ std::vector<Snapshot> RunEveryStep(const RunSetup &setup) {
     return trace;
 }
 
+// An event in the pending periods would have been due at a step boundary already: a catch-up
+// changes only what a read catches up on first (the counts) and the units' own state, never a flag,
+// a mark or a stream.
+bool EventsWereCurrent(const Snapshot &before, const Snapshot &after) {
+    for (std::size_t i = 0; i < 128; ++i) {
+        const bool count = PeriphSchedule.SyncOnAccess[i] & kSyncOnRead;
+        if (!count && before.sfr[i * 3] != after.sfr[i * 3]) return false;
+        if (before.sfr[i * 3 + 1] != after.sfr[i * 3 + 1] || before.sfr[i * 3 + 2] != after.sfr[i * 3 + 2])
+            return false;
+    }
+    return before.sent[0] == after.sent[0] && before.sent[1] == after.sent[1] &&
+           before.queued[0] == after.queued[0] && before.queued[1] == after.queued[1];
+}
+
 // Runs the scheduled form and returns the first step that differs, or -1; `sent0` gets the stream.
 long long FirstDifference(const RunSetup &setup, const std::vector<Snapshot> &reference, std::string &sent0,
                           uint64_t &deferredSteps) {
@@ -204,11 +251,10 @@ long long FirstDifference(const RunSetup &setup, const std::vector<Snapshot> &re
         const bool hit = LoopStep(setup.outside, entries);
         if (PeriphSchedule.PendingClocks != 0) ++deferredSteps;
         const UnitState saved = SaveUnits();
-        const std::size_t sentBefore = Uart0TermBuffer.Size() + Uart1TermBuffer.Size();
+        const Snapshot before = Capture(hit, entries);
         CatchUpPeripherals();
         const Snapshot now = Capture(hit, entries);
-        // An event in the pending periods would have been due at a step boundary already.
-        if (Uart0TermBuffer.Size() + Uart1TermBuffer.Size() != sentBefore) return static_cast<long long>(i);
+        if (!EventsWereCurrent(before, now)) return static_cast<long long>(i);
         RestoreUnits(saved);
         if (!(now == reference[i])) return static_cast<long long>(i);
     }
@@ -249,9 +295,11 @@ struct RandomSource {
 
 constexpr uint16_t kBody = 0x30;
 
-// Values that reach the edges: overflow on every count, reload 0xFF, full modes.
+// Values that reach the edges: overflow on every count, reload 0xFF, full modes; timer 2 running,
+// as baud generator, capturing.
 uint8_t Value(RandomSource &r) {
-    return r.Below(3) == 0 ? r.Pick<uint8_t>({0x00, 0x01, 0xFE, 0xFF, 0x80, 0x7F, 0x22, 0x50, 0x52, 0xFD})
+    return r.Below(3) == 0 ? r.Pick<uint8_t>({0x00, 0x01, 0xFE, 0xFF, 0x80, 0x7F, 0x22, 0x50, 0x52, 0xFD,
+                                              0x04, 0x34, 0x14, 0x05, 0x0C, 0x03, 0xD0, 0x90})
                            : r.Byte();
 }
 
@@ -265,15 +313,16 @@ PrgMemType RandomProgram(unsigned seed) {
         code[vector] = 0x32; // RETI
     std::vector<uint8_t> body;
     const auto sfr = [&] {
-        return r.Pick<uint8_t>(
-            {0x89, 0x88, 0x8A, 0x8C, 0x8B, 0x8D, 0x98, 0x99, 0x87, 0xA8, 0xB8, 0x8E, 0xC8, 0xE0});
+        return r.Pick<uint8_t>({0x89, 0x88, 0x8A, 0x8C, 0x8B, 0x8D, 0x98, 0x99, 0x87, 0xA8,
+                                0xB8, 0x8E, 0xC8, 0xE0, 0xCA, 0xCB, 0xCC, 0xCD, 0xC0, 0xC1,
+                                0xF9, 0xFC, 0xFD, 0xFF, 0xC1, 0xC9, 0xCE, 0xC2, 0xC3});
     };
     const auto bit = [&] {
-        return r.Pick<uint8_t>(
-            {0x8C, 0x8E, 0x8D, 0x8F, 0x99, 0x98, 0x9C, 0xAF, 0xA9, 0xAC, 0xAB, 0x9F, 0x9E});
+        return r.Pick<uint8_t>({0x8C, 0x8E, 0x8D, 0x8F, 0x99, 0x98, 0x9C, 0xAF, 0xA9, 0xAC, 0xAB, 0x9F,
+                                0x9E, 0xCA, 0xCC, 0xCD, 0xC8, 0xCF, 0xCB, 0xC9, 0xC0, 0xC1, 0xC4, 0xC7});
     };
     while (body.size() < 0x380) {
-        switch (r.Below(12)) {
+        switch (r.Below(13)) {
         case 0:
         case 1:
             body.insert(body.end(), {0x75, sfr(), Value(r)}); // MOV direct,#data
@@ -298,6 +347,15 @@ PrgMemType RandomProgram(unsigned seed) {
             break;
         case 8:
             body.insert(body.end(), {0xA4, 0x84}); // MUL AB; DIV AB
+            break;
+        case 9: // an MDU operation: 32/16 division, 16/16 division or multiplication, then its result
+            body.insert(body.end(), {0x75, 0xF9, r.Byte(), 0x75, 0xFA, r.Byte()});
+            if (r.Below(2) == 0) body.insert(body.end(), {0x75, 0xFB, r.Byte(), 0x75, 0xFC, r.Byte()});
+            body.insert(body.end(), {0x75, 0xFD, r.Byte(), 0x75, 0xFE, Value(r)});
+            for (unsigned n = r.Below(6); n != 0; --n)
+                body.push_back(0x00);
+            body.insert(body.end(),
+                        {0xE5, 0xF9, 0xE5, 0xFC, 0xE5, r.Pick<uint8_t>({0xFC, 0xFE}), 0xE5, 0xFF});
             break;
         default:
             body.insert(body.end(), {r.Pick<uint8_t>({0x00, 0x04, 0x14, 0x23, 0xC3})});
@@ -334,8 +392,16 @@ const std::vector<std::vector<PeripheralIndex>> kUnitSets = {
     {PI_TIMER0, PI_TIMER1},
     {PI_TIMER1, PI_UART0},
     {PI_TIMER0, PI_TIMER1, PI_UART0},
+    {PI_TIMER2},
+    {PI_TIMER2, PI_UART0},
     {PI_TIMER0, PI_TIMER1, PI_UART0, PI_TIMER2},
+    {PI_UART1},
+    {PI_TIMER1, PI_UART1},
+    {PI_MDU},
+    {PI_TIMER2CC},
+    {PI_TIMER2, PI_TIMER2CC, PI_TIMER1, PI_UART0},
     {PI_TIMER0, PI_TIMER1, PI_UART0, PI_UART1, PI_MDU},
+    {PI_TIMER0, PI_TIMER1, PI_TIMER2, PI_UART0, PI_UART1, PI_MDU},
 };
 
 TEST(ScheduledPeripherals, RandomProgramsMatchEveryStepForm) {
@@ -345,6 +411,7 @@ TEST(ScheduledPeripherals, RandomProgramsMatchEveryStepForm) {
             ExpectSameRun(setup, "random seed " + std::to_string(seed) + " units " + std::to_string(set), 0);
             RunSetup settled{SettledProgram(seed), kUnitSets[set], 6000, {}};
             settled.outside.typeAt = 500 + seed * 37;
+            settled.outside.pinPeriod = 3 + seed;
             ExpectSameRun(settled, "settled seed " + std::to_string(seed) + " units " + std::to_string(set),
                           0);
         }
@@ -358,6 +425,14 @@ TEST(ScheduledPeripherals, DataBreakpointSetWhileRunningSeesCurrentCount) {
         setup.outside.breakpointAt = 1500;
         setup.outside.breakpointSfr = sfr;
         ExpectSameRun(setup, "breakpoint on " + std::to_string(sfr));
+    }
+    // TL2, T2CON, SCON1, SBUF1, MD0 and ARCON while timer 2, UART 1 and the MDU run.
+    for (uint8_t sfr :
+         {uint8_t{0xCC}, uint8_t{0xC8}, uint8_t{0xC0}, uint8_t{0xC1}, uint8_t{0xF9}, uint8_t{0xFF}}) {
+        RunSetup setup{SettledProgram(5), {PI_TIMER1, PI_TIMER2, PI_UART0, PI_UART1, PI_MDU}, 4000, {}};
+        setup.outside.breakpointAt = 1200;
+        setup.outside.breakpointSfr = sfr;
+        ExpectSameRun(setup, "breakpoint on " + std::to_string(sfr), 0);
     }
 }
 
@@ -402,6 +477,66 @@ TEST(ScheduledPeripherals, StressProgramsMatchEveryStepForm) {
         ExpectSameRun({c.code, {PI_TIMER0, PI_TIMER1, PI_UART0}, 20000, {}}, c.name);
 }
 
+// One program per scheduled unit that keeps rewriting its SFRs while it runs; each must defer.
+TEST(ScheduledPeripherals, EachUnitsStressProgramMatchesEveryStepForm) {
+    using Units = std::vector<PeripheralIndex>;
+    const struct {
+        const char *name;
+        PrgMemType code;
+        Units units;
+    } cases[] = {
+        {"timer 0 mode 3, TR1 and the fast clock toggled",
+         HandWritten(
+             {0x75, 0x89, 0x03, 0x75, 0x8A, 0xF0, 0x75, 0x8C, 0x80, 0x75, 0xA8, 0x8A, 0xD2, 0x8C, 0xD2, 0x8E},
+             {0x78, 0x14, 0xD8, 0xFE, 0xE5, 0x8A, 0xB2, 0x8E, 0x05, 0x8C, 0x63, 0x8E, 0x08}),
+         Units{PI_TIMER0, PI_TIMER1}},
+        {"uart 0 modes 0 and 2, smod toggled each pass, mode changed mid-byte",
+         HandWritten({0x75, 0x98, 0x10, 0x75, 0x99, 0x55},
+                     {0x63, 0x87, 0x80, 0x30, 0x99, 0x04, 0xC2, 0x99, 0xF5, 0x99, 0x04, 0xC2,
+                      0x98, 0x78, 0x03, 0xD8, 0xFE, 0x30, 0xE1, 0x03, 0x63, 0x98, 0x80, 0x00}),
+         Units{PI_UART0}},
+        {"timer 2 reload 0xFFFF, reload and capture alternated",
+         HandWritten(
+             {0x75, 0xCA, 0xFF, 0x75, 0xCB, 0xFF, 0x75, 0xCC, 0xF0, 0x75, 0xCD, 0xFF, 0x75, 0xC8, 0x04},
+             {0x78, 0x09, 0xD8, 0xFE, 0xE5, 0xCC, 0xC2, 0xCF, 0x63, 0xC8, 0x01, 0x78, 0x20, 0xD8, 0xFE,
+              0x63, 0x8E, 0x20, 0x63, 0xCB, 0x0F, 0x09, 0xE9, 0x30, 0xE2, 0x03, 0x75, 0xCD, 0xFF}),
+         Units{PI_TIMER2}},
+        {"timer 2 as baud generator, reload and TCLK changed mid-byte",
+         HandWritten({0x75, 0xCB, 0xFF, 0x75, 0xCA, 0xFE, 0x75, 0xCC, 0xFE, 0x75,
+                      0xCD, 0xFF, 0x75, 0xC8, 0x34, 0x75, 0x98, 0x50, 0x75, 0x99,
+                      0x41, 0x75, 0x89, 0x20, 0x75, 0x8D, 0xFD, 0xD2, 0x8E},
+                     {0x30, 0x99, 0x04, 0xC2, 0x99, 0xF5, 0x99, 0x04, 0x78, 0x30, 0xD8, 0xFE,
+                      0x63, 0xCA, 0x01, 0xC2, 0x98, 0x78, 0x30, 0xD8, 0xFE, 0x63, 0xC8, 0x10}),
+         Units{PI_TIMER1, PI_TIMER2, PI_UART0}},
+        {"uart 1 at timer 1 reload 0xFF, smod toggled each pass, modes changed",
+         HandWritten({0x75, 0x89, 0x20, 0x75, 0x8D, 0xFF, 0x75, 0x8B, 0xFF, 0xD2, 0x8E, 0x75, 0xC0, 0x50,
+                      0x75, 0xC1, 0x55},
+                     {0x63, 0x87, 0x80, 0x30, 0xC1, 0x04, 0xC2, 0xC1, 0xF5, 0xC1, 0x04, 0xC2,
+                      0xC0, 0x78, 0x05, 0xD8, 0xFE, 0x30, 0xE1, 0x03, 0x63, 0xC0, 0xC0, 0x00}),
+         Units{PI_TIMER1, PI_UART1}},
+        {"smod toggled each instruction while uart 0 and uart 1 send in mode 2",
+         HandWritten({0x75, 0x98, 0x90, 0x75, 0xC0, 0x90, 0x75, 0x99, 0x55, 0x75, 0xC1, 0x66},
+                     {0x63, 0x87, 0x80, 0x63, 0x87, 0x80, 0x63, 0x87, 0x80, 0x30,
+                      0x99, 0x04, 0xC2, 0x99, 0xF5, 0x99, 0x63, 0x87, 0x80, 0x30,
+                      0xC1, 0x04, 0xC2, 0xC1, 0xF5, 0xC1, 0x63, 0x87, 0x80, 0x04}),
+         Units{PI_UART0, PI_UART1}},
+        {"mdu operations with waits and reads",
+         HandWritten({}, {0x75, 0xF9, 0x34, 0x75, 0xFA, 0x12, 0x75, 0xFB, 0x00, 0x75, 0xFC, 0x80, 0x75, 0xFD,
+                          0x07, 0x75, 0xFE, 0x00, 0x78, 0x10, 0xD8, 0xFE, 0xE5, 0xF9, 0xE5, 0xFC, 0xE5, 0xFE,
+                          0xE5, 0xFF, 0x75, 0xF9, 0x01, 0x75, 0xFA, 0x00, 0x75, 0xFB, 0x00, 0x75, 0xFC, 0x00,
+                          0x75, 0xFF, 0x00, 0x78, 0x10, 0xD8, 0xFE, 0xE5, 0xFC, 0xE5, 0xFF, 0x75, 0xF9, 0x11,
+                          0x75, 0xFD, 0x22, 0x75, 0xFA, 0x33, 0x75, 0xFE, 0x44, 0x00, 0x00, 0xE5, 0xFC, 0x78,
+                          0x10, 0xD8, 0xFE, 0xE5, 0xF9, 0xE5, 0xFC, 0x75, 0xF9, 0x05, 0x75, 0xFF, 0x25, 0x00,
+                          0xE5, 0xFF, 0x78, 0x08, 0xD8, 0xFE, 0xE5, 0xFC}),
+         Units{PI_MDU}},
+    };
+    for (const auto &c : cases) {
+        RunSetup setup{c.code, c.units, 20000, {}};
+        setup.outside.typeAt = 700;
+        ExpectSameRun(setup, c.name);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The compiled program of the benchmark: it prints through UART 0 with timer 1 as baud generator
 // while timer 0 interrupts.
@@ -418,6 +553,20 @@ TEST(ScheduledPeripherals, CompiledUartProgramMatchesEveryStepForm) {
     setup.outside.typeAt = 20000;
     ExpectSameRun(setup, "uart", 1000);
     EXPECT_FALSE(ReferenceStream(setup).empty());
+}
+
+// A compiled program that keeps every scheduled unit busy at once: UART 0 prints at timer 2's
+// rate, UART 1 at timer 1's, timer 0 interrupts in mode 3 and the MDU computes what is printed.
+TEST(ScheduledPeripherals, CompiledProgramWithEveryUnitMatchesEveryStepForm) {
+    PrgMemType code;
+    const std::string source = __FILE__;
+    const std::string units = source.substr(0, source.rfind('/')) + "/fixtures/units/units.ihx";
+    ASSERT_TRUE(ReadHexImage(units, code).Ok);
+    RunSetup setup{code, {PI_TIMER0, PI_TIMER1, PI_TIMER2, PI_UART0, PI_UART1, PI_MDU}, 60000, {}};
+    ExpectSameRun(setup, "units", 1000);
+    EXPECT_EQ(ReferenceStream(setup), "1875 20000\n2750 15000\n3750 12000\n");
+    EXPECT_EQ(Uart1TermBuffer.Text(), "1875 20000\n2750 15000\n3750 12000\n");
+    EXPECT_EQ(CpuState.Pc, 0x19Du) << "the program ran to its end";
 }
 
 // The scheduled form ends when its scope ends: afterwards every step brings the units up to date.
