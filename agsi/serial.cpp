@@ -31,7 +31,7 @@ struct Channel {
     uint32_t rxTicks = 0;
     bool txHalf = false, rxHalf = false; // every second timer 1 pulse counts
     // Mode 2: its clock and the control register and doubling bit as its last step left them.
-    ModelClock clock;
+    ModelClock clock{};
     uint8_t lastScon = 0, lastPcon = 0;
     bool busy = false;
     bool watchesOn = true; // the channel's own writes of its buffer and byte-in registers pass unseen

@@ -32,7 +32,7 @@ bool OnGuiThread() {
 // tool that checks threads sees the order; a queued call only wakes the GUI thread.
 struct HandOver {
     const std::function<void()> *fn;
-    std::exception_ptr error;
+    std::exception_ptr error{};
     bool done = false;
 };
 std::mutex handOverMutex;

@@ -15,16 +15,6 @@ using namespace agditest;
 
 namespace {
 
-// The program: two runs of bytes, the second across a sector boundary.
-std::vector<agdihost::HexRecord> Image() {
-    std::vector<uint8_t> a(300), b(5000);
-    for (size_t i = 0; i < a.size(); ++i)
-        a[i] = static_cast<uint8_t>(i * 7 + 1);
-    for (size_t i = 0; i < b.size(); ++i)
-        b[i] = static_cast<uint8_t>(i * 13 + 5);
-    return {{0x0100, a}, {0x3000, b}};
-}
-
 class DriverFlash : public testing::TestWithParam<const char *> {
   protected:
     void SetUp() override {
@@ -38,7 +28,7 @@ TEST_P(DriverFlash, WholeDownloadErasesChecksWritesAndVerifies) {
     BoardServer server(ChipBoard(GetParam()));
     auto host = LoadedHost("8051", Options(0x20 | 0x4000 | 0x200 | 0x400 | 0x1000, folder_));
     ASSERT_EQ(host->connect(), 0u);
-    host->setFlashImage(Image());
+    host->setFlashImage(TwoRunImage());
     ASSERT_EQ(host->Init(AG_INIT_FLASH_ERASE, nullptr), 0u);
     ASSERT_EQ(host->Init(AG_INIT_FLASH_PROGRAM, nullptr), 0u);
     EXPECT_EQ(
@@ -47,7 +37,7 @@ TEST_P(DriverFlash, WholeDownloadErasesChecksWritesAndVerifies) {
                                   "Check Flash Blank Done.\n", "Flash Write Done: 5300 bytes programmed.\n",
                                   "Flash Verify Done: 5300 bytes verified.\n"}));
     const std::vector<uint8_t> &cells = server.board().flash()->cells();
-    for (const agdihost::HexRecord &r : Image())
+    for (const agdihost::HexRecord &r : TwoRunImage())
         EXPECT_TRUE(std::equal(r.data.begin(), r.data.end(), cells.begin() + r.address)) << r.address;
     EXPECT_EQ(cells[0x00FF], 0xFF);
     EXPECT_EQ(cells[0x3000 + 5000], 0xFF);
@@ -64,7 +54,7 @@ TEST_P(DriverFlash, ChipEraseThenProgram) {
     server.board().flash()->cells()[0x20] = 0x12;
     auto host = LoadedHost("8051", Options(0x10 | 0x200, folder_));
     ASSERT_EQ(host->connect(), 0u);
-    host->setFlashImage(Image());
+    host->setFlashImage(TwoRunImage());
     ASSERT_EQ(host->Init(AG_INIT_FLASH_ERASE, nullptr), 0u);
     ASSERT_EQ(host->Init(AG_INIT_FLASH_PROGRAM, nullptr), 0u);
     EXPECT_EQ(FlashOutputs(*host), (std::vector<std::string>{"Flash Erase Chip...\n", "Flash Erase Done.\n",
@@ -81,7 +71,7 @@ TEST_P(DriverFlash, BlankCheckNamesTheFirstDirtyByte) {
     server.board().flash()->cells()[0x00123F] = 0x00;
     auto host = LoadedHost("8051", Options(0x4000 | 0x200, folder_));
     ASSERT_EQ(host->connect(), 0u);
-    host->setFlashImage(Image());
+    host->setFlashImage(TwoRunImage());
     ASSERT_EQ(host->Init(AG_INIT_FLASH_ERASE, nullptr), 0u);
     EXPECT_EQ(host->Init(AG_INIT_FLASH_PROGRAM, nullptr), 0xFF00123Fu);
     EXPECT_EQ(FlashOutputs(*host),

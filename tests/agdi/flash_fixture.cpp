@@ -76,4 +76,13 @@ std::vector<std::string> FlashOutputs(const agdihost::AgdiHost &host) {
     return out;
 }
 
+std::vector<agdihost::HexRecord> TwoRunImage(uint32_t second, size_t secondLength) {
+    std::vector<uint8_t> a(300), b(secondLength);
+    for (size_t i = 0; i < a.size(); ++i)
+        a[i] = static_cast<uint8_t>(i * 7 + 1);
+    for (size_t i = 0; i < b.size(); ++i)
+        b[i] = static_cast<uint8_t>(i * 13 + 5);
+    return {{0x0100, a}, {second, b}};
+}
+
 } // namespace agditest

@@ -37,6 +37,10 @@ qlbsim::BoardConfig IntelBoard(const std::string &firmware, std::vector<uint32_t
 // "-U1 -T1 -O<flags> -MF<file> -MD"<folder>"".
 std::string Options(uint32_t flags, const TempFolder &folder, const std::string &file = "SST.ini");
 
+// A program of two runs of bytes: 300 at 0x0100, then `secondLength` at `second` (by default across a
+// sector boundary).
+std::vector<agdihost::HexRecord> TwoRunImage(uint32_t second = 0x3000, size_t secondLength = 5000);
+
 // The texts of wParam 6 (flash mode), in order.
 std::vector<std::string> FlashOutputs(const agdihost::AgdiHost &host);
 

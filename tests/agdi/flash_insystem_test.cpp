@@ -47,13 +47,9 @@ qlbsim::BoardConfig GatedBoard(const std::string &firmware) {
     return config;
 }
 
+// The second run ends 0x100 bytes above the window.
 std::vector<agdihost::HexRecord> Image() {
-    std::vector<uint8_t> a(300), b(0x200);
-    for (size_t i = 0; i < a.size(); ++i)
-        a[i] = static_cast<uint8_t>(i * 7 + 1);
-    for (size_t i = 0; i < b.size(); ++i)
-        b[i] = static_cast<uint8_t>(i * 13 + 5);
-    return {{0x0100, a}, {0x1F00, b}}; // the second ends 0x100 bytes above the window
+    return TwoRunImage(0x1F00, 0x200);
 }
 
 class DriverFlashInSystem : public testing::TestWithParam<const char *> {

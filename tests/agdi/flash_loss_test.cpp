@@ -24,15 +24,6 @@ constexpr uint32_t kSectorErase = 0x20, kProgram = 0x200, kVerify = 0x400, kSetL
 
 enum class Loss { Pulled, Silent };
 
-std::vector<agdihost::HexRecord> Image() {
-    std::vector<uint8_t> a(300), b(5000);
-    for (size_t i = 0; i < a.size(); ++i)
-        a[i] = static_cast<uint8_t>(i * 7 + 1);
-    for (size_t i = 0; i < b.size(); ++i)
-        b[i] = static_cast<uint8_t>(i * 13 + 5);
-    return {{0x0100, a}, {0x3000, b}};
-}
-
 // One chunk inside block 0x3000 of the Intel device: one lock command each way.
 std::vector<agdihost::HexRecord> OneBlock() {
     return {{0x3010, std::vector<uint8_t>(16, 0x5A)}};
@@ -49,9 +40,9 @@ struct Step {
 
 const Step kSteps[] = {
     {"clearing lock bits", kClearLock, true, true, false, OneBlock()},
-    {"erase", kSectorErase, false, true, false, Image()},
-    {"program", kProgram, false, false, false, Image()},
-    {"verify", kVerify, false, false, true, Image()},
+    {"erase", kSectorErase, false, true, false, TwoRunImage()},
+    {"program", kProgram, false, false, false, TwoRunImage()},
+    {"verify", kVerify, false, false, true, TwoRunImage()},
     {"setting lock bits", kSetLock, true, false, false, OneBlock()},
 };
 

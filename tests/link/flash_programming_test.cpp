@@ -265,7 +265,9 @@ TEST(FlashProgramming, InSystemWindowSplitsProgramVerifyAndReadBack) {
         ProjectSettings.Download = 1;
         b.Transfer();
         EXPECT_EQ(b.Cells(0x10000, 0x8000), b.ImageBytes(0, 0x8000)) << size;
-        if (size > 0x8000) EXPECT_EQ(b.Cells(0x8000, size - 0x8000), b.ImageBytes(0x8000, size - 0x8000));
+        if (size > 0x8000) {
+            EXPECT_EQ(b.Cells(0x8000, size - 0x8000), b.ImageBytes(0x8000, size - 0x8000));
+        }
         EXPECT_EQ(b.Cells(0, 0x100), std::vector<uint8_t>(0x100, 0xFF))
             << "nothing below the window's target";
         EXPECT_TRUE(FlashSequenceVerified());

@@ -194,15 +194,21 @@ TEST_P(WatchBoardFetchForms, DefaultWindowShowsTheBoardsValues) {
     EXPECT_NE(WatchDebugForm->Grid()->item(0, 2)->foreground().color(), QColor(Qt::red));
 }
 
-TEST_P(WatchBoardFetchForms, LegacyWindowReadsTheBoardBeforeEachRebuild) {
+// The legacy model with one module: the byte `g` at external 0x30, `board` on the board and `image` in
+// the simulator's memory, added to the legacy watch window.
+void WatchLegacyByte(uint8_t board, uint8_t image) {
     LegacySymbolMode = true;
     ProjectSettings.FileType = FT_CDB;
     DebugModuleType m;
     m.Name = "t";
     ModuleTable = {m};
-    FakeBoard::Xdata[0x30] = 77;
-    XdataMemory.Data[0x30] = 53;
+    FakeBoard::Xdata[0x30] = board;
+    XdataMemory.Data[0x30] = image;
     AddSymbolToWatchWindow(0, LegacySymbolType{"g", 0x30, MS_XDATA, T_UCHAR, 0, 0}, nullptr);
+}
+
+TEST_P(WatchBoardFetchForms, LegacyWindowReadsTheBoardBeforeEachRebuild) {
+    WatchLegacyByte(77, 53);
     ASSERT_NE(WatchForm, nullptr);
     EXPECT_TRUE(Cell(WatchForm->Grid(), 0, 2).trimmed().startsWith(QString::number(Expected(0x30))))
         << Cell(WatchForm->Grid(), 0, 2).toStdString();
@@ -278,14 +284,7 @@ TEST_P(WatchBoardFetchForms, AutoRefreshShowsWhatTheRunThreadRead) {
     // The legacy window the same way, over its own list.
     WatchDebugForm->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    LegacySymbolMode = true;
-    ProjectSettings.FileType = FT_CDB;
-    DebugModuleType m;
-    m.Name = "t";
-    ModuleTable = {m};
-    FakeBoard::Xdata[0x30] = 77;
-    XdataMemory.Data[0x30] = 77;
-    AddSymbolToWatchWindow(0, LegacySymbolType{"g", 0x30, MS_XDATA, T_UCHAR, 0, 0}, nullptr);
+    WatchLegacyByte(77, 77);
     ASSERT_NE(WatchForm, nullptr);
     const int legacyBefore = FakeBoard::Fetches;
     const std::size_t legacyThreads = FakeBoard::FetchThreads.size();

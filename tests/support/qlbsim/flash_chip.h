@@ -23,14 +23,14 @@ struct LockChange {
 struct FlashChipConfig {
     uint8_t manufacturerId = 0xBF;
     uint8_t deviceId = 0xB5;
-    unsigned addressBits = 17;         // spans 2^addressBits bytes
-    std::vector<uint32_t> sectorSizes; // from address 0; empty: 4 KB sectors throughout
-    unsigned busyReads = 3;            // reads that see the status after a program or erase
+    unsigned addressBits = 17;           // spans 2^addressBits bytes
+    std::vector<uint32_t> sectorSizes{}; // from address 0; empty: 4 KB sectors throughout
+    unsigned busyReads = 3;              // reads that see the status after a program or erase
     // Faults and the command set.
     enum class Kind { Jedec, Intel } kind = Kind::Jedec;
-    bool neverReady = false;                         // an operation never ends
-    std::vector<std::pair<uint32_t, uint8_t>> stuck; // cells that always hold their value
-    std::vector<uint32_t> lockedSectors;             // addresses inside sectors locked at start
+    bool neverReady = false;                           // an operation never ends
+    std::vector<std::pair<uint32_t, uint8_t>> stuck{}; // cells that always hold their value
+    std::vector<uint32_t> lockedSectors{};             // addresses inside sectors locked at start
 };
 
 class FlashChip {

@@ -28,15 +28,15 @@
 namespace qlbsim {
 
 struct Faults {
-    std::optional<unsigned> silentAfter;     // after this many requests the board answers nothing
-    std::optional<unsigned> disconnectAfter; // after this many requests the board leaves the bus
-    unsigned shortBy = 0;                    // every reply loses this many bytes at its end
-    std::optional<unsigned> strayAfter;      // after this many requests a stray transfer is queued
+    std::optional<unsigned> silentAfter{};     // after this many requests the board answers nothing
+    std::optional<unsigned> disconnectAfter{}; // after this many requests the board leaves the bus
+    unsigned shortBy = 0;                      // every reply loses this many bytes at its end
+    std::optional<unsigned> strayAfter{};      // after this many requests a stray transfer is queued
     board::Bytes stray{0x5A, 0x5A, 0x5A};
     bool noPipe2 = false; // the board offers no PIPE02
     // This request (counted from 1) is answered with the lone 0xAA, as by a debug IP that missed it;
     // the requests around it are answered as usual.
-    std::optional<unsigned> ipSilentAt;
+    std::optional<unsigned> ipSilentAt{};
 };
 
 struct BoardConfig {
@@ -47,13 +47,13 @@ struct BoardConfig {
     unsigned stepsPerPoll = 64;                // instructions a running target advances per request or read
     // The flash chip's place on the code bus (its base address); no chip when flash is empty.
     uint32_t flashBase = 0;
-    std::optional<FlashChipConfig> flash;
+    std::optional<FlashChipConfig> flash{};
     // Code addresses first..end-1 are ROM: bus writes there change nothing.
-    std::optional<std::pair<uint32_t, uint32_t>> rom;
+    std::optional<std::pair<uint32_t, uint32_t>> rom{};
     // An in-system target's wiring, each an SFR and a bit: the chip answers on the code bus only while
     // the gate bit is 1; a 1 written to the reset bit resets the target (a system reset), and that SFR
     // write gets no echo.
-    std::optional<std::pair<uint8_t, uint8_t>> flashGate, resetControl;
+    std::optional<std::pair<uint8_t, uint8_t>> flashGate{}, resetControl{};
 };
 
 class QlbBoard : public board::DeviceSide {
