@@ -106,6 +106,12 @@ class RxQueueType {
     }
     // Lock-free, so the simulated receiver can look at it in every step.
     std::size_t Count() const { return count_.load(std::memory_order_acquire); }
+    // What the receiver sees. A scheduled run holds an empty queue between the units' looks, so
+    // that a key typed meanwhile reaches the receiver from the step that notices it, not from the
+    // start of the clock periods the units catch up on. Stepping thread only.
+    std::size_t ReceiverCount() const { return held_ ? 0 : Count(); }
+    bool Held() const { return held_; }
+    void Hold(bool held) { held_ = held; }
     void Clear() {
         std::lock_guard<std::mutex> lock(mutex_);
         head_ = 0;
@@ -117,4 +123,5 @@ class RxQueueType {
     uint8_t bytes_[Capacity] = {};
     std::size_t head_ = 0;
     std::atomic<std::size_t> count_{0};
+    bool held_ = false;
 };

@@ -7,6 +7,7 @@
 #include "app/model/periphrun.h"
 #include "app/model/simconfig.h"
 #include "app/model/stepaccesses.h"
+#include "app/model/stepflags.h"
 #include "app/model/timer0sim.h"
 #include "app/model/timer1sim.h"
 #include "app/model/timer2sim.h"
@@ -93,8 +94,8 @@ TimerOverflows Timer2Due(uint8_t t2con, bool fast) {
             uint64_t{periodCounts} * (fast ? 4 : 12)};
 }
 
-// Baud counts a UART needs at least to end a byte, or to reach its next count while a key may be
-// typed at any time (the receive queue is empty, so every count is due).
+// Baud counts a UART needs at least to end a byte. A receiver held on an empty queue needs none:
+// a typed key is an event of its own (NoticeTypedKeys).
 struct UartNeeds {
     uint64_t tx = 0; // 0: nothing to send
     uint64_t rx = 0; // 0: not receiving
@@ -104,8 +105,7 @@ UartNeeds UartCountsNeeded(const UartSimType &s, uint8_t scon, UartLengths lengt
     constexpr uint8_t kRI = 0x01, kREN = 0x10;
     UartNeeds needs;
     if (s.TxPending == 1) needs.tx = length.Tx - s.TxTimer;
-    if (length.Rx != 0 && (scon & (kREN | kRI)) == kREN)
-        needs.rx = queue.Count() == 0 ? 1 : length.Rx - s.RxTimer;
+    if (length.Rx != 0 && (scon & (kREN | kRI)) == kREN) needs.rx = queue.Held() ? 0 : length.Rx - s.RxTimer;
     return needs;
 }
 
@@ -211,6 +211,14 @@ uint64_t NextDue() {
     return std::min(due, kLongestWait);
 }
 
+// A scheduled run holds the empty receive queues until the units look again: the periods they
+// catch up on then ran while the queue was empty, whenever a key came meanwhile.
+void HoldEmptyQueues() {
+    const bool active = PeriphSchedule.Active;
+    Uart0RxQueue.Hold(active && Uart0RxQueue.Count() == 0);
+    Uart1RxQueue.Hold(active && Uart1RxQueue.Count() == 0);
+}
+
 void RunPending() {
     PeriphScheduleType &s = PeriphSchedule;
     if (s.PendingClocks != 0) {
@@ -218,7 +226,16 @@ void RunPending() {
         RunPeripheralUnits(static_cast<unsigned>(s.PendingClocks), SimConfig.Units);
     }
     s.PendingClocks = 0;
+    HoldEmptyQueues();
     s.DueClocks = NextDue();
+}
+
+// RunPending outside the step or before an instruction's access.
+void RunPendingAside() {
+    const StepAccessRecord saved = StepAccesses;
+    StepAccesses = {};
+    RunPending();
+    StepAccesses = saved;
 }
 
 void FillSyncOnAccess() {
@@ -274,11 +291,12 @@ void FillSyncOnAccess() {
 } // namespace
 
 void CatchUpPeripherals() {
-    if (PeriphSchedule.PendingClocks == 0) return;
-    const StepAccessRecord saved = StepAccesses;
-    StepAccesses = {};
-    RunPending();
-    StepAccesses = saved;
+    if (PeriphSchedule.PendingClocks != 0) RunPendingAside();
+}
+
+void NoticeTypedKeys() {
+    TakeKeyFlag();
+    if (PeriphSchedule.Active) RunPendingAside();
 }
 
 void CatchUpBeforeSfrRead(uint8_t address) {
@@ -302,6 +320,7 @@ void RestartPeriphSchedule() {
     s.Touched = false;
     FillSyncOnAccess();
     PrepareInterruptDue(s.Active);
+    HoldEmptyQueues();
     s.DueClocks = NextDue();
 }
 

@@ -4,7 +4,8 @@
 // pending periods at once only when something can be seen: before an instruction reads one of
 // their SFRs and after it wrote one, when the earliest next event (an overflow, the end of a
 // serial byte) is due by the count, before the data breakpoint test and when the scope ends. The
-// MDU has no event of its own: every access of its registers catches up.
+// MDU has no event of its own: every access of its registers catches up. A key typed into an empty
+// receive queue is an event of its own (RARE_KEY), so a waiting receiver makes no count due.
 // A unit that cannot foresee its next event makes every step catch up, which is the every-step
 // form: a counter or a gated timer, timer 2 as a counter or with EXEN2, and the compare/capture
 // unit, whose T2EX and capture pins act whatever its settings (pins change between any two steps).
@@ -48,6 +49,11 @@ void CatchUpBeforeSfrWrite();
 
 // Runs the pending clock periods with the step's access record, at the end of a step.
 void CatchUpAfterStep();
+
+// At the start of a step with RARE_KEY: a key was typed. The units catch up on the periods so far
+// with the queues as they were, then the receivers see the keys from this step on, as in the
+// every-step form when the step first finds the key.
+void NoticeTypedKeys();
 
 // The step's share: the step's clock periods join the pending ones, which run when the
 // instruction touched a unit or an event is due. Empties the step's access record.

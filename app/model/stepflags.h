@@ -15,9 +15,10 @@ enum RareStepFlag : uint32_t {
     RARE_RUN_TO = 0x08,           // a run-to address is armed
     RARE_DATA_BREAKPOINTS = 0x10, // a data breakpoint table has entries
     RARE_DECIDE = 0x20,           // the interrupt decision may have changed (StepDue only)
+    RARE_KEY = 0x40,              // a key was typed into a receive queue (TypeKeyFlag)
 };
 // The bits the step acts on; the others are for the breakpoint test.
-inline constexpr uint32_t kRareStepBits = RARE_TRACE | RARE_BANKING | RARE_UNITS;
+inline constexpr uint32_t kRareStepBits = RARE_TRACE | RARE_BANKING | RARE_UNITS | RARE_KEY;
 
 // The main thread switches the trace while the command thread steps: bit operations are atomic,
 // the step's relaxed load is a plain one.
@@ -32,4 +33,14 @@ inline void SetRareStepFlag(uint32_t flag, bool on) {
         RareStepFlags.fetch_or(flag, std::memory_order_relaxed);
     else
         RareStepFlags.fetch_and(~flag, std::memory_order_relaxed);
+}
+
+// A terminal typed a key (main thread), after it entered the queue: the release pairs with
+// TakeKeyFlag, so the stepping thread that takes the bit finds the key in the queue.
+inline void TypeKeyFlag() {
+    RareStepFlags.fetch_or(RARE_KEY, std::memory_order_release);
+}
+// The stepping thread takes the bit before it looks at the queues: a key typed later sets it again.
+inline void TakeKeyFlag() {
+    RareStepFlags.fetch_and(~uint32_t{RARE_KEY}, std::memory_order_acq_rel);
 }

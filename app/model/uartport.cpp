@@ -2,21 +2,29 @@
 
 #include "app/model/constants.h"
 #include "app/model/periphsim.h"
+#include "app/model/stepflags.h"
 #include "app/model/vars.h"
 
 UartTerminalHooksType Uart0TerminalHooks;
 UartTerminalHooksType Uart1TerminalHooks;
 
-bool Uart0TypeChar(uint8_t byte) {
-    return Uart0RxQueue.Push(byte);
-}
-bool Uart1TypeChar(uint8_t byte) {
-    return Uart1RxQueue.Push(byte);
-}
-
 namespace {
 constexpr uint8_t kRI = 0x01, kTI = 0x02;
+
+// The key's arrival is an event of the run: the step that takes the flag lets the receiver see it.
+bool TypeInto(RxQueueType &queue, uint8_t byte) {
+    if (!queue.Push(byte)) return false;
+    TypeKeyFlag();
+    return true;
+}
 } // namespace
+
+bool Uart0TypeChar(uint8_t byte) {
+    return TypeInto(Uart0RxQueue, byte);
+}
+bool Uart1TypeChar(uint8_t byte) {
+    return TypeInto(Uart1RxQueue, byte);
+}
 
 void UartEndBytes(const UartPortType &port, bool sent, bool received) {
     uint8_t &scon = port.Scon->Value;

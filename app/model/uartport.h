@@ -94,7 +94,7 @@ inline void UartTransfer(const UartPortType &port, UartCounts counts, UartLength
 
     const bool sent = s.TxPending == 1 && UartAdvance(s.TxTimer, counts.Tx, length.Tx);
     const bool received = length.Rx != 0 && (port.Scon->Value & (kREN | kRI)) == kREN &&
-                          port.RxQueue.Count() > 0 && UartAdvance(s.RxTimer, counts.Rx, length.Rx);
+                          port.RxQueue.ReceiverCount() > 0 && UartAdvance(s.RxTimer, counts.Rx, length.Rx);
     if (sent || received) UartEndBytes(port, sent, received);
 }
 

@@ -537,6 +537,39 @@ TEST(ScheduledPeripherals, EachUnitsStressProgramMatchesEveryStepForm) {
     }
 }
 
+// Both UARTs receive in `scon`'s mode with timer 1 overflowing on every count; the loop takes each
+// byte. Keys come in at every phase of the baud count and of the instructions: the receiver sees
+// them from the step that first finds them, as in the every-step form.
+PrgMemType Receiver(uint8_t scon) {
+    return HandWritten({0x75, 0x89, 0x22, 0x75, 0x8D, 0xFF, 0x75, 0x8B, 0xFF, 0x75, 0x98, scon, 0x75, 0xC0,
+                        scon, 0xD2, 0x8E},
+                       {0x30, 0x98, 0x04, 0xE5, 0x99, 0xC2, 0x98, 0x30, 0xC0, 0x04, 0xE5, 0xC1, 0xC2, 0xC0});
+}
+
+TEST(ScheduledPeripherals, KeyTypedAtAnyStepReachesReceiverAsEveryStepForm) {
+    for (uint8_t scon : {uint8_t{0x50}, uint8_t{0x90}}) {
+        for (uint64_t typeAt = 300; typeAt < 316; ++typeAt) {
+            RunSetup setup{Receiver(scon), {PI_TIMER1, PI_UART0, PI_UART1}, 3000, {}};
+            setup.outside.typeAt = typeAt;
+            ExpectSameRun(setup, "scon " + std::to_string(scon) + " key at " + std::to_string(typeAt), 1000);
+            EXPECT_EQ(Uart0RxQueue.Count(), 0u) << "both keys received";
+            EXPECT_EQ(Uart1RxQueue.Count(), 0u);
+        }
+    }
+}
+
+// A receiver waiting on an empty queue makes no baud count due: the key is the event.
+TEST(ScheduledPeripherals, WaitingReceiverMakesNoCountDue) {
+    RunSetup setup{Receiver(0x50), {PI_TIMER1, PI_UART0, PI_UART1}, 2000, {}};
+    Prepare(setup);
+    PeriphScheduleScope scope;
+    uint32_t entries = 0;
+    for (uint64_t i = 0; i < setup.steps; ++i)
+        LoopStep(setup.outside, entries);
+    EXPECT_GT(PeriphSchedule.DueClocks, 100000u) << "a byte takes 3456 clock periods";
+    EXPECT_EQ(SimConfig.Scon->Value & 0x01, 0) << "nothing received";
+}
+
 // ---------------------------------------------------------------------------------------------
 // The compiled program of the benchmark: it prints through UART 0 with timer 1 as baud generator
 // while timer 0 interrupts.
