@@ -297,7 +297,9 @@ TEST_F(Hostile, CdbArrayDimensionsOfAnySize) {
         ASSERT_EQ(m.Symbols.size(), 1u);
         EXPECT_EQ(m.Symbols[0].TypeCode, T_ARRAYS);
         EXPECT_EQ(m.Arrays.at(m.Symbols[0].TypeIndex).Dimensions.size(), c.dimensions);
-        if (c.type.find("STs") != std::string::npos) EXPECT_EQ(m.Structures.at(0).Size, c.structureSize);
+        if (c.type.find("STs") != std::string::npos) {
+            EXPECT_EQ(m.Structures.at(0).Size, c.structureSize);
+        }
     }
 
     // Many such symbols cost their names, not their dimensions.

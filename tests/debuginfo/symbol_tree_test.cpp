@@ -80,7 +80,9 @@ TEST_F(SymbolTree, LegacySelectionAndJump) {
         EXPECT_EQ(LegacySelection(rows, c.row), c.selection);
         std::uint32_t address = 0;
         EXPECT_EQ(LegacyJumpAddress(rows, c.row, address), c.jumps);
-        if (c.jumps) EXPECT_EQ(address, c.address);
+        if (c.jumps) {
+            EXPECT_EQ(address, c.address);
+        }
     }
 }
 

@@ -76,8 +76,9 @@ TEST(HelpPagesTest, EveryLinkResolvesInsideTheHelpFolder) {
             ASSERT_TRUE(fs::is_regular_file(resolved));
             const std::string relative = resolved.lexically_relative(root).generic_string();
             EXPECT_FALSE(relative.empty() || relative.starts_with("..")) << "outside the help folder";
-            if (hash != std::string::npos)
+            if (hash != std::string::npos) {
                 EXPECT_TRUE(Anchors(main_test::ReadText(resolved)).count(link.substr(hash + 1)));
+            }
         }
     }
     EXPECT_GE(pages, 4);

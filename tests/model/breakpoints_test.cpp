@@ -327,7 +327,7 @@ TEST_F(BreakpointTest, TablesEditedDuringALongRun) {
         ClearXramBreakpoints();
         ClearRamBreakpoints();
         ++edits;
-        if (InstructionCycles.load(std::memory_order_relaxed) > kSteps - kSteps / 10) {
+        if (InstructionCycles.load(std::memory_order_relaxed) > static_cast<uint64_t>(kSteps - kSteps / 10)) {
             armed = true;
             SetRamBreakpoint(RamEntry(0x30, false, true));
             break;

@@ -105,7 +105,9 @@ TEST_F(Interpreter, RegistersFollowThePswBankSelect) {
         EXPECT_EQ(Ram(bank * 8 + 3), 0x55);
         EXPECT_EQ(Acc(), 0x55);
         for (uint8_t other = 0; other < 4; ++other)
-            if (other != bank) EXPECT_EQ(Ram(other * 8 + 3), 0x00);
+            if (other != bank) {
+                EXPECT_EQ(Ram(other * 8 + 3), 0x00);
+            }
     }
 }
 
@@ -361,7 +363,9 @@ TEST_F(Interpreter, EveryOpcodeRunsWithCodeEndingAfterIt) {
             Acc() = 0x01; // JZ not taken, JNZ taken by 0
             SimStep();
             const uint8_t length = architecture == ARCH_GARRET ? InstrLength16[op] : InstrLength24[op];
-            if (OpcodeClass[op] == OC_PLAIN) EXPECT_EQ(CpuState.Pc, length);
+            if (OpcodeClass[op] == OC_PLAIN) {
+                EXPECT_EQ(CpuState.Pc, length);
+            }
         }
     }
 }

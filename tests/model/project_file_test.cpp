@@ -280,7 +280,9 @@ TEST_F(ProjectFileTest, BankFileNamesFollowTheProgramFile) {
         EXPECT_EQ(BankTable.BankFileNames, c.names);
         EXPECT_EQ(BankTable.BankImages.size(), static_cast<std::size_t>(c.count));
         EXPECT_EQ(BankTable.BankSoftwareBreakpoints.size(), static_cast<std::size_t>(c.count));
-        if (c.count >= 2) EXPECT_FALSE(BankTable.BankImages[0].SharesWith(BankTable.BankImages[1]));
+        if (c.count >= 2) {
+            EXPECT_FALSE(BankTable.BankImages[0].SharesWith(BankTable.BankImages[1]));
+        }
     }
 }
 

@@ -14,7 +14,9 @@ namespace {
 using BreakDialogTest = EditorTest;
 
 void Type(ValueEdit &edit, const std::string &text) {
-    if (edit.IsReadOnly()) ASSERT_TRUE(edit.DoubleClick());
+    if (edit.IsReadOnly()) {
+        ASSERT_TRUE(edit.DoubleClick());
+    }
     edit.Type(text);
 }
 

@@ -135,7 +135,9 @@ TEST(EditorDataBreakpoints, StopARunWhereSingleSteppingFindsTheAccess) {
         const Stop run = RunWithBreakpoint(c);
         EXPECT_EQ(run.steps, expected.steps) << c.name;
         EXPECT_EQ(run.pc, expected.pc) << c.name;
-        if (std::string(c.name) != "P1 never read") EXPECT_LT(expected.steps, Bound) << c.name;
+        if (std::string(c.name) != "P1 never read") {
+            EXPECT_LT(expected.steps, Bound) << c.name;
+        }
     }
     EXPECT_TRUE(messages.Messages().empty());
     ResetGlobalState();

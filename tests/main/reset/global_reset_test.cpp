@@ -56,10 +56,6 @@ struct Global {
     std::function<void()> Change;
 };
 
-uint8_t Flag(int k) {
-    return uint8_t(k % 2 == 0 ? 0x5A : 1);
-}
-
 // Every global: model, flags and SFR addresses, trace, breakpoints, and the units of app/main.
 std::vector<Global> Globals() {
     std::vector<Global> g = {
