@@ -41,9 +41,9 @@ class BoardPipes {
 
 // How the USB transport recognises the board.
 struct UsbMatch {
-    std::string product;            // the product string, compared exactly (case-sensitive)
-    std::optional<uint16_t> vendor; // with productId: take that device whatever its product string
-    std::optional<uint16_t> productId;
+    std::string product;              // the product string, compared exactly (case-sensitive)
+    std::optional<uint16_t> vendor{}; // with productId: take that device whatever its product string
+    std::optional<uint16_t> productId{};
 };
 
 // "vvvv:pppp" (hexadecimal) as vendor and product id; false when the text is not of that form.

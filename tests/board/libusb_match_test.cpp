@@ -45,7 +45,9 @@ TEST(MapPipeEndpoints, Table) {
     for (const Case &c : cases) {
         auto mapped = MapPipeEndpoints(c.eps);
         ASSERT_EQ(mapped.has_value(), c.pipes.has_value());
-        if (mapped) EXPECT_EQ((std::array<uint8_t, 3>{mapped->in, mapped->out1, mapped->out2}), *c.pipes);
+        if (mapped) {
+            EXPECT_EQ((std::array<uint8_t, 3>{mapped->in, mapped->out1, mapped->out2}), *c.pipes);
+        }
     }
 }
 

@@ -146,7 +146,9 @@ TEST_F(CellEditorTest, OpensWithTheControlsOfProjectKindTraceAndIpVersion) {
         SetUp();
         Project(c.hardware, c.ipValid, c.ipMajor);
         SetSoftwareTrace(c.trace);
-        if (c.soft.Read || c.soft.Write) ASSERT_TRUE(SetRamBreakpoint(c.soft));
+        if (c.soft.Read || c.soft.Write) {
+            ASSERT_TRUE(SetRamBreakpoint(c.soft));
+        }
         IdmHardBreakpoint = c.hard;
         ASSERT_TRUE(BeginCellEdit(CellKind::Ram, 0x30));
         CellEditor editor(CellKind::Ram);
