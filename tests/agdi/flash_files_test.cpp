@@ -5,39 +5,18 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "agdi/driver_state.h"
 #include "agdi/flash_files.h"
 #include "platform/settings.h"
+#include "tests/agdi/flash_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class TempFolder {
-  public:
-    TempFolder() {
-        char pattern[] = "/tmp/drvfiles XXXXXX";
-        path_ = ::mkdtemp(pattern);
-    }
-    ~TempFolder() { fs::remove_all(path_); }
-    const fs::path &path() const { return path_; }
-    void write(const std::string &name, const std::string &text) const {
-        std::ofstream(path_ / name, std::ios::binary) << text;
-    }
-    std::string read(const std::string &name) const {
-        std::ifstream in(path_ / name, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
-  private:
-    fs::path path_;
-};
+using agditest::TempFolder;
 
 const char *kInSystemDevice = "; an in-system device\n"
                               "[GENERAL]\nMANUFACTURE=0x37\nDEVICE=0xA4\nNAME=ISP\nTIMEOUT=700\n"

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 namespace agditest {
 
@@ -46,6 +47,13 @@ TempFolder::~TempFolder() {
 
 void TempFolder::write(const std::string &name, const std::string &text) const {
     std::ofstream(path_ / name, std::ios::binary) << text;
+}
+
+std::string TempFolder::read(const std::string &name) const {
+    std::ifstream in(path_ / name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
 qlbsim::BoardConfig ChipBoard(const std::string &firmware) {
