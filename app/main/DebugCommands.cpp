@@ -12,6 +12,7 @@
 #include "app/main/ProjectSession.h"
 #include "app/main/TargetOps.h"
 #include "app/model/BreakPoints.h"
+#include "app/model/accessmarks.h"
 #include "app/model/constants.h"
 #include "app/model/interruptdue.h"
 #include "app/model/periphschedule.h"
@@ -240,11 +241,13 @@ void SimRun() {
         if (--refreshCountdown == 0) {
             refreshCountdown = RefreshInstructions;
             CatchUpPeripherals();
+            ShowAccessMarks();
             // A window may have written an SFR of the interrupt decision meanwhile.
             DecideInterruptsAgain();
             RunRefresh();
         }
     } while (!ReachedBreakpointOrEnd());
+    ShowAccessMarks();
 }
 
 void HwRun() {

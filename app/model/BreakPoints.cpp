@@ -4,6 +4,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "app/model/accessmarks.h"
 #include "app/model/periphschedule.h"
 #include "app/model/vars.h"
 
@@ -209,8 +210,11 @@ bool RareBreakpointHit(uint32_t pc) {
     const bool hardware = ProjectSettings.TargetType == 1;
     bool hit = RunToArmed && pc == RunToBreakpoint;
     if (DataBreakpointEntries.load(std::memory_order_acquire) != 0) {
-        // The entries compare the values the units left.
-        if (!hardware) CatchUpPeripherals();
+        // The entries compare the values the units left and the last step's marks.
+        if (!hardware) {
+            CatchUpPeripherals();
+            ShowAccessMarks();
+        }
         hit = hardware ? HardwareDataHit() : SimulatorDataHit();
     }
     if (hardware && PcBreakpoint.Enabled == 1 && pc == PcBreakpoint.Address) hit = true;

@@ -20,6 +20,7 @@ namespace simcore {
 
 void SimStep() {
     simcore::SimStepInLoop();
+    ShowAccessMarks();
 }
 
 void ResetCpuSimUnit() {

@@ -59,13 +59,13 @@ struct FetchedInstruction {
     return false;
 }
 
-// One step on CpuState, CodeMemory and XdataMemory with the instruction fetched at Pc: clears the
-// previous step's access marks, arbitrates interrupts when due and either enters the accepted
+// One step on CpuState, CodeMemory and XdataMemory with the instruction fetched at Pc: starts the
+// log of access marks, arbitrates interrupts when due and either enters the accepted
 // interrupt or executes the instruction. `rare`: the form with the interrupt decision and the
 // scheduled units' access checks.
 template <bool rare>
 [[gnu::always_inline]] inline void ExecuteInstruction(const FetchedInstruction &fetched, uint32_t flags) {
-    ClearAccessMarks();
+    StartMarkLog();
 
     const bool accepted = rare && (flags & RARE_DECIDE) && DecideInterrupts();
     const bool pc16 = SimConfig.Pc16;

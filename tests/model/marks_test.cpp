@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "app/model/accessmarks.h"
 #include "app/model/stepaccesses.h"
+#include "app/model/steploop.h"
 #include "tests/model/sim_fixture.h"
 
 namespace {
@@ -132,6 +134,29 @@ TEST_F(AccessMarks, NextStepClearsThePreviousMarks) {
     SfrAt(SfrAddrTCON).Written = 1;
     NoteSfrMark(SfrAddrTCON);
     SimStep();
+    EXPECT_TRUE(Marks().empty());
+}
+
+// A run's steps only log their marks; showing them sets the last step's and clears every earlier
+// mark, and showing again before another step changes nothing.
+TEST_F(AccessMarks, ARunShowsItsLastStepsMarksWhenAsked) {
+    Load({0x85, 0x31, 0x30, 0x85, 0x41, 0x40, 0x00}); // MOV 30h,31h; MOV 40h,41h; NOP
+    ShowAccessMarks();
+    EXPECT_EQ(Marks().count("W7F"), 1u) << "a reset's marks stay until a step";
+
+    simcore::SimStepInLoop();
+    simcore::SimStepInLoop();
+    EXPECT_EQ(Marks().count("W7F"), 1u) << "nothing is shown before it is asked for";
+    ShowAccessMarks();
+    EXPECT_EQ(Marks(), (std::set<std::string>{"R41", "W40"}));
+
+    // A window's mark stays when the marks are shown again without a step.
+    SfrAt(SfrAddrTCON).Written = 1;
+    NoteSfrMark(SfrAddrTCON);
+    ShowAccessMarks();
+    EXPECT_EQ(Marks(), (std::set<std::string>{"R41", "W40", "w88"}));
+
+    SimStep(); // NOP
     EXPECT_TRUE(Marks().empty());
 }
 
