@@ -300,24 +300,22 @@ void NoticeTypedKeys() {
 }
 
 void CatchUpBeforeSfrRead(uint8_t address) {
-    if (PeriphSchedule.SyncOnAccess[address & 0x7F] & kSyncAfterRead) PeriphSchedule.Touched = true;
     CatchUpPeripherals();
+    if (PeriphSchedule.SyncOnAccess[address & 0x7F] & kSyncAfterRead) PeriphSchedule.DueClocks = 0;
 }
 
 void CatchUpBeforeSfrWrite() {
-    PeriphSchedule.Touched = true;
     CatchUpPeripherals();
+    PeriphSchedule.DueClocks = 0;
 }
 
 void CatchUpAfterStep() {
-    PeriphSchedule.Touched = false;
     RunPending();
 }
 
 void RestartPeriphSchedule() {
     PeriphScheduleType &s = PeriphSchedule;
     s.PendingClocks = 0;
-    s.Touched = false;
     FillSyncOnAccess();
     PrepareInterruptDue(s.Active);
     HoldEmptyQueues();

@@ -27,9 +27,10 @@ inline constexpr uint8_t kSyncAfterRead = 0x08; // the unit acts on a read too (
 
 struct PeriphScheduleType {
     bool Active = false;        // inside a PeriphScheduleScope
-    bool Touched = false;       // the current instruction accessed an SFR of a unit
     uint64_t PendingClocks = 0; // clock periods the units have not run yet
-    uint64_t DueClocks = 1;     // from this many pending periods a unit may show an event
+    // From this many pending periods a unit may show an event; 0 when the current instruction
+    // changed an SFR of a unit or read one that acts on a read, so the step catches up after it.
+    uint64_t DueClocks = 1;
     // Per SFR (address AND 0x7F) while Active, for the scheduled units' SFRs: what makes an
     // access catch up. Their other SFRs change only by events, which are never pending.
     std::array<uint8_t, 128> SyncOnAccess{};
@@ -60,7 +61,7 @@ void NoticeTypedKeys();
 [[gnu::always_inline]] inline void ScheduledPeripheralStep(unsigned clocks) {
     PeriphScheduleType &s = PeriphSchedule;
     s.PendingClocks += clocks;
-    if (s.Touched || s.PendingClocks >= s.DueClocks) [[unlikely]]
+    if (s.PendingClocks >= s.DueClocks) [[unlikely]]
         CatchUpAfterStep();
     StepAccesses = {};
 }
