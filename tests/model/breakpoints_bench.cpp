@@ -1,8 +1,12 @@
 // Speed of the command thread's run loop (mark the address executed, one simulator step, the
 // breakpoint test) on a compiled program that prints through UART 0 with timer 1 as baud
 // generator while timer 0 interrupts: bare, with the breakpoint test, and with the test and the
-// program's peripherals enabled, which catch up when something can be seen. Each run is the first
-// million steps after a reset (without the peripherals the program waits for TI for ever).
+// program's peripherals enabled, which catch up when something can be seen.
+// RunLoop: each run is the first million steps after a reset. Without the peripherals the program
+// waits for TI for ever, so loops 0 and 1 measure that one instruction.
+// RunLoopWithoutWaits: the program built to write each byte without waiting for TI, from the reset
+// to its endless loop at done: the same work in all three loops, so loop 2 against loop 0 is what
+// the peripherals cost (their interrupts included).
 // items_per_second is simulated instructions per second.
 #include <benchmark/benchmark.h>
 
@@ -20,20 +24,21 @@
 
 namespace {
 
-std::string ProgramPath() {
+std::string FixturePath(const char *name) {
     const std::string source = __FILE__; // tests/model/ of the source tree
-    return source.substr(0, source.rfind('/')) + "/../fixtures/sdcc/uart";
+    return source.substr(0, source.rfind('/')) + "/../fixtures/sdcc/" + name + ".ihx";
 }
-const std::string kProgram = ProgramPath();
 
 constexpr uint64_t kStepsPerRun = 1000000;
 
 enum Loop { Bare = 0, WithBreakpointTest = 1, WithPeripherals = 2 };
 
-void RunLoop(benchmark::State &state) {
+// Runs `ihx` from a reset until `steps` steps or, with `toDone`, until a step leaves the PC where
+// it was (the program's endless loop), as the loop `state.range(0)` does.
+void RunProgram(benchmark::State &state, const std::string &ihx, bool toDone) {
     ResetGlobalState();
     ProjectSettings.Architecture = ARCH_ARVEL;
-    if (!ReadHexImage(kProgram + ".ihx", CodeMemory).Ok) {
+    if (!ReadHexImage(ihx, CodeMemory).Ok) {
         state.SkipWithError("cannot read the program");
         return;
     }
@@ -52,9 +57,11 @@ void RunLoop(benchmark::State &state) {
         SimReset();
         Uart0TermBuffer.Clear();
         while (InstructionCycles < kStepsPerRun) {
-            if (CpuState.Pc < ExecutedMarks.size()) ExecutedMarks[CpuState.Pc] = 1;
+            const uint32_t pc = CpuState.Pc;
+            if (pc < ExecutedMarks.size()) ExecutedMarks[pc] = 1;
             simcore::SimStepInLoop();
             if (loop != Bare && CheckBreakpointHit()) break;
+            if (toDone && CpuState.Pc == pc) break;
         }
         instructions += InstructionCycles;
     }
@@ -62,7 +69,21 @@ void RunLoop(benchmark::State &state) {
     state.counters["bytes_sent"] = static_cast<double>(Uart0TermBuffer.Size());
 }
 
+void RunLoop(benchmark::State &state) {
+    RunProgram(state, FixturePath("uart"), false);
+}
+
+void RunLoopWithoutWaits(benchmark::State &state) {
+    RunProgram(state, FixturePath("uart_nowait"), true);
+}
+
 BENCHMARK(RunLoop)
+    ->ArgName("loop")
+    ->Arg(Bare)
+    ->Arg(WithBreakpointTest)
+    ->Arg(WithPeripherals)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(RunLoopWithoutWaits)
     ->ArgName("loop")
     ->Arg(Bare)
     ->Arg(WithBreakpointTest)
