@@ -521,24 +521,20 @@ template <bool pc16, bool checked> [[gnu::always_inline]] inline void Execute(co
     // MOVX: @DPTR always includes DPX, @Ri always MXAX:P2.
     case 0xE0: // MOVX A,@DPTR
         acc = XramCell(PointerValue(SelectedPointer(), true));
-        XdataMemory.Read = 1;
         LogMark(XdataMemory.Read);
         SwitchDataPointer();
         break;
     case 0xE2 ... 0xE3: // MOVX A,@Ri
         acc = XramCell(MovxRiAddress<checked>(op & 1));
-        XdataMemory.Read = 1;
         LogMark(XdataMemory.Read);
         break;
     case 0xF0: // MOVX @DPTR,A
         XramCell(PointerValue(SelectedPointer(), true)) = acc;
-        XdataMemory.Written = 1;
         LogMark(XdataMemory.Written);
         SwitchDataPointer();
         break;
     case 0xF2 ... 0xF3: // MOVX @Ri,A
         XramCell(MovxRiAddress<checked>(op & 1)) = acc;
-        XdataMemory.Written = 1;
         LogMark(XdataMemory.Written);
         break;
 

@@ -43,7 +43,6 @@ inline bool FeatureOn(FeatureIndex feature) {
 }
 
 inline void MarkWritten(CpuSfrType &sfr) {
-    sfr.Written = 1;
     LogMark(sfr.Written);
 }
 
@@ -52,7 +51,6 @@ inline void MarkWritten(CpuSfrType &sfr) {
 
 [[gnu::always_inline]] inline uint8_t IramRead(uint8_t address) {
     IramCellType &cell = CpuState.Iram[address];
-    cell.Read = 1;
     LogMark(cell.Read);
     return cell.Value;
 }
@@ -60,7 +58,6 @@ inline void MarkWritten(CpuSfrType &sfr) {
 [[gnu::always_inline]] inline void IramWrite(uint8_t address, uint8_t value) {
     IramCellType &cell = CpuState.Iram[address];
     cell.Value = value;
-    cell.Written = 1;
     LogMark(cell.Written);
 }
 
@@ -82,7 +79,6 @@ inline void MarkWritten(CpuSfrType &sfr) {
 template <bool checked> [[gnu::always_inline]] inline uint8_t SfrRead(uint8_t address) {
     if constexpr (checked) BeforeSfrRead(address);
     CpuSfrType &sfr = SfrAt(address);
-    sfr.Read = 1;
     LogMark(sfr.Read);
     StepAccesses.SfrRead = &sfr;
     return sfr.Value;
@@ -108,7 +104,6 @@ template <bool checked> [[gnu::always_inline]] inline void SfrWrite(uint8_t addr
     if (sbuf0) CpuState.Uart0TxByte = value;
     if (sbuf1) CpuState.Uart1TxByte = value;
     if (!sbuf0 && !sbuf1) sfr.Value = value;
-    sfr.Written = 1;
     LogMark(sfr.Written);
     StepAccesses.SfrWritten = &sfr;
 }

@@ -140,13 +140,16 @@ TEST_F(AccessMarks, NextStepClearsThePreviousMarks) {
 // A run's steps only log their marks; showing them sets the last step's and clears every earlier
 // mark, and showing again before another step changes nothing.
 TEST_F(AccessMarks, ARunShowsItsLastStepsMarksWhenAsked) {
-    Load({0x85, 0x31, 0x30, 0x85, 0x41, 0x40, 0x00}); // MOV 30h,31h; MOV 40h,41h; NOP
+    // MOV 20h,21h; MOV 30h,31h; MOV 40h,41h; NOP
+    Load({0x85, 0x21, 0x20, 0x85, 0x31, 0x30, 0x85, 0x41, 0x40, 0x00});
     ShowAccessMarks();
     EXPECT_EQ(Marks().count("W7F"), 1u) << "a reset's marks stay until a step";
+    SimStep();
+    EXPECT_EQ(Marks(), (std::set<std::string>{"R21", "W20"}));
 
     simcore::SimStepInLoop();
     simcore::SimStepInLoop();
-    EXPECT_EQ(Marks().count("W7F"), 1u) << "nothing is shown before it is asked for";
+    EXPECT_EQ(Marks(), (std::set<std::string>{"R21", "W20"})) << "nothing is shown before it is asked for";
     ShowAccessMarks();
     EXPECT_EQ(Marks(), (std::set<std::string>{"R41", "W40"}));
 
