@@ -311,11 +311,13 @@ void CatchUpBeforeSfrWrite() {
 
 void CatchUpAfterStep() {
     RunPending();
+    StepAccesses = {};
 }
 
 void RestartPeriphSchedule() {
     PeriphScheduleType &s = PeriphSchedule;
     s.PendingClocks = 0;
+    StepAccesses = {}; // what a scheduled run left there is no access of the next step
     FillSyncOnAccess();
     PrepareInterruptDue(s.Active);
     HoldEmptyQueues();

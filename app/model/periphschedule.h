@@ -48,7 +48,8 @@ void CatchUpBeforeSfrRead(uint8_t address);
 // An operand write of an SFR of a unit: catches up first and has the step catch up after it.
 void CatchUpBeforeSfrWrite();
 
-// Runs the pending clock periods with the step's access record, at the end of a step.
+// Runs the pending clock periods with the step's access record, at the end of a step, and
+// empties the record.
 void CatchUpAfterStep();
 
 // At the start of a step with RARE_KEY: a key was typed. The units catch up on the periods so far
@@ -57,13 +58,14 @@ void CatchUpAfterStep();
 void NoticeTypedKeys();
 
 // The step's share: the step's clock periods join the pending ones, which run when the
-// instruction touched a unit or an event is due. Empties the step's access record.
+// instruction touched a unit or an event is due. Every access a unit acts on (an SBUF write, an
+// MDU register access) makes its step catch up, which empties the step's access record after;
+// what other steps leave in the record is none of the units' business, so it stays.
 [[gnu::always_inline]] inline void ScheduledPeripheralStep(unsigned clocks) {
     PeriphScheduleType &s = PeriphSchedule;
     s.PendingClocks += clocks;
     if (s.PendingClocks >= s.DueClocks) [[unlikely]]
         CatchUpAfterStep();
-    StepAccesses = {};
 }
 
 // After a reset: nothing pending, the next event worked out from the new state.
