@@ -219,15 +219,28 @@ void HoldEmptyQueues() {
     Uart1RxQueue.Hold(active && Uart1RxQueue.Count() == 0);
 }
 
+// Nothing pending; the steps count down `due` clock periods.
+void StartCountdown(uint64_t due) {
+    PeriphSchedule.DueClocks = due;
+    PeriphSchedule.ClocksToDue = static_cast<int64_t>(due);
+}
+
+// The step catches up after the current instruction: due at the periods pending now.
+void DueNow() {
+    PeriphScheduleType &s = PeriphSchedule;
+    s.DueClocks = s.PendingClocks();
+    s.ClocksToDue = 0;
+}
+
 void RunPending() {
     PeriphScheduleType &s = PeriphSchedule;
-    if (s.PendingClocks != 0) {
+    const uint64_t pending = s.PendingClocks();
+    if (pending != 0) {
         const RequestWatch watch;
-        RunPeripheralUnits(static_cast<unsigned>(s.PendingClocks), SimConfig.Units);
+        RunPeripheralUnits(static_cast<unsigned>(pending), SimConfig.Units);
     }
-    s.PendingClocks = 0;
     HoldEmptyQueues();
-    s.DueClocks = NextDue();
+    StartCountdown(NextDue());
 }
 
 // RunPending outside the step or before an instruction's access.
@@ -291,7 +304,7 @@ void FillSyncOnAccess() {
 } // namespace
 
 void CatchUpPeripherals() {
-    if (PeriphSchedule.PendingClocks != 0) RunPendingAside();
+    if (PeriphSchedule.PendingClocks() != 0) RunPendingAside();
 }
 
 void NoticeTypedKeys() {
@@ -301,12 +314,12 @@ void NoticeTypedKeys() {
 
 void CatchUpBeforeSfrRead(uint8_t address) {
     CatchUpPeripherals();
-    if (PeriphSchedule.SyncOnAccess[address & 0x7F] & kSyncAfterRead) PeriphSchedule.DueClocks = 0;
+    if (PeriphSchedule.SyncOnAccess[address & 0x7F] & kSyncAfterRead) DueNow();
 }
 
 void CatchUpBeforeSfrWrite() {
     CatchUpPeripherals();
-    PeriphSchedule.DueClocks = 0;
+    DueNow();
 }
 
 void CatchUpAfterStep() {
@@ -316,12 +329,15 @@ void CatchUpAfterStep() {
 
 void RestartPeriphSchedule() {
     PeriphScheduleType &s = PeriphSchedule;
-    s.PendingClocks = 0;
     StepAccesses = {}; // what a scheduled run left there is no access of the next step
+    if (s.Active && SimConfig.Units != 0)
+        StepDue |= RARE_SCHEDULED;
+    else
+        StepDue &= ~uint32_t{RARE_SCHEDULED};
     FillSyncOnAccess();
     PrepareInterruptDue(s.Active);
     HoldEmptyQueues();
-    s.DueClocks = NextDue();
+    StartCountdown(NextDue());
 }
 
 PeriphScheduleScope::PeriphScheduleScope() {

@@ -16,6 +16,7 @@ enum RareStepFlag : uint32_t {
     RARE_DATA_BREAKPOINTS = 0x10, // a data breakpoint table has entries
     RARE_DECIDE = 0x20,           // the interrupt decision may have changed (StepDue only)
     RARE_KEY = 0x40,              // a key was typed into a receive queue (TypeKeyFlag)
+    RARE_SCHEDULED = 0x80,        // the ticking units catch up when seen (StepDue only, periphschedule.h)
 };
 // The bits the step acts on; the others are for the breakpoint test.
 inline constexpr uint32_t kRareStepBits = RARE_TRACE | RARE_BANKING | RARE_UNITS | RARE_KEY;

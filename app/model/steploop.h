@@ -110,7 +110,7 @@ template <bool rare> [[gnu::always_inline]] inline void Step(uint32_t flags) {
     if (flags & RARE_BANKING) CheckBankSwitch();
 
     if (flags & RARE_UNITS) {
-        if (PeriphSchedule.Active) {
+        if (flags & RARE_SCHEDULED) {
             ScheduledPeripheralStep(clocks);
             return;
         }
@@ -131,8 +131,8 @@ void RareStep(uint32_t flags);
     const uint32_t flags = (RareStepFlags.load(std::memory_order_relaxed) & kRareStepBits) | StepDue;
     if (flags == 0) [[likely]]
         Step<false>(0);
-    else if (flags == RARE_UNITS)
-        Step<true>(RARE_UNITS);
+    else if (flags == (RARE_UNITS | RARE_SCHEDULED))
+        Step<true>(RARE_UNITS | RARE_SCHEDULED);
     else
         RareStep(flags);
 }
