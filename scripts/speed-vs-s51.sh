@@ -3,7 +3,9 @@
 # instructions per second of host CPU time (s51's "Host usage", Google Benchmark's CPU time):
 #   sieve  sieve_long to its done() loop, no peripherals (sim_bench, Arvel core)
 #   uart   the UART program's first million instructions with timers 0/1, UART 0 and the timer
-#          interrupt (breakpoints_bench loop:2, which adds the breakpoint test of a run)
+#          interrupt (breakpoints_bench RunLoop/loop:2, which adds the breakpoint test of a run)
+#   nowait the UART program built not to wait for TI, to its done() loop, with the same units
+#          (breakpoints_bench RunLoopWithoutWaits/loop:2)
 # Usage: scripts/speed-vs-s51.sh [release build folder, default build/release]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,4 +39,8 @@ printf '%-6s %10s %10s\n' sieve \
   "$(our_rate "$build/tests/diff/sim_bench" 'RunLoopToDone<false>/1$')"
 printf '%-6s %10s %10s\n' uart \
   "$(printf 'step 1000000\nstate\nquit\n' | s51_rate "$fixtures/uart.ihx")" \
-  "$(our_rate "$build/tests/model/breakpoints_bench" 'loop:2$')"
+  "$(our_rate "$build/tests/model/breakpoints_bench" '^RunLoop/loop:2$')"
+done_nowait=$(awk '$3 == "_done" { print $2 }' "$fixtures/uart_nowait.map")
+printf '%-6s %10s %10s\n' nowait \
+  "$(printf 'break 0x%s\nrun\nstate\nquit\n' "$done_nowait" | s51_rate "$fixtures/uart_nowait.ihx")" \
+  "$(our_rate "$build/tests/model/breakpoints_bench" '^RunLoopWithoutWaits/loop:2$')"

@@ -33,9 +33,10 @@ constexpr uint64_t kStepsPerRun = 1000000;
 
 enum Loop { Bare = 0, WithBreakpointTest = 1, WithPeripherals = 2 };
 
-// Runs `ihx` from a reset until `steps` steps or, with `toDone`, until a step leaves the PC where
-// it was (the program's endless loop), as the loop `state.range(0)` does.
-void RunProgram(benchmark::State &state, const std::string &ihx, bool toDone) {
+// Runs `ihx` from a reset until kStepsPerRun steps or, with `toDone`, until a step leaves the PC
+// where it was (the program's endless loop), as `loop` does. Template arguments, so that the
+// measured loop has no tests of its own beyond the run loop's.
+template <Loop loop, bool toDone> void RunProgram(benchmark::State &state, const std::string &ihx) {
     ResetGlobalState();
     ProjectSettings.Architecture = ARCH_ARVEL;
     if (!ReadHexImage(ihx, CodeMemory).Ok) {
@@ -45,8 +46,7 @@ void RunProgram(benchmark::State &state, const std::string &ihx, bool toDone) {
     ExecutedMarks.resize(CodeMemory.size());
     SoftwareBreakpoints.resize(CodeMemory.size());
     ApplyBuiltinCore();
-    const int loop = static_cast<int>(state.range(0));
-    if (loop == WithPeripherals)
+    if constexpr (loop == WithPeripherals)
         for (PeripheralIndex p : {PI_TIMER0, PI_TIMER1, PI_UART0})
             CpuState.Peripherals[p].Enabled = 1;
 
@@ -60,8 +60,10 @@ void RunProgram(benchmark::State &state, const std::string &ihx, bool toDone) {
             const uint32_t pc = CpuState.Pc;
             if (pc < ExecutedMarks.size()) ExecutedMarks[pc] = 1;
             simcore::SimStepInLoop();
-            if (loop != Bare && CheckBreakpointHit()) break;
-            if (toDone && CpuState.Pc == pc) break;
+            if constexpr (loop != Bare)
+                if (CheckBreakpointHit()) break;
+            if constexpr (toDone)
+                if (CpuState.Pc == pc) break;
         }
         instructions += InstructionCycles;
     }
@@ -69,12 +71,24 @@ void RunProgram(benchmark::State &state, const std::string &ihx, bool toDone) {
     state.counters["bytes_sent"] = static_cast<double>(Uart0TermBuffer.Size());
 }
 
+// The benchmark's argument names the loop, as in "RunLoop/loop:2".
+template <bool toDone> void RunLoopOf(benchmark::State &state, const std::string &ihx) {
+    switch (state.range(0)) {
+    case Bare:
+        return RunProgram<Bare, toDone>(state, ihx);
+    case WithBreakpointTest:
+        return RunProgram<WithBreakpointTest, toDone>(state, ihx);
+    default:
+        return RunProgram<WithPeripherals, toDone>(state, ihx);
+    }
+}
+
 void RunLoop(benchmark::State &state) {
-    RunProgram(state, FixturePath("uart"), false);
+    RunLoopOf<false>(state, FixturePath("uart"));
 }
 
 void RunLoopWithoutWaits(benchmark::State &state) {
-    RunProgram(state, FixturePath("uart_nowait"), true);
+    RunLoopOf<true>(state, FixturePath("uart_nowait"));
 }
 
 BENCHMARK(RunLoop)
