@@ -1,6 +1,7 @@
 #include "app/link/Rs232TargetOps.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "app/link/LinkHooks.h"
 #include "app/link/Rs232Link.h"
@@ -73,9 +74,15 @@ uint8_t RunCommand(uint8_t command) {
     return TargetRunState;
 }
 
+// A command, then one SER_SEND per byte of the PC it answers with.
+Bytes PcFrame(std::initializer_list<uint8_t> command) {
+    Bytes frame(command);
+    frame.resize(frame.size() + Rs232PcWidth(), SER_SEND);
+    return frame;
+}
+
 void ReadPcPlain() {
-    Bytes frame{SER_READ_PC};
-    frame.insert(frame.end(), Rs232PcWidth(), SER_SEND);
+    const Bytes frame = PcFrame({SER_READ_PC});
     if (Rs232ExchangeFrame(frame, Rs232PcWidth())) CpuState.Pc = ReplyPc(0);
 }
 
@@ -151,8 +158,7 @@ void Rs232WritePc() {
 }
 
 void Rs232Step() {
-    Bytes frame{SER_STEP, SER_READ_PC};
-    frame.insert(frame.end(), Rs232PcWidth(), SER_SEND);
+    const Bytes frame = PcFrame({SER_STEP, SER_READ_PC});
     if (Rs232ExchangeFrame(frame, Rs232PcWidth())) CpuState.Pc = ReplyPc(0);
 }
 

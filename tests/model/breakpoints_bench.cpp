@@ -69,6 +69,7 @@ template <Loop loop, bool toDone> void RunProgram(benchmark::State &state, const
     }
     state.SetItemsProcessed(static_cast<int64_t>(instructions));
     state.counters["bytes_sent"] = static_cast<double>(Uart0TermBuffer.Size());
+    state.counters["instructions_per_run"] = static_cast<double>(InstructionCycles);
 }
 
 // The benchmark's argument names the loop, as in "RunLoop/loop:2".
