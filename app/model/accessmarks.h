@@ -14,7 +14,7 @@ void ShowAccessMarks();
 // A Written/Read mark set outside the step on an internal RAM cell or an SFR.
 void NoteIramMark(uint8_t address);
 void NoteSfrMark(uint8_t sfrAddress);
-// The next steps's marks clear every mark (after a reset marked them all).
+// The next step's marks clear every mark (after a reset marked them all).
 void MarkAllAccessMarksForClearing();
 
 // Start values: an empty log and every mark due for clearing.
