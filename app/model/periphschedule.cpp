@@ -219,28 +219,15 @@ void HoldEmptyQueues() {
     Uart1RxQueue.Hold(active && Uart1RxQueue.Count() == 0);
 }
 
-// Nothing pending; the steps count down `due` clock periods.
-void StartCountdown(uint64_t due) {
-    PeriphSchedule.DueClocks = due;
-    PeriphSchedule.ClocksToDue = static_cast<int64_t>(due);
-}
-
-// The step catches up after the current instruction: due at the periods pending now.
-void DueNow() {
-    PeriphScheduleType &s = PeriphSchedule;
-    s.DueClocks = s.PendingClocks();
-    s.ClocksToDue = 0;
-}
-
 void RunPending() {
     PeriphScheduleType &s = PeriphSchedule;
-    const uint64_t pending = s.PendingClocks();
-    if (pending != 0) {
+    if (s.PendingClocks != 0) {
         const RequestWatch watch;
-        RunPeripheralUnits(static_cast<unsigned>(pending), SimConfig.Units);
+        RunPeripheralUnits(static_cast<unsigned>(s.PendingClocks), SimConfig.Units);
     }
+    s.PendingClocks = 0;
     HoldEmptyQueues();
-    StartCountdown(NextDue());
+    s.DueClocks = NextDue();
 }
 
 // RunPending outside the step or before an instruction's access.
@@ -304,7 +291,7 @@ void FillSyncOnAccess() {
 } // namespace
 
 void CatchUpPeripherals() {
-    if (PeriphSchedule.PendingClocks() != 0) RunPendingAside();
+    if (PeriphSchedule.PendingClocks != 0) RunPendingAside();
 }
 
 void NoticeTypedKeys() {
@@ -314,12 +301,12 @@ void NoticeTypedKeys() {
 
 void CatchUpBeforeSfrRead(uint8_t address) {
     CatchUpPeripherals();
-    if (PeriphSchedule.SyncOnAccess[address & 0x7F] & kSyncAfterRead) DueNow();
+    if (PeriphSchedule.SyncOnAccess[address & 0x7F] & kSyncAfterRead) PeriphSchedule.DueClocks = 0;
 }
 
 void CatchUpBeforeSfrWrite() {
     CatchUpPeripherals();
-    DueNow();
+    PeriphSchedule.DueClocks = 0;
 }
 
 void CatchUpAfterStep() {
@@ -329,6 +316,7 @@ void CatchUpAfterStep() {
 
 void RestartPeriphSchedule() {
     PeriphScheduleType &s = PeriphSchedule;
+    s.PendingClocks = 0;
     StepAccesses = {}; // what a scheduled run left there is no access of the next step
     if (s.Active && SimConfig.Units != 0)
         StepDue |= RARE_SCHEDULED;
@@ -337,7 +325,7 @@ void RestartPeriphSchedule() {
     FillSyncOnAccess();
     PrepareInterruptDue(s.Active);
     HoldEmptyQueues();
-    StartCountdown(NextDue());
+    s.DueClocks = NextDue();
 }
 
 PeriphScheduleScope::PeriphScheduleScope() {

@@ -26,16 +26,11 @@ inline constexpr uint8_t kSyncOnChange = 0x04;  // a control SFR: a write that c
 inline constexpr uint8_t kSyncAfterRead = 0x08; // the unit acts on a read too (MDU): runs the step after
 
 struct PeriphScheduleType {
-    bool Active = false; // inside a PeriphScheduleScope
-    // From this many pending periods a unit may show an event; the pending ones when the current
-    // instruction changed an SFR of a unit or read one that acts on a read, so that the step
-    // catches up after it.
+    bool Active = false;        // inside a PeriphScheduleScope
+    uint64_t PendingClocks = 0; // clock periods the units have not run yet
+    // From this many pending periods a unit may show an event; 0 when the current instruction
+    // changed an SFR of a unit or read one that acts on a read, so that the step catches up after it.
     uint64_t DueClocks = 1;
-    // Counts down from DueClocks as the steps' clock periods join the pending ones: a step that
-    // takes it to 0 or below catches up. One subtraction and one test per step.
-    int64_t ClocksToDue = 1;
-    // Clock periods the units have not run yet.
-    uint64_t PendingClocks() const { return DueClocks - static_cast<uint64_t>(ClocksToDue); }
     // Per SFR (address AND 0x7F) while Active, for the scheduled units' SFRs: what makes an
     // access catch up. Their other SFRs change only by events, which are never pending.
     std::array<uint8_t, 128> SyncOnAccess{};
@@ -68,8 +63,8 @@ void NoticeTypedKeys();
 // what other steps leave in the record is none of the units' business, so it stays.
 [[gnu::always_inline]] inline void ScheduledPeripheralStep(unsigned clocks) {
     PeriphScheduleType &s = PeriphSchedule;
-    s.ClocksToDue -= clocks;
-    if (s.ClocksToDue <= 0) [[unlikely]]
+    s.PendingClocks += clocks;
+    if (s.PendingClocks >= s.DueClocks) [[unlikely]]
         CatchUpAfterStep();
 }
 

@@ -249,7 +249,7 @@ long long FirstDifference(const RunSetup &setup, const std::vector<Snapshot> &re
     deferredSteps = 0;
     for (uint64_t i = 0; i < setup.steps; ++i) {
         const bool hit = LoopStep(setup.outside, entries);
-        if (PeriphSchedule.PendingClocks() != 0) ++deferredSteps;
+        if (PeriphSchedule.PendingClocks != 0) ++deferredSteps;
         const UnitState saved = SaveUnits();
         const Snapshot before = Capture(hit, entries);
         CatchUpPeripherals();
@@ -622,7 +622,7 @@ TEST(ScheduledPeripherals, ScopeEndLeavesUnitsCurrent) {
         for (uint64_t i = 0; i < setup.steps; ++i)
             hit = LoopStep(setup.outside, entries);
     }
-    EXPECT_EQ(PeriphSchedule.PendingClocks(), 0u);
+    EXPECT_EQ(PeriphSchedule.PendingClocks, 0u);
     EXPECT_FALSE(PeriphSchedule.Active);
     EXPECT_TRUE(Capture(hit, entries) == reference.back());
 }
