@@ -1,6 +1,7 @@
 // The legacy watch list: type copies, grid rows with nested nodes, scope rules of SDCC locals and the
 // "v2.00" stream.
 #include <algorithm>
+#include <iterator>
 
 #include "app/debuginfo/LegacyWatch.h"
 #include "app/model/vars.h"
@@ -143,7 +144,9 @@ TEST_F(LegacyWatch, SdccLocalsShowWhyThereIsNoValue) {
 
 // A "v2.00" stream built item by item.
 struct Stream {
-    std::vector<std::uint8_t> b{0x20, 5, 'v', '2', '.', '0', '0'};
+    // From an array: GCC 12 reports a member built from a braced list as maybe uninitialised.
+    static constexpr std::uint8_t kHeader[] = {0x20, 5, 'v', '2', '.', '0', '0'};
+    std::vector<std::uint8_t> b{std::begin(kHeader), std::end(kHeader)};
     Stream &u8(std::uint8_t v) {
         b.push_back(v);
         return *this;

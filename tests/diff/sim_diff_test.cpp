@@ -55,7 +55,7 @@ const DiffCase kCases[] = {
 };
 
 std::string Hex2(unsigned value) {
-    char text[8];
+    char text[16];
     std::snprintf(text, sizeof text, "0x%02X", value);
     return text;
 }

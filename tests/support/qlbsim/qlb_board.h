@@ -32,7 +32,7 @@ struct Faults {
     std::optional<unsigned> disconnectAfter{}; // after this many requests the board leaves the bus
     unsigned shortBy = 0;                      // every reply loses this many bytes at its end
     std::optional<unsigned> strayAfter{};      // after this many requests a stray transfer is queued
-    board::Bytes stray{0x5A, 0x5A, 0x5A};
+    board::Bytes stray = board::Bytes(3, 0x5A);
     bool noPipe2 = false; // the board offers no PIPE02
     // This request (counted from 1) is answered with the lone 0xAA, as by a debug IP that missed it;
     // the requests around it are answered as usual.
