@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -17,11 +16,9 @@ namespace {
 
 class DriverFlash : public testing::TestWithParam<const char *> {
   protected:
-    void SetUp() override {
-        ::setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1); // no stored "Path": -MD decides
-        folder_.write("SST.ini", kJedecDevice);
-    }
-    TempFolder config_, folder_;
+    void SetUp() override { folder_.write("SST.ini", kJedecDevice); }
+    ConfigHome config_; // no stored "Path": -MD decides
+    TempFolder folder_;
 };
 
 TEST_P(DriverFlash, WholeDownloadErasesChecksWritesAndVerifies) {
@@ -83,8 +80,8 @@ TEST_P(DriverFlash, BlankCheckNamesTheFirstDirtyByte) {
 INSTANTIATE_TEST_SUITE_P(Firmware, DriverFlash, testing::Values("3.05", "3.04"));
 
 TEST(DriverFlashEnds, NoFolderNoDeviceAndNoFlag) {
-    TempFolder config, folder;
-    ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    ConfigHome config;
+    TempFolder folder;
     folder.write("SST.ini", kJedecDevice);
     struct Case {
         std::string options;
@@ -113,8 +110,8 @@ TEST(DriverFlashEnds, NoFolderNoDeviceAndNoFlag) {
 }
 
 TEST(DriverFlashEnds, AChipOfAnotherMakerIsNotSupported) {
-    TempFolder config, folder;
-    ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    ConfigHome config;
+    TempFolder folder;
     std::string other = kJedecDevice;
     other.replace(other.find("0xB5"), 4, "0xB6");
     folder.write("SST.ini", other);
@@ -129,8 +126,8 @@ TEST(DriverFlashEnds, AChipOfAnotherMakerIsNotSupported) {
 }
 
 TEST(DriverFlashEnds, ChunkWithoutDataFailsTheDownload) {
-    TempFolder config, folder;
-    ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    ConfigHome config;
+    TempFolder folder;
     folder.write("SST.ini", kJedecDevice);
     BoardServer server(ChipBoard("3.05"));
     auto host = LoadedHost("8051", Options(0x200, folder));

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -16,6 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using agditest::ConfigHome;
 using agditest::TempFolder;
 
 const char *kInSystemDevice = "; an in-system device\n"
@@ -31,11 +31,11 @@ const char *kInSystemDevice = "; an in-system device\n"
 class DriverFlashFiles : public testing::Test {
   protected:
     void SetUp() override {
-        ::setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
         agdi::State().options = {};
         agdi::State().options.flashFolder = folder_.path().string();
     }
-    TempFolder config_, folder_;
+    ConfigHome config_;
+    TempFolder folder_;
 };
 
 TEST_F(DriverFlashFiles, FolderFromTheStoreElseFromTheOption) {

@@ -45,6 +45,10 @@ TempFolder::~TempFolder() {
     std::filesystem::remove_all(path_, ec);
 }
 
+ConfigHome::ConfigHome() {
+    ::setenv("XDG_CONFIG_HOME", path().c_str(), 1);
+}
+
 void TempFolder::write(const std::string &name, const std::string &text) const {
     std::ofstream(path_ / name, std::ios::binary) << text;
 }

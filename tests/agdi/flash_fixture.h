@@ -31,6 +31,12 @@ class TempFolder {
     std::filesystem::path path_;
 };
 
+// A scratch folder that is the driver's profile folder (XDG_CONFIG_HOME) from its construction on.
+class ConfigHome : public TempFolder {
+  public:
+    ConfigHome();
+};
+
 qlbsim::BoardConfig ChipBoard(const std::string &firmware);
 // The Intel chip of kIntelDevice, with these sectors locked at start.
 qlbsim::BoardConfig IntelBoard(const std::string &firmware, std::vector<uint32_t> locked = {});

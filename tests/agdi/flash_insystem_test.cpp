@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <future>
 #include <string>
 #include <vector>
@@ -55,7 +54,6 @@ std::vector<agdihost::HexRecord> Image() {
 class DriverFlashInSystem : public testing::TestWithParam<const char *> {
   protected:
     void SetUp() override {
-        ::setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
         folder_.write("INSYS.ini", kInSystemDevice);
         folder_.write("SST.ini", kJedecDevice);
     }
@@ -70,7 +68,8 @@ class DriverFlashInSystem : public testing::TestWithParam<const char *> {
             << "the download hangs";
         return phases.get();
     }
-    TempFolder config_, folder_;
+    ConfigHome config_;
+    TempFolder folder_;
 };
 
 // The status poll is running: a board that falls silent is noticed without any export.
@@ -153,8 +152,8 @@ INSTANTIATE_TEST_SUITE_P(Firmware, DriverFlashInSystem, testing::Values("3.05", 
 // The board falls silent with the reset: the reconnect gives up within its bound, the download's
 // result stands, and the connection's end is posted once, with no connection-error box.
 TEST(DriverFlashInSystemLoss, ABoardThatDoesNotComeBackEndsTheConnection) {
-    TempFolder config, folder;
-    ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    ConfigHome config;
+    TempFolder folder;
     folder.write("INSYS.ini", kInSystemDevice);
     const std::string options = Options(kProgram, folder, "INSYS.ini");
     unsigned resetAt = 0; // requests into the program phase

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -35,11 +34,9 @@ std::vector<qlbsim::LockChange> Changes(const std::vector<uint32_t> &starts) {
 
 class DriverFlashLocks : public testing::TestWithParam<const char *> {
   protected:
-    void SetUp() override {
-        ::setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
-        folder_.write("INTEL.ini", kIntelDevice);
-    }
-    TempFolder config_, folder_;
+    void SetUp() override { folder_.write("INTEL.ini", kIntelDevice); }
+    ConfigHome config_;
+    TempFolder folder_;
 };
 
 // Blocks 0x0800 and 0x3000 start locked and dirty: the sector erase only gets through because their
@@ -78,8 +75,8 @@ INSTANTIATE_TEST_SUITE_P(Firmware, DriverFlashLocks, testing::Values("3.05", "3.
 // Which blocks a chunk list unlocks and locks again (no erase: the chip starts blank). Block 0x5000
 // starts locked and lies under no chunk: it is never touched.
 TEST(DriverFlashLockWalk, EveryBlockUnderAnyChunkOnce) {
-    TempFolder config, folder;
-    ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    ConfigHome config;
+    TempFolder folder;
     folder.write("INTEL.ini", kIntelDevice);
     struct Case {
         const char *name;
@@ -117,8 +114,8 @@ TEST(DriverFlashLockWalk, EveryBlockUnderAnyChunkOnce) {
 // A device without the lock command a flag asks for: clearing fails with its message before anything
 // is erased; setting fails at the first block with its start in the result and no message.
 TEST(DriverFlashLockWalk, AMissingLockCommandFailsItsStep) {
-    TempFolder config, folder;
-    ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    ConfigHome config;
+    TempFolder folder;
     std::string noClear = kIntelDevice, noSet = kIntelDevice;
     noClear.erase(noClear.find("CLR_BLOCK_LOCK"),
                   noClear.find("SET_BLOCK_LOCK") - noClear.find("CLR_BLOCK_LOCK"));

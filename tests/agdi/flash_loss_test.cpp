@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <future>
 #include <optional>
 #include <string>
@@ -55,7 +54,6 @@ struct PhaseRun {
 class DriverFlashLoss : public testing::TestWithParam<const char *> {
   protected:
     void SetUp() override {
-        ::setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
         folder_.write("SST.ini", kJedecDevice);
         folder_.write("INTEL.ini", kIntelDevice);
     }
@@ -95,7 +93,8 @@ class DriverFlashLoss : public testing::TestWithParam<const char *> {
         return run;
     }
 
-    TempFolder config_, folder_;
+    ConfigHome config_;
+    TempFolder folder_;
 };
 
 // What the lost step leaves: its result and texts, and the chip part-way through.
