@@ -215,6 +215,7 @@ constexpr auto RefreshInterval = std::chrono::milliseconds(500);
 
 // Single steps on the target until a breakpoint or the end, refreshing at most twice a second.
 void HardwareStepLoop() {
+    NoteCodeBreakpoints();
     auto lastRefresh = std::chrono::steady_clock::now();
     do {
         if (SoftwareTraceEnabled) AddTraceEntry(CpuState.Pc);
@@ -235,6 +236,7 @@ void SimRun() {
     int refreshCountdown = RefreshInstructions;
     // The peripherals catch up only when something can see them; the scope's end brings them up to date.
     PeriphScheduleScope scheduled;
+    NoteCodeBreakpoints();
     do {
         MarkExecuted(CpuState.Pc);
         simcore::SimStepInLoop();

@@ -18,6 +18,11 @@ namespace {
 
 std::mutex tablesLock;
 
+bool AnyFlagSet(const BooleanTableType &table) {
+    return std::any_of(table.begin(), table.end(),
+                       [](const uint8_t &flag) { return LoadCodeBreakpointFlag(flag) == 1; });
+}
+
 void CountEntries() {
     const std::size_t entries = RamBreakpoints.size() + SfrBreakpoints.size() + XramBreakpoints.size();
     DataBreakpointEntries.store(entries, std::memory_order_release);
@@ -160,8 +165,20 @@ void ClearXramBreakpoints() {
 }
 
 void SetCodeBreakpointFlag(BooleanTableType &table, uint32_t address, bool on) {
-    if (address < table.size())
-        std::atomic_ref<uint8_t>(table[address]).store(on ? 1 : 0, std::memory_order_relaxed);
+    if (address >= table.size()) return;
+    std::atomic_ref<uint8_t>(table[address]).store(on ? 1 : 0, std::memory_order_relaxed);
+    // Release: NoteCodeBreakpoints, which clears the bit before it scans, then sees this flag.
+    if (on) RareStepFlags.fetch_or(RARE_CODE_BREAKPOINTS, std::memory_order_release);
+}
+
+void NoteCodeBreakpoints() {
+    // Cleared first: a flag set during the scan sets the bit again after it.
+    RareStepFlags.fetch_and(~uint32_t{RARE_CODE_BREAKPOINTS}, std::memory_order_acq_rel);
+    bool any = AnyFlagSet(SoftwareBreakpoints);
+    if (ProjectSettings.Banking == 1)
+        for (const BooleanTableType &table : BankTable.BankSoftwareBreakpoints)
+            any = any || AnyFlagSet(table);
+    if (any) RareStepFlags.fetch_or(RARE_CODE_BREAKPOINTS, std::memory_order_relaxed);
 }
 
 void ClearSoftwareBreakpoints() {
@@ -171,6 +188,7 @@ void ClearSoftwareBreakpoints() {
         for (BooleanTableType &table : BankTable.BankSoftwareBreakpoints)
             for (uint32_t i = 0; i < table.size(); ++i)
                 SetCodeBreakpointFlag(table, i, false);
+    NoteCodeBreakpoints();
 }
 
 void ClearOpcodeBreakpoints() {
@@ -186,8 +204,7 @@ void ClearHardwareBreakpoints() {
 }
 
 bool AnyBreakpointSet() {
-    for (uint32_t i = 0; i < SoftwareBreakpoints.size(); ++i)
-        if (LoadCodeBreakpointFlag(SoftwareBreakpoints[i]) == 1) return true;
+    if (AnyFlagSet(SoftwareBreakpoints)) return true;
     std::lock_guard<std::mutex> lock(tablesLock);
     const auto writes = [](const auto &entry) { return entry.Write == 1 || entry.DataWrite == 1; };
     return std::any_of(RamBreakpoints.begin(), RamBreakpoints.end(), writes) ||
@@ -215,7 +232,7 @@ bool RareBreakpointHit(uint32_t pc) {
             CatchUpPeripherals();
             ShowAccessMarks();
         }
-        hit = hardware ? HardwareDataHit() : SimulatorDataHit();
+        hit |= hardware ? HardwareDataHit() : SimulatorDataHit();
     }
     if (hardware && PcBreakpoint.Enabled == 1 && pc == PcBreakpoint.Address) hit = true;
     return hit;

@@ -47,8 +47,13 @@ void ClearOpcodeBreakpoints();
 void ClearHardwareBreakpoints();
 
 // Sets or clears one flag of a code table (software or opcode breakpoints), safely while a run
-// tests the table. Addresses beyond the table are ignored.
+// tests the table. Addresses beyond the table are ignored. Setting one sets RARE_CODE_BREAKPOINTS.
 void SetCodeBreakpointFlag(BooleanTableType &table, uint32_t address, bool on);
+// Works RARE_CODE_BREAKPOINTS out anew from the software flag tables (every bank's in a banked
+// project): the bit stays set when flags are cleared, and flags written into a table directly do
+// not set it. A run calls this before its first breakpoint test; a flag set by
+// SetCodeBreakpointFlag while it runs sets the bit again.
+void NoteCodeBreakpoints();
 // Reads a code breakpoint flag that SetCodeBreakpointFlag may change during a run.
 inline uint8_t LoadCodeBreakpointFlag(const uint8_t &flag) {
     return std::atomic_ref<uint8_t>(const_cast<uint8_t &>(flag)).load(std::memory_order_relaxed);
@@ -117,15 +122,18 @@ void ResetBreakpointUnit();
 bool RareBreakpointHit(uint32_t pc);
 
 // Inline, with the rest out of line: it runs after every step of a run, and in a simulator project
-// without run-to address and data entries it is only the software flag and one test of a word.
+// without breakpoints and run-to address it is one test of a word; with code breakpoints only, the
+// flag at Pc besides.
 inline bool CheckBreakpointHit() {
-    const uint32_t pc = CpuState.Pc;
-    bool hit = pc < SoftwareBreakpoints.size() && LoadCodeBreakpointFlag(SoftwareBreakpoints[pc]) == 1;
     // The target type joins the word here: the project reader and the tests set it directly.
-    const uint32_t rare =
-        (RareStepFlags.load(std::memory_order_relaxed) & (RARE_RUN_TO | RARE_DATA_BREAKPOINTS)) |
-        ProjectSettings.TargetType;
-    if (rare != 0) [[unlikely]]
-        hit |= RareBreakpointHit(pc);
+    const uint32_t rare = (RareStepFlags.load(std::memory_order_relaxed) &
+                           (RARE_CODE_BREAKPOINTS | RARE_RUN_TO | RARE_DATA_BREAKPOINTS)) |
+                          ProjectSettings.TargetType;
+    if (rare == 0) [[likely]]
+        return false;
+    const uint32_t pc = CpuState.Pc;
+    bool hit = (rare & RARE_CODE_BREAKPOINTS) && pc < SoftwareBreakpoints.size() &&
+               LoadCodeBreakpointFlag(SoftwareBreakpoints[pc]) == 1;
+    if (rare & ~uint32_t{RARE_CODE_BREAKPOINTS}) hit |= RareBreakpointHit(pc);
     return hit;
 }

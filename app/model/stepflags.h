@@ -1,22 +1,23 @@
 #pragma once
 // One word of everything rare in a simulator step, so that a step with none of it tests one word
 // beyond fetch, execute and marks (with StepDue, the part the step keeps itself), and a run's breakpoint test
-// with only code breakpoints one more. The setters of what the bits stand for keep the word: the trace switch
+// without breakpoints one more. The setters of what the bits stand for keep the word: the trace switch
 // (SetSoftwareTrace), UpdateSimConfig (banking, ticking units) and the breakpoint operations (run-to, data
-// entries).
+// entries, code flags).
 
 #include <atomic>
 #include <cstdint>
 
 enum RareStepFlag : uint32_t {
-    RARE_TRACE = 0x01,            // the software trace records each step
-    RARE_BANKING = 0x02,          // a banked project follows the bank-select SFR
-    RARE_UNITS = 0x04,            // peripheral units tick or catch up
-    RARE_RUN_TO = 0x08,           // a run-to address is armed
-    RARE_DATA_BREAKPOINTS = 0x10, // a data breakpoint table has entries
-    RARE_DECIDE = 0x20,           // the interrupt decision may have changed (StepDue only)
-    RARE_KEY = 0x40,              // a key was typed into a receive queue (TypeKeyFlag)
-    RARE_SCHEDULED = 0x80,        // the ticking units catch up when seen (StepDue only, periphschedule.h)
+    RARE_TRACE = 0x01,             // the software trace records each step
+    RARE_BANKING = 0x02,           // a banked project follows the bank-select SFR
+    RARE_UNITS = 0x04,             // peripheral units tick or catch up
+    RARE_RUN_TO = 0x08,            // a run-to address is armed
+    RARE_DATA_BREAKPOINTS = 0x10,  // a data breakpoint table has entries
+    RARE_DECIDE = 0x20,            // the interrupt decision may have changed (StepDue only)
+    RARE_KEY = 0x40,               // a key was typed into a receive queue (TypeKeyFlag)
+    RARE_SCHEDULED = 0x80,         // the ticking units catch up when seen (StepDue only, periphschedule.h)
+    RARE_CODE_BREAKPOINTS = 0x100, // a software breakpoint flag may be set (NoteCodeBreakpoints)
 };
 // The bits the step acts on; the others are for the breakpoint test.
 inline constexpr uint32_t kRareStepBits = RARE_TRACE | RARE_BANKING | RARE_UNITS | RARE_KEY;

@@ -1,7 +1,9 @@
 // Speed of the command thread's run loop (mark the address executed, one simulator step, the
 // breakpoint test) on a compiled program that prints through UART 0 with timer 1 as baud
-// generator while timer 0 interrupts: bare, with the breakpoint test, and with the test and the
-// program's peripherals enabled, which catch up when something can be seen.
+// generator while timer 0 interrupts: bare (loop 0), with the breakpoint test (1), with the test
+// and the program's peripherals enabled, which catch up when something can be seen (2), and as 2
+// with a code breakpoint set where the program never comes, so that the test reads the flag at
+// every step (3).
 // RunLoop: each run is the first million steps after a reset. Without the peripherals the program
 // waits for TI for ever, so loops 0 and 1 measure that one instruction.
 // RunLoopWithoutWaits: the program built to write each byte without waiting for TI, from the reset
@@ -31,7 +33,7 @@ std::string FixturePath(const char *name) {
 
 constexpr uint64_t kStepsPerRun = 1000000;
 
-enum Loop { Bare = 0, WithBreakpointTest = 1, WithPeripherals = 2 };
+enum Loop { Bare = 0, WithBreakpointTest = 1, WithPeripherals = 2, WithCodeBreakpoint = 3 };
 
 // Runs `ihx` from a reset until kStepsPerRun steps or, with `toDone`, until a step leaves the PC
 // where it was (the program's endless loop), as `loop` does. Template arguments, so that the
@@ -46,12 +48,15 @@ template <Loop loop, bool toDone> void RunProgram(benchmark::State &state, const
     ExecutedMarks.resize(CodeMemory.size());
     SoftwareBreakpoints.resize(CodeMemory.size());
     ApplyBuiltinCore();
-    if constexpr (loop == WithPeripherals)
+    if constexpr (loop >= WithPeripherals)
         for (PeripheralIndex p : {PI_TIMER0, PI_TIMER1, PI_UART0})
             CpuState.Peripherals[p].Enabled = 1;
 
     // As in a run of the debugger: the units catch up when something can be seen.
+    // The reset vector: the program never comes back to it, so the flag is tested on every step.
+    if constexpr (loop == WithCodeBreakpoint) SetCodeBreakpointFlag(SoftwareBreakpoints, 0, true);
     PeriphScheduleScope scheduled;
+    NoteCodeBreakpoints();
     uint64_t instructions = 0;
     for (auto _ : state) {
         SimReset();
@@ -79,8 +84,10 @@ template <bool toDone> void RunLoopOf(benchmark::State &state, const std::string
         return RunProgram<Bare, toDone>(state, ihx);
     case WithBreakpointTest:
         return RunProgram<WithBreakpointTest, toDone>(state, ihx);
-    default:
+    case WithPeripherals:
         return RunProgram<WithPeripherals, toDone>(state, ihx);
+    default:
+        return RunProgram<WithCodeBreakpoint, toDone>(state, ihx);
     }
 }
 
@@ -97,12 +104,14 @@ BENCHMARK(RunLoop)
     ->Arg(Bare)
     ->Arg(WithBreakpointTest)
     ->Arg(WithPeripherals)
+    ->Arg(WithCodeBreakpoint)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(RunLoopWithoutWaits)
     ->ArgName("loop")
     ->Arg(Bare)
     ->Arg(WithBreakpointTest)
     ->Arg(WithPeripherals)
+    ->Arg(WithCodeBreakpoint)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -160,6 +160,77 @@ TEST_F(BreakpointTest, WriteOfTheSameValueHitsAndSoftwareAndRunToGiveOneHit) {
     EXPECT_FALSE(CheckBreakpointHit());
 }
 
+// A data entry that misses leaves the other tests' hits standing.
+TEST_F(BreakpointTest, RunToAndCodeHitsStandBesideDataEntriesThatMiss) {
+    Load({0x00, 0x00, 0x00, 0x00});
+    SoftwareBreakpoints.resize(CodeMemory.size());
+    SetRamBreakpoint(RamEntry(0x30, false, true));
+    SetRunToAddress(1);
+    SimStep();
+    EXPECT_TRUE(CheckBreakpointHit()) << "run-to";
+    ClearRunToAddress();
+    SetCodeBreakpointFlag(SoftwareBreakpoints, 2, true);
+    SimStep();
+    EXPECT_TRUE(CheckBreakpointHit()) << "software flag";
+}
+
+// The code flags are tested while the word of rare things says a flag may be set: setting one
+// says so at once, and NoteCodeBreakpoints works the bit out from every table a run can reach.
+TEST_F(BreakpointTest, CodeFlagsAreTestedWhileAnyTableHoldsOne) {
+    Load({0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
+    SoftwareBreakpoints.resize(CodeMemory.size());
+    const auto bitSet = [] { return (RareStepFlags.load() & RARE_CODE_BREAKPOINTS) != 0; };
+
+    SoftwareBreakpoints[1] = 1; // written directly, as a loaded project's table may be
+    EXPECT_FALSE(bitSet());
+    NoteCodeBreakpoints();
+    SimStep();
+    EXPECT_TRUE(CheckBreakpointHit());
+
+    SetCodeBreakpointFlag(SoftwareBreakpoints, 1, false);
+    EXPECT_TRUE(bitSet()) << "a cleared flag leaves the bit until the next note";
+    NoteCodeBreakpoints();
+    EXPECT_FALSE(bitSet());
+    SetCodeBreakpointFlag(SoftwareBreakpoints, 3, true);
+    EXPECT_TRUE(bitSet());
+    ClearSoftwareBreakpoints();
+    EXPECT_FALSE(bitSet());
+
+    // Banked: a flag in another bank's table counts, as the run may switch to that bank.
+    ProjectSettings.Banking = 1;
+    BankTable.BankSoftwareBreakpoints.assign(2, BooleanTableType());
+    for (BooleanTableType &table : BankTable.BankSoftwareBreakpoints)
+        table.resize(CodeMemory.size());
+    SoftwareBreakpoints = BankTable.BankSoftwareBreakpoints[0];
+    BankTable.BankSoftwareBreakpoints[1][4] = 1;
+    NoteCodeBreakpoints();
+    EXPECT_TRUE(bitSet());
+}
+
+// A flag set by the main thread while the command thread runs stops the run at its address.
+TEST_F(BreakpointTest, CodeFlagSetDuringARunStopsIt) {
+    Load({0x00, 0x00, 0x80, 0xFC}); // loop: NOP; NOP; SJMP loop
+    SoftwareBreakpoints.resize(CodeMemory.size());
+    NoteCodeBreakpoints();
+    constexpr uint64_t kSteps = 50000000;
+    std::atomic<bool> stopped{false};
+    std::thread run([&] {
+        while (InstructionCycles.load(std::memory_order_relaxed) < kSteps) {
+            SimStep();
+            if (CheckBreakpointHit()) {
+                stopped = true;
+                return;
+            }
+        }
+    });
+    while (InstructionCycles.load(std::memory_order_relaxed) < 1000)
+        std::this_thread::yield();
+    SetCodeBreakpointFlag(SoftwareBreakpoints, 1, true);
+    run.join();
+    EXPECT_TRUE(stopped.load()) << "the run never saw the flag";
+    EXPECT_EQ(CpuState.Pc, 1u);
+}
+
 // With UART 0 and the MDU enabled, the instruction's accesses to the registers they consume
 // still show after the step and stop a run.
 TEST_F(BreakpointTest, DataBreakpointsOnConsumedRegistersFire) {
