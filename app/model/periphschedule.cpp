@@ -219,15 +219,21 @@ void HoldEmptyQueues() {
     Uart1RxQueue.Hold(active && Uart1RxQueue.Count() == 0);
 }
 
-void RunPending() {
+// The units have run every period up to now: the next event is due from now on.
+void StartCountAtNow() {
     PeriphScheduleType &s = PeriphSchedule;
-    if (s.PendingClocks != 0) {
-        const RequestWatch watch;
-        RunPeripheralUnits(static_cast<unsigned>(s.PendingClocks), SimConfig.Units);
-    }
-    s.PendingClocks = 0;
+    s.SyncedClocks = CoreClkPeriods.load(std::memory_order_relaxed);
     HoldEmptyQueues();
-    s.DueClocks = NextDue();
+    s.DueClocks = s.SyncedClocks + NextDue();
+}
+
+void RunPending() {
+    const uint64_t pending = PendingClocks();
+    if (pending != 0) {
+        const RequestWatch watch;
+        RunPeripheralUnits(static_cast<unsigned>(pending), SimConfig.Units);
+    }
+    StartCountAtNow();
 }
 
 // RunPending outside the step or before an instruction's access.
@@ -290,8 +296,15 @@ void FillSyncOnAccess() {
 
 } // namespace
 
+uint64_t PendingClocks() {
+    const PeriphScheduleType &s = PeriphSchedule;
+    const uint64_t now = CoreClkPeriods.load(std::memory_order_relaxed);
+    // Only SimReset sets the count back, and it restarts the schedule; never a wrapped difference.
+    return s.Active && now > s.SyncedClocks ? now - s.SyncedClocks : 0;
+}
+
 void CatchUpPeripherals() {
-    if (PeriphSchedule.PendingClocks != 0) RunPendingAside();
+    if (PendingClocks() != 0) RunPendingAside();
 }
 
 void NoticeTypedKeys() {
@@ -316,7 +329,6 @@ void CatchUpAfterStep() {
 
 void RestartPeriphSchedule() {
     PeriphScheduleType &s = PeriphSchedule;
-    s.PendingClocks = 0;
     StepAccesses = {}; // what a scheduled run left there is no access of the next step
     if (s.Active && SimConfig.Units != 0)
         StepDue |= RARE_SCHEDULED;
@@ -324,8 +336,7 @@ void RestartPeriphSchedule() {
         StepDue &= ~uint32_t{RARE_SCHEDULED};
     FillSyncOnAccess();
     PrepareInterruptDue(s.Active);
-    HoldEmptyQueues();
-    s.DueClocks = NextDue();
+    StartCountAtNow();
 }
 
 PeriphScheduleScope::PeriphScheduleScope() {

@@ -89,8 +89,11 @@ template <bool rare>
 }
 
 // The counters have one writer (the command thread); plain load/store keeps the step lock-free.
-inline void Advance(std::atomic<uint64_t> &counter, uint64_t by) {
-    counter.store(counter.load(std::memory_order_relaxed) + by, std::memory_order_relaxed);
+// Returns the new count.
+inline uint64_t Advance(std::atomic<uint64_t> &counter, uint64_t by) {
+    const uint64_t count = counter.load(std::memory_order_relaxed) + by;
+    counter.store(count, std::memory_order_relaxed);
+    return count;
 }
 
 // The step; `rare` is the word of rare things, or 0 when none is on, which leaves out the trace,
@@ -103,15 +106,16 @@ template <bool rare> [[gnu::always_inline]] inline void Step(uint32_t flags) {
     Advance(InstructionCycles, 1);
     const uint8_t stepClocks = SimConfig.StepClocks[op];
     const uint8_t clocks = stepClocks != kComputedClocks ? stepClocks : InstructionClocks(op);
-    Advance(CoreClkPeriods, clocks);
 
     ExecuteInstruction<rare>(fetched, flags);
+    // After the instruction: a scheduled unit catching up before an access runs the steps before it.
+    const uint64_t coreClkPeriods = Advance(CoreClkPeriods, clocks);
     if constexpr (!rare) return;
     if (flags & RARE_BANKING) CheckBankSwitch();
 
     if (flags & RARE_UNITS) {
         if (flags & RARE_SCHEDULED) {
-            ScheduledPeripheralStep(clocks);
+            ScheduledPeripheralStep(coreClkPeriods);
             return;
         }
         if (clocks != 0) RunPeripheralUnits(clocks, SimConfig.Units);

@@ -249,7 +249,7 @@ long long FirstDifference(const RunSetup &setup, const std::vector<Snapshot> &re
     deferredSteps = 0;
     for (uint64_t i = 0; i < setup.steps; ++i) {
         const bool hit = LoopStep(setup.outside, entries);
-        if (PeriphSchedule.PendingClocks != 0) ++deferredSteps;
+        if (PendingClocks() != 0) ++deferredSteps;
         const UnitState saved = SaveUnits();
         const Snapshot before = Capture(hit, entries);
         CatchUpPeripherals();
@@ -572,7 +572,8 @@ TEST(ScheduledPeripherals, WaitingReceiverMakesNoCountDue) {
     uint32_t entries = 0;
     for (uint64_t i = 0; i < setup.steps; ++i)
         LoopStep(setup.outside, entries);
-    EXPECT_GT(PeriphSchedule.DueClocks, 100000u) << "a byte takes 3456 clock periods";
+    EXPECT_GT(PeriphSchedule.DueClocks - PeriphSchedule.SyncedClocks, 100000u)
+        << "a byte takes 3456 clock periods";
     EXPECT_EQ(SimConfig.Scon->Value & 0x01, 0) << "nothing received";
 }
 
@@ -622,8 +623,8 @@ TEST(ScheduledPeripherals, ScopeEndLeavesUnitsCurrent) {
         for (uint64_t i = 0; i < setup.steps; ++i)
             hit = LoopStep(setup.outside, entries);
     }
-    EXPECT_EQ(PeriphSchedule.PendingClocks, 0u);
     EXPECT_FALSE(PeriphSchedule.Active);
+    EXPECT_EQ(PendingClocks(), 0u);
     EXPECT_TRUE(Capture(hit, entries) == reference.back());
 }
 
