@@ -129,11 +129,14 @@ template <bool rare> [[gnu::always_inline]] inline void Step(uint32_t flags) {
 void RareStep(uint32_t flags);
 
 // The step of a run loop: one test of the word, then the step without rare things in place. A
-// run with peripherals and nothing else rare also steps in place, with the word a constant.
+// run with peripherals and nothing else rare also steps in place, with the word a constant. The
+// two in-place steps are equally common, so neither test is marked likely: marking the first one
+// had the compiler treat the scheduled step as cold code, which cost a run with peripherals about
+// a tenth of its speed.
 [[gnu::always_inline]] inline void SimStepInLoop() {
     assert(SimConfigIsCurrent() && "settings changed without UpdateSimConfig()");
     const uint32_t flags = (RareStepFlags.load(std::memory_order_relaxed) & kRareStepBits) | StepDue;
-    if (flags == 0) [[likely]]
+    if (flags == 0)
         Step<false>(0);
     else if (flags == (RARE_UNITS | RARE_SCHEDULED))
         Step<true>(RARE_UNITS | RARE_SCHEDULED);
