@@ -2,6 +2,14 @@ option(VEXO_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer
 option(VEXO_BUILD_TESTS "Build the tests, test-support programs and benchmarks" ON)
 option(VEXO_TSAN "Build with ThreadSanitizer (a build of its own, without VEXO_SANITIZE)" OFF)
 option(VEXO_FUZZ "Build the libFuzzer targets, and the libraries with coverage for them (clang only)" OFF)
+# A benchmark measures an optimised build (scripts/bench.sh); a sanitizer build makes them only when named.
+if(VEXO_SANITIZE OR VEXO_TSAN)
+  set(vexo_benchmarks_default OFF)
+else()
+  set(vexo_benchmarks_default ON)
+endif()
+option(VEXO_BUILD_BENCHMARKS "Build the benchmarks with everything else (else only when named as target)"
+  ${vexo_benchmarks_default})
 
 if(VEXO_TSAN AND VEXO_SANITIZE)
   message(FATAL_ERROR "VEXO_TSAN and VEXO_SANITIZE exclude each other: use a build folder for each")
@@ -15,14 +23,26 @@ if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
 endif()
 
 add_compile_options(-Wall -Wextra)
+
+# The test configuration (Debug with VEXO_SANITIZE) is optimised at -O1 by default: the simulator's long
+# comparisons run several times faster than at -O0, and with the frame pointers kept the reports' stacks stay
+# whole. Every check stays on, and the first undefined behaviour ends the test. An empty value gives -O0 (for
+# a debugger session).
+set(VEXO_SANITIZE_OPTIMIZE -O1 CACHE STRING "Optimisation of the Debug build with VEXO_SANITIZE")
+set(vexo_optimised $<NOT:$<CONFIG:Debug>>)
+if(VEXO_SANITIZE AND VEXO_SANITIZE_OPTIMIZE)
+  set(vexo_optimised 1)
+endif()
+
 # GCC 12's optimiser reports string copies it has inlined as overlapping (GCC bugs 105329 and
 # 105651): false reports in the tests' string building, which an optimised build would print.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  add_compile_options($<$<NOT:$<CONFIG:Debug>>:-Wno-restrict>)
+  add_compile_options($<${vexo_optimised}:-Wno-restrict>)
 endif()
 
 if(VEXO_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
+    $<$<CONFIG:Debug>:${VEXO_SANITIZE_OPTIMIZE}>)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
@@ -40,20 +60,46 @@ endif()
 # The source tree's data/ folder, used as installation folder for runs from the build tree.
 add_compile_definitions(VEXO_SOURCE_DATA_DIR="${CMAKE_SOURCE_DIR}/data")
 
-# vexo_add_gtest(NAME SOURCES... LIBS ...): one GoogleTest executable registered with CTest.
+# The test tiers. Every test carries its executable's label: unit (logic in-process), gui (Qt views offscreen),
+# differential (against s51, simrun or the every-step form) or program (runs a built command), and a time
+# limit that fails a hung test by name. The tests whose randomized or exhaustive amount grows with VEXO_SOAK
+# are registered a second time as soak.<test>, with VEXO_SOAK=1 and the label soak: `ctest -LE soak` is the
+# default run (scripts/test.sh), `ctest -L soak` the long one.
+set(VEXO_TEST_TIMEOUT 300 CACHE STRING "Seconds a test may run before it counts as hung")
+set(VEXO_SOAK_TIMEOUT 3600 CACHE STRING "Seconds a soak test may run before it counts as hung")
+
+# vexo_add_gtest(NAME SOURCES... LIBS ... [LABEL label] [TIMEOUT seconds] [SOAK gtest-filter]):
+# one GoogleTest executable registered with CTest (label unit and VEXO_TEST_TIMEOUT unless given). SOAK
+# names its tests that draw more under VEXO_SOAK.
 function(vexo_add_gtest name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "LABEL;TIMEOUT;SOAK" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_LABEL)
+    set(T_LABEL unit)
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT ${VEXO_TEST_TIMEOUT})
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Test helpers are included from the repository root: "tests/support/soak.h".
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   # The environment goes through `env`: gtest_discover_tests splits a multi-variable ENVIRONMENT
   # property into separate arguments, so only the first variable would reach the tests.
   set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR /usr/bin/env ${VEXO_TEST_ENVIRONMENT})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
+  if(T_SOAK)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX soak. TEST_FILTER ${T_SOAK}
+      PROPERTIES LABELS soak TIMEOUT ${VEXO_SOAK_TIMEOUT} ENVIRONMENT VEXO_SOAK=1)
+  endif()
 endfunction()
 
 # vexo_add_benchmark(NAME SOURCES... LIBS ...): a Google Benchmark executable, never run by CTest.
 function(vexo_add_benchmark name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${B_SOURCES})
+  if(VEXO_BUILD_BENCHMARKS)
+    add_executable(${name} ${B_SOURCES})
+  else()
+    add_executable(${name} EXCLUDE_FROM_ALL ${B_SOURCES})
+  endif()
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds the test configuration (AddressSanitizer + UndefinedBehaviorSanitizer) and runs every test.
+# Builds the test configuration (AddressSanitizer + UndefinedBehaviorSanitizer, -O1) and runs every test
+# of the default tier: everything but the soak tests. Arguments go to ctest; with a label of their own
+# (`-L soak`, `-L gui`, `-LE ...`) they choose the tier instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -7,4 +9,10 @@ export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 jobs=$(nproc)
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEXO_SANITIZE=ON
 cmake --build build/test -j "$jobs"
-ctest --test-dir build/test --output-on-failure -j "$jobs" "$@"
+tier=(-LE soak)
+for arg in "$@"; do
+  case "$arg" in
+  -L | -LE | --label-regex | --label-exclude | -L?* | -LE?* | --label-regex=* | --label-exclude=*) tier=() ;;
+  esac
+done
+ctest --test-dir build/test --output-on-failure -j "$jobs" "${tier[@]}" "$@"

@@ -30,6 +30,7 @@
 #include "app/model/uart0sim.h"
 #include "app/model/uart1sim.h"
 #include "app/model/vars.h"
+#include "tests/support/soak.h"
 
 namespace {
 
@@ -404,9 +405,13 @@ const std::vector<std::vector<PeripheralIndex>> kUnitSets = {
     {PI_TIMER0, PI_TIMER1, PI_TIMER2, PI_UART0, PI_UART1, PI_MDU},
 };
 
+// Each unit set meets a random and a settled program of one seed, the four seeds taken in turn over the
+// sets; a soak run gives every set all four seeds.
 TEST(ScheduledPeripherals, RandomProgramsMatchEveryStepForm) {
-    for (unsigned seed = 1; seed <= 4; ++seed) {
-        for (std::size_t set = 0; set < kUnitSets.size(); ++set) {
+    const unsigned seeds = testing_support::SoakCount(1u, 4u);
+    for (std::size_t set = 0; set < kUnitSets.size(); ++set) {
+        for (unsigned n = 0; n < seeds; ++n) {
+            const unsigned seed = 1 + static_cast<unsigned>(set + n) % 4;
             RunSetup setup{RandomProgram(seed), kUnitSets[set], 3000, {}};
             ExpectSameRun(setup, "random seed " + std::to_string(seed) + " units " + std::to_string(set), 0);
             RunSetup settled{SettledProgram(seed), kUnitSets[set], 6000, {}};
