@@ -5,6 +5,7 @@
 #include "board/socket_pipes.h"
 #include "tests/support/qlbsim/qlb_board.h"
 #include "tests/support/qlbsim/qlbsim_process.h"
+#include "tests/support/soak.h"
 
 #include <chrono>
 #include <filesystem>
@@ -132,7 +133,8 @@ TEST(QlbsimSocket, RandomMessagesUnderEveryFault) {
         {{"--flash", "BF:B5:17", "--flash-base", "0x8000"}, false},
         {{"--arch", "fenwick", "--free-run"}, false},
     };
-    constexpr int kMessages = 3000;
+    // Past every fault's threshold by default; a soak run sends three times as many.
+    const int kMessages = testing_support::SoakCount(1000, 3000);
     std::mt19937 rng(0x51);
     for (const Case &c : cases) {
         const std::string what = c.args.empty() ? "no fault" : c.args.front();
