@@ -68,11 +68,14 @@ add_compile_definitions(VEXO_SOURCE_DATA_DIR="${CMAKE_SOURCE_DIR}/data")
 set(VEXO_TEST_TIMEOUT 300 CACHE STRING "Seconds a test may run before it counts as hung")
 set(VEXO_SOAK_TIMEOUT 3600 CACHE STRING "Seconds a soak test may run before it counts as hung")
 
-# vexo_add_gtest(NAME SOURCES... LIBS ... [LABEL label] [TIMEOUT seconds] [SOAK gtest-filter]):
+# vexo_add_gtest(NAME SOURCES... LIBS ... [LABEL label] [TIMEOUT seconds] [SOAK gtest-filter]
+#                [ONE_PROCESS gtest-filter...]):
 # one GoogleTest executable registered with CTest (label unit and VEXO_TEST_TIMEOUT unless given). SOAK
-# names its tests that draw more under VEXO_SOAK.
+# names its tests that draw more under VEXO_SOAK. Each ONE_PROCESS filter (a table of many short cases) runs
+# as one CTest test, named by the filter without its trailing ".*": one process start-up instead of one per
+# case, which in the sanitizer build costs far more than such a case itself.
 function(vexo_add_gtest name)
-  cmake_parse_arguments(T "" "LABEL;TIMEOUT;SOAK" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "LABEL;TIMEOUT;SOAK" "SOURCES;LIBS;ONE_PROCESS" ${ARGN})
   if(NOT T_LABEL)
     set(T_LABEL unit)
   endif()
@@ -86,7 +89,18 @@ function(vexo_add_gtest name)
   # The environment goes through `env`: gtest_discover_tests splits a multi-variable ENVIRONMENT
   # property into separate arguments, so only the first variable would reach the tests.
   set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR /usr/bin/env ${VEXO_TEST_ENVIRONMENT})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
+  set(apart)
+  if(T_ONE_PROCESS)
+    list(JOIN T_ONE_PROCESS ":" joined)
+    set(apart TEST_FILTER -${joined})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${apart} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
+  foreach(filter ${T_ONE_PROCESS})
+    string(REGEX REPLACE "\\.\\*$" "" test ${filter})
+    add_test(NAME ${test} COMMAND /usr/bin/env ${VEXO_TEST_ENVIRONMENT} $<TARGET_FILE:${name}> --gtest_filter=${filter}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${test} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
+  endforeach()
   if(T_SOAK)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX soak. TEST_FILTER ${T_SOAK}
       PROPERTIES LABELS soak TIMEOUT ${VEXO_SOAK_TIMEOUT} ENVIRONMENT VEXO_SOAK=1)
