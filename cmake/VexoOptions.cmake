@@ -26,9 +26,11 @@ add_compile_options(-Wall -Wextra)
 
 # The test configuration (Debug with VEXO_SANITIZE) is optimised at -O1 by default: the simulator's long
 # comparisons run several times faster than at -O0, and with the frame pointers kept the reports' stacks stay
-# whole. Every check stays on, and the first undefined behaviour ends the test. An empty value gives -O0 (for
-# a debugger session).
-set(VEXO_SANITIZE_OPTIMIZE -O1 CACHE STRING "Optimisation of the Debug build with VEXO_SANITIZE")
+# whole. Its debug information is the line tables (-g1): the reports name function, file and line, and the
+# build costs no more than the unoptimised one with full debug information. An empty value gives -O0 with
+# full debug information (for a debugger session).
+set(VEXO_SANITIZE_OPTIMIZE "-O1 -g1" CACHE STRING "Optimisation and debug level of the Debug build with VEXO_SANITIZE")
+separate_arguments(vexo_sanitize_optimize UNIX_COMMAND "${VEXO_SANITIZE_OPTIMIZE}")
 set(vexo_optimised $<NOT:$<CONFIG:Debug>>)
 if(VEXO_SANITIZE AND VEXO_SANITIZE_OPTIMIZE)
   set(vexo_optimised 1)
@@ -42,7 +44,7 @@ endif()
 
 if(VEXO_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined
-    $<$<CONFIG:Debug>:${VEXO_SANITIZE_OPTIMIZE}>)
+    "$<$<CONFIG:Debug>:${vexo_sanitize_optimize}>")
   add_link_options(-fsanitize=address,undefined)
 endif()
 
