@@ -41,19 +41,17 @@ TEST_F(EditorWinview, AnEditShowsInTheWindowsBeforeAnyStep) {
             "--type TRamEditForm.ValueEdit=0x55 --click TRamEditForm.SoftWrite --click TRamEditForm.OkButton "
             "--dump");
     EXPECT_TRUE(Has(out, "drop=accepted")) << out;
-    EXPECT_TRUE(Has(out, "TRamForm.0x08=55")) << out;
+    EXPECT_TRUE(Has(out, "TRamForm.0x08=0x55")) << out;
     EXPECT_TRUE(Has(out, "TRamForm.0x08.mark=soft")) << out;
-    EXPECT_TRUE(Has(out, "TWatchForm.WatchGrid.0.2=85 'U'")) << out;
+    EXPECT_TRUE(Has(out, "TWatchForm.WatchGrid.0.2= 85 'U'")) << out;
 }
 
 TEST_F(EditorWinview, TheEditedSfrCellIsBlack) {
     const std::string out = Run("--open TSfrForm --cell TSfrForm=0x90 --dblclick TSfrForm.grid "
                                 "--dblclick TSfrEditForm.ValueEdit --type TSfrEditForm.ValueEdit=0x3C "
                                 "--click TSfrEditForm.OkButton --dump");
-    EXPECT_TRUE(Has(out, "TSfrForm.0x90=3C")) << out;
-    EXPECT_TRUE(Has(out, "TSfrForm.0x90.color=<none>") ||
-                out.find("TSfrForm.0x90.color=") == std::string::npos)
-        << out;
+    EXPECT_TRUE(Has(out, "TSfrForm.0x90=0x3C")) << out;
+    EXPECT_EQ(out.find("TSfrForm.0x90.color="), std::string::npos) << "black is not printed\n" << out;
 }
 
 TEST_F(EditorWinview, ADropOfACodeNodeIsTakenButAddsNothing) {
