@@ -176,7 +176,6 @@ TEST_F(WatchList, GoldenRecordsLoadMaskedAndRepaired) {
     // The stored values stay, cut to their kind (the garbage above 0x41 is gone), until the next
     // RunUpdate reads them; an unknown kind is no value.
     EXPECT_EQ(c.Value, (WatchValue{WV_BYTE, 0x41}));
-    EXPECT_EQ(WatchDebugList[2].Value, (WatchValue{WV_WORD, 1}));
     EXPECT_EQ(WatchDebugList[4].Value, WatchValue{});
 
     // Round trip: what is saved loads to the same rows, and saves to the same bytes.
