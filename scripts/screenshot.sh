@@ -126,6 +126,12 @@ build/release/tests/support/winview/winview "$shots/explorer.vexo" --open TSymbo
   --grab "$shots/watchdebug" >/dev/null
 cp "$shots/watch/TWatchForm.png" build/screenshots/watch.png
 cp "$shots/watchdebug/TWatchDebugForm.png" build/screenshots/watchdebug.png
+# The internal RAM window right after its editor's OK (0x08, report_length, set to 0x55 with a write
+# breakpoint), before any step: the new value and the teal corner at once: ramwin-edited.png.
+build/release/tests/support/winview/winview "$shots/demo.vexo" --open TRamForm --cell TRamForm=0x08 \
+  --dblclick TRamForm.grid --dblclick TRamEditForm.ValueEdit --type TRamEditForm.ValueEdit=0x55 \
+  --click TRamEditForm.SoftWrite --click TRamEditForm.OkButton --grab "$shots/ramedited" >/dev/null
+cp "$shots/ramedited/TRamForm.png" build/screenshots/ramwin-edited.png
 # A board session: the main window with demo-board open against qlbsim, and the progress box of the
 # session start at the program upload: board-session.png, progress.png.
 cmake --build build/release -j3 --target link_screenshot

@@ -680,6 +680,11 @@ bool SetLegacyFormat(const LegacyWatchItem &item, std::uint8_t format) {
     return true;
 }
 
+std::uint8_t LegacyFormat(const LegacyWatchItem &item) {
+    const std::uint8_t *f = LegacyFormatOf(item);
+    return f ? *f : AS_DEFAULT;
+}
+
 bool CycleLegacyFormat(const LegacyWatchItem &item) {
     const std::uint8_t code = LegacyItemType(item);
     std::uint8_t *f = LegacyFormatOf(item);
@@ -746,9 +751,10 @@ LegacyFileResult LoadWatchList(const std::string &path) {
     const platform::FileBytes file = platform::ReadWholeFile(path, MaxLegacyFileSize);
     if (file.Status != platform::ReadStatus::Ok) return LegacyFileResult::Refused;
     LegacyWatchLists lists;
-    if (!DecodeLegacyWatches(file.Bytes, lists)) return LegacyFileResult::Refused;
+    const bool watchFile = DecodeLegacyWatches(file.Bytes, lists);
+    // A file without the header leaves the lists empty.
     LegacyWatches = std::move(lists);
-    return LegacyFileResult::Loaded;
+    return watchFile ? LegacyFileResult::Loaded : LegacyFileResult::Refused;
 }
 
 bool SaveWatchList(const std::string &path) {

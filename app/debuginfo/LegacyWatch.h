@@ -57,6 +57,8 @@ void DeleteLegacyRow(std::uint32_t row);
 // The display format of the item ("Default", "Hex", "Binary", "/"); false when it has none.
 bool SetLegacyFormat(const LegacyWatchItem &item, std::uint8_t format);
 bool CycleLegacyFormat(const LegacyWatchItem &item);
+// The item's display format (AS_DEFAULT for an item without one).
+std::uint8_t LegacyFormat(const LegacyWatchItem &item);
 // The type code of the item, 0xFF when none.
 std::uint8_t LegacyItemType(const LegacyWatchItem &item);
 
@@ -65,6 +67,8 @@ std::uint8_t LegacyItemType(const LegacyWatchItem &item);
 std::vector<std::uint8_t> EncodeLegacyWatches(const LegacyWatchLists &lists);
 bool DecodeLegacyWatches(std::span<const std::uint8_t> bytes, LegacyWatchLists &lists);
 
+// Loading: a file that cannot be read changes nothing (Refused); one without the header empties the
+// lists (Refused as well).
 enum class LegacyFileResult { Loaded, Refused };
 LegacyFileResult LoadWatchList(const std::string &path);
 bool SaveWatchList(const std::string &path);

@@ -368,8 +368,8 @@ WatchFileResult LoadWatchDebugList(const std::string &path) {
     for (std::size_t k = 0; k < n; ++k)
         rows.push_back(DecodeWatchRecord(bytes.subspan(6 + k * WatchRecordSize, WatchRecordSize)));
     RepairWatchList(rows);
+    // The rows keep the values the file stored; the next RunUpdate reads them.
     WatchDebugList = std::move(rows);
-    WatchDebugRunUpdate();
     return WatchFileResult::Loaded;
 }
 

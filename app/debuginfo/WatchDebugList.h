@@ -50,7 +50,7 @@ void RepairWatchList(std::vector<WatchType> &rows);
 
 enum class WatchFileResult { Loaded, Refused };
 // Reads a "v2.02" file. A file without the header, or with no record, leaves the list as it was
-// (Refused for a wrong header). Loaded rows are repaired and read again.
+// (Refused for a wrong header). Loaded rows are repaired and keep the values the file stored.
 WatchFileResult LoadWatchDebugList(const std::string &path);
 // Writes the header and every row; false when the file cannot be written.
 bool SaveWatchDebugList(const std::string &path);

@@ -41,11 +41,14 @@ bool FileExists(const std::string &path) {
     return !path.empty() && fs::is_regular_file(path, ec);
 }
 
-// Every format hexadecimal, nothing marked, and the corners of the breakpoints just loaded.
+// Another project than the one closed last: every format hexadecimal, nothing marked. In any case
+// the corners of the breakpoints just loaded.
 void MemoryWindowsOpening() {
-    SetRamDefaultDisplay();
-    SetXramDefaultDisplay();
-    SetSfrDefaultDisplay();
+    if (ProjectSettings.ProjectFile != ProjectSettings.PreviousProjectFile) {
+        SetRamDefaultDisplay();
+        SetXramDefaultDisplay();
+        SetSfrDefaultDisplay();
+    }
     if (RamWindow *window = RamWinOpen ? RamWindow::Open() : nullptr) window->BreakUpdate();
     if (XramWindow *window = XramWinOpen ? XramWindow::Open() : nullptr) window->BreakUpdate();
     if (SfrWindow *window = SfrWinOpen ? SfrWindow::Open() : nullptr) window->BreakUpdate();

@@ -263,10 +263,12 @@ TEST_F(LegacyWatch, DamagedStreamsKeepWhatCameBefore) {
         ASSERT_TRUE(DecodeLegacyWatches(c.stream.b, l)) << c.what;
         EXPECT_EQ(l.WatchList.size(), c.watches) << c.what;
     }
-    // A file of the other window keeps the list.
+    // A file of the other window empties the list; a missing one keeps it.
     LegacyWatches.WatchList.push_back({});
-    EXPECT_EQ(LoadWatchList(WriteFile("new.wch", {5, 'v', '2', '.', '0', '2'})), LegacyFileResult::Refused);
+    EXPECT_EQ(LoadWatchList("/nonexistent-vexo-folder/NONE.WCH"), LegacyFileResult::Refused);
     EXPECT_EQ(LegacyWatches.WatchList.size(), 1u);
+    EXPECT_EQ(LoadWatchList(WriteFile("new.wch", {5, 'v', '2', '.', '0', '2'})), LegacyFileResult::Refused);
+    EXPECT_TRUE(LegacyWatches.WatchList.empty());
 }
 
 TEST(LegacyWatchFile, ProjectWatchFileNames) {

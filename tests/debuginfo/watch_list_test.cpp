@@ -173,8 +173,10 @@ TEST_F(WatchList, GoldenRecordsLoadMaskedAndRepaired) {
     EXPECT_EQ(WatchDebugList[1].ChildCount, 2u);
     EXPECT_EQ(WatchDebugList[1].Expandable, 1);
     EXPECT_EQ(WatchDebugList[4].Expanded, 0); // no child to show: folded
-    // Values are read again at once: the stored 0x41 and the garbage above it are gone.
-    EXPECT_EQ(c.Value, (WatchValue{WV_BYTE, 0}));
+    // The stored values stay, cut to their kind (the garbage above 0x41 is gone), until the next
+    // RunUpdate reads them; an unknown kind is no value.
+    EXPECT_EQ(c.Value, (WatchValue{WV_BYTE, 0x41}));
+    EXPECT_EQ(WatchDebugList[4].Value, WatchValue{});
 
     // Round trip: what is saved loads to the same rows, and saves to the same bytes.
     const std::string saved = Scratch("saved.wch");

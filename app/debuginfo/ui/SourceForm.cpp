@@ -258,13 +258,22 @@ void TSourceForm::PopupMenuChange() {
     }
 }
 
-bool TSourceForm::ShowFile(int module) {
-    const std::string path = ModuleSourcePath(module);
-    const SourceText text = LoadSourceText(path);
+std::string SourceFileName(int module) {
     const std::string stored = module >= 0 && std::size_t(module) < ModuleTable.size()
                                    ? ModuleTable[module].SourceFile
                                    : std::string();
-    const std::string name = stored.empty() ? path : stored;
+    return stored.empty() ? ModuleSourcePath(module) : stored;
+}
+
+void ShowMissingSource(int module) {
+    platform::ShowMessage(SourceCaption, "File " + SourceFileName(module) + " not found.",
+                          platform::MessageKind::Warning);
+}
+
+bool TSourceForm::ShowFile(int module) {
+    const std::string path = ModuleSourcePath(module);
+    const SourceText text = LoadSourceText(path);
+    const std::string name = SourceFileName(module);
     QString shown;
     if (text.Found) {
         QStringList lines;
@@ -273,9 +282,7 @@ bool TSourceForm::ShowFile(int module) {
             lines.push_back(QString::fromStdString(line));
         shown = lines.join('\n');
     } else {
-        if (ShouldWarnMissingSource(module))
-            platform::ShowMessage(SourceCaption, "File " + name + " not found.",
-                                  platform::MessageKind::Warning);
+        if (ShouldWarnMissingSource(module)) ShowMissingSource(module);
         shown = QString::fromStdString("File " + name + " not found.");
     }
     SourceMemo->setPlainText(shown);

@@ -75,3 +75,8 @@ class TSourceForm : public QWidget {
 
 // The open source window, or nullptr.
 extern TSourceForm *SourceForm;
+
+// The name a missing source file is reported by: as the debug information stores it.
+std::string SourceFileName(int module);
+// The warning "File NAME not found.".
+void ShowMissingSource(int module);

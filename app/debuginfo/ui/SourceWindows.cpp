@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QTimer>
 
+#include "app/debuginfo/SourceText.h"
 #include "app/debuginfo/SourceView.h"
 #include "app/debuginfo/TextUtil.h"
 #include "app/debuginfo/ui/SourceForm.h"
@@ -20,6 +21,12 @@ TSourceForm *OpenSourceWindow(QMdiArea *area, int module, const std::function<vo
             area->setActiveSubWindow(window);
         if (module >= 0 && module != ShownModule) SourceForm->ShowFile(module);
         return SourceForm;
+    }
+    // A window is made only for a file that is there.
+    const int first = module >= 0 ? module : 0;
+    if (!ModuleTable.empty() && !LoadSourceText(ModuleSourcePath(first)).Found) {
+        ShowMissingSource(first);
+        return nullptr;
     }
     auto *form = new TSourceForm;
     QObject::connect(form, &TSourceForm::closed, area, [area, closed] {
@@ -63,5 +70,5 @@ void InstallSourceWindowHooks() {
 void ShowSourceAddress(QMdiArea *area, std::uint32_t address, const std::function<void()> &closed) {
     const SourceLocation at = LineOfLineStart(address);
     if (!at.Valid()) return;
-    OpenSourceWindow(area, at.Module, closed)->SetHighlightLine(address);
+    if (TSourceForm *form = OpenSourceWindow(area, at.Module, closed)) form->SetHighlightLine(address);
 }

@@ -10,7 +10,8 @@ class TSourceForm;
 
 // Opens the source window on `module`'s file (the first module's when the window opens without
 // one) and shows the PC's line; an open window shows the module's file. `closed` runs after the
-// window closed.
+// window closed. When the file of a window not yet open is missing, the warning shows and no window
+// is made (nullptr).
 TSourceForm *OpenSourceWindow(QMdiArea *area, int module, const std::function<void()> &closed);
 
 // The Source menu: one item per module, captioned with its source file.

@@ -5,11 +5,13 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMimeData>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "app/debuginfo/ui/SourceWindows.h"
+#include "app/debuginfo/ui/SymbolImages.h"
 #include "app/debuginfo/ui/WatchDrop.h"
 #include "app/disasm/ui/PrgWindow.h"
 #include "app/main/HelpTopics.h"
@@ -30,11 +32,26 @@ QMdiArea *AreaOf(QWidget *form) {
     return nullptr;
 }
 
+// The explorer as a drag source: a drag carries, beside Qt's item data, which explorer it comes
+// from, so that a watch window can tell an explorer's node from anything else dropped on it.
+class SymbolTreeWidget : public QTreeWidget {
+  public:
+    using QTreeWidget::QTreeWidget;
+
+  protected:
+    QMimeData *mimeData(const QList<QTreeWidgetItem *> &items) const override {
+        QMimeData *data = QTreeWidget::mimeData(items);
+        if (data != nullptr) data->setData(SymbolNodeMimeType, QByteArray::number(quintptr(parentWidget())));
+        return data;
+    }
+};
+
 } // namespace
 
-TSymbolTreeForm::TSymbolTreeForm(std::vector<SymbolTreeRow> rows, const char *treeName,
+TSymbolTreeForm::TSymbolTreeForm(std::vector<SymbolTreeRow> rows, bool legacy, const char *treeName,
                                  const char *jumpCaption, QWidget *parent)
-    : QWidget(parent), rows_(std::move(rows)), tree_(new QTreeWidget(this)), menu_(new QMenu(this)) {
+    : QWidget(parent), rows_(std::move(rows)), legacy_(legacy), tree_(new SymbolTreeWidget(this)),
+      menu_(new QMenu(this)) {
     setWindowTitle(SymbolCaption);
     setAttribute(Qt::WA_DeleteOnClose);
     tree_->setObjectName(treeName);
@@ -50,6 +67,7 @@ TSymbolTreeForm::TSymbolTreeForm(std::vector<SymbolTreeRow> rows, const char *tr
         parents.resize(std::size_t(row.Depth));
         auto *item = parents.empty() ? new QTreeWidgetItem(tree_) : new QTreeWidgetItem(parents.back());
         item->setText(0, QString::fromStdString(row.Text));
+        item->setIcon(0, SymbolImage(legacy_, row.Image));
         item->setData(0, Qt::UserRole, int(items_.size()));
         items_.push_back(item);
         parents.push_back(item);
@@ -114,6 +132,19 @@ void TSymbolTreeForm::AddSelectedToWatch() {
     if (std::size_t(row) + 1 < items_.size()) tree_->setCurrentItem(items_[std::size_t(row) + 1]);
 }
 
+bool TSymbolTreeForm::DragAccepted(const QMimeData *data) const {
+    if (data == nullptr ||
+        data->data(SymbolNodeMimeType) != QByteArray::number(quintptr(static_cast<const QWidget *>(this))))
+        return false;
+    const int row = SelectedRow();
+    return row >= 0 && (legacy_ || Watchable(std::size_t(row)));
+}
+
+void TSymbolTreeForm::DropSelected() {
+    const int row = SelectedRow();
+    if (row >= 0 && Watchable(std::size_t(row))) AddTreeRowToWatchWindow(rows_[std::size_t(row)]);
+}
+
 void TSymbolTreeForm::JumpToSelected() {
     const int row = SelectedRow();
     std::uint32_t address = 0;
@@ -132,7 +163,7 @@ void TSymbolTreeForm::closeEvent(QCloseEvent *event) {
 }
 
 TSymbolForm::TSymbolForm(QWidget *parent)
-    : TSymbolTreeForm(LegacySymbolRows(), "SymbolsTreeView", "Jump to Code...", parent) {
+    : TSymbolTreeForm(LegacySymbolRows(), true, "SymbolsTreeView", "Jump to Code...", parent) {
     setProperty(HelpContextProperty, SymbolFormHelpContext);
     setProperty(FormPlacementSectionProperty, "NewSymbolWin");
     resize(294, 470);
@@ -151,7 +182,7 @@ bool TSymbolForm::JumpAddress(std::size_t row, std::uint32_t &address) const {
 }
 
 TSymbolDebugForm::TSymbolDebugForm(QWidget *parent)
-    : TSymbolTreeForm(DefaultSymbolRows(), "SymbolDebugTree", "Jump to Code..", parent) {
+    : TSymbolTreeForm(DefaultSymbolRows(), false, "SymbolDebugTree", "Jump to Code..", parent) {
     resize(290, 400);
 }
 

@@ -13,6 +13,7 @@
 
 class QAction;
 class QMenu;
+class QMimeData;
 class QMdiArea;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -25,8 +26,13 @@ class TSymbolTreeForm : public QWidget {
 
     // Selects the node whose texts from its root joined by "/" are `path`; false when none is.
     bool SelectPath(const std::string &path);
-    // "Add Symbol to Watch..." on the selected node; also what a drop on the watch window does.
+    // "Add Symbol to Watch..." on the selected node; the selection then moves to the next node.
     void AddSelectedToWatch();
+    // A drag over a watch window: whether it comes from this explorer's tree and the watch window
+    // takes it (the legacy window takes any node, the default one a watchable symbol).
+    bool DragAccepted(const QMimeData *data) const;
+    // The drop: the selected node's symbol is added; the selection stays.
+    void DropSelected();
     void JumpToSelected();
     // The node paths in tree order, for winview.
     std::vector<std::string> NodePaths() const;
@@ -36,8 +42,8 @@ class TSymbolTreeForm : public QWidget {
     void closed();
 
   protected:
-    TSymbolTreeForm(std::vector<SymbolTreeRow> rows, const char *treeName, const char *jumpCaption,
-                    QWidget *parent);
+    TSymbolTreeForm(std::vector<SymbolTreeRow> rows, bool legacy, const char *treeName,
+                    const char *jumpCaption, QWidget *parent);
     virtual bool Watchable(std::size_t row) const = 0;
     virtual bool Jumpable(std::size_t row) const = 0;
     virtual bool JumpAddress(std::size_t row, std::uint32_t &address) const = 0;
@@ -49,6 +55,7 @@ class TSymbolTreeForm : public QWidget {
   private:
     void UpdateMenu();
 
+    bool legacy_;
     QTreeWidget *tree_;
     std::vector<QTreeWidgetItem *> items_;
     QMenu *menu_;
@@ -83,6 +90,9 @@ class TSymbolDebugForm : public TSymbolTreeForm {
 // The open explorer of either model, or nullptr: callers reach it through this, never through a
 // form of the other model.
 extern TSymbolTreeForm *SymbolExplorer;
+
+// The format a drag from an explorer's tree carries beside Qt's own: which explorer it comes from.
+inline constexpr const char *SymbolNodeMimeType = "application/x-vexo-symbol-node";
 
 // The main window's opener: the explorer of the model in use.
 TSymbolTreeForm *OpenSymbolExplorer(QMdiArea *area, const std::function<void()> &closed);

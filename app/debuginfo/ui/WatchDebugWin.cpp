@@ -16,6 +16,7 @@
 #include "app/main/HelpTopics.h"
 #include "app/model/constants.h"
 #include "app/model/vars.h"
+#include "app/windows/EditorHooks.h"
 
 TWatchDebugForm *WatchDebugForm = nullptr;
 
@@ -55,17 +56,26 @@ TWatchDebugForm::TWatchDebugForm(const std::string &watchFile, QWidget *parent)
     };
     connect(grid_, &QWidget::customContextMenuRequested, this, &TWatchDebugForm::ShowPopup);
 
-    if (!watchFile_.empty() && std::filesystem::exists(watchFile_)) LoadWatchDebugList(watchFile_);
     WatchDebugForm = this;
     WatchWinOpen = true;
-    ResetUpdate();
+    // The cell editors refresh this window on OK.
+    EditorHooks.WatchRunUpdate = [this] { RunUpdate(); };
+    if (!watchFile_.empty() && std::filesystem::exists(watchFile_)) LoadWatchDebugList(watchFile_);
+    ShowStoredValues();
 }
 
 TWatchDebugForm::~TWatchDebugForm() {
     if (WatchDebugForm == this) {
         WatchDebugForm = nullptr;
         WatchWinOpen = false;
+        EditorHooks.WatchRunUpdate = nullptr;
     }
+}
+
+void TWatchDebugForm::ShowStoredValues() {
+    // The memory the rows cover comes along, so that the next RunUpdate compares with the target.
+    FetchWatchDebugFromBoard();
+    WatchDisplay();
 }
 
 int TWatchDebugForm::SelectedWatch() const {
@@ -131,8 +141,9 @@ void TWatchDebugForm::ShowPopup(const QPoint &at) {
     });
     popup_->addAction("Load from file..", [this] {
         const std::string path = ChooseWatchFileToLoad(this);
-        if (!path.empty() && std::filesystem::exists(path)) LoadWatchDebugList(path);
-        ResetUpdate();
+        if (path.empty() || !std::filesystem::exists(path)) return;
+        LoadWatchDebugList(path);
+        ShowStoredValues();
     });
     QMenu *format = popup_->addMenu("Display format           /");
     const bool scalar = row >= 0 && WatchDebugList[std::size_t(row)].TypeCode != T_POINTERS &&
@@ -162,6 +173,7 @@ void TWatchDebugForm::ShowPopup(const QPoint &at) {
 }
 
 void TWatchDebugForm::closeEvent(QCloseEvent *event) {
+    if (WatchDebugForm == this) EditorHooks.WatchRunUpdate = nullptr;
     if (!watchFile_.empty()) SaveWatchDebugList(watchFile_);
     WatchDebugList.clear();
     emit closed();

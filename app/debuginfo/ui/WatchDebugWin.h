@@ -22,6 +22,9 @@ class TWatchDebugForm : public QWidget {
     void ShowReadValues();
     // After rows were added or unfolded: shows them, read from the board in a hardware project.
     void ShowNewRows();
+    // After the window opened or a watch file was loaded: the values the file holds, none read (a
+    // hardware project's memory is read from the board for the next RunUpdate).
+    void ShowStoredValues();
 
     WatchGrid *Grid() const { return grid_; }
     int SelectedWatch() const;

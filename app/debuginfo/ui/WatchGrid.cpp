@@ -65,22 +65,26 @@ void WatchGrid::FitColumns() {
         resizeColumnToContents(c);
 }
 
+bool WatchGrid::Takes(const QDropEvent *event) const {
+    return CanDrop && Dropped && CanDrop(event->mimeData());
+}
+
 void WatchGrid::dragEnterEvent(QDragEnterEvent *event) {
-    if (CanDrop && CanDrop())
+    if (Takes(event))
         event->acceptProposedAction();
     else
         event->ignore();
 }
 
 void WatchGrid::dragMoveEvent(QDragMoveEvent *event) {
-    if (CanDrop && CanDrop())
+    if (Takes(event))
         event->acceptProposedAction();
     else
         event->ignore();
 }
 
 void WatchGrid::dropEvent(QDropEvent *event) {
-    if (!CanDrop || !CanDrop() || !Dropped) return event->ignore();
+    if (!Takes(event)) return event->ignore();
     event->acceptProposedAction();
     Dropped();
 }

@@ -7,6 +7,7 @@
 #include <QTableWidget>
 
 class QMenu;
+class QMimeData;
 
 class WatchGrid : public QTableWidget {
     Q_OBJECT
@@ -22,14 +23,16 @@ class WatchGrid : public QTableWidget {
     void SetRows(int rows);
     void FitColumns();
 
-    // A drop from a symbol explorer: the explorer's own handler adds the symbol.
-    std::function<bool()> CanDrop;
+    // A drop from a symbol explorer: whether the dragged data is taken, and the drop, which the
+    // explorer's own handler adds. Set by the window's opener; while empty nothing is taken.
+    std::function<bool(const QMimeData *)> CanDrop;
     std::function<void()> Dropped;
     std::function<void()> Toggle;    // double-click and "*"
     std::function<void()> CycleKey;  // "/"
     std::function<void()> DeleteKey; // Del
 
   protected:
+    bool Takes(const QDropEvent *event) const;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;

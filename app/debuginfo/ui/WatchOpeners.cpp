@@ -4,7 +4,9 @@
 #include <QMdiSubWindow>
 
 #include "app/debuginfo/LegacyWatch.h"
+#include "app/debuginfo/ui/SymbolForms.h"
 #include "app/debuginfo/ui/WatchDebugWin.h"
+#include "app/debuginfo/ui/WatchGrid.h"
 #include "app/debuginfo/ui/WatchWin.h"
 #include "app/main/HelpTopics.h"
 #include "app/main/ui/FormPlacementKeeper.h"
@@ -18,6 +20,20 @@ std::string WatchDebugFileName(const std::string &projectFile) {
     const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
     return (hasExtension ? projectFile.substr(0, dot) : projectFile) + ".wch";
 }
+
+namespace {
+
+// The grid takes what the open explorer's tree drags, as the explorer says.
+void AcceptExplorerDrops(WatchGrid *grid) {
+    grid->CanDrop = [](const QMimeData *data) {
+        return SymbolExplorer != nullptr && SymbolExplorer->DragAccepted(data);
+    };
+    grid->Dropped = [] {
+        if (SymbolExplorer != nullptr) SymbolExplorer->DropSelected();
+    };
+}
+
+} // namespace
 
 void OpenWatchForm(QMdiArea *area, const std::function<void()> &closed) {
     QWidget *open =
@@ -33,10 +49,12 @@ void OpenWatchForm(QMdiArea *area, const std::function<void()> &closed) {
         auto *legacy = new TWatchForm(project.empty() ? "" : ProjectWatchFileName(project));
         QObject::connect(legacy, &TWatchForm::closed, area, closed);
         legacy->setProperty(FormPlacementSectionProperty, "NewWatchWin");
+        AcceptExplorerDrops(legacy->Grid());
         form = legacy;
     } else {
         auto *debug = new TWatchDebugForm(WatchDebugFileName(project));
         QObject::connect(debug, &TWatchDebugForm::closed, area, closed);
+        AcceptExplorerDrops(debug->Grid());
         form = debug;
     }
     form->setProperty(HelpContextProperty, WatchHelpContext);

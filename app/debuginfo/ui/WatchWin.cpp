@@ -13,6 +13,7 @@
 #include "app/main/HelpTopics.h"
 #include "app/model/constants.h"
 #include "app/model/vars.h"
+#include "app/windows/EditorHooks.h"
 
 TWatchForm *WatchForm = nullptr;
 
@@ -46,6 +47,8 @@ TWatchForm::TWatchForm(const std::string &watchFile, QWidget *parent)
     if (!watchFile_.empty() && std::filesystem::exists(watchFile_)) LoadWatchList(watchFile_);
     WatchForm = this;
     WatchWinOpen = true;
+    // The cell editors refresh this window on OK.
+    EditorHooks.WatchRunUpdate = [this] { RunUpdate(); };
     RunUpdate();
 }
 
@@ -53,6 +56,7 @@ TWatchForm::~TWatchForm() {
     if (WatchForm == this) {
         WatchForm = nullptr;
         WatchWinOpen = false;
+        EditorHooks.WatchRunUpdate = nullptr;
     }
 }
 
@@ -110,12 +114,14 @@ void TWatchForm::ShowPopup(const QPoint &at) {
         });
         action->setCheckable(true);
         action->setActionGroup(group);
+        action->setChecked(format->isEnabled() && LegacyFormat(item) == f);
         if (f == AS_BIN) action->setEnabled(code >= T_SCHAR && code <= T_UINT);
     }
     popup_->popup(grid_->viewport()->mapToGlobal(at));
 }
 
 void TWatchForm::closeEvent(QCloseEvent *event) {
+    if (WatchForm == this) EditorHooks.WatchRunUpdate = nullptr;
     if (!watchFile_.empty()) SaveWatchList(watchFile_);
     emit closed();
     event->accept();

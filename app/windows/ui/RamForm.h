@@ -21,7 +21,8 @@ class TRamForm : public TMemoryForm {
     GridAction Click(const std::string &id) override { return presenter_->MenuClick(id); }
     std::optional<uint32_t> EditorAddress() override { return presenter_->SelectedAddress(); }
     void ShowSelection() override;
-    void FormClose() override { presenter_->FormClose(); }
+    // Also takes back the editors' hooks.
+    void FormClose() override;
 
   private:
     std::unique_ptr<RamWindow> presenter_;

@@ -19,6 +19,14 @@ namespace {
 
 constexpr int LabelWidth = 36;
 constexpr int EditWidth = 38;
+
+// The label before an edit has a name of its own, so that Enter finds the edit by its name:
+// "Port0_Pins_Edit" has "Port0_Pins_Label", "scon1_edit" has "scon1_label".
+std::string EditLabelName(std::string name) {
+    if (name.ends_with("_Edit")) return name.replace(name.size() - 4, 4, "Label");
+    if (name.ends_with("_edit")) return name.replace(name.size() - 4, 4, "label");
+    return name + "_Label";
+}
 constexpr int BoxWidth = 18;
 
 QColor MarkColour(ValueMark mark, const QPalette &window) {
@@ -119,11 +127,7 @@ QWidget *TRegisterForm::Control(const std::string &name, QWidget *parent) {
         layout->setSpacing(3);
         if (!w.Edits[i].Caption.empty()) {
             auto *label = new QLabel(QString::fromStdString(w.Edits[i].Caption), box);
-            // "Port0_Pins_Edit" has the label "Port0_Pins_Label".
-            std::string labelName = name;
-            if (labelName.size() > 5 && labelName.ends_with("_Edit"))
-                labelName.replace(labelName.size() - 4, 4, "Label");
-            label->setObjectName(QString::fromStdString(labelName));
+            label->setObjectName(QString::fromStdString(EditLabelName(name)));
             // Wider only for a caption that would not fit ("T2CON").
             label->setFixedWidth(
                 std::max(LabelWidth, label->fontMetrics().horizontalAdvance(label->text()) + 2));

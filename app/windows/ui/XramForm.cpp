@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "app/model/constants.h"
+#include "app/windows/EditorHooks.h"
 #include "app/windows/ui/XramGotoForm.h"
 #include "app/windows/ui/XramPageForm.h"
 
@@ -25,10 +26,13 @@ TXramForm::TXramForm(QWidget *parent)
     connect(XRamTimer, &QTimer::timeout, this, [this] { presenter_->TimerTick(); });
     XRamTimer->start();
     XramWinOpen = true;
+    // The external memory editor and the hardware breakpoint dialog repaint this window on OK.
+    EditorHooks.XramWindowResetUpdate = [this] { presenter_->ResetUpdate(); };
+    EditorHooks.XramWindowBreakUpdate = [this] { presenter_->BreakUpdate(); };
 }
 
 TXramForm::~TXramForm() {
-    if (XramWindow::Open() == presenter_.get()) presenter_->FormClose();
+    if (XramWindow::Open() == presenter_.get()) FormClose();
     DestroyGrid();
 }
 
@@ -60,4 +64,6 @@ void TXramForm::showEvent(QShowEvent *event) {
 void TXramForm::FormClose() {
     XRamTimer->stop();
     presenter_->FormClose();
+    EditorHooks.XramWindowResetUpdate = nullptr;
+    EditorHooks.XramWindowBreakUpdate = nullptr;
 }

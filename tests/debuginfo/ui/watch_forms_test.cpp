@@ -183,15 +183,20 @@ TEST_P(WatchBoardFetchForms, DefaultWindowShowsTheBoardsValues) {
     }
     EXPECT_EQ(Cell(grid, 0, 2).toStdString(), CharText(0x10));
 
-    // Saved, then reopened over a board that has moved on: nothing stale is shown.
+    // Saved, then reopened over a board that has moved on: the window shows what the file stored until
+    // the next RunUpdate reads the board and paints the change red.
+    const std::string stored = CharText(0x10);
     WatchDebugForm->close();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(WatchDebugForm, nullptr);
     FakeBoard::Xdata[0x10] = 0x43;
     OpenWatchWindow();
     ASSERT_NE(WatchDebugForm, nullptr);
-    EXPECT_EQ(Cell(WatchDebugForm->Grid(), 0, 2).toStdString(), CharText(0x10));
+    EXPECT_EQ(Cell(WatchDebugForm->Grid(), 0, 2).toStdString(), stored);
     EXPECT_NE(WatchDebugForm->Grid()->item(0, 2)->foreground().color(), QColor(Qt::red));
+    WatchDebugForm->RunUpdate();
+    EXPECT_EQ(Cell(WatchDebugForm->Grid(), 0, 2).toStdString(), CharText(0x10));
+    EXPECT_EQ(WatchDebugForm->Grid()->item(0, 2)->foreground().color() == QColor(Qt::red), Hardware());
 }
 
 // The legacy model with one module: the byte `g` at external 0x30, `board` on the board and `image` in

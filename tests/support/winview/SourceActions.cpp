@@ -2,15 +2,22 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QTreeWidget>
 
 #include <cstdio>
 
 #include "app/debuginfo/TextUtil.h"
 #include "app/debuginfo/ui/SourceForm.h"
 #include "app/debuginfo/ui/SymbolForms.h"
+#include "app/debuginfo/ui/WatchDebugWin.h"
+#include "app/debuginfo/ui/WatchDrop.h"
+#include "app/debuginfo/ui/WatchGrid.h"
+#include "app/debuginfo/ui/WatchWin.h"
 #include "app/main/ui/MainForm.h"
+#include "app/model/constants.h"
 #include "app/model/trace.h"
 #include "app/model/vars.h"
+#include "tests/support/dragdrop/drag_drop.h"
 #include "tests/support/winview/Widgets.h"
 
 std::string SourceMenuAction(const std::string &file) {
@@ -58,11 +65,26 @@ void DumpSourceForm(QWidget *form) {
             std::printf("TSourceForm.back.%zu=%s\n", line, LineBackName(backs[line]));
 }
 
+namespace {
+
+// Drags the explorer's selected node onto the watch window through Qt's drag and drop events, as
+// the mouse would. Prints drop=accepted or drop=ignored.
+void DropOnWatchWindow(TSymbolTreeForm *explorer) {
+    // The user opens the window to drop on first.
+    if (!WatchWinOpen && OpenWatchWindow) OpenWatchWindow();
+    WatchGrid *grid = LegacySymbolMode ? (WatchForm ? WatchForm->Grid() : nullptr)
+                                       : (WatchDebugForm ? WatchDebugForm->Grid() : nullptr);
+    const bool accepted = grid != nullptr && testing_support::DragAndDrop(explorer->Tree(), grid);
+    std::printf("drop=%s\n", accepted ? "accepted" : "ignored");
+}
+
+} // namespace
+
 std::string SymbolTreeAction(QWidget *form, const std::string &path, bool drop) {
     auto *explorer = qobject_cast<TSymbolTreeForm *>(form);
     if (explorer == nullptr) return "not a symbol explorer";
     if (!explorer->SelectPath(path)) return "no node " + path;
-    if (drop) explorer->AddSelectedToWatch();
+    if (drop) DropOnWatchWindow(explorer);
     return "";
 }
 

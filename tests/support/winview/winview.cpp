@@ -23,7 +23,8 @@
 //   --xram A:B               external bytes A..B-1 in the dump as XRAM=
 //   --core-dir DIR           core descriptions (read when the project opens)
 //   --source FILE            the Source menu's item FILE    --line TSourceForm=N  a click on line N
-//   --tree CLASS=PATH        selects the explorer's node    --drag CLASS=PATH  drops it on the watch window
+//   --tree CLASS=PATH        selects the explorer's node    --drag CLASS=PATH  drags it onto the watch
+//                            window (opened first) through Qt's drag and drop events: drop=accepted|ignored
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

@@ -1,0 +1,180 @@
+// The debug-information windows in the running main window: the explorers' pictures per node, no
+// source window for a missing source file, the legacy watch window's popup on the current display
+// format and its files without the header, and the default watch window's values as a watch file
+// stored them.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTreeWidget>
+#include <string>
+
+#include "app/debuginfo/LegacyWatch.h"
+#include "app/debuginfo/WatchDebugList.h"
+#include "app/debuginfo/ui/SourceForm.h"
+#include "app/debuginfo/ui/SymbolForms.h"
+#include "app/debuginfo/ui/SymbolImages.h"
+#include "app/debuginfo/ui/WatchDebugWin.h"
+#include "app/debuginfo/ui/WatchGrid.h"
+#include "app/debuginfo/ui/WatchWin.h"
+#include "app/main/ui/MainForm.h"
+#include "app/model/constants.h"
+#include "app/model/vars.h"
+#include "tests/main/main_fixture.h"
+#include "tests/main/ui/wait_for.h"
+
+namespace {
+
+using main_test::WaitFor;
+
+QImage Picture(const QIcon &icon) {
+    return icon.pixmap(16, 16).toImage();
+}
+
+class DebugWindowsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        form_ = std::make_unique<TMainForm>();
+        form_->resize(1280, 800);
+        form_->show();
+    }
+    void TearDown() override {
+        form_->close();
+        form_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void Open(const std::string &project) {
+        OpenProjectFile(project);
+        ASSERT_TRUE(ProjectReady());
+        ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
+    }
+    std::string ExplorerProject() {
+        const main_test::fs::path fixtures = main_test::SourceDir() / "tests/debuginfo/fixtures/symboldebug";
+        for (const char *name : {"explorer.omf", "explorer.vexo"})
+            main_test::fs::copy_file(fixtures / name, scratch_.dir() / name);
+        return (scratch_.dir() / "explorer.vexo").string();
+    }
+    // The popup of a watch grid as it shows for the current row.
+    QMenu *Popup(WatchGrid *grid) {
+        emit grid->customContextMenuRequested(QPoint(1, 1));
+        QMenu *menu = nullptr;
+        for (QMenu *m : grid->parentWidget()->findChildren<QMenu *>(Qt::FindDirectChildrenOnly))
+            menu = m;
+        return menu;
+    }
+    static QAction *Item(QMenu *menu, const QString &caption) {
+        for (QAction *action : menu->actions()) {
+            if (action->text() == caption) return action;
+            if (action->menu() != nullptr)
+                if (QAction *inner = Item(action->menu(), caption)) return inner;
+        }
+        return nullptr;
+    }
+
+    platform::MessageRecorder messages_;
+    main_test::ScratchProject scratch_;
+    std::unique_ptr<TMainForm> form_;
+};
+
+// Each node shows the picture of the image index its tree gives it; nodes of one kind share one.
+TEST_F(DebugWindowsTest, TheExplorersShowTheImageOfEachNode) {
+    for (const bool legacy : {true, false}) {
+        Open(legacy ? scratch_.project() : ExplorerProject());
+        ASSERT_EQ(LegacySymbolMode, legacy);
+        form_->OpenWindow(WK_SYMBOL);
+        ASSERT_NE(SymbolExplorer, nullptr);
+        const std::vector<SymbolTreeRow> rows = legacy ? LegacySymbolRows() : DefaultSymbolRows();
+        std::size_t row = 0, pictured = 0;
+        for (QTreeWidgetItemIterator it(SymbolExplorer->Tree()); *it != nullptr; ++it, ++row) {
+            ASSERT_LT(row, rows.size());
+            const QIcon icon = (*it)->icon(0);
+            EXPECT_EQ(icon.isNull(), rows[row].Image < 0) << rows[row].Text;
+            if (icon.isNull()) continue;
+            EXPECT_EQ(Picture(icon), Picture(SymbolImage(legacy, rows[row].Image))) << rows[row].Text;
+            ++pictured;
+        }
+        EXPECT_EQ(row, rows.size());
+        EXPECT_GT(pictured, 3u);
+        CloseProject();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // Different kinds, different pictures.
+    EXPECT_NE(Picture(SymbolImage(false, 4)), Picture(SymbolImage(false, 5))); // signed and unsigned char
+    EXPECT_NE(Picture(SymbolImage(true, 1)), Picture(SymbolImage(true, 19)));  // modules with(out) libraries
+    EXPECT_TRUE(SymbolImage(true, 20).isNull());
+    EXPECT_TRUE(SymbolImage(false, -1).isNull());
+}
+
+TEST_F(DebugWindowsTest, AMissingSourceFileMakesNoWindowAndTheMessageStays) {
+    Open(scratch_.project());
+    ASSERT_FALSE(SourceWinOpen);
+    // The file goes after the program was loaded.
+    main_test::fs::remove(scratch_.dir() / "demo.c");
+    messages_.Clear();
+    form_->OpenWindow(WK_SOURCE);
+    QApplication::processEvents();
+    ASSERT_EQ(messages_.Texts().size(), 1u);
+    EXPECT_EQ(messages_.Texts()[0].rfind("File ", 0), 0u);
+    EXPECT_NE(messages_.Texts()[0].find("demo.c not found."), std::string::npos) << messages_.Texts()[0];
+    EXPECT_FALSE(SourceWinOpen);
+    EXPECT_EQ(form_->Mdi()->findChild<TSourceForm *>(), nullptr);
+    // The opener stays usable: the file back, the window opens.
+    main_test::fs::copy_file(main_test::SourceDir() / "data/demo/demo.c", scratch_.dir() / "demo.c");
+    form_->OpenWindow(WK_SOURCE);
+    EXPECT_TRUE(SourceWinOpen);
+}
+
+TEST_F(DebugWindowsTest, TheLegacyPopupChecksTheFormatAndAFileWithoutTheHeaderEmptiesTheList) {
+    Open(scratch_.project());
+    form_->OpenWindow(WK_SYMBOL);
+    ASSERT_TRUE(SymbolExplorer->SelectPath("Global Symbols/prime_count"));
+    SymbolExplorer->AddSelectedToWatch();
+    ASSERT_NE(WatchForm, nullptr);
+    WatchGrid *grid = WatchForm->Grid();
+    grid->setCurrentCell(0, 1);
+    QMenu *menu = Popup(grid);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(Item(menu, "Default")->isChecked());
+    Item(menu, "Hex")->trigger();
+    menu = Popup(grid);
+    EXPECT_TRUE(Item(menu, "Hex")->isChecked());
+    EXPECT_FALSE(Item(menu, "Default")->isChecked());
+
+    const std::string other = (scratch_.dir() / "other.wch").string();
+    main_test::WriteText(other, std::string("\x05v2.02", 6));
+    ChooseWatchFileToLoad = [other](QWidget *) { return other; };
+    Item(Popup(grid), "Load from file...")->trigger();
+    EXPECT_TRUE(LegacyWatches.WatchList.empty());
+    EXPECT_EQ(grid->item(0, 1) ? grid->item(0, 1)->text() : QString(), "");
+}
+
+// A watch file's rows show the values it stored until the next command reads them (and paints red
+// those that differ).
+TEST_F(DebugWindowsTest, TheDefaultWindowShowsTheStoredValuesUntilTheNextCommand) {
+    Open(ExplorerProject());
+    form_->OpenWindow(WK_SYMBOL);
+    ASSERT_TRUE(SymbolExplorer->SelectPath("EXPLORER/ticks"));
+    SymbolExplorer->AddSelectedToWatch();
+    ASSERT_NE(WatchDebugForm, nullptr);
+    ASSERT_EQ(WatchDebugList.size(), 1u);
+    // A file whose row holds 0x42 while the memory holds 0x05.
+    CpuState.Iram[0x30].Value = 0x05;
+    WatchDebugList[0].Value = WatchValue{WV_BYTE, 0x42};
+    const std::string file = (scratch_.dir() / "stored.wch").string();
+    ASSERT_TRUE(SaveWatchDebugList(file));
+    WatchDebugList.clear();
+    ChooseWatchFileToLoad = [file](QWidget *) { return file; };
+    Item(Popup(WatchDebugForm->Grid()), "Load from file..")->trigger();
+    WatchGrid *grid = WatchDebugForm->Grid();
+    EXPECT_EQ(grid->item(0, 2)->text(), "66 'B'");
+    form_->Action(CTL_STEP_INTO)->trigger();
+    ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
+    EXPECT_NE(grid->item(0, 2)->text(), "66 'B'");
+    EXPECT_EQ(grid->item(0, 2)->foreground().color(), QColor(Qt::red));
+}
+
+} // namespace

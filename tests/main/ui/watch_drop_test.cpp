@@ -1,0 +1,196 @@
+// Symbols dragged from the symbol explorer and dropped on the watch window, in the running main
+// window with real programs, through Qt's drag and drop events: the legacy pair (SDCC programs) and
+// the default pair (an OMF-51 program); drags of anything else are not taken; and drops that must
+// not lose an entry: another module's local, arrays of structures and of two dimensions unfolded,
+// and a watch window already holding many rows.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMimeData>
+#include <QTreeWidget>
+#include <string>
+#include <vector>
+
+#include "app/debuginfo/LegacyWatch.h"
+#include "app/debuginfo/WatchDebugList.h"
+#include "app/debuginfo/ui/SymbolForms.h"
+#include "app/debuginfo/ui/WatchDebugWin.h"
+#include "app/debuginfo/ui/WatchGrid.h"
+#include "app/debuginfo/ui/WatchWin.h"
+#include "app/main/ui/MainForm.h"
+#include "app/model/constants.h"
+#include "app/model/vars.h"
+#include "tests/main/main_fixture.h"
+#include "tests/main/ui/wait_for.h"
+#include "tests/support/dragdrop/drag_drop.h"
+
+namespace {
+
+using main_test::WaitFor;
+using main_test::fs::path;
+
+class WatchDropTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        form_ = std::make_unique<TMainForm>();
+        form_->resize(1280, 800);
+        form_->show();
+    }
+    void TearDown() override {
+        form_->close();
+        form_.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // A project over a program of the source tree (copied with its companions), demo's core.
+    std::string Project(const path &folder, const std::vector<std::string> &files, const std::string &program,
+                        const char *type) {
+        for (const std::string &file : files)
+            main_test::fs::copy_file(main_test::SourceDir() / folder / file, scratch_.dir() / file);
+        std::string text = main_test::ReadText(scratch_.dir() / "demo.vexo");
+        text.replace(text.find("FILE_TYPE=CDB"), 13, std::string("FILE_TYPE=") + type);
+        text.replace(text.find("./demo.cdb"), 10, "./" + program);
+        text.replace(text.find("RUNTOMAIN=TRUE"), 14, "RUNTOMAIN=FALSE");
+        const path project = scratch_.dir() / "drop.vexo";
+        main_test::WriteText(project, text);
+        return project.string();
+    }
+    void Open(const std::string &project) {
+        OpenProjectFile(project);
+        ASSERT_TRUE(ProjectReady());
+        ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
+        form_->OpenWindow(WK_SYMBOL);
+        form_->OpenWindow(WK_WATCH);
+        ASSERT_NE(SymbolExplorer, nullptr);
+        ASSERT_NE(Grid(), nullptr);
+    }
+    static WatchGrid *Grid() {
+        if (WatchForm != nullptr) return WatchForm->Grid();
+        return WatchDebugForm != nullptr ? WatchDebugForm->Grid() : nullptr;
+    }
+    // Selects the explorer's node and drags it onto the watch window.
+    static bool Drop(const std::string &node) {
+        EXPECT_TRUE(SymbolExplorer->SelectPath(node)) << node;
+        return testing_support::DragAndDrop(SymbolExplorer->Tree(), Grid());
+    }
+    static std::vector<std::string> LegacyNames() {
+        std::vector<std::string> names;
+        for (const WatchSymbolType &w : LegacyWatches.WatchList)
+            names.push_back(w.Name);
+        return names;
+    }
+    static std::string GridText(int row, int column) {
+        const QTableWidgetItem *item = Grid()->item(row, column);
+        return item ? item->text().trimmed().toStdString() : std::string();
+    }
+
+    platform::MessageRecorder messages_;
+    main_test::ScratchProject scratch_;
+    std::unique_ptr<TMainForm> form_;
+};
+
+TEST_F(WatchDropTest, TheLegacyExplorersSymbolIsAddedAsTheWindowShowsIt) {
+    Open(scratch_.project());
+    ASSERT_TRUE(LegacySymbolMode);
+    EXPECT_TRUE(Drop("Global Symbols/prime_count"));
+    EXPECT_TRUE(Drop("demo/find_primes/Block/count"));
+    EXPECT_EQ(LegacyNames(), (std::vector<std::string>{"prime_count", "count"}));
+    EXPECT_EQ(GridText(0, 1), "prime_count");
+    EXPECT_EQ(GridText(1, 1), "count");
+    // The legacy window takes any node of the tree; a function adds nothing.
+    EXPECT_TRUE(Drop("demo/find_primes"));
+    EXPECT_EQ(LegacyWatches.WatchList.size(), 2u);
+    // The selection stays where the drag began (only "Add Symbol to Watch..." moves it on).
+    EXPECT_EQ(SymbolExplorer->Tree()->currentItem()->text(0), "find_primes");
+}
+
+TEST_F(WatchDropTest, TheDefaultExplorersWatchableSymbolsAreAddedAndOthersRefused) {
+    Open(Project("tests/debuginfo/fixtures/symboldebug", {"explorer.omf"}, "explorer.omf", "OMF"));
+    ASSERT_FALSE(LegacySymbolMode);
+    EXPECT_TRUE(Drop("EXPLORER/ticks"));
+    EXPECT_TRUE(Drop("EXPLORER/count/n"));
+    EXPECT_TRUE(Drop("Global Symbols/P1"));
+    // A function and a module are no watch: the drop is not taken.
+    EXPECT_FALSE(Drop("EXPLORER/main"));
+    EXPECT_FALSE(Drop("EXPLORER"));
+    ASSERT_EQ(WatchDebugList.size(), 3u);
+    EXPECT_EQ(WatchDebugList[0].Name, "ticks");
+    EXPECT_EQ(WatchDebugList[1].Name, "n");
+    EXPECT_EQ(WatchDebugList[2].Name, "P1");
+    EXPECT_EQ(GridText(2, 1), "P1");
+}
+
+// Data that is no node of the explorer: text, the watch grid's own element rows.
+TEST_F(WatchDropTest, DragsFromAnywhereElseAreNotTaken) {
+    for (const bool legacy : {true, false}) {
+        Open(legacy
+                 ? scratch_.project()
+                 : Project("tests/debuginfo/fixtures/symboldebug", {"explorer.omf"}, "explorer.omf", "OMF"));
+        ASSERT_TRUE(Drop(legacy ? "Global Symbols/primes" : "EXPLORER/table"));
+        Grid()->setCurrentCell(0, 1);
+        Grid()->Toggle(); // unfolds the array: element rows
+        QMimeData text;
+        text.setText("primes");
+        EXPECT_FALSE(testing_support::DropOnto(&text, Grid()->viewport()));
+        Grid()->setCurrentCell(1, 1);
+        EXPECT_FALSE(testing_support::DragAndDrop(Grid(), Grid())) << "an element row of the grid itself";
+        EXPECT_EQ(legacy ? LegacyWatches.WatchList.size() : WatchDebugList.size(), legacy ? 1u : 9u);
+        CloseProject();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(WatchDropTest, AnotherModulesLocalIsWatchedInItsModule) {
+    Open(Project("tests/debuginfo/fixtures/multi", {"main.cdb", "main.ihx", "main.c", "Util.c"}, "main.cdb",
+                 "CDB"));
+    EXPECT_TRUE(Drop("Global Symbols/total"));
+    EXPECT_TRUE(Drop("Util/util_add/Block/calls"));
+    EXPECT_EQ(LegacyNames(), (std::vector<std::string>{"total", "calls"}));
+    form_->Action(CTL_STEP_INTO)->trigger();
+    ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
+    EXPECT_EQ(GridText(1, 1), "calls");
+    EXPECT_NE(GridText(1, 3), "");
+}
+
+// Arrays of structures and of two dimensions, unfolded down to members and elements after the drop,
+// then another drop: every row stays.
+TEST_F(WatchDropTest, StructureMembersAndArrayElementsKeepEveryEntry) {
+    Open(
+        Project("tests/debuginfo/fixtures/watch", {"wprog.cdb", "wprog.ihx", "wprog.c"}, "wprog.cdb", "CDB"));
+    EXPECT_TRUE(Drop("Global Symbols/nodes"));
+    EXPECT_TRUE(Drop("Global Symbols/grid"));
+    const auto unfold = [](int row) {
+        Grid()->setCurrentCell(row, 1);
+        Grid()->Toggle();
+    };
+    unfold(0); // nodes: [0] [1] [2]
+    unfold(1); // nodes[0]: its members
+    ASSERT_EQ(GridText(2, 1), "|--> v");
+    const int gridRow = Grid()->rowCount() - 1;
+    unfold(gridRow);     // grid: [0] [1]
+    unfold(gridRow + 1); // grid[0]: its three elements
+    const int rows = Grid()->rowCount();
+    EXPECT_TRUE(Drop("Global Symbols/dbyte"));
+    EXPECT_EQ(LegacyNames(), (std::vector<std::string>{"nodes", "grid", "dbyte"}));
+    EXPECT_EQ(Grid()->rowCount(), rows + 1);
+    EXPECT_EQ(GridText(rows, 1), "dbyte");
+}
+
+TEST_F(WatchDropTest, AWindowFullOfRowsTakesOneMore) {
+    Open(Project("tests/debuginfo/fixtures/symboldebug", {"explorer.omf"}, "explorer.omf", "OMF"));
+    ASSERT_TRUE(Drop("EXPLORER/table"));
+    Grid()->setCurrentCell(0, 1);
+    Grid()->Toggle(); // eight element rows
+    for (int i = 0; i < 300; ++i)
+        ASSERT_TRUE(Drop("EXPLORER/ticks"));
+    ASSERT_GT(Grid()->rowCount() * Grid()->rowHeight(0), Grid()->viewport()->height())
+        << "the window is full";
+    EXPECT_TRUE(Drop("EXPLORER/cursor"));
+    ASSERT_EQ(WatchDebugList.size(), 1u + 8u + 300u + 1u);
+    EXPECT_EQ(WatchDebugList.front().Name, "table");
+    EXPECT_EQ(WatchDebugList.back().Name, "cursor");
+    EXPECT_EQ(GridText(Grid()->rowCount() - 1, 1), "cursor");
+}
+
+} // namespace

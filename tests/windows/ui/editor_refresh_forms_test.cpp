@@ -1,0 +1,229 @@
+// What the user sees right after OK in a cell editor or the hardware breakpoint dialog, with the real
+// memory and watch windows open (no recorders): the new value and its corner in the window at once,
+// the SFR cell black, the watch window's value, and the corners the dialog changed. Also the bad
+// cases: an edit while a run refreshes the windows, and the watch window closed under an open editor.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "app/debuginfo/WatchDebugList.h"
+#include "app/debuginfo/ui/WatchDebugWin.h"
+#include "app/debuginfo/ui/WatchGrid.h"
+#include "app/model/BreakPoints.h"
+#include "app/model/GlobalReset.h"
+#include "app/model/constants.h"
+#include "app/model/vars.h"
+#include "app/windows/EditorHooks.h"
+#include "app/windows/ui/BreakForm.h"
+#include "app/windows/ui/CellEditForm.h"
+#include "app/windows/ui/MemoryGridView.h"
+#include "app/windows/ui/RamForm.h"
+#include "app/windows/ui/SfrForm.h"
+#include "app/windows/ui/ValueEditWidget.h"
+#include "app/windows/ui/XramForm.h"
+#include "platform/main_thread.h"
+
+namespace {
+
+void Flush() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+}
+
+template <class T = QWidget> T *Child(const QWidget *form, const char *name) {
+    T *child = form->findChild<T *>(name);
+    if (child == nullptr) ADD_FAILURE() << "no control " << name;
+    return child;
+}
+
+// Serves the main thread until `done` holds; false when it has not after a minute (a hang).
+template <class Done> bool ServeUntil(Done done) {
+    QElapsedTimer hang;
+    hang.start();
+    while (!done() && hang.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::AllEvents, 1);
+    return done();
+}
+
+void Type(ValueEditWidget *edit, const QString &text) {
+    QTest::mouseDClick(edit, Qt::LeftButton);
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+
+// A grid cell as the view shows it: text, colour and corner.
+struct Shown {
+    QString Text;
+    QColor Colour;
+    int Mark = 0;
+};
+
+template <class Form> std::optional<Shown> CellOf(Form *form, uint32_t address) {
+    const MemoryGridModel *model = form->Grid()->Model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        for (int col = 0; col < model->columnCount(); ++col) {
+            const CellView cell = form->Presenter().Cell(row, col + 1);
+            if (!cell.HasAddress || cell.Address != address) continue;
+            const QModelIndex index = model->index(row, col);
+            return Shown{model->data(index, Qt::DisplayRole).toString(),
+                         model->data(index, Qt::ForegroundRole).template value<QColor>(),
+                         model->data(index, BreakMarkRole).toInt()};
+        }
+    return std::nullopt;
+}
+
+class EditorRefreshTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ResetGlobalState();
+        XdataMemory.Data.assign(0x10000, 0);
+        area_ = std::make_unique<QMdiArea>();
+        area_->resize(1200, 900);
+        area_->show();
+    }
+    void TearDown() override {
+        area_->closeAllSubWindows();
+        area_.reset();
+        Flush();
+        ResetGlobalState();
+    }
+    template <class Form> Form *Show(Form *form) {
+        area_->addSubWindow(form)->show();
+        QApplication::processEvents();
+        return form;
+    }
+    // The default watch window with one unsigned char of internal RAM at `address`.
+    TWatchDebugForm *WatchOfRam(uint8_t address) {
+        DebugModules = {{"MAIN", {}}};
+        auto *watch = Show(new TWatchDebugForm(""));
+        AddWatchDebugSymbol(DebugSymbolType{"v", address, T_UCHAR, 0, MS_DATA, 0, 0, 0}, false);
+        watch->WatchDisplay();
+        return watch;
+    }
+    // Types `value` into the editor, ticks its software Write box and presses OK.
+    void EditAndOk(CellKind kind, uint32_t address, const char *value, bool softWrite) {
+        TCellEditForm *editor = OpenCellEditor(kind, address, area_.get());
+        ASSERT_NE(editor, nullptr);
+        Type(Child<ValueEditWidget>(editor, "ValueEdit"), value);
+        if (softWrite) Child<QCheckBox>(editor, "SoftWrite")->click();
+        Child<QPushButton>(editor, "OkButton")->click();
+        Flush();
+    }
+    std::unique_ptr<QMdiArea> area_;
+};
+
+TEST_F(EditorRefreshTest, RamEditShowsTheValueTheCornerAndTheWatchAtOnce) {
+    auto *ram = Show(new TRamForm);
+    TWatchDebugForm *watch = WatchOfRam(0x24);
+    ASSERT_EQ(CellOf(ram, 0x24)->Text, "0x00");
+    EditAndOk(CellKind::Ram, 0x24, "0x55", true);
+    const Shown cell = *CellOf(ram, 0x24);
+    EXPECT_EQ(cell.Text, "0x55");
+    EXPECT_EQ(cell.Mark, int(BreakMark::Soft));
+    EXPECT_EQ(watch->Grid()->item(0, 2)->text(), "85 'U'");
+    EXPECT_EQ(watch->Grid()->item(0, 2)->foreground().color(), QColor(Qt::red));
+}
+
+TEST_F(EditorRefreshTest, XramEditShowsTheValueAndTheCornerAtOnce) {
+    auto *xram = Show(new TXramForm);
+    EditAndOk(CellKind::Xram, 0x10, "0x5A", true);
+    const Shown cell = *CellOf(xram, 0x10);
+    EXPECT_EQ(cell.Text, "0x5A");
+    EXPECT_EQ(cell.Mark, int(BreakMark::Soft));
+}
+
+TEST_F(EditorRefreshTest, SfrEditPaintsTheEditedCellBlack) {
+    // The register views' own refresh follows the SFR window's repaint, as in the program.
+    auto *sfr = Show(new TSfrForm);
+    EditorHooks.RefreshRegisterViews = [sfr] { sfr->Presenter().RunUpdate(); };
+    EditAndOk(CellKind::Sfr, 0x90, "0x3C", true);
+    const Shown cell = *CellOf(sfr, 0x90);
+    EXPECT_EQ(cell.Text, "0x3C");
+    EXPECT_NE(cell.Colour, QColor(Qt::red));
+    EXPECT_EQ(cell.Mark, int(BreakMark::Soft));
+}
+
+TEST_F(EditorRefreshTest, BreakpointDialogOkRedrawsTheCornersOfTheThreeWindows) {
+    ProjectSettings.TargetType = 1; // the hardware corners
+    auto *ram = Show(new TRamForm);
+    auto *xram = Show(new TXramForm);
+    auto *sfr = Show(new TSfrForm);
+    IdmHardBreakpoint.Address = 0x30;
+    SfrHardBreakpoint.Address = 0x90;
+    XdmHardBreakpoint.Address = 0x20;
+    TBreakForm *dialog = ShowBreakForm(area_.get());
+    ASSERT_NE(dialog, nullptr);
+    for (const char *box : {"IdmWrite", "SfrWrite", "XdmWrite"})
+        Child<QCheckBox>(dialog, box)->click();
+    Child<QPushButton>(dialog, "OkButton")->click();
+    Flush();
+    EXPECT_EQ(CellOf(ram, 0x30)->Mark, int(BreakMark::Hard));
+    EXPECT_EQ(CellOf(sfr, 0x90)->Mark, int(BreakMark::Hard));
+    EXPECT_EQ(CellOf(xram, 0x20)->Mark, int(BreakMark::Hard));
+}
+
+// The watch window closes while the editor is open: OK still stores the value and calls nothing
+// of the closed window.
+TEST_F(EditorRefreshTest, ClosingTheWatchWindowUnderAnOpenEditor) {
+    TWatchDebugForm *watch = WatchOfRam(0x24);
+    TCellEditForm *editor = OpenCellEditor(CellKind::Ram, 0x24, area_.get());
+    ASSERT_NE(editor, nullptr);
+    qobject_cast<QMdiSubWindow *>(watch->parentWidget())->close();
+    Flush();
+    ASSERT_EQ(WatchDebugForm, nullptr);
+    Type(Child<ValueEditWidget>(editor, "ValueEdit"), "0x66");
+    Child<QPushButton>(editor, "OkButton")->click();
+    Flush();
+    EXPECT_EQ(CpuState.Iram[0x24].Value, 0x66);
+    EXPECT_FALSE(EditorHooks.WatchRunUpdate);
+}
+
+// An edit while a run refreshes the windows: the run thread hands its refreshes over to the main
+// thread, where the editor's OK runs too; the edited value is in the window when both are done.
+TEST_F(EditorRefreshTest, EditingWhileARunRefreshesTheWindows) {
+    auto *ram = Show(new TRamForm);
+    TWatchDebugForm *watch = WatchOfRam(0x24);
+    TCellEditForm *editor = OpenCellEditor(CellKind::Ram, 0x24, area_.get());
+    ASSERT_NE(editor, nullptr);
+    Type(Child<ValueEditWidget>(editor, "ValueEdit"), "0x77");
+    constexpr int Refreshes = 200;
+    std::atomic<int> handed{0};
+    std::thread run([&] {
+        for (int i = 0; i < Refreshes; ++i) {
+            platform::RunOnMainThread([&] {
+                ram->Presenter().RunUpdate();
+                watch->RunUpdate();
+            });
+            ++handed;
+        }
+    });
+    // OK lands between two of the run's refreshes.
+    const bool half = ServeUntil([&] { return handed.load() >= Refreshes / 2; });
+    Child<QPushButton>(editor, "OkButton")->click();
+    const bool all = ServeUntil([&] { return handed.load() == Refreshes; });
+    if (!all) {
+        ADD_FAILURE() << "the run's refreshes hung";
+        return run.detach();
+    }
+    run.join();
+    EXPECT_TRUE(half);
+    Flush();
+    EXPECT_EQ(CpuState.Iram[0x24].Value, 0x77);
+    EXPECT_EQ(CellOf(ram, 0x24)->Text, "0x77");
+    EXPECT_EQ(watch->Grid()->item(0, 2)->text(), "119 'w'");
+    EXPECT_EQ(WatchDebugList.size(), 1u);
+}
+
+} // namespace
