@@ -10,6 +10,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QThread>
+#include <QWidget>
 
 #include <condition_variable>
 #include <deque>
@@ -176,6 +177,19 @@ MessageAnswer AnswerOf(int button, MessageButtons buttons) {
                                               : MessageAnswer::Cancel;
 }
 
+// A box opened while a stay-on-top window is up (the progress box of a session start) would open
+// behind it: such a box is owned by that window and stays on top too, so its buttons can be reached.
+QWidget *BoxOwner() {
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->isVisible() && (window->windowFlags() & Qt::WindowStaysOnTopHint)) return window;
+    return QApplication::activeWindow();
+}
+
+void OpenBox(QMessageBox &box) {
+    if (QWidget *owner = box.parentWidget(); owner && (owner->windowFlags() & Qt::WindowStaysOnTopHint))
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+}
+
 QString BoxText(std::string_view text) {
     const std::string shown = ShownLineBreaks(text);
     return QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
@@ -191,7 +205,8 @@ class QtMessages : public MessageHandler {
         RunOnMainThread([&] {
             QMessageBox box(IconOf(kind),
                             QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())),
-                            BoxText(text), ButtonsOf(buttons), QApplication::activeWindow());
+                            BoxText(text), ButtonsOf(buttons), BoxOwner());
+            OpenBox(box);
             box.setDefaultButton(ButtonOf(DefaultAnswer(buttons)));
             answer = AnswerOf(box.exec(), buttons);
         });
@@ -204,7 +219,8 @@ class QtMessages : public MessageHandler {
         RunOnMainThread([&] {
             QMessageBox box(IconOf(kind),
                             QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())),
-                            BoxText(text), QMessageBox::Ok, QApplication::activeWindow());
+                            BoxText(text), QMessageBox::Ok, BoxOwner());
+            OpenBox(box);
             box.setDetailedText(QString::fromUtf8(details.data(), static_cast<qsizetype>(details.size())));
             box.exec();
         });

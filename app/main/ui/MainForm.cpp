@@ -145,6 +145,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
     MainForm = this;
     setObjectName("MainForm");
     setWindowTitle(MainCaption);
+    KeepWindowsOnScreen();
     resize(1280, 800);
 
     auto *client = new QWidget(this);
