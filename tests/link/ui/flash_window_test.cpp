@@ -3,9 +3,11 @@
 // from qlbsim's --flash-dump when it ends.
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -33,7 +35,9 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path SourceDir() {
-    return fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
+    const char *dir = std::getenv("VEXO_SOURCE_DIR");
+    return dir != nullptr ? fs::path(dir)
+                          : fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
 }
 
 // Runs the event loop until `done` holds; a bound only ends a hang, and the caller says so.
@@ -69,9 +73,11 @@ class FlashFromWindowTest : public ::testing::Test {
     std::string Project() const { return (scratch_ / "demo-board.vexo").string(); }
 
     // Opens the board project, then programs the chip through the settings dialog as a user does.
-    void ProgramFromTheSettingsDialog(TMainForm &form) {
+    // `image` receives the program as the first opening loaded it.
+    void ProgramFromTheSettingsDialog(TMainForm &form, std::vector<uint8_t> &image) {
         OpenProjectFile(Project());
         ASSERT_TRUE(Serve([] { return ProjectReady() && !CommandRunning(); })) << "the board project hung";
+        image.assign(CodeMemory.begin(), CodeMemory.end());
         form.Action(CTL_SETTINGS)->trigger();
         TSettingsForm *settings = SettingsForm();
         ASSERT_NE(settings, nullptr);
@@ -79,7 +85,8 @@ class FlashFromWindowTest : public ::testing::Test {
         settings->FlashEnableCheckBox->click();
         TFlashPanelView *flash = settings->FlashView;
         flash->AutoDetectButton->click();
-        ASSERT_EQ(flash->DeviceComboBox->currentText(), "SST39SF010A");
+        ASSERT_TRUE(flash->DeviceComboBox->currentText().endsWith("SST39SF010A"))
+            << flash->DeviceComboBox->currentText().toStdString();
         for (QCheckBox *box : {flash->ReadIdCheck, flash->ClrLockCheckBox, flash->SetLockCheckBox,
                                flash->SpecifyAreasCheckBox})
             if (box->isChecked()) box->click();
@@ -113,8 +120,7 @@ TEST_F(FlashFromWindowTest, SettingsOkReloadsAndProgramsTheChipWithoutAQuestion)
         TMainForm form;
         form.show();
         QApplication::processEvents();
-        ProgramFromTheSettingsDialog(form);
-        image.assign(CodeMemory.begin(), CodeMemory.end());
+        ProgramFromTheSettingsDialog(form, image);
         CloseProject();
         QApplication::processEvents();
     }
@@ -125,7 +131,8 @@ TEST_F(FlashFromWindowTest, SettingsOkReloadsAndProgramsTheChipWithoutAQuestion)
     EXPECT_TRUE(questions.empty()) << questions.front();
     // The project file carries the flash keys of the dialog.
     const platform::IniFile ini(Project());
-    EXPECT_TRUE(ini.ReadBool("FLASH", "ENABLE", false));
+    EXPECT_EQ(ini.ReadString("FLASH", "ENABLE", ""), "TRUE");
+    EXPECT_EQ(ini.ReadString("FLASH", "DEVICE", ""), "SST39SF010A");
     board.stop();
     std::ifstream in(dump, std::ios::binary);
     const std::vector<uint8_t> cells((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -135,6 +142,38 @@ TEST_F(FlashFromWindowTest, SettingsOkReloadsAndProgramsTheChipWithoutAQuestion)
     for (size_t a = 0; a < image.size() && a < cells.size(); ++a)
         wrong += cells[a] != image[a];
     EXPECT_EQ(wrong, 0u) << "cells that differ from the program image";
+}
+
+// A chip that never ends its erase: one question, No (as Escape or the window's close give), a clean end
+// of the session start, and a project file that still holds the project.
+TEST_F(FlashFromWindowTest, AChipThatNeverEndsItsEraseAsksOnceAndEndsCleanly) {
+    qlbsim::QlbsimProcess board({"--free-run", "--project", (scratch_ / "demo.vexo").string(), "--core-dir",
+                                 (SourceDir() / "data/INI").string(), "--flash", "BF:B5:17",
+                                 "--never-ready"});
+    ASSERT_TRUE(board.started());
+    setenv("VEXO_QLB_SOCKET", board.socketPath().c_str(), 1);
+    platform::MessageRecorder messages;
+    messages.Answer(platform::MessageAnswer::Yes); // the reload
+    messages.Answer(platform::MessageAnswer::No);  // the first flash question
+    {
+        TMainForm form;
+        form.show();
+        QApplication::processEvents();
+        std::vector<uint8_t> image;
+        ProgramFromTheSettingsDialog(form, image);
+        CloseProject();
+        QApplication::processEvents();
+    }
+    std::vector<std::string> questions;
+    for (const std::string &text : messages.Texts())
+        if (text.find("Do you want continue ?") != std::string::npos) questions.push_back(text);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0], "Flash timeout (0x000000).\n\rDo you want continue ?");
+    const platform::IniFile ini(Project());
+    EXPECT_EQ(ini.ReadString("GENERAL", "NAME", ""), "demo-board");
+    EXPECT_EQ(ini.ReadString("PROGRAM", "FILE_PATH", ""), "./demo.cdb");
+    EXPECT_EQ(ini.ReadString("FLASH", "ENABLE", ""), "TRUE");
+    EXPECT_EQ(ini.ReadString("FLASH", "ERASE_SECTOR", ""), "TRUE");
 }
 
 } // namespace
