@@ -185,9 +185,25 @@ QWidget *BoxOwner() {
     return QApplication::activeWindow();
 }
 
+// Centres a box over its owner when it is shown: changing its flags took the dialog's own centring away.
+class CentreOnShow : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        auto *box = qobject_cast<QWidget *>(watched);
+        if (event->type() == QEvent::Show && box != nullptr && box->parentWidget() != nullptr)
+            box->move(box->parentWidget()->frameGeometry().center() - box->rect().center());
+        return false;
+    }
+};
+
 void OpenBox(QMessageBox &box) {
-    if (QWidget *owner = box.parentWidget(); owner && (owner->windowFlags() & Qt::WindowStaysOnTopHint))
-        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    QWidget *owner = box.parentWidget();
+    if (owner == nullptr || !(owner->windowFlags() & Qt::WindowStaysOnTopHint)) return;
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.installEventFilter(new CentreOnShow(&box));
 }
 
 QString BoxText(std::string_view text) {

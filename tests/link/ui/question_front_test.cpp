@@ -24,6 +24,8 @@ TEST(QuestionInFront, AQuestionOverTheProgressBoxStaysOnTopWithItsButtonsReachab
         EXPECT_TRUE(box->isVisible());
         EXPECT_EQ(box->parentWidget(), form);
         EXPECT_TRUE(box->windowFlags() & Qt::WindowStaysOnTopHint);
+        // Over the progress box, not at the screen's corner.
+        EXPECT_LE((box->frameGeometry().center() - form->frameGeometry().center()).manhattanLength(), 8);
         QAbstractButton *yes = box->button(QMessageBox::Yes);
         ASSERT_NE(yes, nullptr);
         EXPECT_TRUE(yes->isVisible() && yes->isEnabled());
