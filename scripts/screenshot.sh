@@ -8,7 +8,8 @@
 # update.png, splash.png, toolbars.png, prgwin.png, gotoaddr.png, ramedit.png, xramedit.png,
 # sfredit.png, hwbreak.png, ramwin.png, xramwin.png, sfrwin.png, xrampage.png and xramgoto.png; of
 # the source window and the symbol explorers: source.png, symbols.png and symboldebug.png; of the
-# watch windows: watch.png and watchdebug.png.
+# watch windows: watch.png and watchdebug.png; where windows open on two screen sizes:
+# placement-1600x1000.png, placement-1024x600.png, and a flash question: flash-question.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ -f build/release/build.ninja ] || cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -188,3 +189,17 @@ QT_QPA_PLATFORM=offscreen build/release/tests/agdi/ui/agdi-target-shot \
 cmake --build build/release -j3 --target agdi_flash_setup_view_tests
 QT_QPA_PLATFORM=offscreen DRIVER_FLASH_SETUP_PNG="$PWD/build/screenshots/driver-flash-setup.png" \
   build/release/tests/agdi/agdi_flash_setup_view_tests --gtest_filter='*PictureOnTheInstalledDevices' >/dev/null
+# Where windows open from a fresh profile on screens of 1600 x 1000 and 1024 x 600: the demo with its
+# source, program, three memory, watch and UART terminal windows (placement-1600x1000.png,
+# placement-1024x600.png); and the progress box of a flash programming with a question in front of it
+# (flash-question.png).
+cmake --build build/release -j3 --target placement_screenshot
+for size in 1600x1000 1024x600; do
+  screens="$scratch/screen-$size.json"
+  printf '{"screens": [{"name": "Screen", "x": 0, "y": 0, "width": %s, "height": %s, "logicalDpi": 96}]}\n' \
+    "${size%x*}" "${size#*x}" >"$screens"
+  QT_QPA_PLATFORM="offscreen:configfile=$screens" VEXO_SOURCE_DIR="$PWD" \
+    build/release/tests/main/placement_screenshot "$PWD/build/screenshots/placement-$size.png" >/dev/null
+done
+QT_QPA_PLATFORM="offscreen:configfile=$scratch/screen-1024x600.json" VEXO_SOURCE_DIR="$PWD" \
+  build/release/tests/main/placement_screenshot --flash-question "$PWD/build/screenshots/flash-question.png" >/dev/null

@@ -358,6 +358,9 @@ uint8_t FlashAutoDetect() {
         const uint8_t deviceId = FlashReadDeviceId();
         if (Matches(manufacturer, deviceId)) found = uint8_t(i);
     }
+    // The last identifier read leaves the chip in its identifier mode, where it takes no erase or program
+    // command: the probe ends with the chip back in read mode.
+    if (count > 0 && FlashLink.BoardConnected()) FlashReset();
     if (found == kNoFlashIndex) CurrentFlashDevice = before;
     if (!connected) FlashLink.DisconnectBoard();
     return found;

@@ -45,6 +45,29 @@ FormPlacementType ClampFormPlacement(const FormPlacementType &placement, std::in
     return fitted;
 }
 
+FormPlacementType DefaultFormPlacement(std::string_view section, const FormPlacementType &own,
+                                       std::int32_t areaWidth, std::int32_t areaHeight) {
+    FormPlacementType placement = own;
+    if (section == "TSourceForm") {
+        placement.Width = std::max<std::int32_t>(own.Width, std::int32_t(std::int64_t(areaWidth) * 3 / 5));
+        placement.Height = std::max(own.Height, areaHeight);
+    }
+    return ClampFormPlacement(placement, areaWidth, areaHeight);
+}
+
+FormPlacementType CentredFormPlacement(std::int32_t width, std::int32_t height, const FormPlacementType &over,
+                                       const FormPlacementType &screen) {
+    FormPlacementType placement;
+    placement.Width = width;
+    placement.Height = height;
+    placement.Left = std::int32_t(over.Left + (std::int64_t(over.Width) - width) / 2 - screen.Left);
+    placement.Top = std::int32_t(over.Top + (std::int64_t(over.Height) - height) / 2 - screen.Top);
+    placement = ClampFormPlacement(placement, screen.Width, screen.Height);
+    placement.Left += screen.Left;
+    placement.Top += screen.Top;
+    return placement;
+}
+
 std::optional<FormPlacementType> LoadFormPlacement(const std::filesystem::path &projectFile,
                                                    std::string_view section,
                                                    const FormPlacementType &defaults) {

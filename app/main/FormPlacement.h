@@ -41,6 +41,17 @@ void WriteFormPlacement(platform::IniFile &ini, std::string_view section, const 
 FormPlacementType ClampFormPlacement(const FormPlacementType &placement, std::int32_t areaWidth,
                                      std::int32_t areaHeight);
 
+// Where a window without a saved place opens: its own place fitted into the area. The source window
+// ("TSourceForm") is made at least three fifths of the area wide and the area's full height, so that it
+// shows its lines.
+FormPlacementType DefaultFormPlacement(std::string_view section, const FormPlacementType &own,
+                                       std::int32_t areaWidth, std::int32_t areaHeight);
+
+// A window of the given size centred over `over` (both in screen pixels), then moved and if need be
+// shrunk to lie wholly inside `screen`.
+FormPlacementType CentredFormPlacement(std::int32_t width, std::int32_t height, const FormPlacementType &over,
+                                       const FormPlacementType &screen);
+
 // ReadFormPlacement on a project file; nothing when there is no such file or section.
 std::optional<FormPlacementType> LoadFormPlacement(const std::filesystem::path &projectFile,
                                                    std::string_view section,

@@ -79,10 +79,20 @@ std::string HelpNotInstalledText(const std::filesystem::path &page) {
     return "The help file " + page.string() + " is not installed.";
 }
 
+std::string HelpNoViewerText(const std::filesystem::path &page) {
+    return "No browser or help viewer could be started to show the help file " + page.string() +
+           ". Open it by hand.";
+}
+
 void ShowHelpTopic(int context) {
     const std::filesystem::path page = HelpPage(context).value_or(*HelpPage(HelpTopicsContext));
-    const bool shown = Installed(page) && MainHooks.OpenDocument && MainHooks.OpenDocument(page.string());
-    if (!shown) platform::ShowMessage("Help", HelpNotInstalledText(page), platform::MessageKind::Warning);
+    if (!Installed(page)) {
+        platform::ShowMessage("Help", HelpNotInstalledText(page), platform::MessageKind::Warning);
+        return;
+    }
+    // The page is there: when nothing can show it, name it so that the user can open it by hand.
+    if (!MainHooks.OpenDocument || !MainHooks.OpenDocument(page.string()))
+        platform::ShowMessage("Help", HelpNoViewerText(page), platform::MessageKind::Warning);
 }
 
 void HelpTopicsCommand() {

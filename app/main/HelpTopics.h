@@ -33,6 +33,8 @@ std::filesystem::path HelpFolder();
 std::optional<std::filesystem::path> HelpPage(int context);
 // "The help file <path> is not installed."
 std::string HelpNotInstalledText(const std::filesystem::path &page);
+// The page is installed but no browser or help viewer could be started: names the page's path.
+std::string HelpNoViewerText(const std::filesystem::path &page);
 
 // Shows the page of `context` (Help Topics for a context without a page) through the desktop's
 // browser. A missing page, or one no browser shows, is reported (caption "Help"), never fatal.

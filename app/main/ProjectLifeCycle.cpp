@@ -87,6 +87,10 @@ void OpenProject() {
         if (ProjectSettings.ProjectOpen == 1) {
             LoadBreakpoints();
             FinishOpening();
+        } else {
+            // The program could not be loaded: the caption must not name a project that is not open.
+            CallHook(MainHooks.SetCaption, std::string(MainCaption));
+            CallHook(MainHooks.ControlsChanged);
         }
     } else if (TargetOps.Connect == nullptr) {
         platform::ShowMessage(TargetNotAvailableCaption, TargetNotAvailableText,

@@ -10,6 +10,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QThread>
+#include <QWidget>
 
 #include <condition_variable>
 #include <deque>
@@ -176,6 +177,35 @@ MessageAnswer AnswerOf(int button, MessageButtons buttons) {
                                               : MessageAnswer::Cancel;
 }
 
+// A box opened while a stay-on-top window is up (the progress box of a session start) would open
+// behind it: such a box is owned by that window and stays on top too, so its buttons can be reached.
+QWidget *BoxOwner() {
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->isVisible() && (window->windowFlags() & Qt::WindowStaysOnTopHint)) return window;
+    return QApplication::activeWindow();
+}
+
+// Centres a box over its owner when it is shown: changing its flags took the dialog's own centring away.
+class CentreOnShow : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        auto *box = qobject_cast<QWidget *>(watched);
+        if (event->type() == QEvent::Show && box != nullptr && box->parentWidget() != nullptr)
+            box->move(box->parentWidget()->frameGeometry().center() - box->rect().center());
+        return false;
+    }
+};
+
+void OpenBox(QMessageBox &box) {
+    QWidget *owner = box.parentWidget();
+    if (owner == nullptr || !(owner->windowFlags() & Qt::WindowStaysOnTopHint)) return;
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.installEventFilter(new CentreOnShow(&box));
+}
+
 QString BoxText(std::string_view text) {
     const std::string shown = ShownLineBreaks(text);
     return QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
@@ -191,7 +221,8 @@ class QtMessages : public MessageHandler {
         RunOnMainThread([&] {
             QMessageBox box(IconOf(kind),
                             QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())),
-                            BoxText(text), ButtonsOf(buttons), QApplication::activeWindow());
+                            BoxText(text), ButtonsOf(buttons), BoxOwner());
+            OpenBox(box);
             box.setDefaultButton(ButtonOf(DefaultAnswer(buttons)));
             answer = AnswerOf(box.exec(), buttons);
         });
@@ -204,7 +235,8 @@ class QtMessages : public MessageHandler {
         RunOnMainThread([&] {
             QMessageBox box(IconOf(kind),
                             QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())),
-                            BoxText(text), QMessageBox::Ok, QApplication::activeWindow());
+                            BoxText(text), QMessageBox::Ok, BoxOwner());
+            OpenBox(box);
             box.setDetailedText(QString::fromUtf8(details.data(), static_cast<qsizetype>(details.size())));
             box.exec();
         });

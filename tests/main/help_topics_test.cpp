@@ -131,7 +131,11 @@ TEST_F(HelpTopicsTest, AMissingPageOrNoBrowserIsReportedNeverFatal) {
     browserWorks_ = false; // no browser on this desktop
     ShowHelpTopic(7100);
     EXPECT_EQ(shown_, std::vector<std::string>{Page("7100.html").string()});
-    EXPECT_EQ(messages_.Texts().size(), 2u);
+    ASSERT_EQ(messages_.Texts().size(), 2u);
+    // The page is there: the message names it for opening by hand and does not call it missing.
+    EXPECT_EQ(messages_.Texts()[1], "No browser or help viewer could be started to show the help file " +
+                                        Page("7100.html").string() + ". Open it by hand.");
+    EXPECT_EQ(messages_.Texts()[1].find("not installed"), std::string::npos);
 }
 
 TEST_F(HelpTopicsTest, HelpPageArgumentNamesTheAbsolutePathOrSaysWhy) {

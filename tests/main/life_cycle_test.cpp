@@ -133,6 +133,26 @@ TEST_F(LifeCycleTest, HardwareProjectWithoutTheLinkReportsNotAvailable) {
     EXPECT_FALSE(ComputeControls(CurrentControlInputs())[CTL_RUN]);
 }
 
+// A program the project's file type cannot read ends the opening: the caption and the controls show
+// that no project is open, not the file of the project that failed.
+TEST_F(LifeCycleTest, FailedOpeningLeavesTheCaptionWithoutTheProject) {
+    platform::IniFile ini(scratch_.project());
+    ini.WriteString("PROGRAM", "FILE_TYPE", "OMF"); // an SDCC .cdb program named as OMF-51
+    ASSERT_TRUE(ini.UpdateFile());
+    int controlsChanged = 0;
+    MainHooks.ControlsChanged = [&] { ++controlsChanged; };
+    ProjectSettings.ProjectFile = scratch_.project();
+    OpenProject();
+    EXPECT_FALSE(ProjectReady());
+    ASSERT_FALSE(messages_.Texts().empty());
+    EXPECT_EQ(caption_, MainCaption);
+    EXPECT_GT(controlsChanged, 0);
+    const ControlStates controls = ComputeControls(CurrentControlInputs());
+    EXPECT_FALSE(controls[CTL_RUN]);
+    EXPECT_FALSE(controls[CTL_CLOSE_PROJECT]);
+    EXPECT_TRUE(controls[CTL_OPEN_PROJECT]);
+}
+
 TEST_F(LifeCycleTest, StepIntoExecutesOneInstructionAndEndsOnce) {
     Open();
     const int before = refreshes_;

@@ -1,8 +1,10 @@
 #include "app/main/ui/FormPlacementKeeper.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScreen>
 #include <string>
 
 #include "app/main/FormPlacement.h"
@@ -54,22 +56,87 @@ class FormPlacementKeeper : public QObject {
 
 } // namespace
 
+namespace {
+
+// Before the main window is laid out its area has no size yet: the main window's stands in.
+QSize AreaSize(const QMdiSubWindow *window) {
+    const QMdiArea *mdi = window->mdiArea();
+    return mdi == nullptr ? QSize() : mdi->isVisible() ? mdi->viewport()->size() : mdi->window()->size();
+}
+
+void Place(QMdiSubWindow *window, const FormPlacementType &place) {
+    window->setGeometry(place.Left, place.Top, place.Width, place.Height);
+}
+
+FormPlacementType PlacementOf(const QRect &rect) {
+    return {rect.left(), rect.top(), rect.width(), rect.height(), FS_NORMAL};
+}
+
+} // namespace
+
 void ShowWithFormPlacement(QMdiSubWindow *window) {
     const QRect own = window->geometry();
+    const std::string section = FormPlacementSection(window);
     const std::optional<FormPlacementType> saved =
-        LoadFormPlacement(ProjectSettings.ProjectFile, FormPlacementSection(window),
-                          {own.left(), own.top(), own.width(), own.height(), FS_NORMAL});
-    if (saved) {
-        // Before the main window is laid out its area has no size yet: the main window's stands in.
-        const QMdiArea *mdi = window->mdiArea();
-        const QSize area = mdi == nullptr     ? QSize()
-                           : mdi->isVisible() ? mdi->viewport()->size()
-                                              : mdi->window()->size();
-        const FormPlacementType place = ClampFormPlacement(*saved, area.width(), area.height());
-        window->setGeometry(place.Left, place.Top, place.Width, place.Height);
-    }
-    new FormPlacementKeeper(window);
+        LoadFormPlacement(ProjectSettings.ProjectFile, section, PlacementOf(own));
+    const QSize area = AreaSize(window);
+    if (saved) Place(window, ClampFormPlacement(*saved, area.width(), area.height()));
     window->show();
+    // Without a saved place the area has put the window where it likes: it must end inside the area.
+    if (!saved)
+        Place(window,
+              DefaultFormPlacement(section, PlacementOf(window->geometry()), area.width(), area.height()));
+    new FormPlacementKeeper(window);
     if (saved && saved->State == FS_MINIMIZED) window->showMinimized();
     if (saved && saved->State == FS_MAXIMIZED) window->showMaximized();
+}
+
+void CentreOverWindow(QWidget *window, const QWidget *over) {
+    QScreen *screen = over != nullptr ? over->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    // The frame of a window not shown yet is not known: its size stands in.
+    const QSize size = window->frameGeometry().size().expandedTo(window->size());
+    const FormPlacementType owner =
+        PlacementOf(over != nullptr ? over->frameGeometry() : screen->availableGeometry());
+    const FormPlacementType place =
+        CentredFormPlacement(size.width(), size.height(), owner, PlacementOf(screen->availableGeometry()));
+    const QSize frame = size - window->size();
+    window->move(place.Left, place.Top);
+    if (place.Width < size.width() || place.Height < size.height())
+        window->resize(place.Width - frame.width(), place.Height - frame.height());
+}
+
+namespace {
+
+// Moves, and if need be shrinks, every top-level window but the main window onto its screen when it is
+// shown: a dialog never opens with a part off the screen.
+class ScreenKeeper : public QObject {
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
+        auto *window = static_cast<QWidget *>(watched);
+        const Qt::WindowType type = window->windowType();
+        if (!window->isWindow() || window->inherits("QMainWindow")) return false;
+        if (type != Qt::Window && type != Qt::Dialog && type != Qt::Tool) return false;
+        if (QScreen *screen = window->screen()) {
+            const QRect frame = window->frameGeometry();
+            const FormPlacementType place = CentredFormPlacement(
+                frame.width(), frame.height(), PlacementOf(frame), PlacementOf(screen->availableGeometry()));
+            if (place.Left != frame.left() || place.Top != frame.top()) window->move(place.Left, place.Top);
+            if (place.Width < frame.width() || place.Height < frame.height())
+                window->resize(window->width() - (frame.width() - place.Width),
+                               window->height() - (frame.height() - place.Height));
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void KeepWindowsOnScreen() {
+    static ScreenKeeper *keeper = nullptr;
+    if (keeper != nullptr || QCoreApplication::instance() == nullptr) return;
+    keeper = new ScreenKeeper;
+    keeper->setParent(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(keeper);
 }

@@ -3,11 +3,20 @@
 // when the window opens, fitted into the MDI area, and the place is written when it closes.
 
 class QMdiSubWindow;
+class QWidget;
 
 // A form's own section name, when it is not its class name.
 inline constexpr const char *FormPlacementSectionProperty = "FormPlacementSection";
 
 // Places the window as its section says (the section is named after the class of its form,
 // "TTraceForm", unless the form names its own in FormPlacementSectionProperty), shows it, and writes its
-// place when it closes. Without a saved place the window keeps its own size and the area places it.
+// place when it closes. Without a saved place the area places the window at its own size, and the window
+// is then moved and if need be shrunk into the area (the source window opens larger, DefaultFormPlacement).
 void ShowWithFormPlacement(QMdiSubWindow *window);
+
+// Centres a top-level window over `over` (the main window) and keeps it wholly on that screen.
+void CentreOverWindow(QWidget *window, const QWidget *over);
+
+// Installs, once, the application's check that every dialog and top-level window other than the main
+// window opens wholly on its screen.
+void KeepWindowsOnScreen();

@@ -11,6 +11,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
@@ -20,6 +21,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <cstring>
+#include <functional>
 #include <string_view>
 
 #include "app/debuginfo/ui/SourceWindows.h"
@@ -71,6 +73,24 @@ TMainForm *MainForm = nullptr;
 const QSize TMainForm::TraceWindowSize{280, 500};
 
 namespace {
+
+// Calls `dropped` when a left mouse button is released over a watched tool bar (the end of a drag).
+class ToolBarDropWatcher : public QObject {
+  public:
+    ToolBarDropWatcher(QObject *parent, std::function<void()> dropped)
+        : QObject(parent), Dropped(std::move(dropped)) {}
+
+  protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            Dropped();
+        return false;
+    }
+
+  private:
+    std::function<void()> Dropped;
+};
 
 struct ActionSpec {
     ControlId Id;
@@ -145,6 +165,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
     MainForm = this;
     setObjectName("MainForm");
     setWindowTitle(MainCaption);
+    KeepWindowsOnScreen();
     resize(1280, 800);
 
     auto *client = new QWidget(this);
@@ -379,6 +400,11 @@ void TMainForm::CreateToolBars() {
             if (std::string_view(ToolBarNames[i]) == bar.Name) ToolBars[i] = toolBar;
         }
     }
+    // A drag of a tool bar ends with the mouse released over it.
+    auto *dropWatcher =
+        new ToolBarDropWatcher(this, [this] { QTimer::singleShot(0, this, [this] { RelayToolBars(); }); });
+    for (QToolBar *toolBar : ToolBars)
+        toolBar->installEventFilter(dropWatcher);
     // The form's own layout stays unless all of the saved one could be read.
     if (LoadToolbarLayout(MainSettings())) RestoreToolbarLayout();
 }
@@ -393,13 +419,21 @@ ToolBarLayoutList TMainForm::CurrentToolbarLayout() const {
 }
 
 void TMainForm::RestoreToolbarLayout() {
-    // Qt places tool bars by row and order, not by pixels: rows from the saved Tops, the order in a
-    // row from the saved Lefts.
+    PlaceToolBars(ToolBarLayouts);
+}
+
+void TMainForm::RelayToolBars() {
+    PlaceToolBars(CurrentToolbarLayout());
+}
+
+void TMainForm::PlaceToolBars(std::span<const ToolBarLayoutType, ToolBarCount> layouts) {
+    // Qt places tool bars by row and order, not by pixels: rows from the Tops, the order in a row from
+    // the Lefts. Bars added afresh take their full sizes.
     for (QToolBar *toolBar : ToolBars) {
         removeToolBarBreak(toolBar);
         removeToolBar(toolBar);
     }
-    for (const ToolBarPlacement &place : ToolBarPlacementOrder(ToolBarLayouts)) {
+    for (const ToolBarPlacement &place : ToolBarPlacementOrder(layouts)) {
         if (place.NewRow) addToolBarBreak(Qt::TopToolBarArea);
         addToolBar(Qt::TopToolBarArea, ToolBars[place.Index]);
         ToolBars[place.Index]->setHidden(!place.Visible);

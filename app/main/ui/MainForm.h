@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QSize>
 #include <array>
+#include <span>
 
 #include "app/main/Controls.h"
 #include "app/main/ToolbarLayout.h"
@@ -54,6 +55,9 @@ class TMainForm : public QMainWindow {
     ToolBarLayoutList CurrentToolbarLayout() const;
     // Puts the tool bars into the rows and order of ToolBarLayouts and shows or hides them.
     void RestoreToolbarLayout();
+    // Lays the tool bars out afresh in their present rows and order, each at its full size: a drag
+    // shrinks the bars it passes, and Qt would keep them folded behind their "»".
+    void RelayToolBars();
     // The one-second check: stores the layout when a tool bar moved, was hidden or shown.
     void CheckToolbarLayout();
     // The check menu of the tool-bar area, one item per tool bar.
@@ -69,6 +73,7 @@ class TMainForm : public QMainWindow {
     void CreateActions();
     void CreateMenus();
     void CreateToolBars();
+    void PlaceToolBars(std::span<const ToolBarLayoutType, ToolBarCount> layouts);
     void CreateStatusBar();
     void InstallHooks();
     void LoadRecentMenus();

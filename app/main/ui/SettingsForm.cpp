@@ -26,6 +26,7 @@
 #include "app/main/DebugCommands.h"
 #include "app/main/HelpTopics.h"
 #include "app/main/ui/FlashRomPanels.h"
+#include "app/main/ui/FormPlacementKeeper.h"
 #include "app/model/constants.h"
 #include "app/model/vars.h"
 #include "platform/messages.h"
@@ -399,6 +400,7 @@ TSettingsForm *ShowSettingsForm(QWidget *parent, int page) {
     if (OpenForm == nullptr) {
         SettingsWinOpen = true;
         OpenForm = new TSettingsForm(parent);
+        CentreOverWindow(OpenForm, parent);
     }
     OpenForm->SettingsPages->setCurrentIndex(page);
     OpenForm->show();

@@ -26,6 +26,7 @@
 #include "app/main/DebugCommands.h"
 #include "app/main/HelpTopics.h"
 #include "app/main/ui/FlashRomPanels.h"
+#include "app/main/ui/FormPlacementKeeper.h"
 #include "app/model/CoreIni.h"
 #include "app/model/vars.h"
 #include "platform/messages.h"
@@ -623,7 +624,10 @@ TWizardForm *WizardForm() {
 }
 
 TWizardForm *ShowWizardForm(QWidget *parent) {
-    if (OpenWizard == nullptr) OpenWizard = new TWizardForm(parent);
+    if (OpenWizard == nullptr) {
+        OpenWizard = new TWizardForm(parent);
+        CentreOverWindow(OpenWizard, parent);
+    }
     OpenWizard->show();
     OpenWizard->raise();
     OpenWizard->activateWindow();

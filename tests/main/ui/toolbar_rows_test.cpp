@@ -1,0 +1,88 @@
+// Dragging a tool bar to a row of its own leaves the bars of the first row unfolded.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QToolBar>
+#include <QToolButton>
+#include <memory>
+
+#include "app/main/ui/MainForm.h"
+#include "tests/main/main_fixture.h"
+#include "tests/main/ui/wait_for.h"
+
+namespace {
+
+using main_test::WaitFor;
+
+void Mouse(QWidget *target, QEvent::Type type, QPoint global, Qt::MouseButtons buttons) {
+    const QPointF local = target->mapFromGlobal(global);
+    QMouseEvent event(type, local, local, QPointF(global), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+    QApplication::processEvents();
+}
+
+// Drags the tool bar by its handle, in small moves as a hand does, to `to` (main window pixels).
+void Drag(QToolBar *bar, QMainWindow *window, QPoint to) {
+    const QPoint handle = bar->mapToGlobal(QPoint(8, bar->height() / 2));
+    const QPoint target = window->mapToGlobal(to);
+    Mouse(bar, QEvent::MouseButtonPress, handle, Qt::LeftButton);
+    // Down out of the bar's row first: a move along the row only shifts the bar within it.
+    const QPoint below = handle + QPoint(0, bar->height());
+    Mouse(bar, QEvent::MouseMove, below, Qt::LeftButton);
+    const int steps = 20;
+    for (int i = 1; i <= steps; ++i)
+        Mouse(bar, QEvent::MouseMove, below + (target - below) * i / steps, Qt::LeftButton);
+    Mouse(bar, QEvent::MouseButtonRelease, target, Qt::NoButton);
+}
+
+// Shifts the tool bar along its row by `dx`, as a drag that stays in the row does.
+void Shift(QToolBar *bar, int dx) {
+    const QPoint handle = bar->mapToGlobal(QPoint(8, bar->height() / 2));
+    Mouse(bar, QEvent::MouseButtonPress, handle, Qt::LeftButton);
+    const int steps = 20;
+    for (int i = 1; i <= steps; ++i)
+        Mouse(bar, QEvent::MouseMove, handle + QPoint(dx * i / steps, 0), Qt::LeftButton);
+    Mouse(bar, QEvent::MouseButtonRelease, handle + QPoint(dx, 0), Qt::NoButton);
+}
+
+// Whether every button of the bar shows in the bar itself, none only behind its "»".
+bool Unfolded(const QToolBar *bar) {
+    for (QAction *action : bar->actions()) {
+        const QWidget *button = bar->widgetForAction(action);
+        if (button == nullptr || !button->isVisible()) return false;
+    }
+    const auto *extension = bar->findChild<QToolButton *>("qt_toolbar_ext_button");
+    return extension == nullptr || !extension->isVisible();
+}
+
+TEST(ToolBarRows, ABarDraggedToASecondRowLeavesTheFirstRowUnfolded) {
+    platform::MessageRecorder messages;
+    main_test::ScratchProject scratch; // a fresh profile: the tool bars as the form makes them
+    TMainForm form;
+    form.resize(1600, 1000);
+    form.show();
+    QApplication::processEvents();
+    const QList<QToolBar *> bars = form.findChildren<QToolBar *>();
+    ASSERT_EQ(bars.size(), 10);
+    for (const QToolBar *bar : bars)
+        ASSERT_TRUE(Unfolded(bar)) << bar->objectName().toStdString() << " folded at the start";
+    QToolBar *view = form.findChild<QToolBar *>("ViewToolBar");
+    const int firstRow = view->geometry().top();
+    Shift(view, -150);
+    Shift(form.findChild<QToolBar *>("UartToolBar"), 120);
+    for (const QToolBar *bar : bars)
+        Drag(view, &form, QPoint(40, view->geometry().bottom() + view->height() / 2 + 4));
+    ASSERT_TRUE(WaitFor([&] { return view->geometry().top() > firstRow; })) << "the bar did not move";
+    QApplication::processEvents();
+    for (const QToolBar *bar : bars)
+        for (const QToolBar *bar : bars)
+            EXPECT_TRUE(WaitFor([&] { return Unfolded(bar); }))
+                << bar->objectName().toStdString() << " stays folded";
+    const QToolBar *program = form.findChild<QToolBar *>("ProgramToolBar");
+    for (QAction *action : program->actions())
+        EXPECT_TRUE(program->widgetForAction(action)->isVisible()) << action->toolTip().toStdString();
+}
+
+} // namespace

@@ -1,0 +1,109 @@
+// Windows of a fresh profile open wholly inside the main window's area, the source window large
+// enough to show its lines, and the settings dialog and the wizard centred over the main window.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <memory>
+
+#include "app/main/ui/MainForm.h"
+#include "app/main/ui/SettingsForm.h"
+#include "app/main/ui/WizardForm.h"
+#include "tests/main/main_fixture.h"
+#include "tests/main/ui/wait_for.h"
+
+namespace {
+
+using main_test::WaitFor;
+
+QString Describe(const QRect &r) {
+    return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+class WindowPlacementTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        form_ = std::make_unique<TMainForm>();
+        form_->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+        form_->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        if (QWidget *settings = SettingsForm()) settings->close();
+        if (QWidget *wizard = WizardForm()) wizard->close();
+        QApplication::processEvents();
+        form_->close();
+        form_.reset();
+    }
+
+    platform::MessageRecorder messages_;
+    main_test::ScratchProject scratch_;
+    std::unique_ptr<TMainForm> form_;
+};
+
+TEST_F(WindowPlacementTest, AFreshProfilesWindowsOpenInsideTheAreaAndTheSourceShowsItsLines) {
+    OpenProjectFile(scratch_.project());
+    ASSERT_TRUE(ProjectReady());
+    ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
+    for (WindowKind kind :
+         {WK_PROGRAM, WK_RAM, WK_XRAM, WK_SFR, WK_WATCH, WK_UART0_TERM, WK_TRACE, WK_SOURCE})
+        form_->OpenWindow(kind);
+    QApplication::processEvents();
+    const QRect area(QPoint(0, 0), form_->Mdi()->viewport()->size());
+    const QList<QMdiSubWindow *> windows = form_->Mdi()->subWindowList();
+    EXPECT_GE(windows.size(), 7);
+    QMdiSubWindow *source = nullptr;
+    for (QMdiSubWindow *window : windows) {
+        const QString name = window->widget()->metaObject()->className();
+        EXPECT_TRUE(area.contains(window->geometry()))
+            << name.toStdString() << " at " << Describe(window->geometry()).toStdString() << " in "
+            << Describe(area).toStdString();
+        if (name == "TSourceForm") source = window;
+    }
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->height(), area.height());
+    EXPECT_GE(source->width(), area.width() * 3 / 5);
+}
+
+TEST_F(WindowPlacementTest, SettingsAndWizardOpenCentredOverTheMainWindow) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    form_->setGeometry(screen.left() + 60, screen.top() + 40, screen.width() - 100, screen.height() - 60);
+    QApplication::processEvents();
+    OpenProjectFile(scratch_.project());
+    ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
+    const QPoint centre = form_->frameGeometry().center();
+    for (QWidget *dialog : {static_cast<QWidget *>(ShowSettingsForm(form_.get(), 0)),
+                            static_cast<QWidget *>(ShowWizardForm(form_.get()))}) {
+        QApplication::processEvents();
+        const QRect frame = dialog->frameGeometry();
+        EXPECT_TRUE(screen.contains(frame)) << Describe(frame).toStdString();
+        EXPECT_LE((frame.center() - centre).manhattanLength(), 8) // the frame is known only once shown
+            << dialog->metaObject()->className() << " at " << Describe(frame).toStdString();
+        dialog->close();
+        QApplication::processEvents();
+    }
+}
+
+// A top-level window shown with a part off the screen is moved, and if need be shrunk, onto it.
+TEST_F(WindowPlacementTest, ADialogNeverOpensOffTheScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        QRect Asked;
+    };
+    const Case cases[] = {{QRect(-400, -300, 300, 200)},
+                          {QRect(screen.right() - 50, screen.bottom() - 20, 300, 200)},
+                          {QRect(100, 100, screen.width() + 500, screen.height() + 400)}};
+    for (const Case &c : cases) {
+        QWidget dialog(form_.get(), Qt::Dialog);
+        dialog.setGeometry(c.Asked);
+        dialog.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(screen.contains(dialog.frameGeometry()))
+            << Describe(c.Asked).toStdString() << " -> " << Describe(dialog.frameGeometry()).toStdString();
+    }
+}
+
+} // namespace
