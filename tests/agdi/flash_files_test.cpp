@@ -115,7 +115,7 @@ TEST_F(DriverFlashFiles, OddFilesReadWithTheDriversRules) {
     }
 }
 
-TEST_F(DriverFlashFiles, SequencesKeepTheirNumbersAndTheMakerIdStays) {
+TEST_F(DriverFlashFiles, SequencesArePackedFromTheFirstEntryAndTheMakerIdStays) {
     folder_.write("isp.ini", kInSystemDevice);
     agdi::FlashResolveFolder();
     agdi::FlashScanDirectory();
@@ -123,11 +123,8 @@ TEST_F(DriverFlashFiles, SequencesKeepTheirNumbersAndTheMakerIdStays) {
     const board::FlashDeviceType &d = agdi::Flash().table.Devices[0];
     EXPECT_EQ(d.ManufacturerId, 0x37);
     EXPECT_EQ(agdi::FlashManufacturerName(d.ManufacturerId), "Unknown");
-    ASSERT_EQ(d.InSystem.Sequences.size(), 15u);
-    EXPECT_EQ(d.InSystem.Sequences[0].Control, board::ControlSequenceType::kNoControl);
-    EXPECT_EQ(d.InSystem.Sequences[1], (board::ControlSequenceType{board::SEQ_RANGE, 0, 1}))
-        << "-S1 drives the line [SEQUENCE1] names";
-    EXPECT_EQ(d.InSystem.Sequences[9].Control, board::ControlSequenceType::kNoControl) << "-S9 has none";
+    // The file's only sequence, [SEQUENCE1], is entry 0: -S0 drives it, -S1 and -S9 have none.
+    EXPECT_EQ(d.InSystem.Sequences, (std::vector<board::ControlSequenceType>{{board::SEQ_RANGE, 0, 1}}));
 }
 
 TEST_F(DriverFlashFiles, SavingOverAFileAndUnderANewName) {
