@@ -468,9 +468,11 @@ std::vector<FlashFileError> LoadFlashDevices(std::vector<FlashDeviceType> &devic
         const std::string name = file.filename().string();
         if (!ReadFlashDeviceIni(file, profile, device, error))
             errors.push_back({name, error});
-        else if (device.Name.empty())
-            // Guards against an empty, truncated or garbage file becoming a nameless device of defaults.
-            errors.push_back({name, "'" + name + "' is no flash device file: [GENERAL] has no NAME"});
+        else if (device.Name.empty() && device.ManufacturerId == 0 && device.DeviceId == 0)
+            // Guards against an empty, truncated or garbage file becoming a device of defaults.
+            errors.push_back(
+                {name,
+                 "'" + name + "' is no flash device file: [GENERAL] gives no NAME, MANUFACTURE or DEVICE"});
         else
             devices.push_back(std::move(device));
     }

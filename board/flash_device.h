@@ -177,8 +177,8 @@ bool ReadFlashDeviceText(std::string_view text, const FlashFileProfile &profile,
                          std::string &error);
 
 // Appends every "*.ini" of the folder (any case, in name order) to `devices`, at most the profile's
-// number of devices in all. A bad file, or one without a NAME, is reported and left out; the files after it
-// are still read.
+// number of devices in all. A bad file, or one that gives neither a NAME nor an identity (MANUFACTURE,
+// DEVICE), is reported and left out; the files after it are still read.
 // Returns the problems, in file order.
 std::vector<FlashFileError> LoadFlashDevices(std::vector<FlashDeviceType> &devices,
                                              const std::filesystem::path &folder,

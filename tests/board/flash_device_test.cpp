@@ -307,8 +307,9 @@ TEST(FlashDeviceList, BadFilesAreReportedAndTheRestStillLoads) {
     }
 }
 
-// A file without the key that makes a device, its NAME, is reported and left out as a bad file is.
-TEST(FlashDeviceList, FilesWithoutADeviceNameAreReportedAndLeftOut) {
+// A file that gives none of the keys that make a device (a NAME, or an identity: MANUFACTURE, DEVICE) is
+// reported and left out as a bad file is; any one of them makes a device.
+TEST(FlashDeviceList, FilesWithoutTheKeysOfADeviceAreReportedAndLeftOut) {
     std::string binary;
     for (int i = 0; i < 4096; ++i)
         binary += static_cast<char>((i * 37 + 11) % 256 == '[' ? 0 : (i * 37 + 11) % 256);
@@ -319,15 +320,16 @@ TEST(FlashDeviceList, FilesWithoutADeviceNameAreReportedAndLeftOut) {
         const char *what;
         std::string text;
     };
+    const std::string rest = sst.substr(sst.find("[GEOMETRY]"));
     const Case cases[] = {
         {"empty", ""},
         {"text_garbage", "this is no device\n==\n;;\n"},
         {"binary_garbage", binary},
-        {"truncated_before_name", sst.substr(0, 40)},
-        {"no_general_section", sst.substr(sst.find("[GEOMETRY]"))},
-        {"no_name_key", "[GENERAL]\nMANUFACTURE=0xBF\nDEVICE=0xB5\n" + sst.substr(sst.find("[GEOMETRY]"))},
-        {"empty_name", "[GENERAL]\nNAME=\n" + sst.substr(sst.find("[GEOMETRY]"))},
-        {"name_in_another_section", "[GEOMETRY]\nNAME=SST39SF010A\nSIZE=17\n"},
+        {"truncated_in_general", sst.substr(0, 14)},
+        {"no_general_section", rest},
+        {"general_without_the_keys", "[GENERAL]\nTIMEOUT=3000\n" + rest},
+        {"empty_values", "[GENERAL]\nNAME=\nMANUFACTURE=0x00\nDEVICE=0\n" + rest},
+        {"keys_in_another_section", "[GEOMETRY]\nNAME=SST39SF010A\nMANUFACTURE=0xBF\nDEVICE=0xB5\n"},
     };
     for (const FlashFileProfile *profile : {&kVexoFlashProfile, &kDriverFlashProfile})
         for (const Case &c : cases) {
@@ -340,11 +342,20 @@ TEST(FlashDeviceList, FilesWithoutADeviceNameAreReportedAndLeftOut) {
             const auto errors = list.Load(dir.path());
             ASSERT_EQ(errors.size(), 1u);
             EXPECT_EQ(errors[0].fileName, "b.ini");
-            EXPECT_EQ(errors[0].message, "'b.ini' is no flash device file: [GENERAL] has no NAME");
+            EXPECT_EQ(errors[0].message,
+                      "'b.ini' is no flash device file: [GENERAL] gives no NAME, MANUFACTURE or DEVICE");
             ASSERT_EQ(list.Devices.size(), 2u);
             EXPECT_EQ(list.Devices[0].Name, "SST39SF010A");
             EXPECT_EQ(list.Devices[1].Name, "last");
         }
+    for (const char *general : {"NAME=only", "MANUFACTURE=0xBF", "DEVICE=0xB5"}) {
+        SCOPED_TRACE(general);
+        TempFolder dir;
+        dir.write("b.ini", std::string("[GENERAL]\n") + general + "\n");
+        FlashDeviceList list(kDriverFlashProfile);
+        EXPECT_TRUE(list.Load(dir.path()).empty());
+        EXPECT_EQ(list.Devices.size(), 1u);
+    }
 }
 
 TEST(FlashDeviceList, AFolderOfAThousandGarbageFilesEndsInOneReportEach) {
