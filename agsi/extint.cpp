@@ -41,8 +41,14 @@ SfrImage ReadImage() {
     return image;
 }
 
+// Whether the CCEN pair of a compare/capture channel says compare (10), in any build.
+bool CcenCompares(const SfrImage &image, int channel) {
+    return ((image[CCEN] >> (2 * channel)) & 3) == 2;
+}
+
+// Whether a compare channel owns the flag its pin would set: only where a compare unit exists.
 bool InCompare(const SfrImage &image, int channel) {
-    return ExtIntVariantOf(Build).hasCompareUnit && ((image[CCEN] >> (2 * channel)) & 3) == 2;
+    return ExtIntVariantOf(Build).hasCompareUnit && CcenCompares(image, channel);
 }
 
 bool Competes(const SfrImage &image, const CompetingRequests &c, bool ownHigh) {
@@ -55,7 +61,8 @@ bool Competes(const SfrImage &image, const CompetingRequests &c, bool ownHigh) {
 }
 
 // The interrupt just entered is taken to be INT3 (INT4) when it was armed while nothing was in service and
-// nothing competed. Its flag is cleared, and set again while the pin stays low (a level request).
+// nothing competed. Its flag is cleared, and set again while the pin stays low (a level request); every
+// build reads the CCEN pair first and leaves the flag alone while it says compare.
 void InterruptEntry(SfrImage &image, EntryState &state, const CompetingRequests &competing, int index,
                     bool pinLow) {
     const uint8_t mask = static_cast<uint8_t>(1u << index); // EIF, EIE and EIP bit of INT3 (1) or INT4 (2)
@@ -67,7 +74,7 @@ void InterruptEntry(SfrImage &image, EntryState &state, const CompetingRequests 
         state.armed = true;
     if (!state.armed || level == 0 || !image.Has(EIE, mask) || !image.Has(EIF, mask)) return;
     state.armed = false;
-    if (InCompare(image, index - 1)) return;
+    if (CcenCompares(image, index - 1)) return;
     WriteSfr(EIF, 0, mask);
     HostCallbacks.AgsiUpdateWindows();
     if (pinLow) {

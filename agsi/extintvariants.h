@@ -22,7 +22,7 @@ struct CompetingRequests {
 };
 
 struct ExtIntVariant {
-    bool hasCompareUnit; // channels in compare mode own INT3F to INT6F; elsewhere 0xCE is no compare register
+    bool hasCompareUnit; // channels in compare mode own the pin rules of INT3F to INT6F
     CompetingRequests int3, int4;
 };
 

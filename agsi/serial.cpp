@@ -29,7 +29,7 @@ struct Channel {
     uint32_t queue[QueueSize] = {};
     int queued = 0;
     uint32_t rxTicks = 0;
-    bool txHalf = false, rxHalf = false; // every second timer 1 pulse counts
+    bool half = false; // every second timer 1 pulse counts (one flag serves both directions)
     // Mode 2: its clock and the control register and doubling bit as its last step left them.
     ModelClock clock{};
     uint8_t lastScon = 0, lastPcon = 0;
@@ -70,36 +70,21 @@ bool ReceivePending(const Channel &ch, uint8_t scon) {
     return (scon & 0x10) && ch.queued > 0;
 }
 
-// Whether a pulse is a tick: a timer 2 pulse (value 2) when the direction takes its clock from timer 2,
-// else every timer 1 pulse with the doubling bit, or every second without it.
-bool PulseCounts(bool fromTimer2, bool timer2Clocks, bool doubled, bool &half) {
-    if (timer2Clocks || fromTimer2) return fromTimer2 && timer2Clocks;
-    if (doubled) return true;
-    const bool counts = half;
-    half = !half;
-    return counts;
-}
-
+// A pulse is a tick for both directions: on channel 0 every timer 2 pulse (value 2), on either channel
+// every pulse with the doubling bit, else every second one.
 void OverflowWatch(Channel &ch) {
     if (OptionH) return;
     const uint8_t scon = ReadSfr(ch.scon), pcon = ReadSfr(PCON);
-    const bool doubled = pcon & ch.smod;
-    bool tx, rx;
-    if (ch.firstChannel && (Build == PluginBuild::Brenna || Build == PluginBuild::Dunmere)) {
-        // The 8052-style timer 2 clocks transmission while TCLK is set and reception while RCLK is set.
-        const uint8_t t2con = ReadSfr(T2CON);
-        const bool fromTimer2 = ReadVtr(ch.pulses) & 2;
-        tx = PulseCounts(fromTimer2, t2con & 0x10, doubled, ch.txHalf);
-        rx = PulseCounts(fromTimer2, t2con & 0x20, doubled, ch.rxHalf);
-    } else {
-        const bool fromTimer2 = ch.firstChannel && (ReadVtr(ch.pulses) & 2);
-        tx = rx = PulseCounts(false, false, doubled || fromTimer2, ch.txHalf);
+    bool counts = (ch.firstChannel && (ReadVtr(ch.pulses) & 2)) || (pcon & ch.smod);
+    if (!counts) {
+        counts = ch.half;
+        ch.half = !ch.half;
     }
     const int mode = scon >> 6;
     if (mode != 1 && mode != 3) return;
     uint8_t updated = scon;
-    if (ch.txBusy && tx) TransmitTick(ch, updated);
-    if (ReceivePending(ch, updated) && rx) ReceiveTick(ch, updated);
+    if (ch.txBusy && counts) TransmitTick(ch, updated);
+    if (ReceivePending(ch, updated) && counts) ReceiveTick(ch, updated);
     WriteSfrIfChanged(ch.scon, updated, scon);
 }
 
@@ -153,7 +138,7 @@ void ByteInWatch(Channel &ch) {
 void StateReset(Channel &ch) {
     ch.queued = 0;
     ch.txTicks = ch.rxTicks = 0;
-    ch.txHalf = ch.rxHalf = false;
+    ch.half = false;
     ch.txByte = 0;
     ch.txBusy = false;
     ch.clock.Reset();

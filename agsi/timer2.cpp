@@ -27,7 +27,7 @@ void Timer2Callback() {
     if (OptionH || T2.busy || ResetInProgress) return;
     ScopedSet busy(T2.busy);
     const uint8_t t2con = ReadSfr(T2CON), tl = ReadSfr(TL2), th = ReadSfr(TH2), rl = ReadSfr(RLDL),
-                  rh = ReadSfr(RLDH), ckcon = ReadSfr(CKCON);
+                  rh = ReadSfr(RLDH), ckcon = ReadSfr(CKCON), ie = ReadSfr(IE);
     const uint32_t pins = ReadVtr(Vtr::PORT_T2);
     const uint8_t t2 = pins & 1, t2ex = (pins >> 1) & 1;
     const bool exEdge = T2.lastT2ex == 1 && t2ex == 0, exen = t2con & 0x08;
@@ -63,12 +63,13 @@ void Timer2Callback() {
     WriteSfrIfChanged(T2CON, flags, t2con, 0xC0);
     T2.t2con = t2con;
     T2.ckcon = ckcon;
-    if (t2con & 0x30)
-        for (uint64_t i = std::min(overflows, MaxPulsesPerUpdate); i > 0; --i)
-            Timer2BaudOverflow();
-    // Aimed at the next overflow whatever the interrupt enable says: a baud generator must not stall.
+    for (uint64_t i = std::min(overflows, MaxPulsesPerUpdate); i > 0; --i)
+        Timer2BaudOverflow();
+    // With the timer 2 interrupt off the next look comes 16777216 increments after the overflow. Not in
+    // baud-rate mode: guards against serial channel 0 stalling on a baud generator with its interrupt off.
+    const bool late = !(ie & 0x20) && !(t2con & 0x30);
     if (run)
-        ArmIncrements(HostTimer::Timer2, 65536 - count);
+        ArmIncrements(HostTimer::Timer2, 65536 - count + (late ? 16777216 : 0));
     else
         ArmIdle(HostTimer::Timer2);
 }

@@ -30,41 +30,9 @@ struct {
     // PORT_T2CC as the last update saw it (T2, T2EX, capture inputs 0 to 3); the VTR starts at 0x3F, so no
     // input shows an edge before it changes.
     uint32_t lastPins = 0x3F;
+    bool lastMatch = false; // channel 0: the count equalled its value at the last update
     bool capturing[4] = {};
 } CC;
-
-// The counting steps of one update: from `start`, each step adds one; the step from 0xFFFF overflows to
-// `reload`. Step i (1-based) leaves the count at CountAfter(i).
-struct Steps {
-    uint32_t start, reload;
-    uint64_t count;
-
-    uint64_t FirstOverflow() const { return Top - start; }
-    uint64_t Period() const { return Top - reload; }
-    uint64_t LastOverflow() const {
-        if (count < FirstOverflow()) return 0;
-        return FirstOverflow() + (count - FirstOverflow()) / Period() * Period();
-    }
-    // The first and the last step that bring the count to `value`; 0 when none does.
-    uint64_t FirstArrival(uint32_t value) const {
-        if (value > start && value - start <= count) return value - start;
-        const uint64_t afterOverflow = FirstOverflow() + (value - reload);
-        return value >= reload && afterOverflow <= count ? afterOverflow : 0;
-    }
-    uint64_t LastArrival(uint32_t value) const {
-        const uint64_t afterOverflow = FirstOverflow() + (value - reload);
-        if (value >= reload && afterOverflow <= count)
-            return afterOverflow + (count - afterOverflow) / Period() * Period();
-        return value > start && value - start <= count ? value - start : 0;
-    }
-    // A step that takes the count away from `value` (the count stood there before it).
-    bool Leaves(uint32_t value) const {
-        if (count == 0) return false;
-        if (start == value) return true;
-        const uint64_t first = FirstArrival(value);
-        return first != 0 && first < count;
-    }
-};
 
 bool Bit(uint32_t pins, int n) {
     return (pins >> n) & 1;
@@ -82,25 +50,19 @@ void SetOutput(int channel, bool high) {
     HostCallbacks.AgsiUpdateWindows();
 }
 
-// Compare, channel n: mode 0 owns P1.n (low at an overflow, high at a match: the later of the two wins),
-// mode 1 copies the latch bit to the pin at a match. The request flag is set once per arrival of the count
-// at the value, tested at every counting step, so extra updates never set it again and a late one misses
-// nothing. Channel 0 with I3FR clear takes the step that leaves the value instead (its falling edge).
-bool Compare(int channel, const Steps &steps, uint32_t value, uint8_t t2con) {
-    const uint64_t lastArrival = steps.LastArrival(value);
+// Compare output of channel n, with the count as the update left it: a match is seen only when the count
+// equals the value at the end of an update (the re-arm at the distance makes an update fall on it). Mode 0
+// owns P1.n: low when the timer overflowed in this update, then high at a match. Mode 1 copies the latch
+// bit to the pin at a match.
+void DriveCompareOutput(int channel, bool match, bool overflowed, uint8_t t2con) {
     if (t2con & T2CM) {
         SetCompareOutputState(channel, CompareMode1);
-        if (lastArrival) SetOutput(channel, ReadSfr(P1) & (1u << channel));
+        if (match) SetOutput(channel, ReadSfr(P1) & (1u << channel));
     } else {
         SetCompareOutputState(channel, CompareMode0);
-        const uint64_t lastOverflow = steps.LastOverflow();
-        if (lastArrival && lastArrival >= lastOverflow)
-            SetOutput(channel, true);
-        else if (lastOverflow)
-            SetOutput(channel, false);
+        if (overflowed) SetOutput(channel, false);
+        if (match) SetOutput(channel, true);
     }
-    if (channel == 0 && !(t2con & I3FR)) return steps.Leaves(value);
-    return lastArrival != 0;
 }
 
 uint64_t CountingSteps(uint8_t control, uint64_t increments, uint32_t pins, uint8_t t2con) {
@@ -140,9 +102,8 @@ void Timer2CCCallback() {
     const uint64_t increments = CC.clock.Take(divisor);
 
     const uint32_t crc = high[0] * 256u + low[0];
-    const Steps steps{th * 256u + tl, (t2con & 0x18) == 0x10 ? crc : 0,
-                      CountingSteps(control, increments, pins, t2con)};
-    const Counted counted = CountUp(steps.start, steps.count, Top, steps.reload);
+    const Counted counted = CountUp(th * 256u + tl, CountingSteps(control, increments, pins, t2con), Top,
+                                    (t2con & 0x18) == 0x10 ? crc : 0);
     uint32_t count = counted.value;
     uint8_t flags = t2if, requests = eif, newLow[4], newHigh[4];
     std::copy(low, low + 4, newLow);
@@ -162,10 +123,15 @@ void Timer2CCCallback() {
                 newHigh[n] = static_cast<uint8_t>(count >> 8);
             }
         } else if (pair == 2) {
-            if (Compare(n, steps, value, t2con)) requests |= 2u << n;
+            const bool match = count == value;
+            DriveCompareOutput(n, match, counted.overflows != 0, t2con);
+            // Channel 0 flags the update at which the count arrives at the value with I3FR set, and the
+            // second of two updates at the value with I3FR clear; the others every update at the value.
+            if (match && (n != 0 || ((t2con & I3FR) ? !CC.lastMatch : CC.lastMatch))) requests |= 2u << n;
             if (count < value) nextMatch = std::min<uint64_t>(nextMatch, value - count);
         }
     }
+    CC.lastMatch = count == crc;
     // T2EX: a falling edge sets EXF2 when enabled, and reloads in reload mode 11 whatever EXEN2 says.
     if (Bit(CC.lastPins, 1) && !Bit(pins, 1)) {
         if (t2if & EXEN2) flags |= EXF2;
@@ -183,14 +149,13 @@ void Timer2CCCallback() {
     CC.lastPins = pins;
     CC.t2con = t2con;
 
-    // Next overflow (far later while its interrupt is off) or next match, in clock periods from now.
+    // Next overflow (16777216 increments later while its interrupt is off) or next match, in increments.
     uint64_t next = nextMatch;
     if (t2con & 3) next = std::min<uint64_t>(next, Top - count + (ie & 0x20 ? 0 : 16777216));
-    if ((t2con & 3) == 0 || next == UINT64_MAX)
+    if (next == UINT64_MAX)
         ArmIdle(HostTimer::Timer2CC);
     else
-        ArmPeriods(HostTimer::Timer2CC,
-                   static_cast<double>(next * (t2con & T2PS ? 12 : 24) - CC.clock.remainder));
+        ArmIncrements(HostTimer::Timer2CC, next);
 }
 
 void CaptureOnWriteCrcl() {

@@ -166,8 +166,9 @@ void Timer1Overflow() {
     WriteVtr(Vtr::UART1_OV, 1);
 }
 
-// The last input level is the one the reset writes, so the first update sees no edge.
+// The last input level is the pin as it stood before the reset wrote 0 to it.
 void Timer0StateReset() {
+    const uint32_t pins = ReadVtr(Vtr::PORT_T0);
     ResetSfr(TCON, 0, 0x30);
     ResetSfr(TMOD, 0, 0x0F);
     ResetSfr(TL0, 0);
@@ -175,13 +176,14 @@ void Timer0StateReset() {
     ResetSfr(IE, 0, 0x02);
     ResetSfr(IP, 0, 0x02);
     ResetVtr(Vtr::PORT_T0, 0);
-    T0.lastLevel = 0;
+    T0.lastLevel = pins & 1;
     T0.clock.Reset();
     T0.control = {};
     ArmIdle(HostTimer::Timer0);
 }
 
 void Timer1StateReset() {
+    T1.lastLevel = (ReadVtr(Vtr::PORT_T1) >> 4) & 1;
     ResetSfr(TCON, 0, 0xC0);
     ResetSfr(TMOD, 0, 0xF0);
     ResetSfr(TL1, 0);
@@ -189,7 +191,6 @@ void Timer1StateReset() {
     ResetSfr(IE, 0, 0x08);
     ResetSfr(IP, 0, 0x08);
     ResetVtr(Vtr::PORT_T1, 0);
-    T1.lastLevel = 0;
     T1.clock.Reset();
     T1.control = {};
     ArmIdle(HostTimer::Timer1);

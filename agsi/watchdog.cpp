@@ -22,8 +22,8 @@ struct {
     bool busy = false;
     bool armed = false, open = false; // timed access
     bool ownWrite = false;
-    bool resetRequested = false; // the next reset is the watchdog's: it leaves WTRF set
-    uint64_t resets = 0; // resets so far: a reset run inside the callback leaves nothing to write back
+    bool resetPending = false; // the host has not yet run the reset the watchdog asked for
+    uint64_t resets = 0;       // resets so far: a reset run inside the callback leaves nothing to write back
 } W;
 
 uint64_t TimeOut(uint8_t ckcon) {
@@ -88,11 +88,15 @@ void WatchdogCallback() {
         W.resetCounter = 0;
         if (wdcon & EWT) {
             const uint64_t resets = W.resets;
-            W.resetRequested = true;
             HostCallbacks.AgsiExecuteCommand("RESET");
-            // A host that reset at once has written the reset's WDCON and times already.
-            if (W.resets != resets) return;
+            // A host that reset at once has written the reset's WDCON := 0 and times already: WTRF follows,
+            // and nothing from before the reset is written back.
+            if (W.resets != resets) {
+                OwnWrite(WTRF, WTRF);
+                return;
+            }
             updated |= WTRF;
+            W.resetPending = true;
         }
     }
     if (updated != wdcon) OwnWrite(updated, 0x0F);
@@ -107,10 +111,14 @@ void WatchdogStateReset() {
     W.armed = W.open = false;
     ++W.resets;
     ResetSfr(TA, 0);
-    const bool fromWatchdog = W.resetRequested;
-    W.resetRequested = false;
     W.ownWrite = true;
-    ResetSfr(WDCON, fromWatchdog ? WTRF : 0);
+    ResetSfr(WDCON, 0);
+    // Guards against losing WTRF where the host runs the watchdog's reset only after the command returned.
+    if (W.resetPending) {
+        W.ownWrite = true;
+        ResetSfr(WDCON, WTRF, WTRF);
+    }
+    W.resetPending = false;
     W.ownWrite = false;
     ResetSfr(CKCON, 0, 0xC0);
     // Runs while the reset is under way too, so the count starts from the reset.

@@ -316,26 +316,25 @@ void ReadInSystem(const platform::IniFile &ini, const FlashFileProfile &p, InSys
         is.Controls.push_back(ParseControlBit(value, name, p));
     }
     if (p.sequencesBySection) {
-        // Entry n is [SEQUENCEn], so that "-Sn" drives the line the file names for it; a missing
-        // section or an unknown control leaves an entry that does nothing.
+        // [SEQUENCE0] .. [SEQUENCE14]: the first of ALWAYS, RANGE and ABOVE that holds a value makes an
+        // entry when its control is known; the entries are packed from the first on, so a number skipped
+        // in the file shifts the later ones down.
         for (int n = 0; n < kDriverSequenceSections; ++n) {
             const std::string section = "SEQUENCE" + std::to_string(n);
-            ControlSequenceType s;
-            s.Control = ControlSequenceType::kNoControl;
             for (const char *key : {"ALWAYS", "RANGE", "ABOVE"}) {
                 const std::string value = ini.ReadString(section, key, "");
                 if (value.empty()) continue;
                 const std::string name = value.substr(0, value.find('='));
-                auto known = std::find_if(is.Controls.begin(), is.Controls.end(),
-                                          [&](const FlashControlType &c) { return c.Name == name; });
-                if (known != is.Controls.end()) {
-                    s = ParseSequenceStep(value, key, is.Controls, {});
-                    size_t eq = value.find('=');
+                const bool known = std::any_of(is.Controls.begin(), is.Controls.end(),
+                                               [&](const FlashControlType &c) { return c.Name == name; });
+                if (known) {
+                    ControlSequenceType s = ParseSequenceStep(value, key, is.Controls, {});
+                    const size_t eq = value.find('=');
                     s.Value = eq != std::string::npos && Number(value.substr(eq + 1), p) != 0 ? 1 : 0;
+                    is.Sequences.push_back(s);
                 }
                 break;
             }
-            is.Sequences.push_back(s);
         }
         return;
     }
@@ -466,10 +465,16 @@ std::vector<FlashFileError> LoadFlashDevices(std::vector<FlashDeviceType> &devic
         if (devices.size() >= profile.maxDevices) break;
         FlashDeviceType device;
         std::string error;
-        if (ReadFlashDeviceIni(file, profile, device, error))
-            devices.push_back(std::move(device));
+        const std::string name = file.filename().string();
+        if (!ReadFlashDeviceIni(file, profile, device, error))
+            errors.push_back({name, error});
+        else if (device.Name.empty() && device.ManufacturerId == 0 && device.DeviceId == 0)
+            // Guards against an empty, truncated or garbage file becoming a device of defaults.
+            errors.push_back(
+                {name,
+                 "'" + name + "' is no flash device file: [GENERAL] gives no NAME, MANUFACTURE or DEVICE"});
         else
-            errors.push_back({file.filename().string(), error});
+            devices.push_back(std::move(device));
     }
     return errors;
 }

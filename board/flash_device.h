@@ -65,9 +65,8 @@ struct FlashControlType {
 enum SequenceCondition : uint8_t { SEQ_ALWAYS = 0, SEQ_RANGE = 1, SEQ_ABOVE = 2 };
 
 struct ControlSequenceType {
-    static constexpr uint16_t kNoControl = 0xFFFF; // an entry that does nothing
     uint8_t Condition = SEQ_ALWAYS;
-    uint16_t Control = 0; // index into Controls, or kNoControl
+    uint16_t Control = 0; // index into Controls
     uint8_t Value = 0;    // 1 set the bit, 0 clear it
     bool operator==(const ControlSequenceType &) const = default;
 };
@@ -126,7 +125,8 @@ struct FlashFileProfile {
     bool readyOrUnlessXor; // "XOR" selects exclusive-or, anything else the plain test
     const char *defaultReadyOpr;
     bool inSystemByRange;    // in-system when RANGE is present (else: [IN_SYSTEM] and [CONTROLS])
-    bool sequencesBySection; // entry n is [SEQUENCEn] (0..14), keys tried in order (else: SEQUENCES count)
+    bool sequencesBySection; // [SEQUENCE0..14] packed from entry 0, keys tried in order (else: SEQUENCES
+                             // count)
     unsigned sequenceTokens; // S0 .. S<n-1>
     size_t maxSteps;         // steps kept per command
     bool dataWrapsToZero;    // a data value of 256 or more reads 0 (else its low 8 bits)
@@ -177,7 +177,8 @@ bool ReadFlashDeviceText(std::string_view text, const FlashFileProfile &profile,
                          std::string &error);
 
 // Appends every "*.ini" of the folder (any case, in name order) to `devices`, at most the profile's
-// number of devices in all. A bad file is reported and left out; the files after it are still read.
+// number of devices in all. A bad file, or one that gives neither a NAME nor an identity (MANUFACTURE,
+// DEVICE), is reported and left out; the files after it are still read.
 // Returns the problems, in file order.
 std::vector<FlashFileError> LoadFlashDevices(std::vector<FlashDeviceType> &devices,
                                              const std::filesystem::path &folder,

@@ -63,7 +63,8 @@ TEST_F(DriverFlashFiles, ScanTakesIniFilesOfAnyCaseInOrderAndChoosesByFileName) 
     EXPECT_EQ(agdi::CurrentFlashDevice()->Name, "B");
 
     for (int i = 0; i < 101; ++i)
-        folder_.write("dev" + std::to_string(1000 + i) + ".ini", "");
+        folder_.write("dev" + std::to_string(1000 + i) + ".ini",
+                      "[GENERAL]\nNAME=D" + std::to_string(i) + "\n");
     agdi::FlashScanDirectory();
     EXPECT_EQ(agdi::Flash().table.Devices.size(), 100u);
 }
@@ -89,6 +90,7 @@ TEST_F(DriverFlashFiles, OddFilesReadWithTheDriversRules) {
         uint32_t region1;
         uint8_t orOperation;
     };
+    // Each file names its device: a file without a NAME is left out of the table.
     const Case cases[] = {
         {"", 8, 1, 0, 1},
         {"[GEOMETRY]\nSIZE=40\n", 24, 1, 0, 1},
@@ -100,7 +102,7 @@ TEST_F(DriverFlashFiles, OddFilesReadWithTheDriversRules) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
-        folder_.write("odd.ini", c.text);
+        folder_.write("odd.ini", std::string("[GENERAL]\nNAME=odd\n") + c.text);
         agdi::FlashResolveFolder();
         agdi::FlashScanDirectory();
         ASSERT_EQ(agdi::Flash().table.Devices.size(), 1u);
@@ -115,7 +117,7 @@ TEST_F(DriverFlashFiles, OddFilesReadWithTheDriversRules) {
     }
 }
 
-TEST_F(DriverFlashFiles, SequencesKeepTheirNumbersAndTheMakerIdStays) {
+TEST_F(DriverFlashFiles, SequencesArePackedFromTheFirstEntryAndTheMakerIdStays) {
     folder_.write("isp.ini", kInSystemDevice);
     agdi::FlashResolveFolder();
     agdi::FlashScanDirectory();
@@ -123,11 +125,8 @@ TEST_F(DriverFlashFiles, SequencesKeepTheirNumbersAndTheMakerIdStays) {
     const board::FlashDeviceType &d = agdi::Flash().table.Devices[0];
     EXPECT_EQ(d.ManufacturerId, 0x37);
     EXPECT_EQ(agdi::FlashManufacturerName(d.ManufacturerId), "Unknown");
-    ASSERT_EQ(d.InSystem.Sequences.size(), 15u);
-    EXPECT_EQ(d.InSystem.Sequences[0].Control, board::ControlSequenceType::kNoControl);
-    EXPECT_EQ(d.InSystem.Sequences[1], (board::ControlSequenceType{board::SEQ_RANGE, 0, 1}))
-        << "-S1 drives the line [SEQUENCE1] names";
-    EXPECT_EQ(d.InSystem.Sequences[9].Control, board::ControlSequenceType::kNoControl) << "-S9 has none";
+    // The file's only sequence, [SEQUENCE1], is entry 0: -S0 drives it, -S1 and -S9 have none.
+    EXPECT_EQ(d.InSystem.Sequences, (std::vector<board::ControlSequenceType>{{board::SEQ_RANGE, 0, 1}}));
 }
 
 TEST_F(DriverFlashFiles, SavingOverAFileAndUnderANewName) {

@@ -168,7 +168,7 @@ TEST_F(DriverFlashCommands, InSystemChunksSplitAtTheWindowInclusiveAtBothEnds) {
 namespace {
 
 std::string IdentityDevice(const char *deviceId) {
-    return std::string("[GENERAL]\nMANUFACTURE=0xBF\nDEVICE=") + deviceId +
+    return std::string("[GENERAL]\nNAME=ID") + deviceId + "\nMANUFACTURE=0xBF\nDEVICE=" + deviceId +
            "\n[COMMANDS]\nRESET=-0x5555 -#0xAA -0x2AAA -#0x55 -0x5555 -#0xF0\n"
            "MANUFACTURE_ID=-0x5555 -#0xAA -0x2AAA -#0x55 -0x5555 -#0x90 -0x0000 -#RD\n"
            "DEVICE_ID=-0x5555 -#0xAA -0x2AAA -#0x55 -0x5555 -#0x90 -0x0001 -#RD\n";

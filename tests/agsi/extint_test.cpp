@@ -120,6 +120,12 @@ INSTANTIATE_TEST_SUITE_P(
         CompeteCase{"esker_high_int4", E, {{EIE, 0x04}, {EIP, 0x04}}, 0x67, false},
         CompeteCase{"esker_high_watchdog", E, {{EIE, 0x20}, {EIP, 0x20}, {WDCON, 0x08}}, 0x77, false},
         CompeteCase{"corrin_watchdog_never", C, {{EIE, 0x20}, {EIP, 0x20}, {WDCON, 0x08}}, 0x77, true},
+        // Every build tests the CCEN pair of channel 0 before it clears INT3F on entry.
+        CompeteCase{"brenna_ccen_compare", B, {{CCEN, 0x02}}, 0x77, false},
+        CompeteCase{"arvel_ccen_compare", A, {{CCEN, 0x02}}, 0x77, false},
+        CompeteCase{"dunmere_ccen_compare", D, {{CCEN, 0x02}}, 0x77, false},
+        CompeteCase{"corrin_ccen_compare", C, {{CCEN, 0x02}}, 0x77, false},
+        CompeteCase{"brenna_ccen_capture", B, {{CCEN, 0x03}}, 0x77, true},
         CompeteCase{"esker_own_high_low_timer0", E, {{EIP, 0x02}, {IE, 0x02}, {TCON, 0x20}}, 0x77, true},
         CompeteCase{"esker_own_high_high_timer0",
                     E,

@@ -104,6 +104,45 @@ TEST_F(Serial, AFullQueueDropsWhatArrives) {
     EXPECT_EQ(host.Sfr(SBUF0), 99);
 }
 
+// In the builds with the 8052-style timer 2, channel 0 takes every timer 2 pulse (value 2) and every second
+// timer 1 pulse as a tick for both directions, whatever TCLK and RCLK say.
+class SerialTimer2Builds : public ::testing::TestWithParam<PluginBuild> {};
+
+TEST_P(SerialTimer2Builds, Channel0CountsBothTimersPulsesWhateverTclkAndRclkSay) {
+    constexpr uint32_t T2CON = 0xC8;
+    struct Case {
+        const char *what;
+        uint8_t t2con;
+        uint32_t pulse;
+        int frame; // pulses until the mode 3 frame ends
+    };
+    const Case cases[] = {{"timer2_pulses_tclk_rclk_clear", 0x00, 2, 176},
+                          {"timer2_pulses_tclk_rclk_set", 0x30, 2, 176},
+                          {"timer1_pulses_tclk_rclk_set", 0x30, 1, 352},
+                          {"timer1_pulses_tclk_rclk_clear", 0x00, 1, 352}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        AgsiTestHost host;
+        StartModels(host, GetParam());
+        host.ProgramWriteSfr(T2CON, c.t2con); // timer 2 stands
+        host.ProgramWriteSfr(SCON0, 0xD0);    // mode 3, REN0
+        host.UserWriteVtr("S0IN", 0x41);
+        host.ProgramWriteSfr(SBUF0, 0x5A);
+        for (int i = 1; i < c.frame; ++i)
+            host.UserWriteVtr("UART0_OV", c.pulse);
+        EXPECT_EQ(host.Sfr(SCON0) & 0x03, 0) << "one pulse short of the frame";
+        host.UserWriteVtr("UART0_OV", c.pulse);
+        EXPECT_EQ(host.Sfr(SCON0) & 0x03, 0x03) << "TI0 and RI0";
+        EXPECT_EQ(host.Vtr("S0OUT"), 0x5Au);
+        EXPECT_EQ(host.Sfr(SBUF0), 0x41);
+        EXPECT_EQ(host.violations, std::vector<std::string>{});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, SerialTimer2Builds,
+                         ::testing::Values(PluginBuild::Brenna, PluginBuild::Dunmere),
+                         [](const auto &info) { return std::string(AgsiTestHost::BuildName(info.param)); });
+
 TEST(SerialOptionH, QueuesButNeverSendsOrReceives) {
     AgsiTestHost host;
     StartModels(host, PluginBuild::Esker, "-h");

@@ -43,13 +43,17 @@ TEST_P(Timer2, BaudRateModeReloadsSetsTf2AndPulsesChannel0EveryOverflow) {
     EXPECT_EQ(Count(), 0xFFF0u);
 }
 
-TEST_P(Timer2, AutoReloadOutsideBaudRateModeSetsTf2WithoutPulses) {
+// Every overflow pulses serial channel 0, in baud-rate mode or not.
+TEST_P(Timer2, AutoReloadOutsideBaudRateModeSetsTf2AndPulsesChannel0EveryOverflowToo) {
+    host.ProgramWriteSfr(IE, 0x20); // ET2: the host timer wakes at each overflow
     Load(0xFFF0, 0xFFF0);
     host.ProgramWriteSfr(T2CON, TR2);
     host.RunInstructions(16 * 12);
     EXPECT_EQ(host.Sfr(T2CON) & TF2, TF2) << "the host timer reached the overflow";
+    EXPECT_EQ(BaudPulses(), 1);
+    host.RunInstructions(2 * 16 * 12);
+    EXPECT_EQ(BaudPulses(), 3);
     EXPECT_EQ(Count(), 0xFFF0u);
-    EXPECT_EQ(BaudPulses(), 0);
 }
 
 struct RateCase {
@@ -135,14 +139,43 @@ TEST_P(Timer2, AStoppedTimerKeepsItsCountAndThePauseNeverCounts) {
     EXPECT_EQ(Count(), 11u);
 }
 
-TEST_P(Timer2, ThePolledOverflowArrivesWithTheInterruptDisabled) {
+// The host timer aims at the overflow while the timer 2 interrupt is enabled, 16777216 increments later
+// while it is disabled; in baud-rate mode at the overflow whatever ET2 says.
+TEST_P(Timer2, HostTimerIntervalByTheInterruptEnableAndBaudRateMode) {
+    struct Case {
+        const char *what;
+        uint8_t ie, t2con;
+        uint64_t interval;
+    };
+    const Case cases[] = {{"enabled", 0x20, TR2, 0x100},
+                          {"disabled", 0x00, TR2, 0x100 + 16777216},
+                          {"disabled_capture", 0x00, CP | TR2, 0x100 + 16777216},
+                          {"baud_rate_enabled", 0x20, TCLK | TR2, 0x100},
+                          {"baud_rate_disabled", 0x00, TCLK | TR2, 0x100}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        AgsiTestHost fresh;
+        StartModels(fresh, GetParam());
+        fresh.ProgramWriteSfr(IE, c.ie);
+        fresh.ProgramWriteSfr(TL2, 0x00);
+        fresh.ProgramWriteSfr(TH2, 0xFF);
+        fresh.ProgramWriteSfr(T2CON, c.t2con);
+        uint64_t interval = 0;
+        for (const auto &[timer, value] : fresh.timerSettings)
+            if (timer == agsi::TimerHandle(agsi::HostTimer::Timer2)) interval = value;
+        EXPECT_EQ(interval, c.interval);
+        EXPECT_EQ(fresh.violations, std::vector<std::string>{});
+    }
+}
+
+TEST_P(Timer2, WithTheInterruptDisabledTheOverflowWaitsForTheNextLook) {
     host.ProgramWriteSfr(IE, 0x00);
     Load(0xFF00, 0);
     host.ProgramWriteSfr(T2CON, TR2);
-    host.RunInstructions(256 * 12 - 1);
-    EXPECT_EQ(host.Sfr(T2CON) & TF2, 0);
-    host.RunInstructions(1);
-    EXPECT_EQ(host.Sfr(T2CON) & TF2, TF2) << "TF2 set without a read of the count";
+    host.RunInstructions(256 * 12);
+    EXPECT_EQ(host.Sfr(T2CON) & TF2, 0) << "no update at the overflow";
+    EXPECT_EQ(Count(), 0u);
+    EXPECT_EQ(host.Sfr(T2CON) & TF2, TF2) << "the read of the count catches up";
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, Timer2, ::testing::Values(PluginBuild::Brenna, PluginBuild::Dunmere),

@@ -222,45 +222,48 @@ TEST_F(Timer2CC, CompareMode1CopiesTheLatchToThePinAtTheMatch) {
     EXPECT_EQ(host.Sfr(EIF) & 0x08, 0x08) << "INT5F";
 }
 
-TEST_F(Timer2CC, FlagOncePerArrivalWhateverExtraUpdatesHappen) {
+// A match is seen at the end of an update: channels 1 to 3 set their flag at every update at which the
+// count equals the value, also after the program cleared it.
+TEST_F(Timer2CC, EveryUpdateAtTheValueSetsTheFlagAgain) {
     Channel(3, 0x0002);
     host.ProgramWriteSfr(CCEN, 0x80);
     host.ProgramWriteSfr(T2CON, T2PS | TIMER);
     host.RunInstructions(24);
     EXPECT_EQ(host.Sfr(EIF) & 0x10, 0x10);
     host.ProgramWriteSfr(EIF, 0x00); // the program clears INT6F while the count still stands at the value
-    for (int i = 0; i < 5; ++i) {
-        host.ProgramReadSfr(TL2);
-        host.ProgramReadSfr(T2IF);
-        host.UserWriteVtr("PORT_T2CC", 0x3F);
-        host.RunInstructions(1);
-    }
+    EXPECT_EQ(host.Sfr(EIF) & 0x10, 0);
+    host.RunInstructions(1);
+    host.ProgramReadSfr(TL2); // an update at the same count
     EXPECT_EQ(Count(), 2u);
-    EXPECT_EQ(host.Sfr(EIF) & 0x10, 0) << "no second flag for the same arrival";
+    EXPECT_EQ(host.Sfr(EIF) & 0x10, 0x10);
 }
 
-TEST_F(Timer2CC, ALateUpdateMissesNoMatch) {
+TEST_F(Timer2CC, ALateUpdateMissesTheMatch) {
     Channel(1, 0x0003);
     host.ProgramWriteSfr(CCEN, 0x08);
     host.ProgramWriteSfr(T2CON, T2PS | TIMER);
     HostTimer().armed = false; // the host is late: the next update comes far past the match
     host.RunInstructions(12 * 10);
     EXPECT_EQ(Count(), 10u);
-    EXPECT_EQ(host.Sfr(EIF) & 0x04, 0x04);
-    EXPECT_EQ(host.Sfr(P1) & 0x02, 0x02);
+    EXPECT_EQ(host.Sfr(EIF) & 0x04, 0);
+    EXPECT_EQ(host.Sfr(P1) & 0x02, 0x02) << "P1.1 as the reset left it";
+    EXPECT_EQ(host.Vtr("PORT1") & 0x02, 0x02u);
 }
 
 TEST_F(Timer2CC, Channel0EdgeSelect) {
     struct Case {
         const char *what;
         uint8_t i3fr;
-        int runTo; // increments
-        bool flag;
+        int runTo;      // increments
+        bool flag;      // after the update that reaches runTo
+        bool flagAgain; // after one more update at the same count
     };
-    // Compare value 4: I3FR set flags the step that reaches it, I3FR clear the step that leaves it.
-    const Case cases[] = {{"i3fr_at_arrival", I3FR, 4, true},
-                          {"no_i3fr_not_yet", 0x00, 4, false},
-                          {"no_i3fr_on_leaving", 0x00, 5, true}};
+    // Compare value 4: with I3FR set the update at which the count arrives there flags; with I3FR clear the
+    // count must equal the value at this update and the last one.
+    const Case cases[] = {{"i3fr_on_arrival", I3FR, 4, true, true},
+                          {"no_i3fr_not_on_arrival", 0x00, 4, false, true},
+                          {"no_i3fr_past_the_value", 0x00, 5, false, false},
+                          {"i3fr_past_the_value", I3FR, 5, true, true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         AgsiTestHost fresh;
@@ -269,22 +272,32 @@ TEST_F(Timer2CC, Channel0EdgeSelect) {
         fresh.ProgramWriteSfr(CCEN, 0x02);
         fresh.ProgramWriteSfr(T2CON, T2PS | c.i3fr | TIMER);
         fresh.RunInstructions(12 * c.runTo);
-        fresh.ProgramReadSfr(TL2);
         EXPECT_EQ((fresh.Sfr(EIF) & 0x02) != 0, c.flag);
+        fresh.ProgramReadSfr(TL2);
+        EXPECT_EQ((fresh.Sfr(EIF) & 0x02) != 0, c.flagAgain);
         agsi::ResetCompareOutputStates();
     }
 }
 
+// The host timer counts increments, unscaled: the nearest of the next overflow (16777216 increments later
+// while ET2 is clear) and the distance to each compare value above the count.
 TEST_F(Timer2CC, HostTimerArmedForTheNearestEvent) {
     Channel(3, 0x0100);
     host.ProgramWriteSfr(CCEN, 0x80);
     host.ProgramWriteSfr(IE, 0x20); // ET2: the overflow counts too
     host.ProgramWriteSfr(T2CON, TIMER);
     EXPECT_TRUE(HostTimer().armed);
-    EXPECT_EQ(HostTimer().deadline - host.states, 0x100u * 24);
+    EXPECT_EQ(HostTimer().deadline - host.states, 0x100u);
     host.ProgramWriteSfr(CCEN, 0x00);
-    EXPECT_EQ(HostTimer().deadline - host.states, 0x10000u * 24);
+    EXPECT_EQ(HostTimer().deadline - host.states, 0x10000u);
+    host.ProgramWriteSfr(IE, 0x00);
+    host.ProgramWriteSfr(T2CON, TIMER);
+    EXPECT_EQ(HostTimer().deadline - host.states, 0x10000u + 16777216);
+    host.ProgramWriteSfr(CCEN, 0x80); // the timer stands, channel 3 still compares
     host.ProgramWriteSfr(T2CON, 0x00);
+    EXPECT_TRUE(HostTimer().armed);
+    EXPECT_EQ(HostTimer().deadline - host.states, 0x100u);
+    host.ProgramWriteSfr(CCEN, 0x00);
     EXPECT_FALSE(HostTimer().armed);
 }
 

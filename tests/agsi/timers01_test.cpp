@@ -80,11 +80,11 @@ TEST_F(Timers, APauseNeverCountsAtRestart) {
     EXPECT_EQ(host.Sfr(TH0), 0);
 }
 
-TEST_F(Timers, CounterModeCountsFallingEdgesOnlyAndNoneAfterAReset) {
+TEST_F(Timers, CounterModeCountsFallingEdgesOnly) {
     host.ProgramWriteSfr(TMOD, 0x05); // counter, mode 1
     host.ProgramWriteSfr(TCON, 0x10);
     host.RunInstructions(100);
-    EXPECT_EQ(host.ProgramReadSfr(TL0), 0); // the reset wrote the pin 0: no phantom edge
+    EXPECT_EQ(host.ProgramReadSfr(TL0), 0); // the pin stands: no edge
     host.UserWriteVtr("PORT_T0", 0x01);
     EXPECT_EQ(host.ProgramReadSfr(TL0), 0);
     host.UserWriteVtr("PORT_T0", 0x00);
@@ -143,6 +143,32 @@ TEST(TimersOptionH, NeverChangeARegister) {
     host.RunInstructions(1000);
     EXPECT_EQ(host.ProgramReadSfr(TL0), 0);
     EXPECT_EQ(host.ProgramReadSfr(TL1), 0);
+}
+
+// The reset takes the last count input level from the pin before it writes the pin 0: an update that finds
+// the counter already running (its registers set without their watches) counts the pin's fall as an event.
+TEST(TimersReset, TheLastInputLevelIsThePinBeforeTheReset) {
+    struct Case {
+        const char *what;
+        const char *pinVtr;
+        uint32_t pinHigh;
+        uint32_t tmod, tcon, tl;
+    };
+    const Case cases[] = {{"timer0", "PORT_T0", 0x01, 0x05, 0x10, TL0},
+                          {"timer1", "PORT_T1", 0x10, 0x50, 0x40, TL1}};
+    for (const Case &c : cases)
+        for (bool high : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (high ? " high" : " low"));
+            AgsiTestHost host;
+            StartModels(host, PluginBuild::Esker);
+            host.UserWriteVtr(c.pinVtr, high ? c.pinHigh : 0);
+            ASSERT_EQ(host.HostReset(), 1u);
+            EXPECT_EQ(host.Vtr(c.pinVtr), 0u);
+            host.SetSfr(TMOD, static_cast<uint8_t>(c.tmod));
+            host.SetSfr(TCON, static_cast<uint8_t>(c.tcon));
+            EXPECT_EQ(host.ProgramReadSfr(c.tl), high ? 1 : 0);
+            EXPECT_EQ(host.violations, std::vector<std::string>{});
+        }
 }
 
 TEST(TimersReset, PinsReadZeroAndHostTimersIdle) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -149,10 +150,20 @@ TEST_P(WatchdogReset, WdifAtTheTimeOutAndResetAfter512MorePeriods) {
     EXPECT_EQ(host.Sfr(WDCON) & WDIF, WDIF);
     host.RunInstructions(511);
     EXPECT_EQ(resets, 0);
+    host.writes.clear();
     host.RunInstructions(1);
     ASSERT_EQ(resets, 1);
     EXPECT_EQ(resetAt[0], 131584u);
     EXPECT_EQ(host.Sfr(WDCON), WTRF);
+    // The reset's WDCON := 0 comes first, WTRF := 1 after it.
+    const auto isWdcon = [](const auto &w) { return !w.toVtr && w.target == WDCON; };
+    const auto cleared = std::find_if(host.writes.begin(), host.writes.end(), [&](const auto &w) {
+        return isWdcon(w) && w.mask == 0xFF && w.value == 0;
+    });
+    ASSERT_NE(cleared, host.writes.end());
+    EXPECT_NE(std::find_if(cleared, host.writes.end(),
+                           [&](const auto &w) { return isWdcon(w) && (w.mask & w.value & WTRF); }),
+              host.writes.end());
     // EWT is clear now: the watchdog keeps timing out but resets no more.
     for (int i = 0; i < 14; ++i)
         Skip(10000);

@@ -5,6 +5,7 @@
 #include "tests/platform/file_limits.h"
 #include "tests/support/qlbsim/flash_chip.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -258,13 +259,9 @@ TEST(ReadFlashDeviceIni, DefaultsOfEachProfile) {
     EXPECT_EQ(d.InSystem.RstTime, 0u);
     EXPECT_TRUE(v.InSystem.Sequences.empty()) << "no SEQUENCES key: none";
     EXPECT_EQ(d.InSystem.Controls, (std::vector<FlashControlType>{{"A_VERY_LO", 0x90, 1}}));
-    // Entry n is [SEQUENCEn]: a bad or missing section leaves an empty entry, later ones stay in place.
-    ASSERT_EQ(d.InSystem.Sequences.size(), 15u);
-    const uint16_t none = ControlSequenceType::kNoControl;
-    EXPECT_EQ(d.InSystem.Sequences[0].Control, none);
-    EXPECT_EQ(d.InSystem.Sequences[1].Control, none) << "a control that is not among [CONTROLS]";
-    EXPECT_EQ(d.InSystem.Sequences[2], (ControlSequenceType{SEQ_ABOVE, 0, 1}));
-    EXPECT_EQ(d.InSystem.Sequences[3].Control, none);
+    // A section without a known key and a control that is not among [CONTROLS] make no entry: the one
+    // that does, [SEQUENCE2], is entry 0.
+    EXPECT_EQ(d.InSystem.Sequences, (std::vector<ControlSequenceType>{{SEQ_ABOVE, 0, 1}}));
 
     const fs::path noControls = dir.write("nc.ini", "[IN_SYSTEM]\nRANGE=0x8000\n");
     ASSERT_TRUE(ReadFlashDeviceIni(noControls, kVexoFlashProfile, v, error));
@@ -307,6 +304,115 @@ TEST(FlashDeviceList, BadFilesAreReportedAndTheRestStillLoads) {
         ASSERT_EQ(list.Devices.size(), 2u) << c.text;
         EXPECT_EQ(list.Devices[0].Name, "first");
         EXPECT_EQ(list.Devices[1].Name, "last");
+    }
+}
+
+// A file that gives none of the keys that make a device (a NAME, or an identity: MANUFACTURE, DEVICE) is
+// reported and left out as a bad file is; any one of them makes a device.
+TEST(FlashDeviceList, FilesWithoutTheKeysOfADeviceAreReportedAndLeftOut) {
+    std::string binary;
+    for (int i = 0; i < 4096; ++i)
+        binary += static_cast<char>((i * 37 + 11) % 256 == '[' ? 0 : (i * 37 + 11) % 256);
+    const std::string sst =
+        "[GENERAL]\nMANUFACTURE=0xBF\nDEVICE=0xB5\nNAME=SST39SF010A\n[GEOMETRY]\nSIZE=17\n"
+        "[COMMANDS]\nPROGRAM=-0x5555 -#0xAA -ADDR -#WR\n";
+    struct Case {
+        const char *what;
+        std::string text;
+    };
+    const std::string rest = sst.substr(sst.find("[GEOMETRY]"));
+    const Case cases[] = {
+        {"empty", ""},
+        {"text_garbage", "this is no device\n==\n;;\n"},
+        {"binary_garbage", binary},
+        {"truncated_in_general", sst.substr(0, 14)},
+        {"no_general_section", rest},
+        {"general_without_the_keys", "[GENERAL]\nTIMEOUT=3000\n" + rest},
+        {"empty_values", "[GENERAL]\nNAME=\nMANUFACTURE=0x00\nDEVICE=0\n" + rest},
+        {"keys_in_another_section", "[GEOMETRY]\nNAME=SST39SF010A\nMANUFACTURE=0xBF\nDEVICE=0xB5\n"},
+    };
+    for (const FlashFileProfile *profile : {&kVexoFlashProfile, &kDriverFlashProfile})
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.what);
+            TempFolder dir;
+            dir.write("a.ini", sst);
+            dir.write("b.ini", c.text);
+            dir.write("c.ini", "[GENERAL]\nNAME=last\n");
+            FlashDeviceList list(*profile);
+            const auto errors = list.Load(dir.path());
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(errors[0].fileName, "b.ini");
+            EXPECT_EQ(errors[0].message,
+                      "'b.ini' is no flash device file: [GENERAL] gives no NAME, MANUFACTURE or DEVICE");
+            ASSERT_EQ(list.Devices.size(), 2u);
+            EXPECT_EQ(list.Devices[0].Name, "SST39SF010A");
+            EXPECT_EQ(list.Devices[1].Name, "last");
+        }
+    for (const char *general : {"NAME=only", "MANUFACTURE=0xBF", "DEVICE=0xB5"}) {
+        SCOPED_TRACE(general);
+        TempFolder dir;
+        dir.write("b.ini", std::string("[GENERAL]\n") + general + "\n");
+        FlashDeviceList list(kDriverFlashProfile);
+        EXPECT_TRUE(list.Load(dir.path()).empty());
+        EXPECT_EQ(list.Devices.size(), 1u);
+    }
+}
+
+TEST(FlashDeviceList, AFolderOfAThousandGarbageFilesEndsInOneReportEach) {
+    TempFolder dir;
+    for (int i = 0; i < 1000; ++i) {
+        std::string garbage(64 + i % 200, '\0');
+        for (size_t k = 0; k < garbage.size(); ++k)
+            garbage[k] = static_cast<char>((i * 131 + k * 7) % 251 == '[' ? 0 : (i * 131 + k * 7) % 251);
+        char name[32];
+        std::snprintf(name, sizeof name, "junk%04d.ini", i);
+        dir.write(name, garbage);
+    }
+    dir.write("zz.ini", "[GENERAL]\nNAME=real\n");
+    FlashDeviceList list;
+    std::vector<FlashFileError> errors;
+    {
+        const testing_support::HangGuard guard(60);
+        errors = list.Load(dir.path());
+    }
+    EXPECT_EQ(errors.size(), 1000u);
+    ASSERT_EQ(list.Devices.size(), 1u);
+    EXPECT_EQ(list.Devices[0].Name, "real");
+}
+
+// The driver packs its sequences from the first entry: numbers skipped in the file shift the later ones
+// down, a repeated section counts once (the first), and numbers past 14 are not read. A file numbered
+// without gaps, as the tools write it, keeps entry n at [SEQUENCEn].
+TEST(ReadFlashDeviceIni, DriverSequencesWithGapsAndRepeatsArePacked) {
+    const std::string head =
+        "[GENERAL]\nNAME=ISP\n[IN_SYSTEM]\nRANGE=0x0000-0x7FFF\n[CONTROLS]\nA=0x90.1\nB=0xA0.2\n";
+    struct Case {
+        const char *what;
+        std::string sequences;
+        std::vector<ControlSequenceType> entries;
+    };
+    const Case cases[] = {
+        {"numbered_without_gaps",
+         "[SEQUENCE0]\nALWAYS=A=1\n[SEQUENCE1]\nRANGE=B=0\n[SEQUENCE2]\nABOVE=A=0\n",
+         {{SEQ_ALWAYS, 0, 1}, {SEQ_RANGE, 1, 0}, {SEQ_ABOVE, 0, 0}}},
+        {"gaps",
+         "[SEQUENCE1]\nALWAYS=A=1\n[SEQUENCE4]\nRANGE=B=0\n[SEQUENCE14]\nABOVE=B=1\n",
+         {{SEQ_ALWAYS, 0, 1}, {SEQ_RANGE, 1, 0}, {SEQ_ABOVE, 1, 1}}},
+        {"repeat_and_past_14",
+         "[SEQUENCE0]\nALWAYS=A=1\n[SEQUENCE2]\nRANGE=B=1\n[SEQUENCE2]\nABOVE=A=0\n[SEQUENCE15]\nALWAYS=B="
+         "1\n",
+         {{SEQ_ALWAYS, 0, 1}, {SEQ_RANGE, 1, 1}}},
+        {"unknown_control_skipped", "[SEQUENCE0]\nALWAYS=C=1\n[SEQUENCE1]\nABOVE=B=1\n", {{SEQ_ABOVE, 1, 1}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        FlashDeviceType d;
+        std::string error;
+        ASSERT_TRUE(
+            ReadFlashDeviceIni(dir.write("isp.ini", head + c.sequences), kDriverFlashProfile, d, error))
+            << error;
+        EXPECT_EQ(d.InSystem.Sequences, c.entries);
     }
 }
 
