@@ -6,7 +6,7 @@ WatchBoardFetchType WatchBoardFetch;
 
 namespace {
 
-const GlobalResetEntry Reset{[] { WatchBoardFetch = {}; }};
+const GlobalResetEntry Reset{[] { WatchBoardFetch = {}; }, GlobalResetKind::Program};
 
 bool FetchFromBoard(void (*read)()) {
     if (ProjectSettings.TargetType != 1 || read == nullptr) return false;

@@ -7,7 +7,7 @@ std::function<void(const WatchLocationMark &)> ShowWatchLocation;
 
 namespace {
 
-const GlobalResetEntry Reset{[] { ShowWatchLocation = nullptr; }};
+const GlobalResetEntry Reset{[] { ShowWatchLocation = nullptr; }, GlobalResetKind::Program};
 
 } // namespace
 

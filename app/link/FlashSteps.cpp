@@ -6,7 +6,7 @@
 FlashStepsType FlashSteps;
 
 namespace {
-const GlobalResetEntry Reset{[] { FlashSteps = FlashStepsType(); }};
+const GlobalResetEntry Reset{[] { FlashSteps = FlashStepsType(); }, GlobalResetKind::Program};
 } // namespace
 
 bool FlashStepsAvailable() {

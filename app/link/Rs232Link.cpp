@@ -25,15 +25,16 @@ struct Rs232State {
 Rs232State State;
 
 const GlobalResetEntry Reset{[] {
-    if (State.Port) State.Port->close();
-    State.Port.reset();
-    State.TxBuffer.fill(0);
-    State.RxBuffer.fill(0);
-    State.RxCount = 0;
-    State.BoardConnected = false;
-    State.IpConnected = false;
-    Rs232LinkConfig = Rs232LinkConfigType();
-}};
+                                 if (State.Port) State.Port->close();
+                                 State.Port.reset();
+                                 State.TxBuffer.fill(0);
+                                 State.RxBuffer.fill(0);
+                                 State.RxCount = 0;
+                                 State.BoardConnected = false;
+                                 State.IpConnected = false;
+                                 Rs232LinkConfig = Rs232LinkConfigType();
+                             },
+                             GlobalResetKind::Program};
 
 board::LinkClock &Clock() {
     return Rs232LinkConfig.Clock ? *Rs232LinkConfig.Clock : board::SteadyLinkClock();

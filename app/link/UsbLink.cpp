@@ -26,13 +26,14 @@ LinkState State;
 std::recursive_mutex LinkBusy; // UsbLinkBusy: a request and its reply
 
 const GlobalResetEntry Reset{[] {
-    State.BoardOpen = false;
-    State.IpConnected = false;
-    State.Channel.reset();
-    State.Pipes.reset();
-    UsbLinkConfig = UsbLinkConfigType();
-    LinkHooks = LinkHooksType();
-}};
+                                 State.BoardOpen = false;
+                                 State.IpConnected = false;
+                                 State.Channel.reset();
+                                 State.Pipes.reset();
+                                 UsbLinkConfig = UsbLinkConfigType();
+                                 LinkHooks = LinkHooksType();
+                             },
+                             GlobalResetKind::Program};
 
 board::LinkClock &Clock() {
     return UsbLinkConfig.Clock ? *UsbLinkConfig.Clock : board::SteadyLinkClock();

@@ -23,7 +23,8 @@ struct AutoRefreshState {
     std::array<std::optional<Clock::time_point>, AR_COUNT> LastRefreshTime;
     RefreshClockType Now = SteadyNow;
 } State;
-const GlobalResetEntry Reset{[] { RestoreStart(State); }};
+// The settings dialog sets the periods in place; no project file holds them.
+const GlobalResetEntry Reset{[] { RestoreStart(State); }, GlobalResetKind::Program};
 
 static_assert(std::tuple_size_v<decltype(MainHooksType::AutoRefreshViews)> == AR_COUNT);
 

@@ -6,7 +6,7 @@ namespace {
 
 std::vector<std::string> Arguments;
 
-const GlobalResetEntry Reset{[] { RestoreStart(Arguments); }};
+const GlobalResetEntry Reset{[] { RestoreStart(Arguments); }, GlobalResetKind::Program};
 
 } // namespace
 

@@ -1,6 +1,8 @@
 #include "app/main/DebugCommands.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <thread>
@@ -47,6 +49,7 @@ struct CommandState {
     // The PC breakpoint that the run to main moved away; put back when it is removed again.
     PcBreakpointType PcBreakpointBeforeMain;
     uint64_t CommandsStarted = 0;
+    uint64_t SimRunBound = 0;
 } State;
 
 // The threads end before their state (and any other unit's) goes.
@@ -232,8 +235,11 @@ void HardwareStepLoop() {
 }
 
 void SimRun() {
-    // A countdown keeps the loop as cheap as without the refresh.
-    int refreshCountdown = RefreshInstructions;
+    // Instructions the run may still execute. The refresh countdown also counts down to the bound, so
+    // the loop stays as cheap as without the refresh and the bound.
+    uint64_t left = State.SimRunBound != 0 ? State.SimRunBound : UINT64_MAX;
+    int stretch = static_cast<int>(std::min<uint64_t>(RefreshInstructions, left));
+    int refreshCountdown = stretch;
     // The peripherals catch up only when something can see them; the scope's end brings them up to date.
     PeriphScheduleScope scheduled;
     NoteCodeBreakpoints();
@@ -241,12 +247,16 @@ void SimRun() {
         MarkExecuted(CpuState.Pc);
         simcore::SimStepInLoop();
         if (--refreshCountdown == 0) {
-            refreshCountdown = RefreshInstructions;
             CatchUpPeripherals();
             ShowAccessMarks();
             // A window may have written an SFR of the interrupt decision meanwhile.
             DecideInterruptsAgain();
             RunRefresh();
+            left -= static_cast<uint64_t>(stretch);
+            // The bound ends the run as a Stop does.
+            if (left == 0) DebugCommand = DC_STOP;
+            stretch = static_cast<int>(std::min<uint64_t>(RefreshInstructions, left));
+            refreshCountdown = stretch;
         }
     } while (!ReachedBreakpointOrEnd());
     ShowAccessMarks();
@@ -290,6 +300,10 @@ bool &MainBreakpointAdded = State.MainBreakpointAdded;
 
 uint64_t CommandsStarted() {
     return State.CommandsStarted;
+}
+
+void SetSimRunBound(uint64_t instructions) {
+    State.SimRunBound = instructions;
 }
 
 bool StartDebugCommand(uint8_t code) {

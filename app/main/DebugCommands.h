@@ -53,6 +53,9 @@ bool StartDebugCommand(uint8_t code);
 // How many commands have started since the program started (a Stop is none): the registers panel
 // marks changes only once per command.
 uint64_t CommandsStarted();
+// Ends every simulator run after `instructions` executed instructions, as a Stop would (0, the start
+// value: no bound). Headless runs of a known length use it.
+void SetSimRunBound(uint64_t instructions);
 // True from the start of a command until its AfterCommand has run.
 bool CommandRunning();
 // True while the target reported running at the last run-state poll.

@@ -6,7 +6,7 @@
 MainHooksType MainHooks;
 
 namespace {
-const GlobalResetEntry Reset{[] { RestoreStart(MainHooks); }};
+const GlobalResetEntry Reset{[] { RestoreStart(MainHooks); }, GlobalResetKind::Program};
 } // namespace
 
 std::atomic<bool> &WindowOpenFlag(WindowKind kind) {

@@ -4,7 +4,6 @@
 #include <system_error>
 
 #include "app/debuginfo/DebugInfo.h"
-#include "app/debuginfo/SourceLines.h"
 #include "app/link/FlashEngine.h"
 #include "app/main/BreakpointFile.h"
 #include "app/main/CommandLine.h"
@@ -15,10 +14,9 @@
 #include "app/main/RecentProjects.h"
 #include "app/main/TargetOps.h"
 #include "app/main/loader.h"
-#include "app/model/BreakPoints.h"
 #include "app/model/CoreIni.h"
+#include "app/model/GlobalReset.h"
 #include "app/model/ProjectFile.h"
-#include "app/model/banking.h"
 #include "app/model/constants.h"
 #include "app/model/sim.h"
 #include "app/model/vars.h"
@@ -126,29 +124,13 @@ void CloseProject() {
         SaveBreakpoints();
     }
     SetProjectReady(false);
-    ClearSoftwareBreakpoints();
-    ClearOpcodeBreakpoints();
-    ClearRamBreakpoints();
-    ClearXramBreakpoints();
-    ClearSfrBreakpoints();
-    ClearHardwareBreakpoints();
     CallHook(MainHooks.ClearLocationMarks);
     CallHook(MainHooks.CloseAllWindows);
     XramProjectClosed();
     SimReset();
-    ModuleTable.clear();
-    PublicSymbols.clear();
-    LineRecords = CommentsTableType();
-    FunctionRanges.clear();
-    ExecutedMarks = BooleanTableType();
-    SoftwareBreakpoints = BooleanTableType();
-    OpcodeBreakpoints = BooleanTableType();
-    LineMap = SourceIndexTableType();
-    CodeMemory = PrgMemType();
-    ClearDebugInfo();
-    ClearBanks();
+    // Breakpoints, program and debug tables, banks, settings: all back to their start values.
     const std::string closed = ProjectSettings.ProjectFile;
-    ClearProjectSettings();
+    ResetProjectState();
     ProjectSettings.PreviousProjectFile = closed;
     CallHook(MainHooks.ProjectClosed);
     CallHook(MainHooks.SetCaption, std::string(MainCaption));

@@ -9,7 +9,8 @@ struct SessionState {
     std::atomic<bool> Ready{false};
 } State;
 
-const GlobalResetEntry Reset{[] { RestoreStart(State); }};
+// The session count only grows while the program runs, so a hand-over of a closed session stays stale.
+const GlobalResetEntry Reset{[] { RestoreStart(State); }, GlobalResetKind::Program};
 
 } // namespace
 

@@ -18,7 +18,7 @@ WizardSettingsType WizardSettings;
 
 namespace {
 
-const GlobalResetEntry Reset{[] { RestoreStart(WizardSettings); }};
+const GlobalResetEntry Reset{[] { RestoreStart(WizardSettings); }, GlobalResetKind::Program};
 
 struct PageInfo {
     const char *Name;

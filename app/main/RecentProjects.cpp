@@ -15,7 +15,7 @@ struct RecentState {
     int KnownCount = -1;
 } State;
 
-const GlobalResetEntry Reset{[] { RestoreStart(State); }};
+const GlobalResetEntry Reset{[] { RestoreStart(State); }, GlobalResetKind::Program};
 
 auto &Store = State.Store;
 auto &KnownCount = State.KnownCount;

@@ -6,7 +6,7 @@
 TargetOpsType TargetOps;
 
 namespace {
-const GlobalResetEntry Reset{[] { RestoreStart(TargetOps); }};
+const GlobalResetEntry Reset{[] { RestoreStart(TargetOps); }, GlobalResetKind::Program};
 } // namespace
 
 namespace target {

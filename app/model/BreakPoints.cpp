@@ -12,6 +12,8 @@ BreakpointGlobalsType BreakpointGlobals;
 
 namespace {
 const GlobalResetEntry Reset{ResetBreakpointUnit};
+// The link fills in its reads once, at start.
+const GlobalResetEntry LinkReset{[] { BreakpointLink = {}; }, GlobalResetKind::Program};
 } // namespace
 
 namespace {
@@ -240,6 +242,8 @@ bool RareBreakpointHit(uint32_t pc) {
 
 void ResetBreakpointUnit() {
     std::lock_guard<std::mutex> lock(tablesLock);
+    const BreakpointLinkType link = BreakpointLink;
     RestoreStart(BreakpointGlobals);
+    BreakpointLink = link;
     SetRareStepFlag(RARE_RUN_TO | RARE_DATA_BREAKPOINTS, false);
 }

@@ -115,7 +115,7 @@ inline XramBreakpointType &XdmHardBreakpoint = BreakpointGlobals.XdmHardBreakpoi
 inline BreakpointLinkType &BreakpointLink = BreakpointGlobals.BreakpointLink;
 inline std::atomic<std::size_t> &DataBreakpointEntries = BreakpointGlobals.DataBreakpointEntries;
 
-// Puts every global of the unit back to its start value.
+// Puts every global of the unit but BreakpointLink back to its start value.
 void ResetBreakpointUnit();
 
 // The part of the test for the run-to address, the data tables and the hardware code breakpoint.

@@ -1,17 +1,47 @@
 #include "app/model/GlobalReset.h"
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+#include <vector>
+
 #include "app/model/constants.h"
 #include "app/model/sim.h"
 #include "app/model/simconfig.h"
 #include "app/model/simstep.h"
 #include "app/model/vars.h"
 
-void ResetGlobalState() {
-    RunRegisteredResets();
+namespace {
+
+// The model's start values, the constants and the simulator units; `program` also the units of
+// kind Program.
+void ResetModel(bool program) {
+    RunRegisteredResets(program);
     // Fresh, unshared storage for every code table.
     RestoreStart(ModelGlobals);
     ResetConstants();
     ResetCpuSimUnit();
     ResetPeripheralUnits();
     UpdateSimConfig();
+}
+
+} // namespace
+
+void ResetGlobalState() {
+    ResetModel(true);
+}
+
+void ResetProjectState() {
+    std::vector<ProcessorsType> cores = std::move(CoreDescriptions);
+    board::FlashDeviceList flashDevices = std::move(ModelGlobals.FlashDeviceTable);
+    ToolBarLayoutType layouts[std::size(ToolBarLayouts)];
+    std::copy(std::begin(ToolBarLayouts), std::end(ToolBarLayouts), layouts);
+    const bool settingsOpen = SettingsWinOpen;
+
+    ResetModel(false);
+
+    CoreDescriptions = std::move(cores);
+    ModelGlobals.FlashDeviceTable = std::move(flashDevices);
+    std::copy(std::begin(layouts), std::end(layouts), ToolBarLayouts);
+    SettingsWinOpen = settingsOpen;
 }

@@ -8,8 +8,10 @@ std::atomic<uint32_t> RareStepFlags{0};
 uint32_t StepDue = RARE_DECIDE;
 
 namespace {
+// The bits follow their owners (trace switch, settings, breakpoints), which keep them current.
 const GlobalResetEntry Reset{[] {
-    RareStepFlags.store(0, std::memory_order_relaxed);
-    StepDue = RARE_DECIDE;
-}};
+                                 RareStepFlags.store(0, std::memory_order_relaxed);
+                                 StepDue = RARE_DECIDE;
+                             },
+                             GlobalResetKind::Program};
 } // namespace

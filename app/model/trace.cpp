@@ -9,7 +9,8 @@
 TraceGlobalsType TraceGlobals;
 
 namespace {
-const GlobalResetEntry Reset{ResetTraceUnit};
+// The trace switch outlives a project; the core reset of each opening invalidates the entries.
+const GlobalResetEntry Reset{ResetTraceUnit, GlobalResetKind::Program};
 
 std::mutex &TraceLock() {
     static std::mutex lock;

@@ -6,17 +6,22 @@ ModelGlobalsType ModelGlobals;
 
 namespace {
 
+struct RegisteredReset {
+    void (*Reset)();
+    GlobalResetKind Kind;
+};
+
 // Filled while the program starts (static objects of the units), so built on first use.
-std::vector<void (*)()> &RegisteredResets() {
-    static std::vector<void (*)()> resets;
+std::vector<RegisteredReset> &RegisteredResets() {
+    static std::vector<RegisteredReset> resets;
     return resets;
 }
 
 } // namespace
 
 void AddGlobalReset(void (*reset)(), GlobalResetKind kind) {
-    std::vector<void (*)()> &resets = RegisteredResets();
-    resets.insert(kind == GlobalResetKind::EndsThreads ? resets.begin() : resets.end(), reset);
+    std::vector<RegisteredReset> &resets = RegisteredResets();
+    resets.insert(kind == GlobalResetKind::EndsThreads ? resets.begin() : resets.end(), {reset, kind});
 }
 
 void ClearDebugInfo() {
@@ -34,7 +39,7 @@ void ClearDebugInfo() {
     ReentrantStackInfo = {};
 }
 
-void RunRegisteredResets() {
-    for (void (*reset)() : RegisteredResets())
-        reset();
+void RunRegisteredResets(bool program) {
+    for (const RegisteredReset &entry : RegisteredResets())
+        if (program || entry.Kind != GlobalResetKind::Program) entry.Reset();
 }

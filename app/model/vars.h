@@ -133,13 +133,16 @@ inline bool IsPc16Bit() {
 // Registers the reset of a unit's own globals (ResetGlobalState runs it); a static object of the unit
 // calls it at start, so a unit that is not in the program has nothing to reset. The order in which
 // units start is the linker's: a reset that ends threads says so, and runs before every other, so
-// no thread still uses the state the others put back.
-enum class GlobalResetKind { State, EndsThreads };
+// no thread still uses the state the others put back. A unit whose globals outlive a project (what
+// the user interface installs at start, the links, the command line, the user's choices that no
+// project file holds) says Program: closing a project keeps them.
+enum class GlobalResetKind { State, EndsThreads, Program };
 void AddGlobalReset(void (*reset)(), GlobalResetKind kind = GlobalResetKind::State);
 struct GlobalResetEntry {
     explicit GlobalResetEntry(void (*reset)(), GlobalResetKind kind = GlobalResetKind::State) {
         AddGlobalReset(reset, kind);
     }
 };
-// Runs every registered reset: those that end threads first.
-void RunRegisteredResets();
+// Runs every registered reset, those that end threads first; without `program` not those of kind
+// Program.
+void RunRegisteredResets(bool program = true);

@@ -6,5 +6,5 @@
 EditorHooksType EditorHooks;
 
 namespace {
-const GlobalResetEntry Reset{[] { RestoreStart(EditorHooks); }};
+const GlobalResetEntry Reset{[] { RestoreStart(EditorHooks); }, GlobalResetKind::Program};
 } // namespace

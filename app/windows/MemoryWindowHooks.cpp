@@ -5,7 +5,7 @@
 MemoryWindowHooksType MemoryWindowHooks;
 
 namespace {
-const GlobalResetEntry Reset{[] { RestoreStart(MemoryWindowHooks); }};
+const GlobalResetEntry Reset{[] { RestoreStart(MemoryWindowHooks); }, GlobalResetKind::Program};
 } // namespace
 
 void CallTargetReadXdm() {

@@ -10,7 +10,8 @@ RamWinGlobalsType RamWinGlobals;
 namespace {
 
 RamWindow *OpenRamWindow = nullptr;
-const GlobalResetEntry Reset{[] { RestoreStart(RamWinGlobals); }};
+// The display formats outlive a project: an opening resets them only for another project.
+const GlobalResetEntry Reset{[] { RestoreStart(RamWinGlobals); }, GlobalResetKind::Program};
 
 void ClearRam() {
     ClearRamBreakpoints();

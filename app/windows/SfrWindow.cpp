@@ -10,7 +10,8 @@ SfrWinGlobalsType SfrWinGlobals;
 namespace {
 
 SfrWindow *OpenSfrWindow = nullptr;
-const GlobalResetEntry Reset{[] { RestoreStart(SfrWinGlobals); }};
+// The display formats outlive a project: an opening resets them only for another project.
+const GlobalResetEntry Reset{[] { RestoreStart(SfrWinGlobals); }, GlobalResetKind::Program};
 
 void ClearSfr() {
     ClearSfrBreakpoints();

@@ -12,7 +12,8 @@ XramWinGlobalsType XramWinGlobals;
 namespace {
 
 XramWindow *OpenXramWindow = nullptr;
-const GlobalResetEntry Reset{[] { RestoreStart(XramWinGlobals); }};
+// The display formats outlive a project: an opening resets them only for another project.
+const GlobalResetEntry Reset{[] { RestoreStart(XramWinGlobals); }, GlobalResetKind::Program};
 
 void PublishXramRange(const XramRangeType &range) {
     XramWinGlobals.XramRange.store(uint64_t(range.XramLowAddr) << 32 | range.XramHighAddr,

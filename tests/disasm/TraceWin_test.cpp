@@ -6,10 +6,10 @@
 #include <QApplication>
 #include <QTableWidget>
 
+#include "app/disasm/ui/TraceWin.h"
 #include "app/model/GlobalReset.h"
 #include "app/model/constants.h"
 #include "app/model/trace.h"
-#include "app/model/ui/TraceWin.h"
 #include "app/model/vars.h"
 #include "tests/disasm/DasmTestSupport.h"
 

@@ -2,7 +2,8 @@
 //  - Qt only in forms (ui/ folders), the Qt seams (platform/qt/) and the program's entry point;
 //  - board/, agsi/, agdi/, regtool/ and platform/ include nothing of app/;
 //  - inside app/ the folders look down only: main -> link, windows, disasm, debuginfo -> model;
-//  - no two units (a .h/.cpp pair) and no two folders include each other, directly or in a ring.
+//  - no two units (a .h/.cpp pair) and no two folders include each other, directly or in a ring;
+//  - app/model holds no form: no ui/ folder lives under it.
 // A failure names the file and the include.
 
 #include <gtest/gtest.h>
@@ -234,6 +235,18 @@ std::vector<std::string> FolderRings(const std::vector<SourceFile> &files) {
     return found;
 }
 
+// The model is the simulated target alone: its views live with the program views or the windows.
+std::vector<std::string> FormsInTheModel(const fs::path &root) {
+    std::vector<std::string> found;
+    const fs::path model = root / "app/model";
+    if (!fs::is_directory(model)) return found;
+    for (const auto &entry : fs::recursive_directory_iterator(model))
+        if (entry.is_directory() && entry.path().filename() == "ui")
+            found.push_back(fs::relative(entry.path(), root).generic_string() +
+                            ": a ui/ folder under app/model (forms live above the model)");
+    return found;
+}
+
 class Layering : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -263,6 +276,10 @@ TEST_F(Layering, NoFoldersInARing) {
     ExpectNone(FolderRings(files_));
 }
 
+TEST_F(Layering, NoFormsInTheModel) {
+    ExpectNone(FormsInTheModel(SourceDir()));
+}
+
 // The rules above must see a broken tree: a scratch tree with one fault of each kind.
 TEST(LayeringCheck, SeesEachKindOfFault) {
     const fs::path root = fs::temp_directory_path() / ("vexo-layering-" + std::to_string(::getpid()));
@@ -274,6 +291,9 @@ TEST(LayeringCheck, SeesEachKindOfFault) {
     std::ofstream(root / "app/model/b.cpp") << "#include \"app/model/a.h\"\n#include \"app/main/x.h\"\n";
     std::ofstream(root / "board/c.cpp") << "  #  include \"app/model/a.h\"\n";
     const std::vector<SourceFile> files = ReadTree(root, kSourceRoots);
+    EXPECT_TRUE(FormsInTheModel(root).empty());
+    fs::create_directories(root / "app/model/timers/ui");
+    EXPECT_EQ(FormsInTheModel(root).size(), 1u);
     fs::remove_all(root);
 
     ASSERT_EQ(files.size(), 5u);

@@ -5,12 +5,18 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
 
+#include "app/debuginfo/LegacyWatch.h"
+#include "app/disasm/ProgramBreakpoints.h"
 #include "app/disasm/ProgramView.h"
 #include "app/link/FlashEngine.h"
 #include "app/link/FlashProgramming.h"
@@ -20,6 +26,7 @@
 #include "app/main/CommandLine.h"
 #include "app/main/DebugCommands.h"
 #include "app/main/MainHooks.h"
+#include "app/main/ProjectLifeCycle.h"
 #include "app/main/ProjectSession.h"
 #include "app/main/RecentProjects.h"
 #include "app/main/SourceDebug.h"
@@ -36,6 +43,7 @@
 #include "app/windows/SfrWindow.h"
 #include "app/windows/XramWindow.h"
 #include "platform/main_thread.h"
+#include "platform/messages.h"
 
 namespace {
 
@@ -494,6 +502,92 @@ TEST(GlobalReset, EveryGlobalReturnsToItsProgramStartValue) {
     std::error_code ec;
     std::filesystem::remove_all(config, ec);
     std::filesystem::remove(std::filesystem::temp_directory_path() / "vexo-reset-test-settings.ini", ec);
+}
+
+// The demo's address of a code symbol, from its linker map.
+uint32_t DemoSymbol(const std::filesystem::path &demo, const std::string &symbol) {
+    std::ifstream in(demo / "demo.map");
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string map = text.str();
+    std::smatch found;
+    if (!std::regex_search(map, found, std::regex("C:\\s+([0-9A-F]+)\\s+" + symbol + "\\s"))) return 0;
+    return static_cast<uint32_t>(std::stoul(found[1].str(), nullptr, 16));
+}
+
+TEST(GlobalReset, ClosingAProjectLeavesWhatAFreshStartHas) {
+    namespace fs = std::filesystem;
+    const fs::path config = fs::temp_directory_path() / "vexo-reset-close-config";
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    std::string pattern = (fs::temp_directory_path() / "vexo-reset-close-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path dir = pattern;
+    const char *source = std::getenv("VEXO_SOURCE_DIR");
+    const fs::path demo = fs::path(source ? source : ".") / "data/demo";
+    for (const char *file : {"demo.vexo", "demo.ihx", "demo.cdb", "demo.c"})
+        fs::copy_file(demo / file, dir / file);
+
+    // The state of a program that just started (the test above shows the reset gives it).
+    ResetGlobalState();
+    const std::vector<Global> globals = Globals();
+    std::vector<std::string> fresh;
+    for (const Global &global : globals)
+        fresh.push_back(global.Describe());
+    const HiddenState freshHidden = Hidden();
+
+    {
+        platform::MessageRecorder messages;
+        platform::MainThreadPump pump;
+        SetMainSettingsFile(dir / "settings.ini");
+        const std::string project = (dir / "demo.vexo").string();
+        OpenProjectFile(project);
+        while (CommandRunning()) // the run to main
+            pump.RunOne();
+        ASSERT_TRUE(ProjectReady());
+
+        // A run to a breakpoint at done(), then data breakpoints and a watch.
+        const uint32_t done = DemoSymbol(demo, "_done");
+        ASSERT_NE(done, 0u);
+        ToggleSoftwareBreakpointAt(done);
+        SetSimRunBound(5000000);
+        ASSERT_TRUE(StartDebugCommand(DC_RUN));
+        while (CommandRunning())
+            pump.RunOne();
+        EXPECT_EQ(CpuState.Pc, done);
+        SetRamBreakpoint({0x30, 0, 0, 1, 0, 0});
+        SetXramBreakpoint({0x7F00, 0, 0, 1, 0, 0});
+        SetSfrBreakpoint({0x90, 0, 0, 1, 0, 0});
+        // The demo's symbols are in the legacy model (an SDCC symbol file).
+        for (std::size_t module = 0; module < ModuleTable.size() && LegacyWatches.WatchList.empty(); ++module)
+            if (!ModuleTable[module].Symbols.empty())
+                AddLegacyWatch(module, ModuleTable[module].Symbols.front(), false);
+        ASSERT_FALSE(LegacyWatches.WatchList.empty());
+        ASSERT_GT(InstructionCycles, 0u);
+        // The open project shows in the globals the close must put back.
+        for (std::size_t i = 0; i < globals.size(); ++i)
+            for (const char *name : {"CodeMemory", "SoftwareBreakpoints", "RamBreakpoints", "ModuleTable",
+                                     "CpuState", "ProjectSettings"})
+                if (std::string(globals[i].Name) == name) EXPECT_NE(globals[i].Describe(), fresh[i]) << name;
+
+        CloseProject();
+        pump.RunPending();
+        EXPECT_EQ(ProjectSettings.PreviousProjectFile, project);
+        EXPECT_TRUE(HaveRecentProjects());
+    }
+
+    // What outlives a project: the core descriptions the dialogs list, the session count, the
+    // settings store with the recent list.
+    const std::set<std::string> kept = {"CoreDescriptions", "ProjectSession", "RecentProjects"};
+    for (std::size_t i = 0; i < globals.size(); ++i)
+        if (kept.count(globals[i].Name) == 0) EXPECT_EQ(globals[i].Describe(), fresh[i]) << globals[i].Name;
+    EXPECT_EQ(Hidden().commands, freshHidden.commands);
+    EXPECT_EQ(Hidden().targetRunning, freshHidden.targetRunning);
+    EXPECT_EQ(Hidden().ready, freshHidden.ready);
+
+    ResetGlobalState();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    fs::remove_all(config, ec);
 }
 
 } // namespace

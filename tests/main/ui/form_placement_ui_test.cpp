@@ -8,8 +8,8 @@
 #include <QTest>
 #include <memory>
 
+#include "app/disasm/ui/TraceWin.h"
 #include "app/main/ui/MainForm.h"
-#include "app/model/ui/TraceWin.h"
 #include "platform/ini_file.h"
 #include "tests/main/main_fixture.h"
 #include "tests/main/ui/wait_for.h"

@@ -14,11 +14,11 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include "app/disasm/ui/TraceWin.h"
 #include "app/main/RegsPanel.h"
 #include "app/main/ui/MainForm.h"
 #include "app/main/ui/RegsFrame.h"
 #include "app/model/constants.h"
-#include "app/model/ui/TraceWin.h"
 #include "platform/ini_file.h"
 #include "platform/qt/qt_seams.h"
 #include "tests/main/main_fixture.h"

@@ -14,10 +14,10 @@
 #include <QToolButton>
 #include <memory>
 
+#include "app/disasm/ui/TraceWin.h"
 #include "app/main/ToolbarLayout.h"
 #include "app/main/ui/MainForm.h"
 #include "app/main/ui/RegsFrame.h"
-#include "app/model/ui/TraceWin.h"
 #include "platform/qt/qt_seams.h"
 #include "tests/main/main_fixture.h"
 #include "tests/main/ui/wait_for.h"

@@ -2,9 +2,14 @@
 // simrun [options] --project FILE.vexo
 //
 // Loads an Intel HEX (.hex/.ihx) or binary (.bin) image at address 0, resets the simulated core
-// and steps it until the PC reaches --until or --max-steps steps have run, then prints the state
+// and runs it until the PC reaches --until or --max-steps steps have run, then prints the state
 // as key=value lines. Exit status: 0 stopped at --until or a --break, 1 stopped at --max-steps,
 // 2 error.
+// The run is the debugger's Run: the Run command on its command thread, with the run loop's
+// breakpoint test and peripheral scheduling; --until is a breakpoint of the run as the run to main
+// sets one (a PC already there runs nothing), --max-steps the run's bound. Typed input
+// (--uart0-in, --uart1-in) and --step-loop step one instruction at a time instead, with the same
+// breakpoint test after each step; both forms stop at the same step.
 // With --project the core descriptions and the project are read and the project's program is
 // loaded as the debugger opens a simulator project: architecture, core, peripherals, features and
 // code banking come from the project (--arch does not apply). Any error message fails the run.
@@ -26,6 +31,7 @@
 //   --enable LIST                        enable peripherals by key, e.g. TIMER0,TIMER1,UART0
 //   --max-steps N                        step limit (default 100000000); with --commands the
 //                                        bound of each command, reached as a Stop: exit status 1
+//   --step-loop                          step one instruction at a time instead of the run loop
 //   --commands LIST                      with --project: run the comma-separated commands main (the
 //                                        run to main), skip-line, into-line, over-line, out-line
 //                                        (by source line), skip, into, over, out (by instruction),
@@ -106,6 +112,7 @@ struct Options {
     std::vector<std::string> breakLines;
     std::vector<int> enable; // PeripheralKeys indexes
     std::vector<std::string> commands;
+    bool stepLoop = false;
     WatchRunOptions watch;
 };
 
@@ -234,6 +241,8 @@ std::string ParseArguments(int argc, char **argv, Options &options) {
             const auto text = value();
             if (!text) return arg + " needs a text";
             (arg == "--uart0-in" ? options.uart0In : options.uart1In) = *text;
+        } else if (arg == "--step-loop") {
+            options.stepLoop = true;
         } else if (arg == "--listing") {
             const auto file = value();
             if (!file) return "--listing needs a file name";
@@ -249,6 +258,7 @@ std::string ParseArguments(int argc, char **argv, Options &options) {
     if (!options.project.empty() && !options.file.empty()) return "a program file and --project";
     if (!options.commands.empty() && options.project.empty()) return "--commands needs --project";
     if (!options.commands.empty() && options.until) return "--until does not apply to --commands";
+    if (!options.commands.empty() && options.stepLoop) return "--step-loop does not apply to --commands";
     if (options.file.empty() && options.project.empty())
         return "no program file (usage: simrun [options] FILE | --project FILE.vexo)";
     return "";
@@ -404,6 +414,71 @@ int RunCommands(const Options &options, bool watchFileRefused) {
     return bounded ? 1 : 0;
 }
 
+// Sets the flag at `address` in every code table a run may test (the current bank's and every
+// bank's) where it is not set yet; returns those tables, for TakeAwayBreakpoint.
+std::vector<BooleanTableType *> AddBreakpoint(uint32_t address) {
+    std::vector<BooleanTableType *> tables{&SoftwareBreakpoints};
+    for (BooleanTableType &table : BankTable.BankSoftwareBreakpoints)
+        tables.push_back(&table);
+    std::vector<BooleanTableType *> added;
+    for (BooleanTableType *table : tables) {
+        if (address < table->size() && (*table)[address] == 1) continue;
+        if (table->size() <= address) table->resize(address + 1u);
+        SetCodeBreakpointFlag(*table, address, true);
+        added.push_back(table);
+    }
+    return added;
+}
+
+void TakeAwayBreakpoint(const std::vector<BooleanTableType *> &tables, uint32_t address) {
+    for (BooleanTableType *table : tables)
+        SetCodeBreakpointFlag(*table, address, false);
+}
+
+// One SimStep at a time, typing between the steps as the receive queues take the text, with the
+// run's breakpoint test after each step. Returns the stop key.
+const char *StepLoop(const Options &options, uint64_t &steps) {
+    Typist typist(options);
+    while (true) {
+        typist.Type();
+        if (options.until && CpuState.Pc == *options.until) return "until";
+        if (steps >= options.maxSteps) return "max-steps";
+        SimStep();
+        ++steps;
+        if (CheckBreakpointHit()) return "break";
+    }
+}
+
+// The debugger's Run on its command thread; this thread serves its hand-overs. --until is a
+// breakpoint set for the run and taken away after it, as the run to main does. Returns the stop key,
+// nullptr when the command did not start.
+const char *RunLoop(const Options &options, uint64_t &steps) {
+    if (options.until && CpuState.Pc == *options.until) return "until";
+    if (options.maxSteps == 0) return "max-steps";
+    const std::vector<BooleanTableType *> untilTables =
+        options.until ? AddBreakpoint(*options.until) : std::vector<BooleanTableType *>{};
+    SetSimRunBound(options.maxSteps);
+    // A loaded image runs as the program of an open project.
+    ProjectSettings.ProjectOpen = 1;
+    SetProjectReady(true);
+    const uint64_t start = InstructionCycles;
+    bool started = false;
+    {
+        platform::MainThreadPump pump;
+        started = StartDebugCommand(DC_RUN);
+        while (CommandRunning())
+            pump.RunOne();
+        StopAndJoinCommands();
+    }
+    if (!started) return nullptr;
+    steps = InstructionCycles - start;
+    if (options.until) TakeAwayBreakpoint(untilTables, *options.until);
+    // As after a step of the step loop: a breakpoint before --until, --until before the bound.
+    if (CheckBreakpointHit()) return "break";
+    if (options.until && CpuState.Pc == *options.until) return "until";
+    return "max-steps";
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -448,23 +523,9 @@ int main(int argc, char **argv) {
     if (!options.commands.empty()) return RunCommands(options, watchFileRefused);
 
     uint64_t steps = 0;
-    const char *stop = "max-steps";
-    Typist typist(options);
-    while (true) {
-        typist.Type();
-        if (options.until && CpuState.Pc == *options.until) {
-            stop = "until";
-            break;
-        }
-        if (steps >= options.maxSteps) break;
-        SimStep();
-        ++steps;
-        if (CheckBreakpointHit()) {
-            stop = "break";
-            break;
-        }
-    }
-
+    const bool typed = !options.uart0In.empty() || !options.uart1In.empty();
+    const char *stop = options.stepLoop || typed ? StepLoop(options, steps) : RunLoop(options, steps);
+    if (stop == nullptr) return Fail("the run command did not start");
     if (!PrintState(options, stop, steps)) return 2;
     if (const std::string error = PrintRunWatches(options.watch, watchFileRefused); !error.empty())
         return Fail(error);

@@ -1,4 +1,4 @@
-#include "app/model/ui/TraceWin.h"
+#include "app/disasm/ui/TraceWin.h"
 
 #include <algorithm>
 
