@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/model/BreakPoints.h"
 #include "app/model/constants.h"
 #include "app/model/sim.h"
 #include "app/model/simconfig.h"
@@ -37,8 +38,25 @@ void ResetProjectState() {
     ToolBarLayoutType layouts[std::size(ToolBarLayouts)];
     std::copy(std::begin(ToolBarLayouts), std::end(ToolBarLayouts), layouts);
     const bool settingsOpen = SettingsWinOpen;
+    // A closed project leaves the core as its reset left it: its interrupts, SFR names and SFR
+    // addresses stay until the next core is applied. The hardware breakpoints keep their addresses
+    // and data with their conditions off.
+    const CpuType core = CpuState;
+    const SfrAddressesType sfrAddresses = SfrAddresses;
+    ClearHardwareBreakpoints();
+    const PcBreakpointType pcBreakpoint = PcBreakpoint;
+    const RamBreakpointType idmHard = IdmHardBreakpoint;
+    const RamBreakpointType sfrHard = SfrHardBreakpoint;
+    const XramBreakpointType xdmHard = XdmHardBreakpoint;
 
     ResetModel(false);
+
+    CpuState = core;
+    SfrAddresses = sfrAddresses;
+    PcBreakpoint = pcBreakpoint;
+    IdmHardBreakpoint = idmHard;
+    SfrHardBreakpoint = sfrHard;
+    XdmHardBreakpoint = xdmHard;
 
     CoreDescriptions = std::move(cores);
     ModelGlobals.FlashDeviceTable = std::move(flashDevices);

@@ -8,5 +8,6 @@ void ResetGlobalState();
 
 // The same reset without what outlives a project: the units of kind Program (GlobalResetKind), the
 // core descriptions and flash devices read from the installation, the tool bar layouts and the
-// settings dialog's open flag (its OK closes the project while the dialog stays open).
+// settings dialog's open flag (its OK closes the project while the dialog stays open), the core as
+// its reset left it, the SFR addresses and the hardware breakpoints' addresses and data.
 void ResetProjectState();

@@ -198,6 +198,8 @@ std::vector<Global> Globals() {
         {"SfrBreakpoints", [] { return Size(SfrBreakpoints); },
          [] {
              SetSfrBreakpoint({0x90, 0, 0, 1, 0, 0});
+             IdmHardBreakpoint = {0x40, 0x12, 0, 1, 0, 1};
+             PcBreakpoint = {1, done};
          }},
         {"XramBreakpoints", [] { return Size(XramBreakpoints); },
          [] {
@@ -577,7 +579,20 @@ TEST(GlobalReset, ClosingAProjectLeavesWhatAFreshStartHas) {
 
     // What outlives a project: the core descriptions the dialogs list, the session count, the
     // settings store with the recent list.
-    const std::set<std::string> kept = {"CoreDescriptions", "ProjectSession", "RecentProjects"};
+    // The core stays as its reset left it until the next core is applied, and the hardware breakpoints
+    // keep their addresses and data with their conditions off.
+    const std::set<std::string> kept = {"CoreDescriptions",  "ProjectSession",    "RecentProjects",
+                                        "CpuState",          "SfrAddresses",      "PcBreakpoint",
+                                        "IdmHardBreakpoint", "SfrHardBreakpoint", "XdmHardBreakpoint"};
+    EXPECT_EQ(CpuState.Pc, 0u);
+    EXPECT_EQ(SfrAt(0x81).Value, 0x07); // SP
+    EXPECT_EQ(SfrAt(0x80).Value, 0xFF); // P0
+    EXPECT_EQ(PcBreakpoint.Enabled, 0);
+    EXPECT_NE(PcBreakpoint.Address, 0u);
+    EXPECT_EQ(IdmHardBreakpoint.Address, 0x40);
+    EXPECT_EQ(IdmHardBreakpoint.Data, 0x12);
+    EXPECT_EQ(IdmHardBreakpoint.Write, 0);
+    EXPECT_EQ(IdmHardBreakpoint.DataWrite, 1);
     for (std::size_t i = 0; i < globals.size(); ++i)
         if (kept.count(globals[i].Name) == 0) EXPECT_EQ(globals[i].Describe(), fresh[i]) << globals[i].Name;
     EXPECT_EQ(Hidden().commands, freshHidden.commands);
