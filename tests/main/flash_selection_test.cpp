@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 #include "app/main/FlashDeviceSelection.h"
 #include "app/main/ProjectLifeCycle.h"
@@ -37,6 +38,20 @@ TEST_F(FlashSelectionTest, StartUpReadsTheGoodFilesAndReportsTheBadOne) {
     EXPECT_EQ(CurrentFlashDevice, -1);
     ASSERT_EQ(messages_.Texts().size(), 1u);
     EXPECT_EQ(messages_.Texts()[0], "'BF' is not a valid integer value");
+}
+
+// A folder of a thousand garbage files: the good device loads, the first bad files are named one by
+// one and the rest counted in one message.
+TEST_F(FlashSelectionTest, AFolderOfGarbageFilesEndsInAFewMessages) {
+    for (int i = 0; i < 1000; ++i)
+        main_test::WriteText(scratch_.dir() / "FLASH" / ("junk" + std::to_string(i) + ".INI"),
+                             std::string(1 + i % 7, char(0x80 + i % 64)));
+    LoadFlashDevices();
+    ASSERT_EQ(FlashDevices.size(), 1u);
+    EXPECT_EQ(FlashDevices[0].Name, "AM29F010");
+    ASSERT_EQ(messages_.Texts().size(), 11u);
+    EXPECT_EQ(messages_.Texts().back(), "991 more flash-device files in " +
+                                            (scratch_.dir() / "FLASH").string() + " could not be read.");
 }
 
 // The device is found by its exact name; only a flash-enabled project needs one.
