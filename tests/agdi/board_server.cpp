@@ -41,7 +41,8 @@ BoardServer::BoardServer(qlbsim::BoardConfig config, std::unique_ptr<qlbsim::Boa
     std::thread([board = board_, path = socket_, log] {
         qlbsim::ServeSocket(*board, path, false, false, log);
     }).detach();
-    for (int i = 0; i < 200 && ::access(socket_.c_str(), F_OK) != 0; ++i)
+    // The serving thread may start late on a loaded machine; a minute without the socket is a hang.
+    for (int i = 0; i < 12000 && ::access(socket_.c_str(), F_OK) != 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ::setenv("VEXO_QLB_SOCKET", socket_.c_str(), 1);
     agdihost::AgdiHost::setTimeScale(0.1);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <random>
 #include <set>
 #include <thread>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "app/model/simstep.h"
 #include "tests/main/main_fixture.h"
 #include "tests/platform/file_limits.h"
+#include "tests/support/soak.h"
 
 namespace {
 
@@ -269,17 +271,15 @@ class OpenedProject {
             pump_.RunOne();
     }
 
-    // Runs a command until it ends; a Stop once `bound` instructions have run, or after two seconds
-    // when nothing runs at all.
+    // Runs a command until it ends, with a Stop once `bound` instructions have run. A walk that runs
+    // nothing ends by itself; one that does not is a hang, which the test's hang guard ends.
     Outcome Command(uint8_t code, uint64_t bound) {
         const uint64_t start = InstructionCycles;
-        const auto began = std::chrono::steady_clock::now();
         bool stopped = false;
         EXPECT_TRUE(StartDebugCommand(code));
         while (CommandRunning()) {
             pump_.RunPending();
-            if (!stopped && (InstructionCycles - start >= bound ||
-                             std::chrono::steady_clock::now() - began > std::chrono::seconds(2))) {
+            if (!stopped && InstructionCycles - start >= bound) {
                 stopped = true;
                 StopCommand();
             }
@@ -388,6 +388,76 @@ Outcome Reference(Walk walk, const std::set<uint32_t> &lines, uint64_t bound) {
     return {false, CpuState.Pc, steps};
 }
 
+// What the code of a line, from its start to the next line start, does: the kinds of walk ends a start
+// there meets.
+enum LineKind : unsigned {
+    Plain = 1,
+    Calls = 2,
+    Returns = 4,
+    Branches = 8,
+    LoopsBack = 16, // a jump or branch to an earlier address
+    JumpsToItself = 32,
+};
+
+unsigned KindOf(uint32_t line, uint32_t end) {
+    unsigned kind = 0;
+    for (uint32_t a = line; a < end && a < CodeMemory.size(); a = NextInstructionAddress(a)) {
+        switch (OpcodeClass[CodeMemory[a]]) {
+        case OC_CALL:
+            kind |= Calls;
+            break;
+        case OC_RETURN:
+            kind |= Returns;
+            break;
+        case OC_BRANCH:
+        case OC_JUMP:
+            kind |= Branches;
+            if (IsJumpToSelf(a)) kind |= JumpsToItself;
+            if (JumpTarget(a) < a) kind |= LoopsBack;
+            break;
+        default:
+            break;
+        }
+        if (NextInstructionAddress(a) <= a) break; // the end of the address space
+    }
+    return kind == 0 ? Plain : kind;
+}
+
+// The line starts the walks start from. A soak run takes all of them; the default run takes, in every
+// routine (from a call target or the first line to the next), its first line and the first line of each
+// kind, plus a fixed seeded draw of the others.
+std::set<uint32_t> WalkStarts(const std::set<uint32_t> &lines) {
+    if (testing_support::SoakRun()) return lines;
+    const auto endOf = [&](uint32_t line) {
+        const auto next = lines.upper_bound(line);
+        return next != lines.end() ? *next : uint32_t(CodeMemory.size());
+    };
+    std::set<uint32_t> entries{*lines.begin()};
+    for (uint32_t line : lines)
+        for (uint32_t a = line; a < endOf(line) && a < CodeMemory.size() && NextInstructionAddress(a) > a;
+             a = NextInstructionAddress(a))
+            if (OpcodeClass[CodeMemory[a]] == OC_CALL) entries.insert(JumpTarget(a));
+    std::set<uint32_t> starts, others;
+    std::map<uint32_t, unsigned> seen; // routine -> kinds taken
+    for (uint32_t line : lines) {
+        const uint32_t routine = *std::prev(entries.upper_bound(line));
+        const unsigned kind = KindOf(line, endOf(line));
+        const bool first = seen.count(routine) == 0;
+        if (first || (kind & ~seen[routine]) != 0) {
+            starts.insert(line);
+            seen[routine] |= kind;
+        } else {
+            others.insert(line);
+        }
+    }
+    std::vector<uint32_t> rest(others.begin(), others.end());
+    std::mt19937 draw(40);
+    std::shuffle(rest.begin(), rest.end(), draw);
+    rest.resize(std::min<std::size_t>(rest.size(), 8));
+    starts.insert(rest.begin(), rest.end());
+    return starts;
+}
+
 struct Program {
     fs::path folder;
     std::vector<std::string> files;
@@ -411,7 +481,9 @@ void CompareEveryWalkFromEveryLine(const Program &program) {
             Restore(arrivals.at(line));
         }
     };
+    const std::set<uint32_t> starts = WalkStarts(lines);
     for (const auto &[line, snapshot] : arrivals) {
+        if (starts.count(line) == 0) continue;
         char where[32];
         // Skip by line moves to the next line start and executes nothing.
         start(line);
@@ -554,8 +626,9 @@ TEST_F(BadInput, StopAtAnyMomentEndsTheWalkAndNothingRunsAfterIt) {
             StopCommand(); // a second Stop changes nothing
             opened_.Finish();
             EXPECT_FALSE(CommandRunning());
+            // Every command thread joined: nothing ran between the walk's end and now.
             const uint64_t cycles = InstructionCycles;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            StopAndJoinCommands();
             EXPECT_EQ(InstructionCycles, cycles);
         }
     }
