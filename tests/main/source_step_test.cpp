@@ -1,4 +1,5 @@
-// Stepping by source line. Every walk, from every line start of SDCC programs with their .cdb, ends
+// Stepping by source line. Every walk, from the line starts of SDCC programs with their .cdb (the demo's
+// by a fixed choice that covers every routine and kind of line, all of them in a soak run), ends
 // where a reference ends that single-steps the simulator to the same stop rule; the target arithmetic
 // at page and address-space ends; the walks' end after a stop; and bad input that must end.
 #include <gtest/gtest.h>
@@ -396,7 +397,7 @@ enum LineKind : unsigned {
     Returns = 4,
     Branches = 8,
     LoopsBack = 16, // a jump or branch to an earlier address
-    JumpsToItself = 32,
+    SelfJump = 32,
 };
 
 unsigned KindOf(uint32_t line, uint32_t end) {
@@ -412,7 +413,7 @@ unsigned KindOf(uint32_t line, uint32_t end) {
         case OC_BRANCH:
         case OC_JUMP:
             kind |= Branches;
-            if (IsJumpToSelf(a)) kind |= JumpsToItself;
+            if (IsJumpToSelf(a)) kind |= SelfJump;
             if (JumpTarget(a) < a) kind |= LoopsBack;
             break;
         default:
@@ -423,38 +424,37 @@ unsigned KindOf(uint32_t line, uint32_t end) {
     return kind == 0 ? Plain : kind;
 }
 
-// The line starts the walks start from. A soak run takes all of them; the default run takes, in every
-// routine (from a call target or the first line to the next), its first line and the first line of each
-// kind, plus a fixed seeded draw of the others.
+// The line starts the walks start from. A soak run takes all of them; the default run takes the first
+// line of every routine (a call target, or the first line), the first line of each kind of code, and a
+// fixed seeded draw of the others.
 std::set<uint32_t> WalkStarts(const std::set<uint32_t> &lines) {
     if (testing_support::SoakRun()) return lines;
     const auto endOf = [&](uint32_t line) {
         const auto next = lines.upper_bound(line);
         return next != lines.end() ? *next : uint32_t(CodeMemory.size());
     };
-    std::set<uint32_t> entries{*lines.begin()};
+    std::set<uint32_t> routines{*lines.begin()};
     for (uint32_t line : lines)
         for (uint32_t a = line; a < endOf(line) && a < CodeMemory.size() && NextInstructionAddress(a) > a;
              a = NextInstructionAddress(a))
-            if (OpcodeClass[CodeMemory[a]] == OC_CALL) entries.insert(JumpTarget(a));
-    std::set<uint32_t> starts, others;
-    std::map<uint32_t, unsigned> seen; // routine -> kinds taken
+            if (OpcodeClass[CodeMemory[a]] == OC_CALL) routines.insert(JumpTarget(a));
+    std::set<uint32_t> starts;
+    std::vector<uint32_t> others;
+    unsigned kinds = 0;
     for (uint32_t line : lines) {
-        const uint32_t routine = *std::prev(entries.upper_bound(line));
         const unsigned kind = KindOf(line, endOf(line));
-        const bool first = seen.count(routine) == 0;
-        if (first || (kind & ~seen[routine]) != 0) {
+        const bool routine = routines.count(line) != 0;
+        if (routine || (kind & ~kinds) != 0) {
             starts.insert(line);
-            seen[routine] |= kind;
+            kinds |= kind;
         } else {
-            others.insert(line);
+            others.push_back(line);
         }
     }
-    std::vector<uint32_t> rest(others.begin(), others.end());
     std::mt19937 draw(40);
-    std::shuffle(rest.begin(), rest.end(), draw);
-    rest.resize(std::min<std::size_t>(rest.size(), 8));
-    starts.insert(rest.begin(), rest.end());
+    std::shuffle(others.begin(), others.end(), draw);
+    others.resize(std::min<std::size_t>(others.size(), 8));
+    starts.insert(others.begin(), others.end());
     return starts;
 }
 
@@ -465,6 +465,7 @@ struct Program {
     uint64_t reach;   // bound of the run to the line starts
     uint64_t bound;   // bound of a walk
     bool peripherals; // the program runs a timer or a UART: every start is reached from reset
+    bool sampled;     // a program of ordinary code: WalkStarts; a fixture of corner cases: every line
 };
 
 void CompareEveryWalkFromEveryLine(const Program &program) {
@@ -481,7 +482,7 @@ void CompareEveryWalkFromEveryLine(const Program &program) {
             Restore(arrivals.at(line));
         }
     };
-    const std::set<uint32_t> starts = WalkStarts(lines);
+    const std::set<uint32_t> starts = program.sampled ? WalkStarts(lines) : lines;
     for (const auto &[line, snapshot] : arrivals) {
         if (starts.count(line) == 0) continue;
         char where[32];
@@ -517,7 +518,8 @@ TEST(SourceStepping, EveryWalkOfTheDemoEndsWhereSingleStepsEnd) {
                                    "demo.vexo",
                                    400000,
                                    60000,
-                                   false});
+                                   false,
+                                   true});
 }
 
 TEST(SourceStepping, WaitLoopAssemblerWithoutLinesAndRecursion) {
@@ -526,7 +528,8 @@ TEST(SourceStepping, WaitLoopAssemblerWithoutLinesAndRecursion) {
                                    "walks.vexo",
                                    200000,
                                    20000,
-                                   true});
+                                   true,
+                                   false});
 }
 
 // Step Over by instruction on the recursive call inside factorial: the call's return address is
