@@ -67,6 +67,10 @@ std::unique_ptr<agdihost::AgdiHost> LoadedHost(const std::string &device, const 
     auto host = std::make_unique<agdihost::AgdiHost>();
     std::string error;
     EXPECT_TRUE(host->load(AGDI_DRIVER_LIBRARY, error)) << error;
+    // The library stays loaded from test to test, and its parser keeps the values of these keys when an
+    // option string leaves them out: they start as a newly loaded driver has them.
+    host->setTarget(device, "-EE0 -ES0 -ED0 -BE0 -BX0 -BS0 -BK0 -BR0");
+    EXPECT_EQ(host->enumerate(), 8051);
     host->setTarget(device, options);
     EXPECT_EQ(host->enumerate(), 8051);
     host->handOver();
