@@ -35,16 +35,22 @@ std::chrono::steady_clock::time_point SecondPerReading() {
 const QString Unseen = "--";
 
 // Passes the hand-overs to the main thread on to the GUI's dispatcher, counting those from other threads
-// that wait for the event loop now.
+// that wait for the event loop now (not yet taken up).
 class CountingDispatcher : public platform::MainThreadDispatcher {
   public:
     CountingDispatcher() : inner_(platform::SetMainThreadDispatcher(this)) {}
     ~CountingDispatcher() override { platform::SetMainThreadDispatcher(inner_); }
     void Run(const std::function<void()> &fn) override {
-        const bool other = !inner_->OnMainThread();
-        if (other) ++Waiting;
-        inner_->Run(fn);
-        if (other) --Waiting;
+        if (inner_->OnMainThread()) {
+            inner_->Run(fn);
+            return;
+        }
+        // Counted off as the main thread takes it up, not when its caller wakes.
+        ++Waiting;
+        inner_->Run([this, &fn] {
+            --Waiting;
+            fn();
+        });
     }
     void ServePending() override { inner_->ServePending(); }
     void Post(std::function<void()> fn) override { inner_->Post(std::move(fn)); }
