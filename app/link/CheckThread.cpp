@@ -1,5 +1,6 @@
 #include "app/link/CheckThread.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -21,6 +22,8 @@ struct CheckState {
     int PeriodMs = 5000;
 } State;
 
+std::atomic<unsigned> Rounds{0};
+
 const GlobalResetEntry Reset{[] { StopCheckThread(), State.PeriodMs = 5000; }, GlobalResetKind::EndsThreads};
 
 void Execute() {
@@ -35,6 +38,7 @@ void Execute() {
             UsbPollStatus();
             TargetUnlock();
         }
+        ++Rounds;
         lock.lock();
     }
     CheckThreadRunning = false;
@@ -69,4 +73,8 @@ void SetCheckThreadPeriod(int ms) {
 
 bool CheckThreadAlive() {
     return State.Thread.joinable();
+}
+
+unsigned CheckThreadRounds() {
+    return Rounds;
 }

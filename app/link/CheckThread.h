@@ -10,3 +10,5 @@ void StopCheckThread();
 // The poll period in milliseconds (5000; tests shorten it).
 void SetCheckThreadPeriod(int ms);
 bool CheckThreadAlive();
+// How many periods the thread has ended since the program started, the rounds it skipped included.
+unsigned CheckThreadRounds();

@@ -80,3 +80,8 @@ bool TargetLockHeld() {
     std::lock_guard lock(State.mutex);
     return State.depth > 0 && State.owner == std::this_thread::get_id();
 }
+
+int TargetLockWaiters() {
+    std::lock_guard lock(State.mutex);
+    return int(State.waiting.size()) + (State.mainWaiting ? 1 : 0);
+}

@@ -13,6 +13,8 @@ void TargetUnlock();
 bool TargetTryLock();
 // Whether the calling thread owns the lock.
 bool TargetLockHeld();
+// How many threads wait for the lock, the main thread included.
+int TargetLockWaiters();
 
 class TargetLockGuard {
   public:

@@ -41,7 +41,8 @@ BoardServer::BoardServer(qlbsim::BoardConfig config, std::unique_ptr<qlbsim::Boa
     std::thread([board = board_, path = socket_, log] {
         qlbsim::ServeSocket(*board, path, false, false, log);
     }).detach();
-    for (int i = 0; i < 200 && ::access(socket_.c_str(), F_OK) != 0; ++i)
+    // The serving thread may start late on a loaded machine; a minute without the socket is a hang.
+    for (int i = 0; i < 12000 && ::access(socket_.c_str(), F_OK) != 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ::setenv("VEXO_QLB_SOCKET", socket_.c_str(), 1);
     agdihost::AgdiHost::setTimeScale(0.1);
@@ -66,6 +67,10 @@ std::unique_ptr<agdihost::AgdiHost> LoadedHost(const std::string &device, const 
     auto host = std::make_unique<agdihost::AgdiHost>();
     std::string error;
     EXPECT_TRUE(host->load(AGDI_DRIVER_LIBRARY, error)) << error;
+    // The library stays loaded from test to test, and its parser keeps the values of these keys when an
+    // option string leaves them out: they start as a newly loaded driver has them.
+    host->setTarget(device, "-EE0 -ES0 -ED0 -BE0 -BX0 -BS0 -BK0 -BR0");
+    EXPECT_EQ(host->enumerate(), 8051);
     host->setTarget(device, options);
     EXPECT_EQ(host->enumerate(), 8051);
     host->handOver();

@@ -33,7 +33,8 @@ class BoardServer {
     qlbsim::QlbBoard *board_ = nullptr;
 };
 
-// A host with the driver loaded, the descriptor set and the host handles handed over.
+// A host with the driver loaded, the descriptor set (the values the option parser keeps as a newly loaded
+// driver has them) and the host handles handed over.
 std::unique_ptr<agdihost::AgdiHost> LoadedHost(const std::string &device = "8051",
                                                const std::string &options = "-U1 -T1");
 

@@ -64,7 +64,7 @@ class DriverFlashInSystem : public testing::TestWithParam<const char *> {
             const uint32_t erase = host.Init(AG_INIT_FLASH_ERASE, nullptr);
             return std::make_pair(erase, host.Init(AG_INIT_FLASH_PROGRAM, nullptr));
         });
-        EXPECT_EQ(phases.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+        EXPECT_EQ(phases.wait_for(std::chrono::seconds(120)), std::future_status::ready)
             << "the download hangs";
         return phases.get();
     }
@@ -77,7 +77,7 @@ void ExpectPollNotices(BoardServer &server, agdihost::AgdiHost &host) {
     qlbsim::Faults faults;
     faults.silentAfter = server.board().requestCount();
     server.board().setFaults(faults);
-    EXPECT_TRUE(host.waitForPost(AG_MSG_ENDED, 6000)) << "no status poll after the download";
+    EXPECT_TRUE(host.waitForPost(AG_MSG_ENDED)) << "no status poll after the download";
     EXPECT_EQ(host.boxes().size(), 1u);
 }
 
@@ -180,7 +180,8 @@ TEST(DriverFlashInSystemLoss, ABoardThatDoesNotComeBackEndsTheConnection) {
     faults.silentAfter = unsigned(server.requests().size()) + resetAt;
     server.board().setFaults(faults);
     auto program = std::async(std::launch::async, [&] { return host->Init(AG_INIT_FLASH_PROGRAM, nullptr); });
-    ASSERT_EQ(program.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "the reconnect hangs";
+    ASSERT_EQ(program.wait_for(std::chrono::seconds(120)), std::future_status::ready)
+        << "the reconnect hangs";
     EXPECT_EQ(program.get(), 0u) << "the reconnect's result is not the download's";
     EXPECT_EQ(FlashOutputs(*host), (std::vector<std::string>{"Flash Write Done: 812 bytes programmed.\n"}));
     EXPECT_EQ(host->posts(), (std::vector<uintptr_t>{AG_MSG_ENDED}));

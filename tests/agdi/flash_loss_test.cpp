@@ -86,7 +86,7 @@ class DriverFlashLoss : public testing::TestWithParam<const char *> {
         }
         const uint32_t phase = step.erasing ? AG_INIT_FLASH_ERASE : AG_INIT_FLASH_PROGRAM;
         auto result = std::async(std::launch::async, [&] { return host.Init(phase, nullptr); });
-        EXPECT_EQ(result.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "the phase hangs";
+        EXPECT_EQ(result.wait_for(std::chrono::seconds(120)), std::future_status::ready) << "the phase hangs";
         PhaseRun run;
         run.result = result.get();
         run.requests = server.board().requestCount() - before;

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "tests/agdi/board_server.h"
 
 using agditest::BoardServer;
@@ -14,6 +17,24 @@ qlbsim::BoardConfig JtagIp401() {
     qlbsim::BoardConfig config;
     config.ipVersion = {1, 0, 4};
     return config;
+}
+
+// The driver as the host finds it when it loads it for the first time. The library stays loaded once
+// loaded, with the state an earlier session left in it: a copy under another name loads anew.
+bool LoadFresh(agdihost::AgdiHost &host, std::string &error) {
+    namespace fs = std::filesystem;
+    std::string folder = (fs::temp_directory_path() / "vexo-agdi-XXXXXX").string();
+    if (::mkdtemp(folder.data()) == nullptr) {
+        error = "no temporary folder";
+        return false;
+    }
+    const fs::path copy = fs::path(folder) / fs::path(AGDI_DRIVER_LIBRARY).filename();
+    std::error_code ec;
+    fs::copy_file(AGDI_DRIVER_LIBRARY, copy, ec);
+    const bool loaded = !ec && host.load(copy.string(), error);
+    if (ec) error = ec.message();
+    fs::remove_all(folder, ec); // the loaded library needs its file no more
+    return loaded;
 }
 
 } // namespace
@@ -87,7 +108,7 @@ TEST(DriverLifecycle, BeforeConnectingReadsAndWritesFailAtOnceButTheCodeImageTak
     BoardServer server(JtagIp401());
     agdihost::AgdiHost host;
     std::string error;
-    ASSERT_TRUE(host.load(AGDI_DRIVER_LIBRARY, error)) << error;
+    ASSERT_TRUE(LoadFresh(host, error)) << error;
     // No host window yet: nothing is done and nothing fails.
     uint8_t bytes[4] = {1, 2, 3, 4};
     EXPECT_EQ(host.read(0x01000000, bytes, 4), 0u);

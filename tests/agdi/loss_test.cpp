@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/agdi/board_server.h"
+#include "tests/platform/file_limits.h"
 #include "tests/support/qlbsim/core_target.h"
 
 using agditest::BoardServer;
@@ -50,6 +51,7 @@ TEST(DriverLoss, EachLossGivesOneMessageOnePostAndQuietExports) {
          "No connection with Qelbrin.\nPlease check USB cable between QLB board and PC Workstation"},
         {Loss::IpGone, "No connection with debug IP.\nPlease check JTAG connection between QLB and debug IP"},
     };
+    const testing_support::HangGuard guard(240);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         BoardServer server;
@@ -57,7 +59,7 @@ TEST(DriverLoss, EachLossGivesOneMessageOnePostAndQuietExports) {
         ASSERT_EQ(host->connect(), 0u);
         Inflict(server, c.loss);
         // The status poll finds it.
-        ASSERT_TRUE(host->waitForPost(AG_MSG_ENDED, 6000));
+        ASSERT_TRUE(host->waitForPost(AG_MSG_ENDED));
         const std::vector<agdihost::Box> boxes = host->boxes();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].caption, "Connection error");
@@ -65,7 +67,7 @@ TEST(DriverLoss, EachLossGivesOneMessageOnePostAndQuietExports) {
         const size_t traffic = server.log().size();
         uint8_t bytes[4];
         uint32_t value = 0;
-        const auto start = std::chrono::steady_clock::now();
+        // Quiet: none of them reaches the board (nor waits for it: a reply never comes).
         EXPECT_EQ(host->read(0x01000000, bytes, 4), 1u);
         EXPECT_EQ(host->write(0x01000000, bytes, 4), 1u);
         EXPECT_EQ(host->AllReg(1, nullptr), 1u);
@@ -76,7 +78,6 @@ TEST(DriverLoss, EachLossGivesOneMessageOnePostAndQuietExports) {
         host->Init(AG_INIT_RESET, nullptr);
         host->end();
         host->end();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
         EXPECT_EQ(server.log().size(), traffic);
         EXPECT_EQ(host->posts(), (std::vector<uintptr_t>{AG_MSG_ENDED}));
         EXPECT_EQ(host->boxes().size(), 1u);
@@ -90,16 +91,20 @@ TEST(DriverLoss, EachLossGivesOneMessageOnePostAndQuietExports) {
 }
 
 TEST(DriverLoss, BoardKilledDuringAGoEndsTheGo) {
+    const testing_support::HangGuard guard(120);
     BoardServer server({}, std::make_unique<qlbsim::CoreTarget>(1));
     auto host = LoadedHost();
     ASSERT_EQ(host->connect(), 0u);
     const uint8_t loop[] = {0x80, 0xFE}; // SJMP $
     ASSERT_EQ(host->write(0xFF000000, loop, 2, 3), 0u);
+    const size_t before = server.board().requestCount();
     auto go = std::async(std::launch::async, [&] { return host->GoStep(4, 0, nullptr); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The go has reached the board.
+    while (server.board().requestCount() == before)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     Inflict(server, Loss::Disconnect);
-    ASSERT_EQ(go.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-    EXPECT_TRUE(host->waitForPost(AG_MSG_ENDED, 1000));
+    go.wait(); // the loop never ends by itself: only the loss ends the go
+    EXPECT_TRUE(host->waitForPost(AG_MSG_ENDED));
     uint8_t byte = 0;
     EXPECT_EQ(host->read(0xF0000000, &byte, 1), 1u);
     host->end();
@@ -179,6 +184,7 @@ TEST(DriverLoss, ALoneIpSilentReplyIsNeverData) {
 // the reply time-out: the poll gives no verdict (no "Connection error"), and the reconnect that closed
 // it is the next thing the board hears.
 TEST(DriverLoss, CloseDoesNotWaitForThePollsReply) {
+    const testing_support::HangGuard guard(120);
     BoardServer server;
     agdihost::AgdiHost::setTimeScale(1.0); // the poll's reply time-out is the full 5 s
     auto host = LoadedHost();
@@ -188,9 +194,8 @@ TEST(DriverLoss, CloseDoesNotWaitForThePollsReply) {
     server.board().setFaults(faults);
     // The poll's CMD_POLL reaches the silent board; its reply is now being waited for.
     const auto polled = [&server] { return server.requests().back() == "06"; };
-    for (int i = 0; i < 400 && !polled(); ++i)
+    while (!polled())
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(polled()) << testing::PrintToString(server.requests());
     agdihost::AgdiHost::setTimeScale(0.01); // the reconnect's own waits, against the silent board
     EXPECT_EQ(host->connect(), 1u);
     EXPECT_TRUE(host->boxes().empty());

@@ -152,7 +152,7 @@ TEST(QlbsimSocket, RandomMessagesUnderEveryFault) {
         int code = 0;
         if (c.leavesTheBus) {
             bool ended = false;
-            for (int i = 0; i < 500 && !(ended = process.exited(code)); ++i)
+            for (int i = 0; i < 6000 && !(ended = process.exited(code)); ++i) // a minute: a hang
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             EXPECT_TRUE(ended) << what << ": still there after leaving the bus";
             EXPECT_EQ(code, 0) << what << ": ended badly after " << sent << " messages";
@@ -201,7 +201,7 @@ int RunToEnd(const std::string &path, const std::function<void()> &whileRunning 
     }
     if (whileRunning) whileRunning();
     int status = 0;
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 6000; ++i) { // a minute: a hang
         if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -235,7 +235,7 @@ TEST(QlbsimSocket, NeverDeletesAFileThatIsNotASocket) {
     bool served = false;
     EXPECT_EQ(RunToEnd(stale,
                        [&] {
-                           for (int i = 0; i < 500 && !served; ++i) {
+                           for (int i = 0; i < 6000 && !served; ++i) {
                                RawClient client(stale);
                                served = client.hello();
                                if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(10));

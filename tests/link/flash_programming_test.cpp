@@ -13,6 +13,7 @@
 #include "app/link/TargetLock.h"
 #include "app/link/UsbTransfer.h"
 #include "tests/link/LinkBench.h"
+#include "tests/platform/file_limits.h"
 
 #include <gtest/gtest.h>
 
@@ -364,13 +365,16 @@ TEST(FlashProgramming, YesAtEveryVerifyQuestionGoesOnFromTheNextAddress) {
     EXPECT_EQ(b.ImageBytes(0, 0x300), std::vector<uint8_t>(0x300, 0xFF)) << "each Yes takes the byte read";
 }
 
-// A question left on the screen longer than the check thread's period: the thread skips its rounds
+// A question left on the screen over several of the check thread's periods: the thread skips its rounds
 // (the session holds the lock), the answer is taken and no thread is left behind.
 class SlowAnswer : public platform::MessageHandler {
   public:
     platform::MessageAnswer Show(std::string_view, std::string_view, platform::MessageKind,
                                  platform::MessageButtons) override {
-        std::this_thread::sleep_for(std::chrono::seconds(7));
+        EXPECT_TRUE(CheckThreadAlive());
+        const unsigned rounds = CheckThreadRounds() + 3;
+        while (CheckThreadAlive() && CheckThreadRounds() < rounds)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return platform::MessageAnswer::Yes;
     }
 };
@@ -416,12 +420,13 @@ TEST(FlashProgramming, ALogThatCannotBeCreatedIsReportedOnceAndProgrammingGoesOn
     EXPECT_EQ(b.Cells(0, 0x200), b.ImageBytes(0, 0x200));
 }
 
-TEST(FlashProgramming, AnswerAfterSevenSecondsNeitherDeadlocksNorLeavesAThread) {
+TEST(FlashProgramming, AnswerAfterSeveralCheckRoundsNeitherDeadlocksNorLeavesAThread) {
+    const testing_support::HangGuard guard(120);
     FlashBench b;
     b.Image(0x10, 0x00);
     b.Options({FO_READ_ID});
     FlashDevices[size_t(CurrentFlashDevice)].DeviceId = 0x77; // not the chip's: the question comes
-    SetCheckThreadPeriod(1000);
+    SetCheckThreadPeriod(10);
     SlowAnswer slow;
     platform::MessageHandler *previous = platform::SetMessageHandler(&slow);
     TargetLockGuard lock;

@@ -206,8 +206,16 @@ TEST(Rs232Pty, QlbsimKilledDuringUploadAndRunTo) {
         PtyBench bench({"--steps-per-poll", "1"});
         ASSERT_TRUE(Rs232OpenPort() && Rs232Handshake());
         bench.Image(0x100000);
+        const auto logged = [&bench] {
+            std::error_code ec;
+            const std::uintmax_t size = fs::file_size(bench.logPath, ec);
+            return ec ? std::uintmax_t(0) : size;
+        };
+        const std::uintmax_t before = logged();
+        // The board goes once the upload or the run is under way: its log has grown.
         std::thread killer([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            for (int i = 0; i < 60000 && logged() < before + 512; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             bench.process->stop();
         });
         if (duringRun)

@@ -16,10 +16,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Waits (really) until `done` holds; the lock has no clock to drive.
+// Waits (really) until `done` holds; the lock has no clock to drive. A minute without it is a hang.
 template <class F> bool Eventually(F done) {
-    for (int i = 0; i < 5000 && !done(); ++i)
+    for (int i = 0; i < 60000 && !done(); ++i)
         std::this_thread::sleep_for(1ms);
+    if (!done()) ADD_FAILURE() << "hung: the condition did not come about within a minute";
     return done();
 }
 
@@ -42,7 +43,6 @@ TEST(TargetLock, MainThreadFirstThenOrderOfArrival) {
     platform::MainThreadPump pump; // this thread is the main thread
     std::mutex orderMutex;
     std::vector<int> order;
-    std::atomic<int> waiting{0};
     std::atomic<bool> holderIn{false}, release{false};
 
     std::thread holder([&] {
@@ -56,7 +56,6 @@ TEST(TargetLock, MainThreadFirstThenOrderOfArrival) {
     std::vector<std::thread> workers;
     for (int k = 1; k <= 3; ++k) {
         workers.emplace_back([&, k] {
-            ++waiting;
             TargetLock();
             {
                 std::lock_guard lock(orderMutex);
@@ -65,11 +64,11 @@ TEST(TargetLock, MainThreadFirstThenOrderOfArrival) {
             TargetUnlock();
         });
         // The next one arrives only after this one waits.
-        ASSERT_TRUE(Eventually([&] { return waiting.load() == k; }));
-        std::this_thread::sleep_for(20ms);
+        ASSERT_TRUE(Eventually([&] { return TargetLockWaiters() == k; }));
     }
+    // The holder lets go once the main thread waits too.
     std::thread releaser([&] {
-        std::this_thread::sleep_for(50ms);
+        Eventually([] { return TargetLockWaiters() == 4; });
         release = true;
     });
     TargetLock(); // the main thread arrives last and goes first
@@ -106,7 +105,8 @@ TEST(TargetLock, MainThreadServesAWorkersMessageWhileItWaits) {
     std::thread worker([&] {
         TargetLock();
         holding = true;
-        std::this_thread::sleep_for(20ms);
+        // The message comes while the main thread waits for the lock.
+        Eventually([] { return TargetLockWaiters() == 1; });
         answer = platform::ShowMessage("Connection error", "lost", platform::MessageKind::Error);
         TargetUnlock();
     });

@@ -226,8 +226,10 @@ TEST_F(LifeCycleTest, RunStopsAtASoftwareBreakpointAndStopEndsARun) {
     SetCodeBreakpointFlag(SoftwareBreakpoints, target, false);
 
     // The demo ends in an endless loop: only Stop ends this run.
+    const uint64_t cycles = InstructionCycles;
     RunCommand();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    while (InstructionCycles == cycles) // the run has run
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const int before = refreshes_;
     StopCommand();
     StopCommand(); // twice: nothing more
@@ -240,8 +242,10 @@ TEST_F(LifeCycleTest, RunStopsAtASoftwareBreakpointAndStopEndsARun) {
 
 TEST_F(LifeCycleTest, CloseDuringARunJoinsTheThreadAndIgnoresItsHandOver) {
     Open();
+    const uint64_t cycles = InstructionCycles;
     RunCommand();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (InstructionCycles == cycles) // the run has run
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const int before = refreshes_;
     CloseProject();
     EXPECT_FALSE(CommandRunning());

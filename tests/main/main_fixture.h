@@ -23,9 +23,14 @@ namespace main_test {
 
 namespace fs = std::filesystem;
 
+// The folder the test program started in: opening a project makes its folder the current one, so a
+// relative source path is taken against this one.
+inline const fs::path StartFolder = fs::current_path();
+
 inline fs::path SourceDir() {
     const char *dir = std::getenv("VEXO_SOURCE_DIR");
-    return dir != nullptr ? fs::path(dir) : fs::path(__FILE__).parent_path().parent_path().parent_path();
+    return dir != nullptr ? fs::path(dir)
+                          : StartFolder / fs::path(__FILE__).parent_path().parent_path().parent_path();
 }
 
 inline std::string ReadText(const fs::path &path) {

@@ -1,4 +1,5 @@
-// Stepping by source line. Every walk, from every line start of SDCC programs with their .cdb, ends
+// Stepping by source line. Every walk, from the line starts of SDCC programs with their .cdb (the demo's
+// by a fixed choice that covers every routine and kind of line, all of them in a soak run), ends
 // where a reference ends that single-steps the simulator to the same stop rule; the target arithmetic
 // at page and address-space ends; the walks' end after a stop; and bad input that must end.
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <random>
 #include <set>
 #include <thread>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "app/model/simstep.h"
 #include "tests/main/main_fixture.h"
 #include "tests/platform/file_limits.h"
+#include "tests/support/soak.h"
 
 namespace {
 
@@ -269,17 +272,15 @@ class OpenedProject {
             pump_.RunOne();
     }
 
-    // Runs a command until it ends; a Stop once `bound` instructions have run, or after two seconds
-    // when nothing runs at all.
+    // Runs a command until it ends, with a Stop once `bound` instructions have run. A walk that runs
+    // nothing ends by itself; one that does not is a hang, which the test's hang guard ends.
     Outcome Command(uint8_t code, uint64_t bound) {
         const uint64_t start = InstructionCycles;
-        const auto began = std::chrono::steady_clock::now();
         bool stopped = false;
         EXPECT_TRUE(StartDebugCommand(code));
         while (CommandRunning()) {
             pump_.RunPending();
-            if (!stopped && (InstructionCycles - start >= bound ||
-                             std::chrono::steady_clock::now() - began > std::chrono::seconds(2))) {
+            if (!stopped && InstructionCycles - start >= bound) {
                 stopped = true;
                 StopCommand();
             }
@@ -388,6 +389,75 @@ Outcome Reference(Walk walk, const std::set<uint32_t> &lines, uint64_t bound) {
     return {false, CpuState.Pc, steps};
 }
 
+// What the code of a line, from its start to the next line start, does: the kinds of walk ends a start
+// there meets.
+enum LineKind : unsigned {
+    Plain = 1,
+    Calls = 2,
+    Returns = 4,
+    Branches = 8,
+    LoopsBack = 16, // a jump or branch to an earlier address
+    SelfJump = 32,
+};
+
+unsigned KindOf(uint32_t line, uint32_t end) {
+    unsigned kind = 0;
+    for (uint32_t a = line; a < end && a < CodeMemory.size(); a = NextInstructionAddress(a)) {
+        switch (OpcodeClass[CodeMemory[a]]) {
+        case OC_CALL:
+            kind |= Calls;
+            break;
+        case OC_RETURN:
+            kind |= Returns;
+            break;
+        case OC_BRANCH:
+        case OC_JUMP:
+            kind |= Branches;
+            if (IsJumpToSelf(a)) kind |= SelfJump;
+            if (JumpTarget(a) < a) kind |= LoopsBack;
+            break;
+        default:
+            break;
+        }
+        if (NextInstructionAddress(a) <= a) break; // the end of the address space
+    }
+    return kind == 0 ? Plain : kind;
+}
+
+// The line starts the walks start from. A soak run takes all of them; the default run takes the first
+// line of every routine (a call target, or the first line), the first line of each kind of code, and a
+// fixed seeded draw of the others.
+std::set<uint32_t> WalkStarts(const std::set<uint32_t> &lines) {
+    if (testing_support::SoakRun()) return lines;
+    const auto endOf = [&](uint32_t line) {
+        const auto next = lines.upper_bound(line);
+        return next != lines.end() ? *next : uint32_t(CodeMemory.size());
+    };
+    std::set<uint32_t> routines{*lines.begin()};
+    for (uint32_t line : lines)
+        for (uint32_t a = line; a < endOf(line) && a < CodeMemory.size() && NextInstructionAddress(a) > a;
+             a = NextInstructionAddress(a))
+            if (OpcodeClass[CodeMemory[a]] == OC_CALL) routines.insert(JumpTarget(a));
+    std::set<uint32_t> starts;
+    std::vector<uint32_t> others;
+    unsigned kinds = 0;
+    for (uint32_t line : lines) {
+        const unsigned kind = KindOf(line, endOf(line));
+        const bool routine = routines.count(line) != 0;
+        if (routine || (kind & ~kinds) != 0) {
+            starts.insert(line);
+            kinds |= kind;
+        } else {
+            others.push_back(line);
+        }
+    }
+    std::mt19937 draw(40);
+    std::shuffle(others.begin(), others.end(), draw);
+    others.resize(std::min<std::size_t>(others.size(), 8));
+    starts.insert(others.begin(), others.end());
+    return starts;
+}
+
 struct Program {
     fs::path folder;
     std::vector<std::string> files;
@@ -395,6 +465,7 @@ struct Program {
     uint64_t reach;   // bound of the run to the line starts
     uint64_t bound;   // bound of a walk
     bool peripherals; // the program runs a timer or a UART: every start is reached from reset
+    bool sampled;     // a program of ordinary code: WalkStarts; a fixture of corner cases: every line
 };
 
 void CompareEveryWalkFromEveryLine(const Program &program) {
@@ -411,7 +482,9 @@ void CompareEveryWalkFromEveryLine(const Program &program) {
             Restore(arrivals.at(line));
         }
     };
+    const std::set<uint32_t> starts = program.sampled ? WalkStarts(lines) : lines;
     for (const auto &[line, snapshot] : arrivals) {
+        if (starts.count(line) == 0) continue;
         char where[32];
         // Skip by line moves to the next line start and executes nothing.
         start(line);
@@ -445,7 +518,8 @@ TEST(SourceStepping, EveryWalkOfTheDemoEndsWhereSingleStepsEnd) {
                                    "demo.vexo",
                                    400000,
                                    60000,
-                                   false});
+                                   false,
+                                   true});
 }
 
 TEST(SourceStepping, WaitLoopAssemblerWithoutLinesAndRecursion) {
@@ -454,7 +528,8 @@ TEST(SourceStepping, WaitLoopAssemblerWithoutLinesAndRecursion) {
                                    "walks.vexo",
                                    200000,
                                    20000,
-                                   true});
+                                   true,
+                                   false});
 }
 
 // Step Over by instruction on the recursive call inside factorial: the call's return address is
@@ -554,8 +629,9 @@ TEST_F(BadInput, StopAtAnyMomentEndsTheWalkAndNothingRunsAfterIt) {
             StopCommand(); // a second Stop changes nothing
             opened_.Finish();
             EXPECT_FALSE(CommandRunning());
+            // Every command thread joined: nothing ran between the walk's end and now.
             const uint64_t cycles = InstructionCycles;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            StopAndJoinCommands();
             EXPECT_EQ(InstructionCycles, cycles);
         }
     }

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -32,16 +34,33 @@ class FullDisk {
     void (*savedSignal_)(int) = SIG_DFL;
 };
 
-// Ends the test program (a failure) should the guarded steps block for longer than `seconds`.
+// Ends the test program (a failure) should the guarded steps block for longer than `seconds`, saying
+// that it hung: a guard only ends a hang, it never decides what a slow run did.
 class HangGuard {
   public:
     explicit HangGuard(unsigned seconds = 20) {
-        std::signal(SIGALRM, SIG_DFL);
+        std::snprintf(Message(), kMessageSize, "\nHUNG: the test ran past its hang guard of %u s\n", seconds);
+        std::signal(SIGALRM, &HangGuard::Hung);
         ::alarm(seconds);
     }
-    ~HangGuard() { ::alarm(0); }
+    ~HangGuard() {
+        ::alarm(0);
+        std::signal(SIGALRM, SIG_DFL);
+    }
     HangGuard(const HangGuard &) = delete;
     HangGuard &operator=(const HangGuard &) = delete;
+
+  private:
+    static constexpr std::size_t kMessageSize = 96;
+    static char *Message() {
+        static char message[kMessageSize];
+        return message;
+    }
+    static void Hung(int) {
+        const char *message = Message();
+        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, message, std::strlen(message));
+        std::_Exit(EXIT_FAILURE);
+    }
 };
 
 } // namespace testing_support

@@ -172,6 +172,7 @@ TUartMemoForm::TUartMemoForm(int channel, const char *caption, QWidget *parent)
             [this](QSerialPort::SerialPortError error) { PortError(error); });
 
     batchTimer_ = new QTimer(this);
+    batchTimer_->setObjectName("BatchTimer");
     connect(batchTimer_, &QTimer::timeout, this, &TUartMemoForm::ShowBatch);
     batchTimer_->start(BatchMilliseconds);
 

@@ -32,7 +32,7 @@ std::vector<QMessageBox *> ShownBoxes() {
 // any event, or the poll would wait for the user; if it does not, the boxes are closed so the test ends.
 template <class Fn> auto OnThePollThread(Fn fn) {
     auto result = std::async(std::launch::async, fn);
-    if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    if (result.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
         ADD_FAILURE() << "the poll thread waited for the application's thread";
         while (result.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
             QApplication::processEvents();

@@ -7,7 +7,9 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "app/main/AutoRefresh.h"
@@ -15,6 +17,7 @@
 #include "app/main/ui/MainForm.h"
 #include "app/main/ui/RegsFrame.h"
 #include "app/model/vars.h"
+#include "platform/main_thread.h"
 #include "tests/main/main_fixture.h"
 #include "tests/main/ui/wait_for.h"
 #include "tests/platform/file_limits.h"
@@ -30,6 +33,34 @@ std::chrono::steady_clock::time_point SecondPerReading() {
 }
 
 const QString Unseen = "--";
+
+// Passes the hand-overs to the main thread on to the GUI's dispatcher, counting those from other threads
+// that wait for the event loop now (not yet taken up).
+class CountingDispatcher : public platform::MainThreadDispatcher {
+  public:
+    CountingDispatcher() : inner_(platform::SetMainThreadDispatcher(this)) {}
+    ~CountingDispatcher() override { platform::SetMainThreadDispatcher(inner_); }
+    void Run(const std::function<void()> &fn) override {
+        if (inner_->OnMainThread()) {
+            inner_->Run(fn);
+            return;
+        }
+        // Counted off as the main thread takes it up, not when its caller wakes.
+        ++Waiting;
+        inner_->Run([this, &fn] {
+            --Waiting;
+            fn();
+        });
+    }
+    void ServePending() override { inner_->ServePending(); }
+    void Post(std::function<void()> fn) override { inner_->Post(std::move(fn)); }
+    bool OnMainThread() const override { return inner_->OnMainThread(); }
+
+    std::atomic<int> Waiting{0};
+
+  private:
+    platform::MainThreadDispatcher *inner_;
+};
 
 // Counts the paints of a widget while a command runs.
 class PaintsDuringRun : public QObject {
@@ -98,21 +129,19 @@ TEST_F(AutoRefreshWindowTest, ClosingTheWindowWhileARefreshWaitsEndsCleanly) {
         ++updates;
         update();
     };
+    CountingDispatcher handOvers;
     form_->Action(CTL_RUN)->trigger();
     ASSERT_TRUE(WaitFor([] { return updates > 0; }));
-    // The event loop stands still until the next refresh waits for it: the simulator stops counting.
+    // The event loop stands still until the next refresh waits for it.
     const int seen = updates;
-    uint64_t cycles = InstructionCycles;
-    do {
-        cycles = InstructionCycles;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    } while (InstructionCycles != cycles);
+    while (handOvers.Waiting == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     form_->close();
     EXPECT_GT(updates, seen); // the waiting refresh was served, the panel still there
     EXPECT_FALSE(CommandRunning());
     EXPECT_FALSE(ProjectReady());
     form_.reset();
-    QTest::qWait(20);
+    QApplication::processEvents();
     EXPECT_FALSE(CommandRunning());
 }
 

@@ -26,9 +26,11 @@ namespace {
 
 std::vector<std::string> LinkCalls;
 
+// A minute without `done` is a hang, reported as such.
 template <class Done> bool WaitFor(Done done) {
-    for (int i = 0; i < 5000 && !done(); ++i)
+    for (int i = 0; i < 30000 && !done(); ++i)
         QTest::qWait(2);
+    if (!done()) ADD_FAILURE() << "hung: the condition did not come about within a minute";
     return done();
 }
 

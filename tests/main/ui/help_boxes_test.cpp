@@ -151,8 +151,8 @@ TEST(LogoForm, ASplashOfItsOwnSizeOnTopThatGoesAwayByItself) {
     EXPECT_TRUE(splash->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(splash->windowFlags() & Qt::WindowStaysOnTopHint);
     splash->ShowFor(50);
-    EXPECT_TRUE(splash->isVisible()); // shown at once, without waiting for the event loop
-    for (int i = 0; i < 500 && splash; ++i)
+    EXPECT_TRUE(splash->isVisible());         // shown at once, without waiting for the event loop
+    for (int i = 0; i < 30000 && splash; ++i) // a minute: a hang
         QTest::qWait(2);
     EXPECT_TRUE(splash.isNull());
 }

@@ -125,8 +125,9 @@ TEST_F(MainWindowTest, RunThenStopReturnsToTheStoppedState) {
 TEST_F(MainWindowTest, FieldsTheRunChangedStayRedThroughTheStopsRefresh) {
     OpenDemo();
     const uint32_t before = CpuState.Pc;
+    const uint64_t cycles = InstructionCycles;
     form_->Action(CTL_RUN)->trigger();
-    QTest::qWait(20);
+    ASSERT_TRUE(WaitFor([cycles] { return InstructionCycles != cycles; })); // the run has run
     form_->Action(CTL_STOP)->trigger();
     // The run and the stop each end with a refresh.
     ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
@@ -252,8 +253,9 @@ TEST_F(MainWindowTest, ClosingTheWindowDuringARunEndsTheRunAndTheProject) {
     EXPECT_FALSE(CommandRunning());
     EXPECT_FALSE(ProjectReady());
     EXPECT_EQ(form_->windowTitle(), "System on Chip Debugger");
-    // Nothing of the ended run arrives later.
-    QTest::qWait(20);
+    // Nothing of the ended run arrives later: its thread was joined at the close, so whatever it handed
+    // over is queued now.
+    QApplication::processEvents();
     EXPECT_FALSE(form_->Action(CTL_RUN)->isEnabled());
 }
 

@@ -151,8 +151,8 @@ std::vector<Box> AgdiHost::boxes() const {
     return boxes_;
 }
 
-bool AgdiHost::waitForPost(uintptr_t wParam, int ms) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+bool AgdiHost::waitForPost(uintptr_t wParam, int hangSeconds) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(hangSeconds);
     for (;;) {
         {
             std::lock_guard lock(mutex_);

@@ -93,8 +93,8 @@ class AgdiHost {
     AgPaneRecord *pane() const { return pane_; }
     unsigned paneRegistrations() const { return paneRegistrations_; }
     AgMenuEntry *menu() const { return menu_; }
-    // Waits up to `ms` for a post of `wParam`.
-    bool waitForPost(uintptr_t wParam, int ms) const;
+    // Waits for a post of `wParam`; false only when none came within `hangSeconds` (a hang).
+    bool waitForPost(uintptr_t wParam, int hangSeconds = 120) const;
 
     AgTargetDescriptor descriptor{};
 

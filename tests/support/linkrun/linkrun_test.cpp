@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -226,16 +228,32 @@ TEST(LinkrunBoard, ABoardLostIsExitThree) {
     }
 }
 
+// Whether the board's transfer log holds a line that begins with `start`.
+bool Logged(const std::string &log, const std::string &start) {
+    std::ifstream in(log);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(start, 0) == 0) return true;
+    return false;
+}
+
 TEST(LinkrunBoard, ABoardKilledMidRunIsExitThree) {
-    DemoBoard board;
+    const std::string log =
+        (fs::temp_directory_path() / ("linkrun-kill-" + std::to_string(::getpid()))).string();
+    DemoBoard board({"--log", log});
+    // The board goes once it has been told to run (CMD_GO); a minute without that is a hang, and the
+    // run then ends by the killed board all the same.
     std::thread killer([&] {
-        std::this_thread::sleep_for(std::chrono::seconds(3));
+        for (int i = 0; i < 6000 && !Logged(log, "P1 02"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         board.board.stop();
     });
     const CommandRun run = board.Run("--run --timeout 60");
     killer.join();
+    EXPECT_TRUE(Logged(log, "P1 02")) << "the run never reached the board";
     EXPECT_EQ(run.Status, 3) << run.Output;
     EXPECT_EQ(run.Output.find("stop="), std::string::npos) << run.Output;
+    fs::remove(log);
 }
 
 // Scripted answers are taken in order, then the message's default: each Retry tries the board again.

@@ -237,7 +237,7 @@ TEST(QlbsimFlash, LockDumpListsTheLockedSectors) {
             } else { // the client goes and the process ends by itself
                 c.pipes.close();
                 int code = -1;
-                for (int i = 0; i < 500 && !c.process.exited(code); ++i)
+                for (int i = 0; i < 6000 && !c.process.exited(code); ++i) // a minute: a hang
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 EXPECT_EQ(code, 0);
             }

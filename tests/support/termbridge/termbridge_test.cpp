@@ -35,7 +35,7 @@ TEST_F(TermbridgeRun, ReceivesWhatTheTargetSendsAndWritesWhatItTypes) {
     ::setenv("VEXO_COM1", pty.SlavePath().c_str(), 1);
     std::string typed;
     std::thread target([&] {
-        typed = pty.Receive(2, std::chrono::milliseconds(10000)); // a loaded machine starts termbridge late
+        typed = pty.Receive(2, std::chrono::milliseconds(60000)); // a loaded machine starts termbridge late
         pty.Send("hi\r\n");
     });
     const auto run = RunCommand(Termbridge("--baud 12 --send 'A\r' --seconds 3"));
@@ -59,7 +59,7 @@ TEST_F(TermbridgeRun, UartOneTypesToItsPortToo) {
     const auto keys = OutputKeys(run.Output);
     EXPECT_EQ(keys.at("port"), "COM2 9600-8-N-1.5");
     EXPECT_EQ(keys.at("sent"), "2");
-    EXPECT_EQ(pty.Receive(2, std::chrono::milliseconds(1000)), "xy");
+    EXPECT_EQ(pty.Receive(2, std::chrono::milliseconds(60000)), "xy"); // at once: a minute is a hang
 }
 
 TEST_F(TermbridgeRun, DevicesThatAreNoSerialPortGiveConnectsMessage) {

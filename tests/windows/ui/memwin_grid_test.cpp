@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -26,6 +27,7 @@
 #include "app/windows/ui/RamForm.h"
 #include "app/windows/ui/SfrForm.h"
 #include "app/windows/ui/XramForm.h"
+#include "tests/platform/file_limits.h"
 
 namespace {
 
@@ -109,16 +111,37 @@ TEST_F(MemWinGridTest, CornersArePaintedAsTrianglesInTheTopRightOfTheirCells) {
 // A hardware-like setup: the link records what the window asks it to read.
 std::vector<std::pair<uint32_t, uint32_t>> Reads;
 
+// Runs the event loop until the window's own timer has ticked `count` more times. Connected after the
+// window's slot, the counter sees each tick done.
+class Ticks {
+  public:
+    explicit Ticks(QTimer *timer) {
+        QObject::connect(timer, &QTimer::timeout, timer, [this] { ++ticks_; });
+    }
+    void Wait(int count) {
+        const int until = ticks_ + count;
+        while (ticks_ < until)
+            QTest::qWait(5);
+    }
+
+  private:
+    int ticks_ = 0;
+};
+
 TEST_F(MemWinGridTest, ExternalWindowReadsExactlyThePublishedRangeWhenItChanges) {
+    const testing_support::HangGuard guard(120);
     Reads.clear();
     ProjectSettings.TargetType = 1;
     TargetOps.ReadXdm = [](uint32_t address, uint32_t count) { Reads.emplace_back(address, count); };
     MemoryWindowHooks.TargetReadXdm = target::ReadXdmWindow;
     XdataMemory.Data.assign(0x10000, 0);
     auto form = std::make_unique<TXramForm>();
+    ASSERT_TRUE(form->Timer()->isActive());
+    EXPECT_EQ(form->Timer()->interval(), XramTimerInterval);
+    Ticks ticks(form->Timer());
     form->resize(650, 310);
     form->show();
-    QTest::qWait(350);
+    ticks.Wait(3);
     // Read once at opening: the first ticks find the range and the columns it read.
     ASSERT_EQ(Reads.size(), 1u);
     const XramRangeType shown = LoadXramRange();
@@ -130,12 +153,12 @@ TEST_F(MemWinGridTest, ExternalWindowReadsExactlyThePublishedRangeWhenItChanges)
 
     // Nothing changed: no read.
     const size_t before = Reads.size();
-    QTest::qWait(300);
+    ticks.Wait(3);
     EXPECT_EQ(Reads.size(), before);
 
     // Scrolled far down: the next tick reads the new range only.
     form->Grid()->ScrollToRow(1000);
-    QTest::qWait(250);
+    ticks.Wait(2);
     ASSERT_EQ(Reads.size(), before + 1);
     const XramRangeType scrolled = LoadXramRange();
     EXPECT_EQ(Reads.back(),

@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <array>
 #include <memory>
 
@@ -31,9 +32,11 @@
 
 namespace {
 
+// Runs the event loop until `done` holds; a minute without it is a hang, reported as such.
 template <class Done> bool WaitFor(Done done) {
-    for (int i = 0; i < 5000 && !done(); ++i)
+    for (int i = 0; i < 30000 && !done(); ++i)
         QTest::qWait(2);
+    if (!done()) ADD_FAILURE() << "hung: the condition did not come about within a minute";
     return done();
 }
 
@@ -249,12 +252,18 @@ TEST_F(MemWinWindowsTest, WindowsClosedDuringARunLeaveTheRunAndTheProgramIntact)
     for (ControlId id : {CTL_RAM, CTL_XRAM, CTL_SFR})
         form_->Action(id)->trigger();
     QApplication::processEvents();
+    auto *xram = form_->findChild<TXramForm *>();
+    ASSERT_NE(xram, nullptr);
+    int ticks = 0;
+    QObject::connect(xram->Timer(), &QTimer::timeout, xram, [&ticks] { ++ticks; });
     form_->Action(CTL_RUN)->trigger();
-    QTest::qWait(150); // the external window's timer ticks meanwhile
+    ASSERT_TRUE(CommandRunning());
+    // The external window's timer ticks during the run.
+    ASSERT_TRUE(WaitFor([&ticks] { return ticks >= 2; }));
     for (QMdiSubWindow *window : form_->Mdi()->subWindowList())
         window->close();
-    QTest::qWait(150);
-    EXPECT_FALSE(RamWinOpen || XramWinOpen || SfrWinOpen);
+    EXPECT_TRUE(WaitFor([] { return !(RamWinOpen || XramWinOpen || SfrWinOpen); }));
+    EXPECT_TRUE(CommandRunning()) << "the run goes on";
     form_->Action(CTL_STOP)->trigger();
     ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
     EXPECT_FALSE(XramReadRange().has_value());

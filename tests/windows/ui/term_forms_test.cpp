@@ -9,6 +9,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -29,9 +30,11 @@ namespace {
 
 using testing_support::PtyPair;
 
-template <class Done> bool WaitFor(Done done, int milliseconds = 10000) {
-    for (int i = 0; i < milliseconds / 2 && !done(); ++i)
+// A minute without `done` is a hang, reported as such.
+template <class Done> bool WaitFor(Done done) {
+    for (int i = 0; i < 30000 && !done(); ++i)
         QTest::qWait(2);
+    if (!done()) ADD_FAILURE() << "hung: the condition did not come about within a minute";
     return done();
 }
 
@@ -206,7 +209,12 @@ TEST_F(TermBridge, ConnectReceivesTypesAndDisconnects) {
     ASSERT_TRUE(WaitFor([] { return Uart0TermBuffer.Text() == "hi\r"; }));
     ASSERT_TRUE(pty_.Send("\n"));
     ASSERT_TRUE(WaitFor([] { return Uart0TermBuffer.Text() == "hi\r\n"; }));
-    QTest::qWait(100); // a batch
+    // Two batches of the window's timer later, all of it is shown.
+    auto *batch = term.findChild<QTimer *>("BatchTimer");
+    ASSERT_NE(batch, nullptr);
+    int batches = 0;
+    QObject::connect(batch, &QTimer::timeout, &term, [&batches] { ++batches; });
+    ASSERT_TRUE(WaitFor([&batches] { return batches >= 2; }));
     EXPECT_EQ(Shown(&term), "hi\n");
     EXPECT_EQ(term.Memo->blockCount(), 2);
 
