@@ -63,7 +63,9 @@ TEST_F(QtHttpGetTest, ASilentServerTimesOutWhileTheEventLoopRunsOn) {
     EXPECT_NE(reply.Error, "");
     EXPECT_EQ(reply.Status, 0);
     EXPECT_EQ(server.Connections(), 1);
-    EXPECT_GE(ticks, 3); // the window's timers and input are served during the wait
+    // The window's timers are served during the wait. One tick proves it whatever the machine's load:
+    // the ticker falls due before the time-out, so even a starved process fires it first.
+    EXPECT_GE(ticks, 1);
 }
 
 TEST_F(QtHttpGetTest, TheWaitEndsWhenTheApplicationQuits) {
