@@ -47,7 +47,7 @@ void WriteCode(uint32_t address, uint8_t value) {
 void ReadCode(uint32_t address, uint8_t *buffer, uint16_t count) {
     FlashLink.ReadCode(address, buffer, count);
     for (uint16_t i = 0; i < count; ++i)
-        LogFlashBusCycle(address + i, buffer[i], false);
+        LogFlashBusCycle(address, buffer[i], false); // every line names the block's start address
 }
 
 const board::FlashCommandType *Command(board::FlashCommandId id) {
@@ -358,6 +358,7 @@ uint8_t FlashAutoDetect() {
         const uint8_t deviceId = FlashReadDeviceId();
         if (Matches(manufacturer, deviceId)) found = uint8_t(i);
     }
+    // Nothing matched: the device chosen before stays, not the last one probed.
     if (found == kNoFlashIndex) CurrentFlashDevice = before;
     if (!connected) FlashLink.DisconnectBoard();
     return found;
