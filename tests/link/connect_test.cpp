@@ -141,9 +141,9 @@ TEST(Connect, CloseClearsBothFlags) {
 // A disconnect closes the board but keeps the debug IP's flag, so the next connect identifies the
 // board and does not reset the debug IP again.
 TEST(Connect, DisconnectKeepsTheDebugIpFlag) {
-    ScriptedDevice device;
-    device.replies = {Tvn305, ResetOk, Tvn305};
-    Bench bench(device);
+    qlbsim::MemoryTarget target;
+    qlbsim::QlbBoard qlb(target);
+    Bench bench(qlb);
     ASSERT_TRUE(UsbConnect());
     UsbDisconnect();
     EXPECT_FALSE(UsbBoardOpen);
