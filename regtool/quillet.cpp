@@ -128,6 +128,7 @@ void Remove(platform::IniFile &ini) {
 
 } // namespace
 
+// Every failure ends with status 1, not 0: a script that installs the driver sees that it failed.
 int RunQuillet(const std::vector<std::string> &args, std::ostream &out, std::ostream &err) {
     if (args.size() < 2 || args[0].empty()) return 0;
     const char mode = args[0][0];

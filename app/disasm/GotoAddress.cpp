@@ -40,19 +40,26 @@ std::optional<uint32_t> CodeAddress(std::string_view text) {
 }
 } // namespace
 
-GotoAddressField::GotoAddressField(uint32_t address) : text_(GotoAddressText(address)), last_(address) {}
+uint32_t LastGotoAddress = 0;
+
+GotoAddressField::GotoAddressField(uint32_t address) : text_(GotoAddressText(address)) {
+    LastGotoAddress = address;
+}
 
 void GotoAddressField::StartEditing(const std::string &typed) {
     const std::optional<uint64_t> value = ReadGotoAddress(typed);
-    if (value && *value <= UINT32_MAX) last_ = uint32_t(*value);
+    // A text that is no number keeps the last address instead of failing the conversion.
+    if (value && *value <= UINT32_MAX) LastGotoAddress = uint32_t(*value);
 }
 
 const std::string &GotoAddressField::Leave(const std::string &typed) {
     const std::optional<uint32_t> address = CodeAddress(typed);
-    text_ = GotoAddressText(address ? *address : last_);
+    text_ = GotoAddressText(address ? *address : LastGotoAddress);
     return text_;
 }
 
 std::optional<uint32_t> GotoAddressField::Ok(const std::string &typed) {
-    return CodeAddress(Leave(typed));
+    // A text that is no number takes the leaving rule instead of failing the conversion.
+    if (!ReadGotoAddress(typed)) return CodeAddress(Leave(typed));
+    return CodeAddress(typed);
 }

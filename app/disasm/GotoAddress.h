@@ -1,6 +1,6 @@
 #pragma once
 // The go-to-address dialog's field, without the dialog: its text, the check when the field is left
-// and what "Ok" does. Each dialog owns one, so each keeps its own last valid address.
+// and what "Ok" does. Each dialog owns one; all of them share one last valid address.
 
 #include <cstdint>
 #include <optional>
@@ -14,13 +14,16 @@ int GotoAddressMaxLength();
 // A decimal number or "0x" and hex digits; nothing for any other text, a sign included.
 std::optional<uint64_t> ReadGotoAddress(std::string_view text);
 
+// The last valid address of the go-to dialogs, one for all of them.
+extern uint32_t LastGotoAddress;
+
 class GotoAddressField {
   public:
-    // The field shows the address (the program counter when the dialog opens).
+    // The field shows the address (the program counter when the dialog opens), which becomes the
+    // last valid address.
     explicit GotoAddressField(uint32_t address);
 
     const std::string &Text() const { return text_; }
-    uint32_t LastGotoAddress() const { return last_; }
 
     // A double-click starts editing: the text shown becomes the last valid address (a text that is
     // no address keeps the one before).
@@ -29,11 +32,11 @@ class GotoAddressField {
     // number, negative, above the highest code address) brings back the last valid address.
     // Returns the text now shown.
     const std::string &Leave(const std::string &typed);
-    // "Ok" and Enter: the leaving rule first, then the address to show when it lies within code
-    // memory. Never fails; the dialog closes either way.
+    // "Ok" and Enter: the address to show when the number typed lies within code memory, nothing
+    // for one beyond it; a text that is no number takes the leaving rule. Never fails; the dialog
+    // closes either way.
     std::optional<uint32_t> Ok(const std::string &typed);
 
   private:
     std::string text_;
-    uint32_t last_;
 };

@@ -47,7 +47,7 @@ void WriteCode(uint32_t address, uint8_t value) {
 void ReadCode(uint32_t address, uint8_t *buffer, uint16_t count) {
     FlashLink.ReadCode(address, buffer, count);
     for (uint16_t i = 0; i < count; ++i)
-        LogFlashBusCycle(address + i, buffer[i], false);
+        LogFlashBusCycle(address, buffer[i], false); // every line names the block's start address
 }
 
 const board::FlashCommandType *Command(board::FlashCommandId id) {
@@ -361,6 +361,7 @@ uint8_t FlashAutoDetect() {
     // The last identifier read leaves the chip in its identifier mode, where it takes no erase or program
     // command: the probe ends with the chip back in read mode.
     if (count > 0 && FlashLink.BoardConnected()) FlashReset();
+    // Nothing matched: the device chosen before stays, not the last one probed.
     if (found == kNoFlashIndex) CurrentFlashDevice = before;
     if (!connected) FlashLink.DisconnectBoard();
     return found;

@@ -96,7 +96,7 @@ void FlashSettingsPresenter::NameExit(const std::string &text) {
     if (!filled_ || text == Name) return;
     if (text.empty())
         Refuse("The device needs a name.");
-    else if (text.size() > kNameLength)
+    else if (text.size() > kNameLength) // refused rather than cut: the stored name is the one typed
         Refuse("A device name has at most " + std::to_string(kNameLength) + " characters.");
     else
         device_.Name = text;

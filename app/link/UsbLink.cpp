@@ -158,8 +158,12 @@ void UsbClose() {
     if (State.Pipes) State.Pipes->close();
 }
 
+// UsbIpConnected stays: the reconnect after in-system flashing finds the debug IP connected and
+// does not reset it again.
 void UsbDisconnect() {
-    UsbClose();
+    std::lock_guard busy(LinkBusy);
+    State.BoardOpen = false;
+    if (State.Pipes) State.Pipes->close();
 }
 
 board::Firmware UsbFirmware() {
@@ -247,6 +251,11 @@ void UsbCloseFastProgram() {
         WriteFlashLog("-- CLOSE FAST PROGRAM");
     for (const board::Bytes &request : board::CloseFastProgramRequests(UsbFirmware()))
         UsbWritePipe1(request);
+}
+
+void UsbDiscardReply() {
+    std::lock_guard busy(LinkBusy);
+    if (State.Channel && State.Pipes && State.Pipes->isOpen()) State.Channel->discardReads(1);
 }
 
 bool UsbAwaitAnyReply(board::ReplyWait wait) {

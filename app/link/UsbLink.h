@@ -65,6 +65,9 @@ void UsbReadIpVersion();
 // The board's fast-program mode ended (the close form of CMD_FLASH_CONTROL).
 void UsbCloseFastProgram();
 
+// One read of PIPE00 without waiting: a reply the board queued for a write is dropped, so that it
+// does not stand in for the next request's reply.
+void UsbDiscardReply();
 // Whether any reply comes on PIPE00 within `wait` (the poll after a flashed target's system reset); a
 // silent board is no lost link here.
 bool UsbAwaitAnyReply(board::ReplyWait wait);

@@ -382,7 +382,9 @@ void UsbPollStatus() {
 }
 
 void UsbWriteCodeByte(uint32_t address, uint8_t value) {
+    if (!UsbIpConnected) return;
     PutCodeByte(address, value);
+    if (!Current()) UsbDiscardReply();
 }
 
 void UsbReadCodeBlock(uint32_t address, uint8_t *buffer, uint16_t count) {

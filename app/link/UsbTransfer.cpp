@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/link/FlashLog.h"
 #include "app/link/FlashSteps.h"
 #include "app/link/RomCompare.h"
 #include "app/link/UsbLink.h"
@@ -21,11 +22,12 @@ void Caption(ProgressView *view, const std::string &text) {
     if (view) view->SetCaption(text);
 }
 
-// A byte read back: compared, then stored; bytes beyond the image are dropped.
+// A byte read back: compared, stored, then logged; bytes beyond the image are dropped.
 void StoreReadBack(uint32_t address, uint8_t byte) {
     if (address >= CodeMemory.size()) return;
     VerifyCodeByte(address, byte);
     CodeMemory[address] = byte;
+    LogFlashBusCycle(address, byte, false);
 }
 
 void ReadBackStream(ProgressView *view, uint32_t start, uint32_t offset, uint32_t count) {
@@ -62,6 +64,7 @@ void ReadBackBlocks(ProgressView *view, uint32_t start, uint32_t offset, uint32_
 } // namespace
 
 void UsbReadBackCode(ProgressView *view, uint32_t start, uint32_t offset, uint32_t count) {
+    WriteFlashLog("-- READ DATA");
     if (!UsbIpConnected || count == 0) return;
     if (UsbFirmware() == board::Firmware::Current)
         ReadBackStream(view, start, offset, count);

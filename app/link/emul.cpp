@@ -202,13 +202,13 @@ void TargetWriteSfrAck(uint8_t address, uint8_t value) {
 void TargetWriteSfrNoWait(uint8_t address, uint8_t value) {
     OnUsb([&] { UsbWritePipe1(board::WriteRequest(board::CMD_WRITE_SFR, address, {&value, 1})); });
 }
+// The SFR's value in the mirror: fresh from the target, or the last known one without it.
 uint8_t TargetReadSfrDirect(uint8_t address) {
     uint8_t value = 0;
     OnUsb([&] {
-        board::Reply reply;
-        if (!UsbIpConnected) return;
-        UsbTransact(board::ReadRequest(board::CMD_READ_SFR, address, 1), reply);
-        value = reply.bytes[0];
+        if (address < 0x80) return; // no SFR below 0x80: nothing to read or index
+        UsbReadSfrByte(address);
+        value = CpuState.Sfr[address - 0x80].Value;
     });
     return value;
 }

@@ -444,6 +444,7 @@ void GoToMain() {
     if (Hardware()) {
         MainBreakpointAdded = !(PcBreakpoint.Enabled == 1 && PcBreakpoint.Address == MainAddress);
         if (MainBreakpointAdded) {
+            // Kept aside: the user's PC breakpoint comes back after the run to main.
             PcBreakpointBeforeMain = PcBreakpoint;
             TogglePcBreakpointAt(MainAddress);
         }

@@ -14,7 +14,10 @@ std::size_t CodeSpaceBytes() {
 }
 
 std::size_t CodeSizeBytes() {
-    return std::min(static_cast<std::size_t>(ProjectSettings.CodeSize) * 1024, CodeSpaceBytes());
+    // CodeSize 0 gives no code memory rather than a length of -1.
+    if (ProjectSettings.CodeSize == 0) return 0;
+    // Bounded by the core's code space: a stored SIZE may be any 16-bit number.
+    return std::min(static_cast<std::size_t>(ProjectSettings.CodeSize) * 1024 - 1, CodeSpaceBytes());
 }
 
 fs::path ResolveProgramPath(const std::string &stored) {

@@ -11,7 +11,8 @@
 
 // The code space of the project's core: 64 KB for a 16-bit program counter, 16 MB for a 24-bit one.
 std::size_t CodeSpaceBytes();
-// Code memory size of a project that loads no program file: CodeSize KB, at most the code space.
+// Code memory size of a project that loads no program file: one byte less than CodeSize KB, at most
+// the code space.
 std::size_t CodeSizeBytes();
 // A program path as the project file stores it (absolute, or relative to the project's folder, in
 // either separator style and any case), as a path on this system.

@@ -39,11 +39,6 @@ constexpr PageInfo Pages[WP_COUNT] = {
     {"Flash", "New Project Wizard: FLASH Device Configuration", 2800},
 };
 
-// The sections a wizard-made project consists of; a replaced file loses them before the new keys.
-constexpr const char *OwnedSections[] = {"GENERAL",       "BANKING",  "PROGRAM",
-                                         "PERIPHERALS",   "FEATURES", "QLB_INTERFACE",
-                                         "CPU_INTERFACE", "FLASH",    "ROM"};
-
 const char *const FileTypeValues[] = {"OMF", "OMF2", "HEX", "BIN", "CDB"};
 
 std::string Trimmed(const std::string &text) {
@@ -423,16 +418,13 @@ void WizardModel::Back() {
 }
 
 std::string WizardProjectFile() {
+    // The name keeps its case: upper-cased it would name another file on a case-sensitive system.
     const fs::path folder = platform::ToNativeSeparators(WizardSettings.Directory);
     return (folder / (Trimmed(WizardSettings.ProjectName) + ".vexo")).string();
 }
 
 void WriteWizardProject(platform::IniFile &ini, const WizardModel &model) {
     const WizardSettingsType &s = WizardSettings;
-    for (const char *section : OwnedSections)
-        while (ini.SectionExists(section))
-            ini.EraseSection(section);
-
     ini.WriteString("GENERAL", "NAME", Upper(Trimmed(s.ProjectName)));
     ini.WriteString("GENERAL", "TYPE", Hardware() ? "EMULATOR" : "SIMULATOR");
     ini.WriteString("GENERAL", "CPUNAME", s.CpuName);
@@ -466,6 +458,7 @@ void WriteWizardProject(platform::IniFile &ini, const WizardModel &model) {
         const fs::path folder = platform::ToNativeSeparators(s.Directory);
         fs::path program = platform::ToNativeSeparators(Unquoted(Trimmed(s.CodeFileName)));
         if (program.is_relative()) program = folder / program;
+        // Stored in its case: upper-cased it would name another file on a case-sensitive system.
         ini.WriteString("PROGRAM", "FILE_PATH", platform::MakeStoredPath(folder, program));
     }
     ini.WriteTrueFalse("PROGRAM", "RUNTOMAIN", RunToMainAllowed() && model.RunToMain);
@@ -513,6 +506,7 @@ std::optional<WizardMessage> CreateProject(const WizardModel &model, std::string
     file = WizardProjectFile();
     const WizardMessage unwritable{"Error", "Unable to write to " + file};
     std::error_code ec;
+    // Asked before an existing file is changed: the name may be another project's.
     if (fs::exists(file, ec)) {
         WizardMessage question = ReplaceQuestion(file);
         if (!model.ConfirmReplace || !model.ConfirmReplace(question)) {

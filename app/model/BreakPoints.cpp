@@ -66,12 +66,16 @@ template <class Record> void ClearTable(std::vector<Record> &table) {
     CountEntries();
 }
 
-// The one rule of the data conditions: an access hits when its condition is set and either the
-// value condition is off or the cell holds Data.
+// The four conditions are independent: a value condition adds hits, it never narrows Read or Write.
 template <class Record> bool Hits(const Record &entry, bool written, bool read, uint8_t value) {
-    const bool writeHit = entry.Write == 1 && written && (entry.DataWrite != 1 || value == entry.Data);
-    const bool readHit = entry.Read == 1 && read && (entry.DataRead != 1 || value == entry.Data);
-    return writeHit || readHit;
+    const bool matches = value == entry.Data;
+    return (entry.Write == 1 && written) || (entry.DataWrite == 1 && written && matches) ||
+           (entry.Read == 1 && read) || (entry.DataRead == 1 && read && matches);
+}
+
+// Internal RAM on a target: only Write stops, and DataWrite narrows it to a change to Data.
+bool HardwareRamHits(const RamBreakpointType &entry, bool changed, uint8_t value) {
+    return entry.Write == 1 && changed && (entry.DataWrite != 1 || value == entry.Data);
 }
 
 bool SimulatorDataHit() {
@@ -111,7 +115,7 @@ bool HardwareDataHit() {
         uint8_t &cell = CpuState.Iram[entry.Address].Value;
         const uint8_t before = cell;
         if (link.ReadIdmByte) link.ReadIdmByte(entry.Address);
-        hit |= Hits(entry, cell != before, false, cell);
+        hit |= HardwareRamHits(entry, cell != before, cell);
     }
     for (const XramBreakpointType &entry : xram) {
         std::vector<uint8_t> &data = XdataMemory.Data;

@@ -68,11 +68,12 @@ void ClearRunToAddress();
 
 // True when the step just made must stop the run. Every test runs on every call: the software
 // flag at Pc, the run-to address, the RAM, XRAM and SFR entries, and in hardware projects the
-// hardware code breakpoint. A data entry hits on a write when Write is set, the cell was written
-// and DataWrite is clear or the cell now holds Data; on a read likewise with Read and DataRead.
-// In a simulator project the step's access marks tell the accesses; in a hardware project each
-// entry's cell is read back from the target and a changed value counts as a write (reads are
-// not seen there).
+// hardware code breakpoint. A data entry's four conditions are independent: Write hits on any
+// write, DataWrite on a write after which the cell holds Data, Read and DataRead likewise on a
+// read. In a simulator project the step's access marks tell the accesses; in a hardware project
+// each entry's cell is read back from the target and a changed value counts as a write (reads are
+// not seen there), except that an internal-RAM entry needs Write, which DataWrite then narrows to
+// a change to Data.
 inline bool CheckBreakpointHit();
 
 // The target link's reads for the hardware test, filled in by the link. Each reads one cell of

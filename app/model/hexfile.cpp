@@ -80,6 +80,7 @@ platform::ReadReport ReadHexRecords(const std::string &path, const HexRecordSink
         }
         const int checksum = field(4 + count);
         if (checksum < 0) return Failure(HexErrorCaption, "'" + badField + "' is not a valid integer value");
+        // A record whose checksum fails is damaged: its bytes would load wrong code.
         if (((sum + checksum) & 0xFF) != 0) return Failure(HexErrorCaption, HexCorruptText);
 
         // Types 00 to 05 are Intel's; an extended address above 0xFF lies past the 24-bit code space.
@@ -93,7 +94,8 @@ platform::ReadReport ReadHexRecords(const std::string &path, const HexRecordSink
                 return Failure(HexErrorCaption, HexCorruptText);
             sink(upper * 0x10000 + address, data, static_cast<std::size_t>(count));
         } else if (type == 0x01) {
-            // The end record ends the reading: whatever follows (blank lines, a signature) is not read.
+            // The end record ends the reading: a trailing empty line or signature after it is no
+            // damaged file.
             endRecordSeen = true;
             break;
         }

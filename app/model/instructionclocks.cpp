@@ -1,5 +1,7 @@
 #include "app/model/instructionclocks.h"
 
+#include <cstddef>
+
 #include "app/model/constants.h"
 #include "app/model/simconfig.h"
 #include "app/model/vars.h"
@@ -12,12 +14,13 @@ uint8_t InstructionClocks(uint8_t op) {
     if (SimConfig.ConditionalClocks) {
         const bool carry = (SfrAt(SfrAddrPSW).Value & 0x80) != 0;
         // Destination address of MOV direct,direct (byte 2) and MOV direct,@Ri (byte 1).
-        const auto lowRamDestination = [](uint32_t at) {
+        const auto lowRamDestination = [](std::size_t at) {
             return at < CodeMemory.size() && CodeMemory[at] < 0x80;
         };
         const uint32_t pc = CpuState.Pc;
-        if ((op == 0x40 && carry) || (op == 0x50 && !carry) || (op == 0x85 && lowRamDestination(pc + 2)) ||
-            ((op == 0x86 || op == 0x87) && lowRamDestination(pc + 1)))
+        if ((op == 0x40 && carry) || (op == 0x50 && !carry) ||
+            (op == 0x85 && lowRamDestination(std::size_t{pc} + 2)) ||
+            ((op == 0x86 || op == 0x87) && lowRamDestination(std::size_t{pc} + 1)))
             n += 1;
     }
 

@@ -2,6 +2,7 @@
 // The instruction interpreter, for the step only (inlined into it): one instruction on CpuState,
 // CodeMemory and XdataMemory, with its access marks and the step's access record.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -109,7 +110,6 @@ inline void Divide() {
 // Inlined into ExecuteInstruction, its only caller: saves a call per step.
 // bytes: the opcode and the three code bytes after it.
 template <bool pc16, bool checked> [[gnu::always_inline]] inline void Execute(const uint8_t (&bytes)[4]) {
-    constexpr uint32_t pcMask = kPcMask<pc16>;
     const uint8_t op = bytes[0];
     const uint32_t pc = CpuState.Pc;
     uint32_t next = pc + (pc16 ? InstrLength16[op] : InstrLength24[op]);
@@ -128,6 +128,7 @@ template <bool pc16, bool checked> [[gnu::always_inline]] inline void Execute(co
             const uint32_t target = pc16 ? (next & PageMask16) + page * 0x100 + b1
                                          : (next & PageMask24) + page * 0x10000 + b1 * 0x100 + bytes[2];
             if (op & 0x10) PushPc<pc16>(next);
+            if (pc16 && op == 0x51) MarkWritten(*SimConfig.Sp); // ACALL 0x51 alone of the calls marks SP
             next = target;
             break;
         }
@@ -349,15 +350,15 @@ template <bool pc16, bool checked> [[gnu::always_inline]] inline void Execute(co
         next = PointerValue(SelectedPointer(), !pc16) + acc;
         SwitchDataPointer();
         break;
-    case 0x83: // MOVC A,@A+PC
+    case 0x83: // MOVC A,@A+PC: beyond code memory ACC keeps its value
     {
-        const uint32_t address = (next + acc) & pcMask;
+        const std::size_t address = std::size_t{next} + acc;
         if (address < CodeMemory.size()) acc = CodeMemory[address];
         break;
     }
     case 0x93: // MOVC A,@A+DPTR
     {
-        const uint32_t address = (PointerValue(SelectedPointer(), !pc16) + acc) & pcMask;
+        const uint32_t address = PointerValue(SelectedPointer(), !pc16) + acc;
         if (address < CodeMemory.size()) acc = CodeMemory[address];
         SwitchDataPointer();
         break;
@@ -541,7 +542,9 @@ template <bool pc16, bool checked> [[gnu::always_inline]] inline void Execute(co
     default: // every opcode is handled above
         break;
     }
-    CpuState.Pc = next & pcMask;
+    // Not truncated: only the page mask of AJMP/ACALL and the 16-bit pop of RET/RETI bring Pc
+    // back into 16 bits; beyond code memory the fetch reads NOPs.
+    CpuState.Pc = next;
 }
 
 } // namespace simcore

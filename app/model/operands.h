@@ -16,11 +16,6 @@
 namespace simcore {
 
 // ---------------------------------------------------------------------------------------------
-// Program counter width.
-
-template <bool pc16> constexpr uint32_t kPcMask = pc16 ? 0xFFFFu : 0xFFFFFFu;
-
-// ---------------------------------------------------------------------------------------------
 // Registers used implicitly: no marks.
 
 inline uint8_t &Acc() {

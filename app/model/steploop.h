@@ -44,8 +44,8 @@ struct FetchedInstruction {
     if (std::size_t{pc} + 4 <= size) {
         std::memcpy(fetched.Bytes, code + pc, 4);
     } else {
-        for (uint32_t i = 0; i < 4; ++i)
-            fetched.Bytes[i] = pc + i < size ? code[pc + i] : 0;
+        for (std::size_t at = pc; at < std::size_t{pc} + 4; ++at)
+            fetched.Bytes[at - pc] = at < size ? code[at] : 0;
     }
     return fetched;
 }

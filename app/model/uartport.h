@@ -93,6 +93,8 @@ inline void UartTransfer(const UartPortType &port, UartCounts counts, UartLength
     if (TakeSfrWrite(*port.Sbuf)) s.TxPending = 1;
 
     const bool sent = s.TxPending == 1 && UartAdvance(s.TxTimer, counts.Tx, length.Tx);
+    // A typed byte waits in the queue while REN is clear or RI set: it is never dropped or overwrites
+    // a byte the program has not taken.
     const bool received = length.Rx != 0 && (port.Scon->Value & (kREN | kRI)) == kREN &&
                           port.RxQueue.ReceiverCount() > 0 && UartAdvance(s.RxTimer, counts.Rx, length.Rx);
     if (sent || received) UartEndBytes(port, sent, received);

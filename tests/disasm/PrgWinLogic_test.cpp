@@ -195,20 +195,21 @@ TEST_F(PrgWinLogicTest, GotoFieldLeavingRule) {
     }
 }
 
-TEST_F(PrgWinLogicTest, GotoOkAppliesTheLeavingRuleAndNeverFails) {
+TEST_F(PrgWinLogicTest, GotoOkShowsAnAddressWithinCodeMemoryOnlyAndNeverFails) {
     CodeMemory.resize(0x100);
     GotoAddressField field(0x10);
     EXPECT_EQ(field.Text(), "0x0010");
     EXPECT_EQ(GotoAddressMaxLength(), 6);
     EXPECT_EQ(field.Ok("0x20"), 0x20u);
+    EXPECT_EQ(field.Ok("0xFF"), 0xFFu) << "the highest code address";
+    EXPECT_EQ(field.Ok("0x100"), std::nullopt) << "one above it: nothing is highlighted";
     EXPECT_EQ(field.Ok("xyz"), 0x10u); // Enter on "xyz": the last valid address
-    EXPECT_EQ(field.Ok("0x100"), 0x10u);
     // A program that shrank under an open dialog: nothing to show.
     CodeMemory.resize(4);
     EXPECT_EQ(field.Ok("xyz"), std::nullopt);
 }
 
-TEST_F(PrgWinLogicTest, EachGotoDialogKeepsItsOwnLastAddress) {
+TEST_F(PrgWinLogicTest, GotoDialogsShareOneLastAddress) {
     UseArchitecture(ARCH_FENWICK);
     CodeMemory.resize(0x1000);
     GotoAddressField first(0), second(0);
@@ -216,9 +217,11 @@ TEST_F(PrgWinLogicTest, EachGotoDialogKeepsItsOwnLastAddress) {
     EXPECT_EQ(GotoAddressMaxLength(), 8);
     first.StartEditing("0x200");
     second.StartEditing("0x300");
-    EXPECT_EQ(first.Leave("xyz"), "0x000200");
+    EXPECT_EQ(first.Leave("xyz"), "0x000300");
     EXPECT_EQ(second.Leave("xyz"), "0x000300");
-    EXPECT_EQ(first.LastGotoAddress(), 0x200u);
+    EXPECT_EQ(LastGotoAddress, 0x300u);
+    GotoAddressField third(0x10); // a new dialog takes the program counter as the last address
+    EXPECT_EQ(first.Leave("xyz"), "0x000010");
 }
 
 } // namespace

@@ -133,9 +133,25 @@ TEST(Connect, CloseClearsBothFlags) {
     device.replies = {Tvn305, ResetOk};
     Bench bench(device);
     ASSERT_TRUE(UsbConnect());
-    UsbDisconnect();
+    UsbClose();
     EXPECT_FALSE(UsbBoardOpen);
     EXPECT_FALSE(UsbIpConnected);
+}
+
+// A disconnect closes the board but keeps the debug IP's flag, so the next connect identifies the
+// board and does not reset the debug IP again.
+TEST(Connect, DisconnectKeepsTheDebugIpFlag) {
+    qlbsim::MemoryTarget target;
+    qlbsim::QlbBoard qlb(target);
+    Bench bench(qlb);
+    ASSERT_TRUE(UsbConnect());
+    UsbDisconnect();
+    EXPECT_FALSE(UsbBoardOpen);
+    EXPECT_TRUE(UsbIpConnected);
+    bench.writes.clear();
+    ASSERT_TRUE(UsbConnect());
+    ASSERT_EQ(bench.writes.size(), 1u);
+    EXPECT_EQ(bench.writes[0].bytes[0], board::CMD_IDENTIFY);
 }
 
 TEST(Connect, IdentifyCarriesTheProjectsChainAndClock) {

@@ -257,11 +257,8 @@ TEST_F(Engine, OneProgramCycleInTheLog) {
     std::string expected = "\r\n-- PROGRAM -> Address : 0x001234\r\n"
                            "W:0x005555 #0xAA\r\nW:0x002AAA #0x55\r\nW:0x005555 #0xA0\r\nW:0x001234 #0x5A\r\n"
                            "\r\n-- READ STATUS\r\n";
-    for (int i = 0; i < 32; ++i) {
-        char line[32];
-        std::snprintf(line, sizeof line, "R:0x%06X #0x5A\r\n", 0x1234 + i);
-        expected += line;
-    }
+    for (int i = 0; i < 32; ++i)
+        expected += "R:0x001234 #0x5A\r\n"; // every byte of a block read carries its start address
     EXPECT_EQ(text.str(), expected);
     fs::remove_all(folder);
 }

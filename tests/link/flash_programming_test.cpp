@@ -308,6 +308,8 @@ TEST(FlashProgramming, ReconnectAfterTheSystemResetOfAnInSystemTarget) {
         ASSERT_NE(reset, sent.end());
         EXPECT_EQ(*(reset + 1), (board::Bytes{6, 0, 0, 0}));
         EXPECT_EQ((reset + 2)->at(0), board::CMD_IDENTIFY);
+        EXPECT_EQ(std::count(reset + 2, sent.end(), board::Bytes{board::CMD_RESET_DEBUG}), 0)
+            << "the debug IP stays connected across the reset";
         EXPECT_LE(b.clock.nowMs() - before, 20000) << "bounded waits";
         EXPECT_GE(b.opens, 2) << "a fresh connection";
         EXPECT_EQ(UsbIsBoardOpen(), !silent);

@@ -174,6 +174,18 @@ TEST(BlockReads, StayInsideTheirSpace) {
     }
 }
 
+// Older firmware: a board that queues a reply to the single code write does not shift the replies
+// after it, as the write reads PIPE00 once and drops what came.
+TEST(Writes, OlderFirmwareCodeByteDropsAQueuedReply) {
+    OpsBench b("3.04");
+    b.qlb.setFaults({.strayAfter = b.qlb.requestCount() + 1}); // a reply queued for the write
+    UsbWriteCodeByte(0x10, 0x77);
+    EXPECT_EQ(b.target.readCode(0x10), 0x77);
+    b.target.writeIdm(0x30, 0x42);
+    UsbReadIdmByte(0x30);
+    EXPECT_EQ(CpuState.Iram[0x30].Value, 0x42) << "the read took its own reply";
+}
+
 TEST(Writes, StoreTheBoardsEcho) {
     OpsBench b;
     CpuState.Iram[0x30].Value = 0x12;

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/link/FlashLog.h"
 #include "app/link/RomCompare.h"
 #include "app/link/UsbTransfer.h"
 #include "app/model/banking.h"
@@ -98,6 +99,24 @@ TEST_P(Transfer, UploadSkipsTheRomAreasAndAnAreaPastTheImage) {
         ASSERT_EQ(b.target.readCode(a), written ? 0x11 : 0xEE) << "address " << a;
     }
     EXPECT_EQ(b.qlb.protocolErrors(), 0u);
+}
+
+// With the flash debug log open, a read-back opens with "-- READ DATA" and logs each stored byte.
+TEST_P(Transfer, ReadBackIsLoggedUnderReadData) {
+    TransferBench b(GetParam());
+    b.Image(4, 0x7F);
+    for (uint32_t a = 0; a < 4; ++a)
+        b.target.writeCode(a, uint8_t(0x10 + a));
+    ASSERT_TRUE(UsbConnect());
+    FlashDebugEnabled = true;
+    OpenFlashLog();
+    UsbReadBackCode(nullptr, 0, 0, 4);
+    CloseFlashLog();
+    std::ifstream file(fs::path(Folder()) / "flash_debug.txt", std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_EQ(text.str(), "\r\n-- READ DATA\r\nR:0x000000 #0x10\r\nR:0x000001 #0x11\r\n"
+                          "R:0x000002 #0x12\r\nR:0x000003 #0x13\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Firmware, Transfer, testing::Values("3.05", "3.04"));

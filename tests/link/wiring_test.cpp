@@ -3,6 +3,7 @@
 #include "app/debuginfo/LegacyWatchFetch.h"
 #include "app/debuginfo/WatchMemory.h"
 #include "app/link/UsbTargetOps.h"
+#include "app/link/emul.h"
 #include "app/main/TargetLinkWiring.h"
 #include "app/main/TargetOps.h"
 #include "tests/link/LinkBench.h"
@@ -41,6 +42,17 @@ TEST(LinkWiring, RegisterReadBackAndBreakpointTestReadTheBoard) {
 }
 
 // A watch over the whole internal RAM reads all 256 bytes (the link's counts are one byte wide).
+// The flash engine's direct SFR read: the target's value, kept in the mirror; without the debug IP
+// the last known value.
+TEST(LinkWiring, DirectSfrReadGivesTheLastKnownValueWithoutTheTarget) {
+    WiredBench b;
+    EXPECT_EQ(TargetReadSfrDirect(0x90), 0x90 ^ 0xA5);
+    EXPECT_EQ(SfrAt(0x90).Value, 0x90 ^ 0xA5);
+    UsbClose();
+    b.target.writeSfr(0x90, 0);
+    EXPECT_EQ(TargetReadSfrDirect(0x90), 0x90 ^ 0xA5) << "the last known value, not 0";
+}
+
 TEST(LinkWiring, WatchFetchReadsWhatTheWatchesCover) {
     WiredBench b;
     WatchType low, high, sfr, external;

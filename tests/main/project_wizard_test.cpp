@@ -200,10 +200,12 @@ TEST_F(Wizard, KeptFieldsOutliveAWizard) {
     EXPECT_EQ(WizardSettings.FlashDeviceIndex, -1);
 }
 
-TEST_F(Wizard, ReplacingAProjectAsksAndKeepsOnlyTheWindowSections) {
+// An existing file is updated in place after the question: the wizard's keys replace theirs and
+// every other key stays, in the wizard's own sections too.
+TEST_F(Wizard, ReplacingAProjectAsksAndUpdatesTheFileInPlace) {
     const fs::path file = scratch_.dir() / "twin.vexo";
     WriteText(file, "[GENERAL]\nNAME=OLD\n[PERIPHERALS]\nTIMER2CC=TRUE\n[FLASH]\nENABLE=TRUE\nDEVICE=X\n"
-                    "[OpenWindows]\nSFR=1\n[UART0_TERMINAL]\nBAUD=5\n");
+                    "[PROGRAM]\nSTACK=0x30\n[OpenWindows]\nSFR=1\n[UART0_TERMINAL]\nBAUD=5\n");
     const std::string before = ReadText(file);
     {
         WizardModel model;
@@ -221,8 +223,11 @@ TEST_F(Wizard, ReplacingAProjectAsksAndKeepsOnlyTheWindowSections) {
     Walk(model);
     ASSERT_TRUE(model.Finished());
     platform::IniFile ini(file);
-    EXPECT_FALSE(ini.ValueExists("PERIPHERALS", "TIMER2CC"));
-    EXPECT_FALSE(ini.ValueExists("FLASH", "DEVICE"));
+    EXPECT_EQ(ini.ReadString("PERIPHERALS", "TIMER2CC", ""), "TRUE");
+    EXPECT_EQ(ini.ReadString("FLASH", "DEVICE", ""), "X");
+    EXPECT_EQ(ini.ReadString("FLASH", "ENABLE", ""), "FALSE");
+    EXPECT_EQ(ini.ReadString("PROGRAM", "STACK", ""), "0x30");
+    EXPECT_EQ(ini.ReadString("PROGRAM", "FILE_TYPE", ""), "HEX");
     EXPECT_EQ(ini.ReadString("GENERAL", "NAME", ""), "TWIN");
     EXPECT_EQ(ini.ReadString("OpenWindows", "SFR", ""), "1");
     EXPECT_EQ(ini.ReadString("UART0_TERMINAL", "BAUD", ""), "5");

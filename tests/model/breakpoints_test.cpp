@@ -81,7 +81,8 @@ TEST_F(BreakpointTest, RefusesWhatATableCannotHold) {
     EXPECT_TRUE(SfrBreakpoints.empty());
 }
 
-// The one rule of the data conditions, on each table of a simulator project.
+// The four data conditions are independent, on each table of a simulator project: a value
+// condition adds hits and never narrows Read or Write.
 TEST_F(BreakpointTest, SimulatorDataConditions) {
     struct Case {
         bool read, write, dataRead, dataWrite;
@@ -91,14 +92,18 @@ TEST_F(BreakpointTest, SimulatorDataConditions) {
     } cases[] = {
         {false, true, false, false, false, true, false, true}, // any write
         {false, true, false, false, true, false, true, false}, // a read is no write
-        {false, true, false, true, false, true, false, false}, // write of another value
+        {false, true, false, true, false, true, false, true},  // Write: DataWrite adds nothing
         {false, true, false, true, false, true, true, true},   // write of Data
         {true, false, false, false, true, false, false, true}, // any read
-        {true, false, true, false, true, false, false, false}, // read of another value
+        {true, false, true, false, true, false, false, true},  // Read and DataRead: every read
         {true, false, true, false, true, false, true, true},   // read of Data
         {true, false, true, false, false, true, true, false},  // a write is no read
-        {true, true, false, true, true, false, false, true},   // read, whatever the write mask
+        {true, true, false, true, true, false, false, true},   // read, whatever the write value
         {true, true, true, true, false, false, true, false},   // no access
+        {false, true, true, false, true, false, true, true},   // DataRead alone: read of Data
+        {false, true, true, false, true, false, false, false}, // DataRead alone: another value
+        {true, false, false, true, false, true, true, true},   // DataWrite alone: write of Data
+        {true, false, false, true, false, true, false, false}, // DataWrite alone: another value
     };
     for (int table = 0; table < 3; ++table) {
         for (const Case &c : cases) {
@@ -313,11 +318,18 @@ TEST_F(BreakpointTest, HardwareEntriesWatchValuesThroughTheLink) {
     FakeTarget::xram[0x1234] = 1;
     EXPECT_TRUE(CheckBreakpointHit());
     EXPECT_EQ(XdataMemory.Data.size(), 0x1235u) << "the image grows to the entry first";
+    SetXramBreakpoint(Wide(0x1234, false, true, false, true, 0x55));
+    FakeTarget::xram[0x1234] = 2;
+    EXPECT_TRUE(CheckBreakpointHit()) << "XRAM: Write with DataWrite hits on any change";
+    EXPECT_FALSE(CheckBreakpointHit()) << "unchanged since";
 
     ClearXramBreakpoints();
     SetSfrBreakpoint(Wide(0x90, false, true));
     FakeTarget::sfr[0x10] = 0xFE;
     EXPECT_TRUE(CheckBreakpointHit());
+    SetSfrBreakpoint(Wide(0x90, false, true, false, true, 0x55));
+    FakeTarget::sfr[0x10] = 0xFD;
+    EXPECT_TRUE(CheckBreakpointHit()) << "SFR: Write with DataWrite hits on any change";
 
     ClearSfrBreakpoints();
     PcBreakpoint = {1, 0x1234};

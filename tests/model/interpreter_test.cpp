@@ -126,10 +126,12 @@ TEST_F(Interpreter, ProgramCounterFormsOf16And24BitCores) {
         {"AJMP 24-bit page 7", ARCH_HOLLIN, 0, {0xE1, 0x00, 0x10}, 0x70010},
         {"LJMP 16-bit", ARCH_ARVEL, 0, {0x02, 0x12, 0x34}, 0x1234},
         {"LJMP 24-bit", ARCH_FENWICK, 0, {0x02, 0x01, 0x23, 0x45}, 0x12345},
-        {"SJMP back wraps at 16 bits", ARCH_GARRET, 0, {0x80, 0xFC}, 0xFFFE},
-        {"SJMP back wraps at 24 bits", ARCH_FENWICK, 0, {0x80, 0xFC}, 0xFFFFFE},
-        {"NOP at 0xFFFF wraps to 0", ARCH_ARVEL, 0xFFFF, {0x00}, 0x0000},
+        {"SJMP back from 0 is not cut to 16 bits", ARCH_GARRET, 0, {0x80, 0xFC}, 0xFFFFFFFE},
+        {"SJMP back from 0 is not cut to 24 bits", ARCH_FENWICK, 0, {0x80, 0xFC}, 0xFFFFFFFE},
+        {"NOP at 0xFFFF goes on to 0x10000", ARCH_ARVEL, 0xFFFF, {0x00}, 0x10000},
         {"NOP at 0xFFFF on a 24-bit core", ARCH_HOLLIN, 0xFFFF, {0x00}, 0x10000},
+        {"NOP at 0xFFFFFF goes on to 0x1000000", ARCH_HOLLIN, 0xFFFFFF, {0x00}, 0x1000000},
+        {"AJMP beyond 16 bits comes back by its page mask", ARCH_GARRET, 0x1FFFE, {0x21, 0x10}, 0x0110},
         {"JC not taken", ARCH_GARRET, 0x10, {0x40, 0x20}, 0x12},
         {"CJNE taken", ARCH_GARRET, 0x10, {0xB4, 0x01, 0x10}, 0x23},
         {"DJNZ R0 taken", ARCH_GARRET, 0x10, {0xD8, 0xFE}, 0x10},
@@ -187,7 +189,7 @@ TEST_F(Interpreter, DataPointerInstructionsOn24BitCoresIncludeDpx) {
     SimStep();
     EXPECT_EQ(CpuState.Pc, 0x20010u);
 
-    // 16-bit cores: INC DPTR leaves DPX alone, JMP @A+DPTR ignores it and wraps at 16 bits.
+    // 16-bit cores: INC DPTR leaves DPX alone, JMP @A+DPTR ignores it and goes past 16 bits.
     Load({0xA3, 0x73}, ARCH_ARVEL);
     Sfr(SfrAddrDPX) = 0x07;
     Sfr(SfrAddrDPH) = 0xFF;
@@ -199,7 +201,7 @@ TEST_F(Interpreter, DataPointerInstructionsOn24BitCoresIncludeDpx) {
     Sfr(SfrAddrDPL) = 0xFE;
     Acc() = 3;
     SimStep();
-    EXPECT_EQ(CpuState.Pc, 0x0001u);
+    EXPECT_EQ(CpuState.Pc, 0x10001u);
 }
 
 TEST_F(Interpreter, SecondDataPointerWithAutoSwitchAndDecrementModes) {
@@ -260,6 +262,46 @@ TEST_F(Interpreter, MovcReadsInsideTheLoadedCodeOnly) {
     Acc() = 2;
     SimStep();
     EXPECT_EQ(Acc(), 2); // one byte beyond: unchanged
+
+    // A full 64 KB image: the address past 0xFFFF is beyond it, not byte 0 again.
+    Load({0x93, 0x83}, ARCH_GARRET, 0, 0x10000);
+    CodeMemory[0xFFFF] = 0x5A;
+    Sfr(SfrAddrDPH) = 0xFF;
+    Sfr(SfrAddrDPL) = 0xFF;
+    Acc() = 0;
+    SimStep();
+    EXPECT_EQ(Acc(), 0x5A);
+    Acc() = 1;
+    CpuState.Pc = 0;
+    SimStep();
+    EXPECT_EQ(Acc(), 1) << "MOVC A,@A+DPTR past 0xFFFF";
+    Acc() = 0xFF;
+    CpuState.Pc = 0xFFFF;
+    CodeMemory[0xFFFF] = 0x83; // MOVC A,@A+PC: 0x10000 + 0xFF
+    SimStep();
+    EXPECT_EQ(Acc(), 0xFF) << "MOVC A,@A+PC past 0xFFFF";
+}
+
+// A program that runs off the end of code memory runs NOPs there and never reads outside the
+// image; a return brings it back into 16 bits.
+TEST_F(Interpreter, RunsOffTheEndOfCodeMemory) {
+    for (uint8_t architecture : {ARCH_GARRET, ARCH_FENWICK}) {
+        SCOPED_TRACE(architecture);
+        Load({0x00, 0x00}, architecture, 0xFFFE, 0x10000);
+        for (int i = 0; i < 1002; ++i)
+            SimStep();
+        EXPECT_EQ(CpuState.Pc, 0x10000u + 1000);
+        EXPECT_EQ(Clk80C51Periods, 12u * 1002);
+    }
+    Load({0x00}, ARCH_GARRET, 0, 0x100);
+    Sfr(SfrAddrSP) = 0x09;
+    Ram(0x09) = 0x12; // return address 0x1234, high byte on top
+    Ram(0x08) = 0x34;
+    CpuState.Pc = 0x23456;
+    CodeMemory.resize(0x23457);
+    CodeMemory[0x23456] = 0x22; // RET
+    SimStep();
+    EXPECT_EQ(CpuState.Pc, 0x1234u);
 }
 
 TEST_F(Interpreter, StackInstructionsOnSpItselfAndWrapping) {

@@ -231,12 +231,12 @@ TEST_F(BankTest, BankedProjectWithoutProgramFileSizesEveryBank) {
     ASSERT_TRUE(ReadProjectFile());
     ProjectSettings.ProjectOpen = 1;
     SimNewSession();
-    EXPECT_EQ(CodeMemory.size(), 2048u);
-    EXPECT_EQ(BankTable.AllBanksFlags.size(), 2048u);
+    EXPECT_EQ(CodeMemory.size(), 2047u);
+    EXPECT_EQ(BankTable.AllBanksFlags.size(), 2047u);
     for (const BooleanTableType &marks : BankTable.BankExecutedMarks)
-        EXPECT_EQ(marks.size(), 2048u);
+        EXPECT_EQ(marks.size(), 2047u);
     for (const BooleanTableType &breakpoints : BankTable.BankSoftwareBreakpoints)
-        EXPECT_EQ(breakpoints.size(), 2048u);
+        EXPECT_EQ(breakpoints.size(), 2047u);
     EXPECT_TRUE(messages.Texts().empty());
 }
 

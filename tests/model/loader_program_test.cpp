@@ -280,7 +280,8 @@ TEST_F(LoaderTest, SdccImageLoadsThroughItsCdbPath) {
     ExpectTablesSized();
 }
 
-TEST_F(LoaderTest, WithoutProgramFileCodeMemoryIsCodeSizeKilobytes) {
+// One byte less than CodeSize KB: 64 KB gives 65535 bytes.
+TEST_F(LoaderTest, WithoutProgramFileCodeMemoryIsOneByteLessThanCodeSizeKilobytes) {
     for (uint16_t kb : {uint16_t{0}, uint16_t{1}, uint16_t{64}}) {
         ResetGlobalState();
         ProjectSettings.UseCodeFile = 0;
@@ -288,7 +289,7 @@ TEST_F(LoaderTest, WithoutProgramFileCodeMemoryIsCodeSizeKilobytes) {
         CodeMemory.resize(10);
         CodeMemory[0] = 0xAA;
         LoadProgram();
-        EXPECT_EQ(CodeMemory.size(), kb * 1024u);
+        EXPECT_EQ(CodeMemory.size(), kb == 0 ? 0u : kb * 1024u - 1);
         for (uint8_t byte : CodeMemory)
             ASSERT_EQ(byte, 0);
         ExpectTablesSized();
@@ -302,9 +303,9 @@ TEST_F(LoaderTest, CodeSizeIsBoundedByTheCoreCodeSpace) {
         bool read;
         std::size_t bytes;
     } cases[] = {
-        {"Garret", "2", true, 2048},        {"Garret", "-1", true, 0x10000},
-        {"Garret", "65535", true, 0x10000}, {"Hollin", "128", true, 0x20000},
-        {"Garret", "4294967295", false, 0}, {"Garret", "0x", false, 0},
+        {"Garret", "2", true, 2047},      {"Garret", "-1", true, 0x10000}, {"Garret", "65535", true, 0x10000},
+        {"Hollin", "128", true, 0x1FFFF}, {"Garret", "64", true, 0xFFFF},  {"Garret", "4294967295", false, 0},
+        {"Garret", "0x", false, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.architecture) + " SIZE=" + c.size);

@@ -59,7 +59,7 @@ TEST_F(AccessMarks, EachOperandKindMarksWhatTheInstructionReachesAndNothingElse)
         {"INC @R0", {0x06}, 0x40, 0, 0, 0, {"R00", "R40", "W40"}},
         {"JBC on a clear bit", {0x10, 0x00, 0x05}, 0, 0, 0, 0, {"R20", "W20"}},
         {"PUSH direct", {0xC0, 0x30}, 0, 0, 0, 0, {"R30", "W08", "w81"}},
-        {"ACALL 0x51", {0x51, 0x00}, 0, 0, 0, 0, {"W08", "W09"}},
+        {"ACALL 0x51", {0x51, 0x00}, 0, 0, 0, 0, {"W08", "W09", "w81"}},
         {"ACALL 0x31", {0x31, 0x00}, 0, 0, 0, 0, {"W08", "W09"}},
         {"LCALL", {0x12, 0x00, 0x40}, 0, 0, 0, 0, {"W08", "W09"}},
         {"ANL C,bit writing CY 0", {0x82, 0x00}, 0, 0, 0, 0x00, {"R20", "wD0"}},
@@ -91,6 +91,13 @@ TEST_F(AccessMarks, EachOperandKindMarksWhatTheInstructionReachesAndNothingElse)
         SimStep();
         EXPECT_EQ(Marks(), c.marks);
     }
+}
+
+// ACALL 0x51 marks SP written only where the program counter has 16 bits.
+TEST_F(AccessMarks, Acall51MarksSpOnSixteenBitCoresOnly) {
+    Load({0x51, 0x00, 0x00}, ARCH_FENWICK);
+    SimStep();
+    EXPECT_EQ(Marks(), (std::set<std::string>{"W08", "W09", "W0A"}));
 }
 
 // The step's record of the SFRs the instruction wrote and read through its operands (what the

@@ -77,8 +77,11 @@ bool Accessed(const Condition &c) {
         read = XdataMemory.Read == 1;
         value = XdataMemory.Data[c.address];
     }
-    const bool valueMatches = !c.value || value == *c.value;
-    return ((c.write && written) || (c.read && read)) && valueMatches;
+    // The editor sets the mask beside Write or Read; the four conditions are independent, so
+    // beside them the mask adds nothing.
+    const bool matches = c.value && value == *c.value;
+    return (c.write && written) || (c.read && read) || (c.write && c.value && written && matches) ||
+           (c.read && c.value && read && matches);
 }
 
 Stop Reference(const Condition &c) {
@@ -121,13 +124,13 @@ TEST(EditorDataBreakpoints, StopARunWhereSingleSteppingFindsTheAccess) {
     platform::MessageRecorder messages;
     const Condition conditions[] = {
         {"counter written", CellKind::Ram, Counter, false, true, {}},
-        {"counter written with 9", CellKind::Ram, Counter, false, true, 9},
+        {"counter written, mask 9", CellKind::Ram, Counter, false, true, 9},
         {"counter read", CellKind::Ram, Counter, true, false, {}},
-        {"counter read holding 12", CellKind::Ram, Counter, true, false, 12},
+        {"counter read, mask 12", CellKind::Ram, Counter, true, false, 12},
         {"table[3] written", CellKind::Xram, Table + 3, false, true, {}},
         {"table[1] read", CellKind::Xram, Table + 1, true, false, {}},
         {"table[5] read or written", CellKind::Xram, Table + 5, true, true, {}},
-        {"P1 written with 0x0C", CellKind::Sfr, P1, false, true, 0x0C},
+        {"P1 written, mask 0x0C", CellKind::Sfr, P1, false, true, 0x0C},
         {"P1 never read", CellKind::Sfr, P1, true, false, {}},
     };
     for (const Condition &c : conditions) {

@@ -133,15 +133,16 @@ TEST_F(PrgGotoAddrTest, EnterShowsTheAddressAndClosesEvenOnText) {
     EXPECT_FALSE(dialog);
     EXPECT_EQ(PrgHighlightLine, 0x10);
 
-    // Above code memory: the last valid address as well.
+    // Above code memory: nothing is highlighted, and the dialog closes.
+    PrgHighlightLine = 0x55;
     dialog = NewDialog();
     Type(dialog, "0x200");
     Enter(dialog);
     EXPECT_FALSE(dialog);
-    EXPECT_EQ(PrgHighlightLine, 0x10);
+    EXPECT_EQ(PrgHighlightLine, 0x55);
 }
 
-TEST_F(PrgGotoAddrTest, TwoDialogsEachShowTheirOwnAddress) {
+TEST_F(PrgGotoAddrTest, TwoDialogsEachShowTheirOwnAddressAndShareTheLastOne) {
     Open(ARCH_ARVEL, 0x200);
     QPointer<TPrgGotoAddrForm> first = NewDialog();
     QPointer<TPrgGotoAddrForm> second = NewDialog();
@@ -150,14 +151,17 @@ TEST_F(PrgGotoAddrTest, TwoDialogsEachShowTheirOwnAddress) {
     Leave(first);
     Type(second, "0x40");
     Leave(second);
-    // A refused entry brings back the dialog's own last address, not the other's.
+    // Both fields being edited: a refused entry brings back the last address, which the later
+    // double-click took from the other dialog.
     Type(first, "xyz");
+    Type(second, "0x50");
     Leave(first);
-    EXPECT_EQ(first->Edit()->text().toStdString(), "0x0020");
+    EXPECT_EQ(first->Edit()->text().toStdString(), "0x0040");
     Enter(second);
-    EXPECT_EQ(PrgHighlightLine, 0x40);
+    EXPECT_EQ(PrgHighlightLine, 0x50);
     EXPECT_FALSE(second);
     ASSERT_TRUE(first);
+    Type(first, "0x20");
     Enter(first);
     EXPECT_EQ(PrgHighlightLine, 0x20);
     EXPECT_FALSE(first);

@@ -146,7 +146,7 @@ TEST_F(Wizardrun, ReplacingAnExistingProject) {
     const auto replaced = Run(Case("simulator"), "--replace");
     EXPECT_EQ(replaced.Status, 0);
     const std::string text = ReadFile(dir() / "twin.vexo");
-    EXPECT_EQ(text.find("TIMER2CC"), std::string::npos);
+    EXPECT_NE(text.find("TIMER2CC=TRUE"), std::string::npos) << "keys the wizard does not write stay";
     EXPECT_NE(text.find("[OpenWindows]\r\nSFR=1"), std::string::npos);
 }
 
