@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "agdi/board_commands.h"
@@ -34,6 +35,30 @@ struct RunState {
 RunState &Run() {
     static RunState run;
     return run;
+}
+
+// A step or go from its call to its end. A stop that comes in that time is kept until the command
+// ends, also one that comes before the target runs (while the code is sent, the first step): dropped,
+// it would leave a run that never ends. The lock keeps a stop from setting the request again just
+// after the command cleared it.
+std::mutex commandMutex;
+bool commandActive = false;
+
+void BeginCommand() {
+    const std::lock_guard<std::mutex> lock(commandMutex);
+    commandActive = true;
+}
+
+void EndCommand() {
+    const std::lock_guard<std::mutex> lock(commandMutex);
+    commandActive = false;
+    State().stopRequested = false;
+}
+
+void RequestStop() {
+    const std::lock_guard<std::mutex> lock(commandMutex);
+    // Without a step or go there is nothing to stop, and the next one must not be cancelled.
+    State().stopRequested = commandActive;
 }
 
 unsigned NodeType(const AgBreakpointNode *node) {
@@ -258,13 +283,23 @@ bool DriverStep() {
 
 void DriverGo() {
     if (!StepOnce(false) || MarkAt(Run().currentPc) == kMarkPlanted) return;
+    if (State().stopRequested) return; // a stop came while the go was prepared: the target stays halted
     board::Reply reply;
     if (!RunCommand(board::CMD_GO, reply)) return;
     uint8_t state = reply.bytes[0];
+    bool stopSentAgain = false;
     while (state == board::RS_RUNNING && !State().targetLost) {
         std::this_thread::sleep_for(std::chrono::milliseconds(ScaledMs(500)));
+        const bool stopAsked = State().stopRequested;
         if (!RunCommand(board::CMD_POLL, reply)) return;
         state = reply.bytes[0];
+        // Still running after a stop asked before this poll: its CMD_STOP reached the halted target
+        // before this go's CMD_GO. It is sent once more.
+        if (state == board::RS_RUNNING && stopAsked && !stopSentAgain) {
+            stopSentAgain = true;
+            if (!RunCommand(board::CMD_STOP, reply)) return;
+            state = reply.bytes[0];
+        }
     }
 }
 
@@ -447,28 +482,30 @@ uint32_t RunGoStep(uint32_t code, uint32_t count, const uint32_t *address) {
     uint32_t result = 0;
     switch (code) {
     case 1:
-        // The request stays set until the go it stops has ended; without a go there is nothing to stop.
-        s.stopRequested = s.running.load();
+        // The request stays set until the step or go it stops has ended.
+        RequestStop();
         result = StopTarget() ? 1 : 0;
         if (!s.running) InvalidateTargetCaches();
         break;
     case 2:
+        BeginCommand();
         RunPendingTransfer();
         s.running = true;
         for (uint32_t i = 0; i < std::max<uint32_t>(count, 1); ++i)
             if (s.stopRequested || DriverStep()) break;
-        s.stopRequested = false;
         InvalidateTargetCaches();
         s.running = false;
+        EndCommand();
         break;
     case 3:
     case 4:
+        BeginCommand();
         RunPendingTransfer();
         s.running = true;
         GoUntil(code == 3 && address ? int64_t(*address & 0xFFFFFF) : -1);
-        s.stopRequested = false;
         InvalidateTargetCaches();
         s.running = false;
+        EndCommand();
         break;
     default:
         break;

@@ -10,9 +10,20 @@
 
 namespace {
 
-void LoadOmfBanks() {
-    if (BankTable.BankFileNames.empty()) return;
+// Every bank holds its tables for the whole code length read so far, and later bank files only add
+// to it: when that is already more than the banks may take, the loading stops before copying.
+bool BanksFit() {
+    const std::string problem = BankMemoryProblem(CodeMemory.size(), !LineMap.empty());
+    if (problem.empty()) return true;
+    ShowBankingError(problem);
+    ProjectSettings.ProjectOpen = 0;
+    return false;
+}
+
+bool LoadOmfBanks() {
+    if (BankTable.BankFileNames.empty()) return true;
     ShowReadReport(ReadOmfBankFile(ResolveProgramPath(BankTable.BankFileNames[0]).string(), true));
+    if (!BanksFit()) return false;
     for (unsigned b = 0; b < BankTable.BankCount; ++b)
         SaveBankImage(static_cast<uint8_t>(b));
     for (unsigned k = 1; k <= BankTable.BankCount && k < BankTable.BankFileNames.size(); ++k) {
@@ -23,6 +34,7 @@ void LoadOmfBanks() {
         const std::filesystem::path file = ResolveProgramPath(BankTable.BankFileNames[k]);
         if (ProgramFileExists(file)) {
             ShowReadReport(ReadOmfBankFile(file.string(), false));
+            if (!BanksFit()) return false;
             SaveBankImage(bank);
             SaveBankDebugInfo(bank);
         } else {
@@ -31,9 +43,10 @@ void LoadOmfBanks() {
             BankTable.BankSoftwareBreakpoints[bank].resize(CodeMemory.size());
         }
     }
+    return true;
 }
 
-void LoadHexBanks() {
+bool LoadHexBanks() {
     for (unsigned b = 0; b < BankTable.BankCount && b < BankTable.BankFileNames.size(); ++b) {
         const std::filesystem::path file = ResolveProgramPath(BankTable.BankFileNames[b]);
         if (!ProgramFileExists(file)) {
@@ -43,6 +56,7 @@ void LoadHexBanks() {
         // A bank is as large as its core can address: a byte beyond that is an error, not megabytes
         // of image per bank.
         const bool loaded = LoadHexFile(file.string(), CodeSpaceBytes());
+        if (!BanksFit()) return false;
         SaveBankImage(static_cast<uint8_t>(b));
         SaveBankDebugInfo(static_cast<uint8_t>(b));
         if (!loaded) break;
@@ -50,6 +64,7 @@ void LoadHexBanks() {
     ExecutedMarks.resize(CodeMemory.size());
     SoftwareBreakpoints.resize(CodeMemory.size());
     BankTable.AllBanksFlags.resize(CodeMemory.size());
+    return true;
 }
 
 } // namespace
@@ -58,13 +73,22 @@ void ShowBankingError(const std::string &text) {
     platform::ShowMessage("Code banking Error", text, platform::MessageKind::Error);
 }
 
-void LoadBankFiles() {
+bool LoadBankFiles() {
+    bool fits = true;
     if (ProjectSettings.FileType == FT_OMF) {
-        LoadOmfBanks();
+        fits = LoadOmfBanks();
     } else if (ProjectSettings.FileType == FT_HEX) {
-        LoadHexBanks();
+        fits = LoadHexBanks();
+    }
+    if (!fits) {
+        ClearBanks(); // what was copied goes at once; the project does not open
+        CodeMemory = PrgMemType();
+        LineMap = SourceIndexTableType();
+        LineRecords = CommentsTableType();
+        return false;
     }
     SelectBank(CpuState.CurrentBank);
+    return true;
 }
 
 void LoadBankedProgram() {
@@ -95,13 +119,18 @@ void LoadBankedProgram() {
         CodeMemory = PrgMemType();
         LineMap = SourceIndexTableType();
         LineRecords = CommentsTableType();
-        LoadBankFiles();
+        if (!LoadBankFiles()) return;
         OpcodeBreakpoints.resize(CodeMemory.size());
         LineMap.resize(CodeMemory.size());
         return;
     }
 
     const std::size_t size = CodeSizeBytes();
+    if (const std::string problem = BankMemoryProblem(size, false); !problem.empty()) {
+        ShowBankingError(problem);
+        ProjectSettings.ProjectOpen = 0;
+        return;
+    }
     CodeMemory = PrgMemType();
     CodeMemory.resize(size);
     SizeCodeArrays(size);

@@ -11,7 +11,9 @@ inline constexpr const char *BankedFileTypeText =
 
 // Loads a banked project's program from its bank files (or sizes empty banks without a program file).
 void LoadBankedProgram();
-// Reads every bank file into its bank, then selects the current bank.
-void LoadBankFiles();
+// Reads every bank file into its bank, then selects the current bank. False when the banks would take
+// more memory than BankMemoryLimit: the message has been shown, the banks are emptied and
+// ProjectOpen is 0.
+bool LoadBankFiles();
 // Shows why the bank table cannot work ("Code banking Error").
 void ShowBankingError(const std::string &text);

@@ -64,7 +64,11 @@ void FinishOpening() {
 } // namespace
 
 void OpenProject() {
-    if (!FileExists(ProjectSettings.ProjectFile)) {
+    // A name that exists but is no readable file (a folder, a symbolic-link loop) is not passed over in
+    // silence: the project file's reader reports it.
+    std::error_code ec;
+    if (ProjectSettings.ProjectFile.empty() ||
+        fs::status(ProjectSettings.ProjectFile, ec).type() == fs::file_type::not_found) {
         ProjectSettings.ProjectFile.clear();
         return;
     }
@@ -118,6 +122,7 @@ void CloseProject() {
     if (TargetOps.Close) TargetOps.Close();
     // An opening that did not complete has nothing to store: the stored state stays.
     if (ProjectReady()) {
+        ReportRemovedProjectFile();
         SaveOpenWindows();
         WriteUart0TerminalSettings();
         WriteUart1TerminalSettings();

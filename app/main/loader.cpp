@@ -100,8 +100,15 @@ void LoadProgram() {
             SizeCodeArrays(CodeMemory.size());
             return;
         }
-        ProjectSettings.Banking = 1;
         const std::size_t n = BankTable.AllBanksFlags.size();
+        if (const std::string problem = BankMemoryProblem(n, false); !problem.empty()) {
+            ShowBankingError(problem);
+            ProjectSettings.ProjectOpen = 0;
+            ClearBanks();
+            SizeCodeArrays(CodeMemory.size());
+            return;
+        }
+        ProjectSettings.Banking = 1;
         SizeBankArrays(n);
         CpuState.CurrentBank = 0;
         SelectBank(CpuState.CurrentBank);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/model/BuiltinCore.h"
 #include "app/model/constants.h"
 #include "app/model/simconfig.h"
 #include "app/model/vars.h"
@@ -165,6 +166,15 @@ const ProcessorsType *FindCore() {
     return found;
 }
 
+// The folder of the last ReadCoreIniFolder, named when the project's core is not found there.
+fs::path CoreFolderRead;
+
+// The core descriptions have been read and none describes the project's core (no file, or one that
+// cannot be read as a core description).
+bool CoreMissing() {
+    return !CoreDescriptions.empty() && FindCore() == nullptr;
+}
+
 } // namespace
 
 bool ParseSfrBitKey(const std::string &key, uint8_t &address, uint8_t &bit) {
@@ -201,6 +211,7 @@ bool ReadCoreIniFiles() {
 
 bool ReadCoreIniFolder(const fs::path &folder) {
     CoreDescriptions.clear();
+    CoreFolderRead = folder;
     const std::vector<fs::path> files = CoreFiles(folder);
     if (files.empty()) {
         ProcessorsType placeholder;
@@ -241,7 +252,12 @@ void ApplyCoreSfrs() {
     ResetSfrAddresses();
 
     const ProcessorsType *core = FindCore();
-    if (core == nullptr) return;
+    if (core == nullptr) {
+        // Without a description the core would start with every port and SP at 0 and no interrupt
+        // source; the standard 8051 values are what such a core has (ReportMissingCore says so).
+        if (CoreMissing()) ApplyBuiltinCore();
+        return;
+    }
 
     for (int k = 0; k < 128; ++k) {
         const SfrsType &from = core->Sfrs[k];
@@ -288,7 +304,8 @@ void ApplyCoreInterrupts() {
     const SimConfigUpdateAtExit update;
     const ProcessorsType *core = FindCore();
     if (core == nullptr) {
-        CpuState.Interrupts.clear(); // no sources of a previous core stay armed
+        // No sources of a previous core stay armed; a missing core keeps the built-in ones.
+        if (!CoreMissing()) CpuState.Interrupts.clear();
         return;
     }
     // Every entry starts unassigned (SFR 0): a bit name that no SFR bit carries, or an empty one, leaves
@@ -324,6 +341,17 @@ void ApplyCoreInterrupts() {
             }
         }
     }
+}
+
+void ReportMissingCore() {
+    if (!CoreMissing()) return;
+    platform::ShowMessage("Warning",
+                          "The core \"" + ProjectSettings.CpuName +
+                              "\" has no readable core description in the folder \"" +
+                              CoreFolderRead.string() +
+                              "\". The project uses the standard 8051 reset values (P0 to P3 0xFF, SP "
+                              "0x07) and interrupt sources.",
+                          platform::MessageKind::Warning);
 }
 
 void ApplyCoreVariant() {

@@ -31,7 +31,11 @@ bool ParseSfrBitKey(const std::string &key, uint8_t &address, uint8_t &bit);
 // Index of the first record of the table for the SFR address, -1 when none.
 int FindBitRecord(uint8_t address, const PeripheralsBitsTableType &table);
 
-// Apply ProjectSettings.CpuName; call in this order after the peripheral enables are known.
+// Apply ProjectSettings.CpuName; call in this order after the peripheral enables are known. A core
+// without a description (no file, or one that cannot be read as one) gets the built-in core's values.
 void ApplyCoreSfrs();
 void ApplyCoreInterrupts();
 void ApplyCoreVariant();
+// When ProjectSettings.CpuName has no description: tells the user which core, the folder read and
+// that the built-in values are used.
+void ReportMissingCore();

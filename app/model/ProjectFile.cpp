@@ -1,7 +1,9 @@
 #include "app/model/ProjectFile.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "app/model/CoreIni.h"
 #include "app/model/banking.h"
@@ -13,6 +15,8 @@
 #include "platform/messages.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr int32_t kBaudRates[] = {110,   300,   600,   1200,  2400,   4800,   9600,  14400,
                                   19200, 38400, 56000, 57600, 115200, 128000, 256000};
@@ -188,7 +192,8 @@ void ReadTerminal(const char *section, TerminalSettingsType &terminal) {
 }
 
 void WriteTerminal(const char *section, const TerminalSettingsType &terminal) {
-    if (ProjectSettings.ProjectFile.empty()) return;
+    // A project file removed while the project was open is not made again holding these keys alone.
+    if (!ProjectFilePresent()) return;
     platform::IniFile ini(ProjectSettings.ProjectFile);
     ini.WriteString(section, "PORT", terminal.Port == 0 ? "COM1" : "COM2");
     if (terminal.Baud < std::size(kBaudRates)) {
@@ -205,7 +210,30 @@ void WriteTerminal(const char *section, const TerminalSettingsType &terminal) {
     if (!ini.UpdateFile()) platform::ShowMessage("Error", ini.WriteError(), platform::MessageKind::Error);
 }
 
+// Why the loaded project file cannot be read as one: the INI layer's load error (over its size
+// limit, no permission, not a regular file), or binary data, which a text file never holds (a NUL
+// byte); "" when it can.
+std::string ProjectFileProblem(const platform::IniFile &ini) {
+    if (!ini.LoadError().empty()) return ini.LoadError();
+    if (ini.Text().find('\0') != std::string::npos)
+        return "The project file \"" + ini.FileName().string() + "\" holds binary data, not text.";
+    return {};
+}
+
 } // namespace
+
+bool ProjectFilePresent() {
+    std::error_code ec;
+    return !ProjectSettings.ProjectFile.empty() && fs::is_regular_file(ProjectSettings.ProjectFile, ec);
+}
+
+void ReportRemovedProjectFile() {
+    if (ProjectSettings.ProjectFile.empty() || ProjectFilePresent()) return;
+    platform::ShowMessage("Warning",
+                          "The project file \"" + ProjectSettings.ProjectFile +
+                              "\" was removed, so its settings were not saved.",
+                          platform::MessageKind::Warning);
+}
 
 void ClearProjectSettings() {
     ProjectSettings = ProjectType{};
@@ -222,6 +250,12 @@ bool ReadProjectFile() {
     ClearBanks();
 
     const platform::IniFile ini(ProjectSettings.ProjectFile);
+    // A file that cannot be read, or that holds no text, is no project: opening it as an empty
+    // hardware project would report a missing board instead of the file's fault.
+    if (const std::string problem = ProjectFileProblem(ini); !problem.empty()) {
+        platform::ShowMessage("Error", problem, platform::MessageKind::Error);
+        return false;
+    }
     try {
         ReadGeneral(ini);
         ReadBanking(ini);
@@ -236,6 +270,7 @@ bool ReadProjectFile() {
     ApplyCoreSfrs();
     ApplyCoreInterrupts();
     ApplyCoreVariant();
+    ReportMissingCore();
     BuildBankFileNames();
     ReadFlashAndRom(ini);
     ReadUart0TerminalSettings();
@@ -257,7 +292,7 @@ void WriteUart1TerminalSettings() {
 }
 
 void WriteProjectFileType() {
-    if (ProjectSettings.ProjectFile.empty() || ProjectSettings.FileType > FT_BIN) return;
+    if (!ProjectFilePresent() || ProjectSettings.FileType > FT_BIN) return;
     platform::IniFile ini(ProjectSettings.ProjectFile);
     ini.WriteString("PROGRAM", "FILE_TYPE", kFileTypes[ProjectSettings.FileType]);
     if (!ini.UpdateFile()) platform::ShowMessage("Error", ini.WriteError(), platform::MessageKind::Error);

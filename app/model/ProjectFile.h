@@ -5,8 +5,9 @@
 
 // Reads the whole project file, starting from cleared settings (only ProjectFile and
 // PreviousProjectFile are kept), applies the project's core and builds the bank file names. Returns
-// false when a value that must be a number is not: the message has been shown, the fields read
-// before it keep their values, and the project must not be opened.
+// false when the file cannot be read (no permission, over the size limit, not a regular file, binary
+// data) or a value that must be a number is not: the message has been shown, the fields read before
+// it keep their values, and the project must not be opened.
 bool ReadProjectFile();
 
 // [UART0_TERMINAL] / [UART1_TERMINAL]; nothing when ProjectFile is empty.
@@ -20,6 +21,12 @@ void WriteProjectFileType();
 
 // The bank file names and the per-bank lists of BankTable (banked projects only).
 void BuildBankFileNames();
+
+// ProjectSettings.ProjectFile names a regular file. The writers of this unit, the window list, the
+// window placements and the breakpoint file write nothing without it.
+bool ProjectFilePresent();
+// When the open project's file has been removed: tells the user that its settings were not saved.
+void ReportRemovedProjectFile();
 
 // Every field of ProjectSettings becomes 0 or empty.
 void ClearProjectSettings();

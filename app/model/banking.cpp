@@ -29,6 +29,19 @@ std::string BankTableProblem() {
     return {};
 }
 
+std::string BankMemoryProblem(std::size_t codeLength, bool lineMaps) {
+    // A byte of image, an executed mark and a breakpoint flag per address, and a line-map entry.
+    const std::size_t perAddress = 3 + (lineMaps ? sizeof(SourceIndexEntryType) : 0);
+    const std::size_t banks = BankTable.BankCount;
+    if (codeLength == 0 || banks <= BankMemoryLimit / perAddress / codeLength) return {};
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "The %zu code banks of %zu KB each need more memory than the debugger allows for "
+                  "banks (%zu MB).",
+                  banks, (codeLength + 1023) / 1024, BankMemoryLimit >> 20);
+    return text;
+}
+
 void ClearBanks() {
     BankTable.BankSelectKind = BSK_SFR;
     BankTable.BankCount = 0;

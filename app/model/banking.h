@@ -11,6 +11,14 @@
 // "" when it can.
 std::string BankTableProblem();
 
+// The memory the banks' code tables may take together (images, executed marks, software breakpoints,
+// line maps): every bank holds them for the whole code length, so 255 banks of a 16 MB code space
+// would need gigabytes.
+inline constexpr std::size_t BankMemoryLimit = std::size_t(1) << 30;
+// Why BankCount banks of `codeLength` addresses cannot be held (more than BankMemoryLimit); "" when
+// they can. `lineMaps`: each bank keeps a line map too.
+std::string BankMemoryProblem(std::size_t codeLength, bool lineMaps);
+
 // Empties BankTable.
 void ClearBanks();
 // Every bank's executed marks and software breakpoints get n entries.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "app/debuginfo/DebugInfo.h"
@@ -297,6 +299,47 @@ TEST_F(LifeCycleTest, FullDiskOnCloseKeepsTheFilesAndReports) {
     }
     EXPECT_TRUE(projectReported);
     EXPECT_TRUE(breakpointsReported);
+}
+
+// A project file that is gone when the project closes is not made again holding only the keys of the
+// close: nothing is written (project file, window list, breakpoint file) and the user is told.
+TEST_F(LifeCycleTest, AProjectFileRemovedWhileOpenIsNotWrittenAtClose) {
+    namespace fs = std::filesystem;
+    const fs::path project = scratch_.project();
+    const fs::path breakpoints = fs::path(project).replace_extension(".brp");
+    struct Case {
+        const char *name;
+        std::function<void()> remove;
+    };
+    const Case cases[] = {
+        {"deleted", [&] { fs::remove(project); }},
+        {"moved away", [&] { fs::rename(project, scratch_.dir() / "moved.vexo"); }},
+        {"replaced by a folder",
+         [&] {
+             fs::remove(project);
+             fs::create_directory(project);
+         }},
+    };
+    const std::string text = ReadText(project);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        fs::remove_all(project, ec);
+        WriteText(project, text);
+        fs::remove(breakpoints, ec);
+        Open();
+        SoftwareBreakpoints[MainAddress] = 1;
+        TraceWinOpen = true;
+        c.remove();
+        messages_.Clear();
+        CloseProject();
+        EXPECT_FALSE(fs::is_regular_file(project));
+        EXPECT_FALSE(fs::exists(breakpoints));
+        EXPECT_EQ(messages_.Texts(),
+                  std::vector<std::string>{"The project file \"" + project.string() +
+                                           "\" was removed, so its settings were not saved."});
+        fs::remove_all(project, ec);
+    }
 }
 
 TEST(WindowList, KeysFollowTheCore) {

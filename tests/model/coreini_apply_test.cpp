@@ -110,13 +110,18 @@ TEST_F(CoreIniApply, SfrAddressVariablesFollowTheCoreAndStartOverForTheNext) {
     EXPECT_EQ(Sfr(0xC0).ResetValue, 0);
 }
 
-TEST_F(CoreIniApply, UnknownCoreLeavesEverySfrNamelessAndNoInterrupt) {
+// A core without a description keeps nothing of the previous core: its SFRs are nameless and it
+// starts on the standard 8051 values with the standard interrupt sources.
+TEST_F(CoreIniApply, UnknownCoreLeavesEverySfrNamelessOnTheStandardValues) {
     Write("INI/small.ini", kCore);
     ReadAndApply("small", false);
     ReadAndApply("nosuchcore", false);
     for (const CpuSfrType &sfr : CpuState.Sfr)
         EXPECT_EQ(sfr.Name, "");
-    EXPECT_TRUE(CpuState.Interrupts.empty());
+    EXPECT_EQ(Sfr(0x80).ResetValue, 0xFF);
+    EXPECT_EQ(Sfr(0x81).ResetValue, 0x07);
+    ASSERT_FALSE(CpuState.Interrupts.empty());
+    EXPECT_EQ(CpuState.Interrupts[0].Name, "External 0");
     EXPECT_EQ(ProjectSettings.CoreVariant, 0);
 }
 

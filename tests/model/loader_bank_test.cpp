@@ -2,6 +2,8 @@
 // SFR, and banked projects whose bank table cannot work.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "app/main/BankLoader.h"
 #include "app/main/ProgramFiles.h"
 #include "app/main/loader.h"
@@ -221,6 +223,53 @@ TEST_F(BankTest, ResetValueThatSelectsNoBankIsReported) {
     EXPECT_EQ(ProjectSettings.ProjectOpen, 1);
     ASSERT_EQ(CodeMemory.size(), 0x8100u);
     EXPECT_EQ(CodeMemory[0x8000], 0xB0);
+}
+
+// Banks whose code tables would take more memory than the banks may have are refused with the banking
+// message before they are copied: the project does not open and the bank memory is given back.
+TEST_F(BankTest, BanksThatWouldTakeTooMuchMemoryAreRefused) {
+    // One byte at 0xFFFFFF: a 16 MB image per bank of a 24-bit core.
+    const std::string top = ":0200000400FFFB\n:01FFFF00AA57\n:00000001FF\n";
+    struct Case {
+        const char *name;
+        int banks;
+        const char *program;
+    };
+    const Case cases[] = {
+        {"30 HEX banks of 16 MB", 30, "FILE_TYPE=HEX\nFILE_PATH=prog.hex\n"},
+        {"40 banks of 16 MB without a program file", 40, "FILE_TYPE=HEX\nSIZE=16384\nUSE_CODE_FILE=FALSE\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetGlobalState();
+        messages.Clear();
+        Write("prog.hex", "");
+        std::string banking = "ENABLE=TRUE\nREGISTER=0x90\nNUMBER=" + std::to_string(c.banks) + "\n";
+        for (int b = 0; b < c.banks; ++b) {
+            char name[16];
+            std::snprintf(name, sizeof name, "prog.H%02d", b);
+            Write(name, top);
+            std::snprintf(name, sizeof name, "BANK%02X=%d\n", b, b);
+            banking += name;
+        }
+        ProjectSettings.ProjectFile =
+            Write("banked.vexo", "[GENERAL]\nTYPE=SIMULATOR\nARCHITECTURE=Hollin\n[BANKING]\n" + banking +
+                                     "[PROGRAM]\n" + c.program)
+                .string();
+        ASSERT_TRUE(ReadProjectFile());
+        ProjectSettings.ProjectOpen = 1;
+        SimNewSession();
+        ASSERT_EQ(messages.Messages().size(), 1u);
+        EXPECT_EQ(messages.Messages()[0].caption, "Code banking Error");
+        EXPECT_NE(messages.Texts()[0].find("need more memory"), std::string::npos) << messages.Texts()[0];
+        EXPECT_EQ(ProjectSettings.ProjectOpen, 0);
+        std::size_t held = 0;
+        for (const PrgMemType &image : BankTable.BankImages)
+            held += image.size();
+        for (const BooleanTableType &marks : BankTable.BankExecutedMarks)
+            held += marks.size();
+        EXPECT_EQ(held, 0u);
+    }
 }
 
 TEST_F(BankTest, BankedProjectWithoutProgramFileSizesEveryBank) {

@@ -125,4 +125,47 @@ TEST_F(SimrunProject, ProjectsThatCannotOpenFailTheRun) {
     EXPECT_EQ(RunSimrun("--project " + Quoted(dir() / "none.vexo")).status, 2);
 }
 
+// What limits the memory of a run: the address space where no sanitizer reserves shadow memory, the
+// sanitizer's own limit under AddressSanitizer. ThreadSanitizer has none (the run stays small).
+std::string UnderMemoryLimit(const std::string &command) {
+#if defined(__SANITIZE_ADDRESS__)
+    return "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}hard_rss_limit_mb=4000\" " + command;
+#elif defined(__SANITIZE_THREAD__)
+    return command;
+#else
+    return "prlimit --as=4000000000 " + command;
+#endif
+}
+
+// Projects whose banks would take gigabytes end in the banking message (exit status 2), not in an
+// allocation failure: 255 banks of a 24-bit core, each bank file one byte at 0xFFFFFF, in a run
+// limited to 4 GB, as HEX files and as a project without a program file.
+TEST_F(SimrunProject, BanksBeyondTheMemoryEndInTheBankingMessage) {
+    std::string banking = "[BANKING]\nENABLE=TRUE\nREGISTER=0x90\nNUMBER=255\n";
+    for (int b = 0; b < 255; ++b) {
+        char line[24];
+        std::snprintf(line, sizeof line, "BANK%02X=%d\n", b, b);
+        banking += line;
+        std::snprintf(line, sizeof line, "prog.H%02d", b);
+        Write(line, ":0200000400FFFB\n:01FFFF00AA57\n:00000001FF\n");
+    }
+    Write("prog.hex", "");
+    const std::string general = "[GENERAL]\nTYPE=SIMULATOR\nARCHITECTURE=Hollin\nCPUNAME=HOLLIN\n";
+    const char *const programs[] = {"[PROGRAM]\nFILE_TYPE=HEX\nFILE_PATH=prog.hex\n",
+                                    "[PROGRAM]\nFILE_TYPE=HEX\nSIZE=16384\nUSE_CODE_FILE=FALSE\n"};
+    for (const char *program : programs) {
+        SCOPED_TRACE(program);
+        const fs::path project = Write("big.vexo", general + banking + program);
+        const testing_support::CommandRun run =
+            testing_support::RunCommand(UnderMemoryLimit(Quoted(Simrun()) + " --project " + Quoted(project) +
+                                                         " --core-dir " + Quoted(cores) + " --max-steps 10") +
+                                        " 2>&1");
+        EXPECT_EQ(run.Status, 2) << run.Output;
+        EXPECT_NE(run.Output.find("simrun: Code banking Error: The 255 code banks of 16384 KB each need more "
+                                  "memory than the debugger allows for banks (1024 MB)."),
+                  std::string::npos)
+            << run.Output;
+    }
+}
+
 } // namespace

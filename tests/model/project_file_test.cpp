@@ -1,6 +1,9 @@
 // Reading and writing the project file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <functional>
 
 #include "app/model/CoreIni.h"
@@ -342,3 +345,93 @@ TEST_F(ProjectFileTest, ProjectAppliesItsCore) {
 }
 
 } // namespace
+
+// Every byte of a literal, NULs included.
+template <std::size_t N> std::string Bytes(const char (&text)[N]) {
+    return std::string(text, N - 1);
+}
+
+// A project file that cannot be read as one is not opened as an empty hardware project: the reader
+// refuses it with a message that names the file and the reason.
+TEST_F(ProjectFileTest, AFileThatCannotBeReadIsReportedAndNotOpened) {
+    namespace fs = std::filesystem;
+    const fs::path file = dir() / "demo.vexo";
+    struct Case {
+        const char *name;
+        std::function<void()> make;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"over the size limit",
+         [&] {
+             Write("demo.vexo", kBase);
+             fs::resize_file(file, 17 * 1024 * 1024);
+         },
+         "File too large"},
+        {"a folder", [&] { fs::create_directory(file); }, "Is a directory"},
+        {"binary data",
+         [&] {
+             Write("demo.vexo", Bytes("\x7F"
+                                      "ELF\x02\x01\x01\0\0\0[GENERAL]\0TYPE=\xFF"));
+         },
+         "holds binary data"},
+        {"a symbolic-link loop", [&] { fs::create_symlink(file, file); },
+         "Too many levels of symbolic links"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        fs::remove_all(file, ec);
+        c.make();
+        messages.Clear();
+        ProjectSettings.ProjectFile = file.string();
+        EXPECT_FALSE(ReadProjectFile());
+        ASSERT_EQ(messages.Texts().size(), 1u);
+        EXPECT_NE(messages.Texts()[0].find(file.string()), std::string::npos) << messages.Texts()[0];
+        EXPECT_NE(messages.Texts()[0].find(c.reason), std::string::npos) << messages.Texts()[0];
+        EXPECT_EQ(ProjectSettings.TargetType, 0); // not read as a hardware project
+    }
+}
+
+// A core without a readable description opens on the standard 8051 values, and the user is told
+// which core was looked for where.
+TEST_F(ProjectFileTest, ACoreWithoutADescriptionIsReportedAndGetsTheStandardValues) {
+    namespace fs = std::filesystem;
+    const fs::path cores = dir() / "INI";
+    const fs::path hollin = cores / "HOLLIN.ini";
+    struct Case {
+        const char *name;
+        std::function<void()> make;
+        const char *cpuName;
+    };
+    const Case cases[] = {
+        {"no file", [] {}, "HOLLIN"},
+        {"an empty file", [&] { Write("INI/HOLLIN.ini", ""); }, "HOLLIN"},
+        {"a folder", [&] { fs::create_directory(hollin); }, "HOLLIN"},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(hollin.c_str(), 0600), 0); }, "HOLLIN"},
+        {"garbage", [&] { Write("INI/HOLLIN.ini", Bytes("\x01\xFE[\0GENERAL\x7F=\n\xC3")); }, "HOLLIN"},
+        {"a symbolic-link loop", [&] { fs::create_symlink(hollin, hollin); }, "HOLLIN"},
+        {"a name with no file", [] {}, "NOSUCHCORE"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        fs::remove_all(cores, ec);
+        fs::create_directories(cores);
+        fs::copy_file(project_test::SourceDir() / "data/INI/Arvel.ini", cores / "Arvel.ini");
+        c.make();
+        ASSERT_TRUE(ReadCoreIniFolder(cores));
+        messages.Clear();
+        ASSERT_TRUE(Open(Edit({{"ARCHITECTURE=Arvel", "ARCHITECTURE=Hollin"},
+                               {"CPUNAME=ARVEL", std::string("CPUNAME=") + c.cpuName}})));
+        ASSERT_EQ(messages.Texts().size(), 1u);
+        const std::string text = messages.Texts()[0];
+        EXPECT_NE(text.find(std::string("\"") + c.cpuName + "\""), std::string::npos) << text;
+        EXPECT_NE(text.find(cores.string()), std::string::npos) << text;
+        EXPECT_NE(text.find("standard 8051 reset values"), std::string::npos) << text;
+        for (uint8_t port : {0x80, 0x90, 0xA0, 0xB0})
+            EXPECT_EQ(SfrAt(port).ResetValue, 0xFF) << int(port);
+        EXPECT_EQ(SfrAt(0x81).ResetValue, 0x07);
+        EXPECT_FALSE(CpuState.Interrupts.empty());
+    }
+}

@@ -181,4 +181,50 @@ TEST_F(Winview, AProjectThatCannotOpenIsAProjectError) {
     EXPECT_EQ(run.output.find("IRAM="), std::string::npos) << run.output;
 }
 
+// A project file that cannot be read is reported by its name and the reason, and nothing opens: not
+// an empty hardware project that asks for the board.
+TEST_F(Winview, AnUnreadableProjectFileIsReportedAndNotOpened) {
+    const fs::path project = folder / "demo.vexo";
+    struct Case {
+        const char *name;
+        void (*make)(const fs::path &);
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"over the size limit", [](const fs::path &p) { fs::resize_file(p, 17 * 1024 * 1024); },
+         "File too large"},
+        {"binary data",
+         [](const fs::path &p) {
+             std::string bytes(4096, '\0');
+             for (std::size_t i = 0; i < bytes.size(); ++i)
+                 bytes[i] = char((i * 7919 + 13) % 256);
+             std::FILE *out = std::fopen(p.c_str(), "wb");
+             std::fwrite(bytes.data(), 1, bytes.size(), out);
+             std::fclose(out);
+         },
+         "holds binary data"},
+        {"a folder",
+         [](const fs::path &p) {
+             fs::remove(p);
+             fs::create_directory(p);
+         },
+         "Is a directory"},
+    };
+    const fs::path original = folder / "original.vexo";
+    fs::copy_file(project, original);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(project);
+        fs::copy_file(original, project);
+        c.make(project);
+        const WinviewResult run = Run("--dump");
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_NE(run.output.find("message=Error|"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(project.string()), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(c.reason), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Qelbrin"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("IRAM="), std::string::npos) << run.output;
+    }
+}
+
 } // namespace

@@ -1,0 +1,99 @@
+// A stop that comes while a go is starting (its code transfer, its first step, its CMD_GO) ends that
+// go: the board halts, AG_GoStep returns and the host holds the stop PC.
+
+#include <algorithm>
+#include <cstdlib>
+#include <future>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "board/protocol.h"
+#include "tests/agdi/board_server.h"
+#include "tests/support/qlbsim/core_target.h"
+
+using agditest::BoardServer;
+using agditest::LoadedHost;
+
+namespace {
+
+// 0000 NOP; 0001 NOP; 0002 INC 30h (31h); 0004 SJMP 0000: each runs until it is stopped.
+const std::vector<uint8_t> kLoops[2] = {{0x00, 0x00, 0x05, 0x30, 0x80, 0xFA},
+                                        {0x00, 0x00, 0x05, 0x31, 0x80, 0xFA}};
+
+// The driver's waits shortened for this test (the run's polls), put back afterwards.
+class TimeScale {
+  public:
+    explicit TimeScale(double scale) {
+        if (const char *old = std::getenv("VEXO_AGDI_TIME_SCALE")) old_ = old;
+        agdihost::AgdiHost::setTimeScale(scale);
+    }
+    ~TimeScale() {
+        if (old_.empty())
+            ::unsetenv("VEXO_AGDI_TIME_SCALE");
+        else
+            ::setenv("VEXO_AGDI_TIME_SCALE", old_.c_str(), 1);
+    }
+
+  private:
+    std::string old_;
+};
+
+// Whether the board has had a request of a go since request number `from`: its step or CMD_GO, or
+// the wait-state read that begins a code transfer. (Requests of the connection, sent without waiting,
+// and the driver's own status polls may reach the board in that time too.)
+bool GoHasBegun(const qlbsim::QlbBoard &board, unsigned from) {
+    const unsigned count = board.requestCount();
+    const std::vector<board::Bytes> log = board.requests();
+    const std::size_t since = std::min<std::size_t>(count - from, log.size());
+    for (std::size_t k = log.size() - since; k < log.size(); ++k) {
+        const board::Bytes &r = log[k];
+        if (r.empty()) continue;
+        if (r[0] == board::CMD_STEP || r[0] == board::CMD_GO) return true;
+        if (r[0] == board::CMD_READ_SFR && r.size() > 1 && r[1] == 0x92) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// Each stop lands at another point of the go's start: right after its first request (in the first
+// go, the code transfer, before the target runs; later its step), one request later (around its
+// CMD_GO), two requests later (around its first poll).
+TEST(DriverStopAtRunStart, EveryStopOfAThousandAroundTheStartEndsItsGo) {
+    const TimeScale scale(0.04);
+    BoardServer server({}, std::make_unique<qlbsim::CoreTarget>(1));
+    const std::unique_ptr<agdihost::AgdiHost> host = LoadedHost("8051", "-U1");
+    ASSERT_EQ(host->connect(), 0u);
+    for (int i = 0; i < 1000; ++i) {
+        SCOPED_TRACE("stop " + std::to_string(i));
+        const std::vector<uint8_t> &code = kLoops[i % 2];
+        ASSERT_EQ(host->write(0xFF000000, code.data(), uint32_t(code.size()), 3), 0u);
+        const unsigned from = server.board().requestCount();
+        std::promise<void> endedPromise;
+        std::future<void> ended = endedPromise.get_future();
+        std::thread go([&] {
+            host->GoStep(4, 0, nullptr);
+            endedPromise.set_value();
+        });
+        const auto running = [&] {
+            return ended.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+        };
+        while (!GoHasBegun(server.board(), from) && running())
+            std::this_thread::sleep_for(std::chrono::microseconds(200)); // polls the board, orders nothing
+        const unsigned after = server.board().requestCount() + unsigned(i) % 3;
+        while (server.board().requestCount() < after && running())
+            std::this_thread::sleep_for(std::chrono::microseconds(200)); // polls the board, orders nothing
+        EXPECT_EQ(host->GoStep(1, 0, nullptr), 1u);
+        // A time limit only ends a hang: the go ends at its next poll at the latest.
+        const bool hung = ended.wait_for(std::chrono::seconds(30)) != std::future_status::ready;
+        if (hung) host->GoStep(1, 0, nullptr); // a second stop, so that the thread can be joined
+        go.join();
+        ASSERT_FALSE(hung) << "the go hung after a stop " << i % 3 << " requests into its start";
+        EXPECT_FALSE(server.board().running());
+        EXPECT_EQ(host->pc() & 0xFFFF, server.target().pc());
+        EXPECT_EQ(host->pc() >> 24, 0xFFu);
+    }
+    host->end();
+}
