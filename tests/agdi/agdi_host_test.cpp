@@ -137,3 +137,20 @@ TEST(AgdiHostCommand, FlashDownloadClearsAndSetsTheLockBitsUnderTheProgram) {
     fs::remove(cells);
     fs::remove(locks);
 }
+
+// A Stop pressed the moment the run starts ends the run: the board is told to stop and the host gets the
+// stopped PC. `timeout` only ends a hung run (status 124), which the assertion then names.
+TEST(AgdiHostCommand, AStopAtTheRunsStartEndsTheRun) {
+    qlbsim::QlbsimProcess board({"--program", VEXO_SOURCE_DIR "/data/demo/demo.ihx", "--free-run"});
+    ASSERT_TRUE(board.started());
+    for (int i = 0; i < 5; ++i) {
+        const auto run =
+            testing_support::RunCommand("VEXO_QLB_SOCKET=" + board.socketPath() +
+                                        " VEXO_AGDI_TIME_SCALE=0.2 timeout 120 " + AGDI_HOST_EXE +
+                                        " " AGDI_DRIVER_LIBRARY " --program " VEXO_SOURCE_DIR
+                                        "/data/demo/demo.ihx --run --stop-after 0 2>&1");
+        ASSERT_NE(run.Status, 124) << "the run hung after its Stop\n" << run.Output;
+        EXPECT_EQ(run.Status, 0) << run.Output;
+        EXPECT_EQ(testing_support::OutputKeys(run.Output).at("lost"), "0") << run.Output;
+    }
+}

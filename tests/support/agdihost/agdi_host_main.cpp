@@ -21,6 +21,7 @@
 // Exit status: 0; 1 when connecting failed or the connection was lost; 2 on a usage, load or file error.
 // The board is found as the driver finds it: set VEXO_QLB_SOCKET to run against qlbsim.
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -153,9 +154,12 @@ int main(int argc, char **argv) {
             host.write(0xFF000000 | r.address, r.data.data(), static_cast<uint32_t>(r.data.size()), 3);
         for (uint32_t address : breaks)
             host.addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, 0xFF000000 | address);
+        // The Stop button counts from the run's start, as a user's press can only come once Run was pressed.
+        std::atomic<bool> runStarted{false};
         std::thread stopper;
         if (run && stopAfter)
-            stopper = std::thread([&host, ms = *stopAfter] {
+            stopper = std::thread([&host, &runStarted, ms = *stopAfter] {
+                runStarted.wait(false);
                 std::this_thread::sleep_for(std::chrono::milliseconds(ms));
                 host.GoStep(1, 0, nullptr);
             });
@@ -164,7 +168,11 @@ int main(int argc, char **argv) {
             uint32_t address = *runTo;
             host.GoStep(3, 0, &address);
         }
-        if (run) host.GoStep(4, 0, nullptr);
+        if (run) {
+            runStarted = true;
+            runStarted.notify_one();
+            host.GoStep(4, 0, nullptr);
+        }
         if (stopper.joinable()) stopper.join();
     }
     uint32_t pc = 0;
