@@ -7,10 +7,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 #include "app/link/LinkHooks.h"
 #include "app/link/UsbLink.h"
@@ -22,6 +24,7 @@
 #include "app/main/ui/MainForm.h"
 #include "app/main/ui/SettingsForm.h"
 #include "app/model/GlobalReset.h"
+#include "app/model/constants.h"
 #include "app/model/vars.h"
 #include "platform/ini_file.h"
 #include "platform/messages.h"
@@ -38,6 +41,11 @@ fs::path SourceDir() {
     const char *dir = std::getenv("VEXO_SOURCE_DIR");
     return dir != nullptr ? fs::path(dir)
                           : fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
+}
+
+std::string FileBytes(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // Runs the event loop until `done` holds; a bound only ends a hang, and the caller says so.
@@ -72,9 +80,9 @@ class FlashFromWindowTest : public ::testing::Test {
     }
     std::string Project() const { return (scratch_ / "demo-board.vexo").string(); }
 
-    // Opens the board project, then programs the chip through the settings dialog as a user does.
-    // `image` receives the program as the first opening loaded it.
-    void ProgramFromTheSettingsDialog(TMainForm &form, std::vector<uint8_t> &image) {
+    // Opens the board project and chooses the flash steps on the settings dialog's Flash page as a user
+    // does, leaving the dialog open. `image` receives the program as the first opening loaded it.
+    void ChooseFlashStepsInTheSettingsDialog(TMainForm &form, std::vector<uint8_t> &image) {
         OpenProjectFile(Project());
         ASSERT_TRUE(Serve([] { return ProjectReady() && !CommandRunning(); })) << "the board project hung";
         image.assign(CodeMemory.begin(), CodeMemory.end());
@@ -94,7 +102,13 @@ class FlashFromWindowTest : public ::testing::Test {
                                flash->VerifyCheckBox})
             if (!box->isChecked()) box->click();
         flash->EraseSectorCheck->click();
-        settings->OKButton->click(); // Yes to the reload; the reload programs the chip
+    }
+
+    // Then OK, Yes to the reload, and the reload programs the chip.
+    void ProgramFromTheSettingsDialog(TMainForm &form, std::vector<uint8_t> &image) {
+        ChooseFlashStepsInTheSettingsDialog(form, image);
+        if (HasFatalFailure()) return;
+        SettingsForm()->OKButton->click();
         ASSERT_TRUE(Serve([] { return SettingsForm() == nullptr && ProjectReady() && !CommandRunning(); }))
             << "the reload hung";
     }
@@ -174,6 +188,69 @@ TEST_F(FlashFromWindowTest, AChipThatNeverEndsItsEraseAsksOnceAndEndsCleanly) {
     EXPECT_EQ(ini.ReadString("PROGRAM", "FILE_PATH", ""), "./demo.cdb");
     EXPECT_EQ(ini.ReadString("FLASH", "ENABLE", ""), "TRUE");
     EXPECT_EQ(ini.ReadString("FLASH", "ERASE_SECTOR", ""), "TRUE");
+}
+
+// A board that stops answering once the chip has taken its first sector erase: the lost board is said
+// once (no flash question follows it), the session start ends, the posted close leaves no project, no
+// progress box and no status thread behind, and the project file keeps the bytes the dialog wrote.
+TEST_F(FlashFromWindowTest, ABoardThatFallsSilentInTheEraseSaysSoOnceAndLeavesTheProjectFile) {
+    qlbsim::QlbsimProcess board({"--free-run", "--project", (scratch_ / "demo.vexo").string(), "--core-dir",
+                                 (SourceDir() / "data/INI").string(), "--flash", "BF:B5:17",
+                                 "--silent-at-erase", "--log", (scratch_ / "board.log").string()});
+    ASSERT_TRUE(board.started());
+    setenv("VEXO_QLB_SOCKET", board.socketPath().c_str(), 1);
+    platform::MessageRecorder messages;
+    messages.Answer(platform::MessageAnswer::Yes); // the reload
+    messages.Answer(platform::MessageAnswer::No);  // a flash question, should one come, ends the sequence
+    // The reload's session start begins after the dialog has written the file: that is what must stay.
+    static std::string written;
+    written.clear();
+    progressBoxes_ = 0;
+    LinkHooks.CreateProgress = [] {
+        if (++progressBoxes_ == 2) written = FileBytes(ProjectSettings.ProjectFile);
+        return CreateProgressForm();
+    };
+    size_t before = 0;
+    {
+        TMainForm form;
+        form.show();
+        QApplication::processEvents();
+        std::vector<uint8_t> image;
+        ChooseFlashStepsInTheSettingsDialog(form, image);
+        ASSERT_FALSE(HasFatalFailure());
+        before = messages.Messages().size();
+        SettingsForm()->OKButton->click();
+        ASSERT_TRUE(Serve([] {
+            return SettingsForm() == nullptr && progressBoxes_ == 2 && ProjectSettings.ProjectOpen == 0 &&
+                   !CommandRunning();
+        })) << "the lost board hung the session start or its close";
+        EXPECT_EQ(form.windowTitle().toStdString(), MainCaption);
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            EXPECT_FALSE(dynamic_cast<TProgressForm *>(widget) != nullptr && widget->isVisible())
+                << "a progress box is left on the screen";
+        EXPECT_FALSE(CheckThreadRunning);
+    }
+    const std::vector<platform::MessageRecorder::Message> shown = messages.Messages();
+    ASSERT_EQ(shown.size(), before + 2) << "the reload question and one message of the lost board";
+    EXPECT_EQ(shown[before].caption, "Confirm");
+    EXPECT_EQ(shown[before + 1].caption, "Connection error");
+    EXPECT_EQ(shown[before + 1].text,
+              "No connection with Qelbrin.\r\nPlease check USB cable between QLB board and PC Workstation");
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(FileBytes(Project()), written) << "the project file was changed after the board was lost";
+    const platform::IniFile ini(Project());
+    EXPECT_EQ(ini.ReadString("FLASH", "ERASE_SECTOR", ""), "TRUE");
+    // The board fell silent at the first sector erase, and what the PC wrote after it got no answer.
+    board.stop();
+    std::vector<std::string> transfers;
+    std::ifstream log(scratch_ / "board.log");
+    for (std::string line; std::getline(log, line);)
+        transfers.push_back(line);
+    const auto erase = std::find(transfers.begin(), transfers.end(), "P2 30");
+    ASSERT_TRUE(erase != transfers.begin() && erase != transfers.end());
+    EXPECT_EQ(erase[-1], "P1 20000000") << "the erase of the first sector";
+    EXPECT_TRUE(
+        std::none_of(erase, transfers.end(), [](const std::string &t) { return t.starts_with("P0"); }));
 }
 
 } // namespace

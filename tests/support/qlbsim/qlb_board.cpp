@@ -354,10 +354,12 @@ uint8_t QlbBoard::busRead(uint32_t address) {
 
 void QlbBoard::busWrite(uint32_t address, uint8_t value) {
     if (config_.rom && address >= config_.rom->first && address < config_.rom->second) return;
-    if (chipAt(address))
-        flash_->write(address - config_.flashBase, value);
-    else
+    if (!chipAt(address)) {
         target_.writeCode(address, value);
+        return;
+    }
+    flash_->write(address - config_.flashBase, value);
+    if (faults_.silentAtErase && flash_->eraseCount() > 0) silent_ = true;
 }
 
 void QlbBoard::blockData(std::span<const uint8_t> data) {

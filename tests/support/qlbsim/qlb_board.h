@@ -34,6 +34,9 @@ struct Faults {
     std::optional<unsigned> strayAfter{};      // after this many requests a stray transfer is queued
     board::Bytes stray = board::Bytes(3, 0x5A);
     bool noPipe2 = false; // the board offers no PIPE02
+    // The board answers nothing once its flash chip has taken an erase command (sector or chip): a board
+    // that stops in the middle of an erase.
+    bool silentAtErase = false;
     // This request (counted from 1) is answered with the lone 0xAA, as by a debug IP that missed it;
     // the requests around it are answered as usual.
     std::optional<unsigned> ipSilentAt{};

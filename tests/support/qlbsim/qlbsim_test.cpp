@@ -103,6 +103,21 @@ TEST(QlbsimFaults, AStrayTransferFollowsTheNthReply) {
     EXPECT_EQ(c.ask({16}).size(), 3u) << "the next reply is the next request's";
 }
 
+// The board goes on answering through the erase's set-up cycles and falls silent once the chip has
+// taken the sector erase itself.
+TEST(QlbsimFaults, SilentAtEraseAnswersNothingOnceTheChipErases) {
+    Client c({"--flash", "BF:B5:17", "--silent-at-erase"});
+    ASSERT_TRUE(c.start());
+    const std::vector<std::pair<uint16_t, uint8_t>> setup{
+        {0x5555, 0xAA}, {0x2AAA, 0x55}, {0x5555, 0x80}, {0x5555, 0xAA}, {0x2AAA, 0x55}};
+    for (auto [address, data] : setup)
+        c.send({7, 0, uint8_t(address >> 8), uint8_t(address), 1, data});
+    EXPECT_EQ(c.ask({11, 0, 0x10, 0x00, 1}).size(), 1u) << "the set-up alone keeps the board talking";
+    c.send({7, 0, 0x10, 0x00, 1, 0x30});
+    EXPECT_TRUE(c.ask({11, 0, 0x10, 0x00, 1}).empty());
+    EXPECT_TRUE(c.ask({6}).empty());
+}
+
 TEST(QlbsimRom, EveryFormOfCodeWriteLeavesTheAreaAlone) {
     struct Case {
         const char *what;
