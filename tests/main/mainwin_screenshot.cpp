@@ -44,8 +44,11 @@
 #include "app/windows/ui/XramPageForm.h"
 #include "platform/qt/qt_seams.h"
 #include "tests/main/main_fixture.h"
+#include "tests/main/screenshot_save.h"
 
 namespace {
+
+using main_test::Save;
 
 void WaitForCommandEnd() {
     while (CommandRunning()) {
@@ -53,15 +56,6 @@ void WaitForCommandEnd() {
         QThread::msleep(1);
     }
     QApplication::processEvents();
-}
-
-bool Save(const QPixmap &picture, const char *file) {
-    if (!picture.save(QString::fromLocal8Bit(file))) {
-        std::fprintf(stderr, "cannot write %s\n", file);
-        return false;
-    }
-    std::printf("%s\n", file);
-    return true;
 }
 
 bool SaveShown(QWidget &widget, const std::filesystem::path &file) {

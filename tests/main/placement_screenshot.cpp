@@ -24,23 +24,17 @@
 #include "platform/messages.h"
 #include "platform/qt/qt_seams.h"
 #include "tests/main/main_fixture.h"
+#include "tests/main/screenshot_save.h"
 
 namespace {
+
+using main_test::Save;
 
 void Serve() {
     for (int i = 0; i < 20 || CommandRunning(); ++i) {
         QApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::msleep(1);
     }
-}
-
-bool Save(const QPixmap &picture, const char *file) {
-    if (!picture.save(QString::fromLocal8Bit(file))) {
-        std::fprintf(stderr, "cannot write %s\n", file);
-        return false;
-    }
-    std::printf("%s\n", file);
-    return true;
 }
 
 // The screen as the windows on it cover it, top-level windows in the order they were shown.

@@ -18,8 +18,7 @@
 #include "app/main/ui/RegsFrame.h"
 #include "app/model/vars.h"
 #include "platform/main_thread.h"
-#include "tests/main/main_fixture.h"
-#include "tests/main/ui/wait_for.h"
+#include "tests/main/ui/main_window_fixture.h"
 #include "tests/platform/file_limits.h"
 
 namespace {
@@ -74,26 +73,17 @@ class PaintsDuringRun : public QObject {
     }
 };
 
-class AutoRefreshWindowTest : public ::testing::Test {
+class AutoRefreshWindowTest : public main_test::MainWindowFixture {
   protected:
+    // At the size it opens with, the demo open.
     void SetUp() override {
         form_ = std::make_unique<TMainForm>();
         form_->show();
-        OpenProjectFile(scratch_.project());
-        ASSERT_TRUE(ProjectReady());
-        ASSERT_TRUE(WaitFor([] { return !CommandRunning(); })); // the run to main
+        ASSERT_NO_FATAL_FAILURE(OpenDemo());
         SetRefreshClock(SecondPerReading);
         AutoRefreshBank0 = {true, 0.0};
     }
-    void TearDown() override {
-        if (form_ != nullptr) form_->close();
-        form_.reset();
-    }
     QLineEdit *Field(int bank, int r) const { return form_->Regs()->Field(RegField(8 * bank + r)); }
-
-    platform::MessageRecorder messages_;
-    main_test::ScratchProject scratch_;
-    std::unique_ptr<TMainForm> form_;
 };
 
 TEST_F(AutoRefreshWindowTest, LongRunRepaintsBankZeroBeforeItEnds) {

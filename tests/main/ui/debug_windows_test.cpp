@@ -24,8 +24,7 @@
 #include "app/main/ui/MainForm.h"
 #include "app/model/constants.h"
 #include "app/model/vars.h"
-#include "tests/main/main_fixture.h"
-#include "tests/main/ui/wait_for.h"
+#include "tests/main/ui/main_window_fixture.h"
 
 namespace {
 
@@ -35,23 +34,8 @@ QImage Picture(const QIcon &icon) {
     return icon.pixmap(16, 16).toImage();
 }
 
-class DebugWindowsTest : public ::testing::Test {
+class DebugWindowsTest : public main_test::MainWindowFixture {
   protected:
-    void SetUp() override {
-        form_ = std::make_unique<TMainForm>();
-        form_->resize(1280, 800);
-        form_->show();
-    }
-    void TearDown() override {
-        form_->close();
-        form_.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    void Open(const std::string &project) {
-        OpenProjectFile(project);
-        ASSERT_TRUE(ProjectReady());
-        ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
-    }
     std::string ExplorerProject() {
         const main_test::fs::path fixtures = main_test::SourceDir() / "tests/debuginfo/fixtures/symboldebug";
         for (const char *name : {"explorer.omf", "explorer.vexo"})
@@ -74,10 +58,6 @@ class DebugWindowsTest : public ::testing::Test {
         }
         return nullptr;
     }
-
-    platform::MessageRecorder messages_;
-    main_test::ScratchProject scratch_;
-    std::unique_ptr<TMainForm> form_;
 };
 
 // Each node shows the picture of the image index its tree gives it; nodes of one kind share one.

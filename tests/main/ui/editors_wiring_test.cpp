@@ -10,7 +10,6 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
-#include <QTest>
 #include <string>
 #include <vector>
 
@@ -20,34 +19,20 @@
 #include "app/model/constants.h"
 #include "app/windows/ui/BreakForm.h"
 #include "app/windows/ui/CellEditForm.h"
-#include "tests/main/main_fixture.h"
+#include "tests/main/ui/main_window_fixture.h"
+#include "tests/windows/ui/form_helpers.h"
 
 namespace {
 
 std::vector<std::string> LinkCalls;
 
-// A minute without `done` is a hang, reported as such.
-template <class Done> bool WaitFor(Done done) {
-    for (int i = 0; i < 30000 && !done(); ++i)
-        QTest::qWait(2);
-    if (!done()) ADD_FAILURE() << "hung: the condition did not come about within a minute";
-    return done();
-}
+using form_test::Flush;
 
-void Flush() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
-}
-
-class EditorsWiringTest : public ::testing::Test {
+class EditorsWiringTest : public main_test::MainWindowFixture {
   protected:
     void SetUp() override {
-        form_ = std::make_unique<TMainForm>();
-        form_->resize(1280, 800);
-        form_->show();
-        OpenProjectFile(scratch_.project());
-        ASSERT_TRUE(ProjectReady());
-        ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
+        MainWindowFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(OpenDemo());
         // A hardware project's link, recording.
         LinkCalls.clear();
         TargetOps.SetHardBreakpoints = [] { LinkCalls.push_back("SetHardBreakpoints"); };
@@ -59,9 +44,8 @@ class EditorsWiringTest : public ::testing::Test {
     }
     void TearDown() override {
         ProjectSettings.TargetType = 0;
-        form_->close();
-        form_.reset();
-        Flush();
+        MainWindowFixture::TearDown();
+        QApplication::processEvents(); // what the closed window left
     }
     int BreakForms() const {
         int count = 0;
@@ -69,9 +53,6 @@ class EditorsWiringTest : public ::testing::Test {
             count += qobject_cast<TBreakForm *>(window->widget()) != nullptr ? 1 : 0;
         return count;
     }
-
-    main_test::ScratchProject scratch_;
-    std::unique_ptr<TMainForm> form_;
 };
 
 TEST_F(EditorsWiringTest, TheOpenerShowsOneDialogAndItsOkReachesTheLink) {

@@ -6,44 +6,25 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
-#include <memory>
 
 #include "app/disasm/ui/TraceWin.h"
 #include "app/main/ui/MainForm.h"
 #include "platform/ini_file.h"
-#include "tests/main/main_fixture.h"
-#include "tests/main/ui/wait_for.h"
+#include "tests/main/ui/main_window_fixture.h"
 
 namespace {
 
-using main_test::WaitFor;
-
-class TracePlacementTest : public ::testing::Test {
+class TracePlacementTest : public main_test::MainWindowFixture {
   protected:
     void SetUp() override {
-        form_ = std::make_unique<TMainForm>();
-        form_->resize(1280, 800);
-        form_->show();
+        MainWindowFixture::SetUp();
         QApplication::processEvents();
-    }
-    void TearDown() override {
-        form_->close();
-        form_.reset();
-    }
-    void OpenDemo() {
-        OpenProjectFile(scratch_.project());
-        ASSERT_TRUE(ProjectReady());
-        ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
     }
     QMdiSubWindow *OpenTrace() {
         form_->Action(CTL_TRACE)->trigger();
         QApplication::processEvents();
         return form_->Mdi()->subWindowList().value(0);
     }
-
-    platform::MessageRecorder messages_;
-    main_test::ScratchProject scratch_;
-    std::unique_ptr<TMainForm> form_;
 };
 
 TEST_F(TracePlacementTest, PlaceIsWrittenOnCloseAndRestoredOnOpen) {

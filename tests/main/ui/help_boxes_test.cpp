@@ -19,13 +19,13 @@
 #include "app/model/vars.h"
 #include "platform/http_get.h"
 #include "platform/messages.h"
-#include "tests/main/main_fixture.h"
+#include "tests/main/ui/main_window_fixture.h"
 
 namespace {
 
 const std::string kPage = "https://tvn.example/download.html";
 
-class HelpBoxesTest : public ::testing::Test {
+class HelpBoxesTest : public main_test::MainWindowFixture {
   protected:
     void SetUp() override {
         form_ = std::make_unique<TMainForm>();
@@ -39,8 +39,7 @@ class HelpBoxesTest : public ::testing::Test {
     }
     void TearDown() override {
         platform::SetHttpGetter(previous_);
-        form_->close();
-        form_.reset();
+        MainWindowFixture::TearDown();
     }
     QAction *Item(const char *name) const { return form_->findChild<QAction *>(name); }
 
@@ -64,9 +63,6 @@ class HelpBoxesTest : public ::testing::Test {
         MainSettings().WriteString(kVexoUpdateKey, "DownloadPage", kPage);
     }
 
-    platform::MessageRecorder messages_;
-    main_test::ScratchProject scratch_;
-    std::unique_ptr<TMainForm> form_;
     platform::HttpGetter previous_;
     platform::HttpReply reply_{200, "3.00\r\n", {}};
     std::vector<std::string> urls_;

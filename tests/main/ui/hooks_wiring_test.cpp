@@ -8,7 +8,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <functional>
-#include <string>
 #include <vector>
 
 #include "app/debuginfo/WatchBoardFetch.h"
@@ -27,12 +26,9 @@
 #include "app/windows/MemoryWindowHooks.h"
 #include "app/windows/ui/CellEditForm.h"
 #include "app/windows/ui/MemoryGridView.h"
-#include "tests/main/main_fixture.h"
-#include "tests/main/ui/wait_for.h"
+#include "tests/main/ui/main_window_fixture.h"
 
 namespace {
-
-using main_test::WaitFor;
 
 struct HookCase {
     const char *Name;
@@ -91,24 +87,12 @@ WatchGrid *WatchWindowGrid() {
     return WatchDebugForm != nullptr ? WatchDebugForm->Grid() : nullptr;
 }
 
-class HooksWiringTest : public ::testing::Test {
+class HooksWiringTest : public main_test::MainWindowFixture {
   protected:
     void SetUp() override {
         // As the program starts: the target link's table, then the main window.
         InstallTargetLink();
-        form_ = std::make_unique<TMainForm>();
-        form_->resize(1280, 800);
-        form_->show();
-    }
-    void TearDown() override {
-        form_->close();
-        form_.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    void Open(const std::string &project) {
-        OpenProjectFile(project);
-        ASSERT_TRUE(ProjectReady());
-        ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
+        MainWindowFixture::SetUp();
     }
     // Every window the project's core has, the hardware breakpoint dialog and the three editors.
     void OpenEveryWindow() {
@@ -132,10 +116,6 @@ class HooksWiringTest : public ::testing::Test {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::processEvents();
     }
-
-    platform::MessageRecorder messages_;
-    main_test::ScratchProject scratch_;
-    std::unique_ptr<TMainForm> form_;
 };
 
 TEST_F(HooksWiringTest, EveryHookIsAssignedWithTheLegacyModelsWindowsOpen) {

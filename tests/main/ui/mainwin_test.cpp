@@ -21,39 +21,25 @@
 #include "app/model/constants.h"
 #include "platform/ini_file.h"
 #include "platform/qt/qt_seams.h"
-#include "tests/main/main_fixture.h"
-#include "tests/main/ui/wait_for.h"
+#include "tests/main/ui/main_window_fixture.h"
 
 namespace {
 
 using main_test::WaitFor;
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public main_test::MainWindowFixture {
   protected:
+    // At the size it opens with, active for the keys.
     void SetUp() override {
         form_ = std::make_unique<TMainForm>();
         form_->show();
         form_->activateWindow();
         QApplication::setActiveWindow(form_.get());
     }
-    void TearDown() override {
-        form_->close();
-        form_.reset();
-    }
-    void OpenDemo() {
-        OpenProjectFile(scratch_.project());
-        ASSERT_TRUE(ProjectReady());
-        ASSERT_TRUE(WaitFor([] { return !CommandRunning(); })); // the run to main
-    }
     void StepWithF7() {
         QTest::keyClick(form_.get(), Qt::Key_F7);
         ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
     }
-
-    // Messages are recorded, never shown: a modal box would wait for ever here.
-    platform::MessageRecorder messages_;
-    main_test::ScratchProject scratch_;
-    std::unique_ptr<TMainForm> form_;
 };
 
 TEST_F(MainWindowTest, StartsWithOnlyTheProjectCommands) {

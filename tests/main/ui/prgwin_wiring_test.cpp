@@ -21,30 +21,15 @@
 #include "app/main/ui/RegsFrame.h"
 #include "app/model/constants.h"
 #include "platform/ini_file.h"
-#include "tests/main/main_fixture.h"
-#include "tests/main/ui/wait_for.h"
+#include "tests/main/ui/main_window_fixture.h"
 #include "tests/platform/file_limits.h"
 
 namespace {
 
 using main_test::WaitFor;
 
-class PrgWinWiringTest : public ::testing::Test {
+class PrgWinWiringTest : public main_test::MainWindowFixture {
   protected:
-    void SetUp() override {
-        form_ = std::make_unique<TMainForm>();
-        form_->resize(1280, 800);
-        form_->show();
-    }
-    void TearDown() override {
-        form_->close();
-        form_.reset();
-    }
-    void OpenDemo() {
-        OpenProjectFile(scratch_.project());
-        ASSERT_TRUE(ProjectReady());
-        ASSERT_TRUE(WaitFor([] { return !CommandRunning(); })); // the run to main
-    }
     void Command(ControlId id) {
         form_->Action(id)->trigger();
         ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
@@ -54,10 +39,6 @@ class PrgWinWiringTest : public ::testing::Test {
         const ProgramListing &listing = PrgWindow->Listing();
         return !listing.IsComment(PrgPcLine) && listing.LineAddress(PrgPcLine) == CpuState.Pc;
     }
-
-    platform::MessageRecorder messages_;
-    main_test::ScratchProject scratch_;
-    std::unique_ptr<TMainForm> form_;
 };
 
 TEST_F(PrgWinWiringTest, OpensFromTheMenuAndFollowsStepsResetsAndPcEdits) {

@@ -24,31 +24,19 @@
 #include "app/windows/ui/MemoryGridView.h"
 #include "board/pipes.h"
 #include "platform/ini_file.h"
-#include "tests/main/main_fixture.h"
-#include "tests/main/ui/wait_for.h"
+#include "tests/main/ui/main_window_fixture.h"
 
 namespace {
 
 using main_test::WaitFor;
 
-class SettingsDialogs : public ::testing::Test {
+class SettingsDialogs : public main_test::MainWindowFixture {
   protected:
+    // At the size it opens with.
     void SetUp() override {
         form_ = std::make_unique<TMainForm>();
         form_->show();
     }
-    void OpenDemo() {
-        OpenProjectFile(scratch_.project());
-        ASSERT_TRUE(ProjectReady());
-        ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
-    }
-    void TearDown() override {
-        if (form_ != nullptr) form_->close();
-        form_.reset();
-    }
-    platform::MessageRecorder messages_;
-    main_test::ScratchProject scratch_;
-    std::unique_ptr<TMainForm> form_;
 };
 
 TEST_F(SettingsDialogs, WizardToFinishOpensTheProjectAtTheNextTimerTick) {

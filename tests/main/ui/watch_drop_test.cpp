@@ -22,8 +22,7 @@
 #include "app/main/ui/MainForm.h"
 #include "app/model/constants.h"
 #include "app/model/vars.h"
-#include "tests/main/main_fixture.h"
-#include "tests/main/ui/wait_for.h"
+#include "tests/main/ui/main_window_fixture.h"
 #include "tests/support/dragdrop/drag_drop.h"
 
 namespace {
@@ -31,18 +30,8 @@ namespace {
 using main_test::WaitFor;
 using main_test::fs::path;
 
-class WatchDropTest : public ::testing::Test {
+class WatchDropTest : public main_test::MainWindowFixture {
   protected:
-    void SetUp() override {
-        form_ = std::make_unique<TMainForm>();
-        form_->resize(1280, 800);
-        form_->show();
-    }
-    void TearDown() override {
-        form_->close();
-        form_.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
     // A project over a program of the source tree (copied with its companions), demo's core.
     std::string Project(const path &folder, const std::vector<std::string> &files, const std::string &program,
                         const char *type) {
@@ -56,10 +45,9 @@ class WatchDropTest : public ::testing::Test {
         main_test::WriteText(project, text);
         return project.string();
     }
+    // The project open with the symbol explorer and the watch window.
     void Open(const std::string &project) {
-        OpenProjectFile(project);
-        ASSERT_TRUE(ProjectReady());
-        ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
+        ASSERT_NO_FATAL_FAILURE(MainWindowFixture::Open(project));
         form_->OpenWindow(WK_SYMBOL);
         form_->OpenWindow(WK_WATCH);
         ASSERT_NE(SymbolExplorer, nullptr);
@@ -84,10 +72,6 @@ class WatchDropTest : public ::testing::Test {
         const QTableWidgetItem *item = Grid()->item(row, column);
         return item ? item->text().trimmed().toStdString() : std::string();
     }
-
-    platform::MessageRecorder messages_;
-    main_test::ScratchProject scratch_;
-    std::unique_ptr<TMainForm> form_;
 };
 
 TEST_F(WatchDropTest, TheLegacyExplorersSymbolIsAddedAsTheWindowShowsIt) {

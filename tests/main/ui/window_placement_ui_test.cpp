@@ -12,8 +12,7 @@
 #include "app/main/ui/MainForm.h"
 #include "app/main/ui/SettingsForm.h"
 #include "app/main/ui/WizardForm.h"
-#include "tests/main/main_fixture.h"
-#include "tests/main/ui/wait_for.h"
+#include "tests/main/ui/main_window_fixture.h"
 
 namespace {
 
@@ -23,7 +22,7 @@ QString Describe(const QRect &r) {
     return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
 
-class WindowPlacementTest : public ::testing::Test {
+class WindowPlacementTest : public main_test::MainWindowFixture {
   protected:
     void SetUp() override {
         form_ = std::make_unique<TMainForm>();
@@ -35,19 +34,12 @@ class WindowPlacementTest : public ::testing::Test {
         if (QWidget *settings = SettingsForm()) settings->close();
         if (QWidget *wizard = WizardForm()) wizard->close();
         QApplication::processEvents();
-        form_->close();
-        form_.reset();
+        MainWindowFixture::TearDown();
     }
-
-    platform::MessageRecorder messages_;
-    main_test::ScratchProject scratch_;
-    std::unique_ptr<TMainForm> form_;
 };
 
 TEST_F(WindowPlacementTest, AFreshProfilesWindowsOpenInsideTheAreaAndTheSourceShowsItsLines) {
-    OpenProjectFile(scratch_.project());
-    ASSERT_TRUE(ProjectReady());
-    ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
+    ASSERT_NO_FATAL_FAILURE(OpenDemo());
     for (WindowKind kind :
          {WK_PROGRAM, WK_RAM, WK_XRAM, WK_SFR, WK_WATCH, WK_UART0_TERM, WK_TRACE, WK_SOURCE})
         form_->OpenWindow(kind);

@@ -1,11 +1,10 @@
 // simrun's two forms: the debugger's run loop (the default) and one step at a time (--step-loop, the
 // form typed input needs) stop at the same step in the same state, on every SDCC test program and
 // the demo, and on arguments at the edges.
-#include "tests/support/run_command.h"
+#include "tests/support/simrun/simrun_run.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -17,27 +16,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct SimrunResult {
-    int status = -1;
-    std::string output;
-};
-
-SimrunResult Simrun(const std::string &arguments) {
-    const testing_support::CommandRun run =
-        testing_support::RunCommand(std::string(SIMRUN_EXE) + " " + arguments + " 2>&1");
-    return {run.Status, run.Output};
-}
-
-fs::path SourceDir() {
-    const char *source = std::getenv("VEXO_SOURCE_DIR");
-    return source ? fs::path(source)
-                  : fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
-}
-
-std::string Quoted(const fs::path &path) {
-    return "'" + path.string() + "'";
-}
+using simrun_test::Quoted;
+using simrun_test::Simrun;
+using simrun_test::SimrunResult;
+using simrun_test::SourceDir;
 
 // The address of `symbol` in an SDCC linker map, as simrun reads a number.
 std::string MapAddress(const fs::path &map, const std::string &symbol) {

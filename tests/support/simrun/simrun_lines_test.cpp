@@ -1,10 +1,9 @@
 // simrun's line breakpoints and active line: every line of an SDCC program that the program
 // reaches, set as a line breakpoint, stops a run from reset at one of that line's addresses.
-#include "tests/support/run_command.h"
+#include "tests/support/simrun/simrun_run.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -15,25 +14,16 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct SimrunResult {
-    int status = -1;
-    std::string output;
-};
-
-SimrunResult Simrun(const std::string &arguments) {
-    const testing_support::CommandRun run =
-        testing_support::RunCommand(std::string(SIMRUN_EXE) + " " + arguments + " 2>&1");
-    return {run.Status, run.Output};
-}
+using simrun_test::Quoted;
+using simrun_test::Simrun;
+using simrun_test::SimrunResult;
 
 fs::path Fixture() {
-    const char *source = std::getenv("VEXO_SOURCE_DIR");
-    return fs::path(source ? source : ".") / "tests/debuginfo/fixtures/lines";
+    return simrun_test::SourceDir() / "tests/debuginfo/fixtures/lines";
 }
 
 std::string Project() {
-    return "--project '" + (Fixture() / "Lines.vexo").string() + "'";
+    return "--project " + Quoted(Fixture() / "Lines.vexo");
 }
 
 // line -> addresses, from the symbol file's line records.

@@ -1,7 +1,7 @@
 // simrun on paths it cannot read: its message on standard error and exit status 2, never an uncaught
 // exception; and the debugger's commands run by --commands on the demo project.
 #include "tests/platform/temp_folder.h"
-#include "tests/support/run_command.h"
+#include "tests/support/simrun/simrun_run.h"
 
 #include <gtest/gtest.h>
 
@@ -17,23 +17,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using simrun_test::Quoted;
+using simrun_test::Simrun;
+using simrun_test::SimrunResult;
 using testing_support::TempFolder;
 using testing_support::WriteFile;
-
-struct SimrunResult {
-    int status = -1;
-    std::string output;
-};
-
-SimrunResult Simrun(const std::string &arguments) {
-    const testing_support::CommandRun run =
-        testing_support::RunCommand(std::string(SIMRUN_EXE) + " " + arguments + " 2>&1");
-    return {run.Status, run.Output};
-}
-
-std::string Quoted(const fs::path &path) {
-    return "'" + path.string() + "'";
-}
 
 TEST(SimrunPaths, LinkLoopsAndUnreadablePathsGetTheFileMessage) {
     TempFolder folder;
@@ -75,7 +63,7 @@ TEST(SimrunPaths, ProjectInAFolderThatCannotBeSearched) {
 }
 
 fs::path Demo() {
-    return fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "data/demo";
+    return simrun_test::SourceDir() / "data/demo";
 }
 
 std::string ReadAll(const fs::path &path) {

@@ -23,30 +23,17 @@
 #include "app/windows/ui/CellEditForm.h"
 #include "app/windows/ui/ValueEditWidget.h"
 #include "tests/windows/editor_fixture.h"
+#include "tests/windows/ui/form_helpers.h"
 
 namespace {
 
-void Flush() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
-}
-
-template <class T = QWidget> T *Child(const QWidget *form, const char *name) {
-    T *child = form->findChild<T *>(name);
-    if (child == nullptr) ADD_FAILURE() << "no control " << name;
-    return child;
-}
+using form_test::Child;
+using form_test::Flush;
+using form_test::Type;
 
 bool Active(QWidget *window) {
     window->activateWindow();
     return QTest::qWaitForWindowActive(window);
-}
-
-// Double-clicks the edit and types `text` over its contents.
-void Type(ValueEditWidget *edit, const QString &text) {
-    QTest::mouseDClick(edit, Qt::LeftButton);
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
 }
 
 void SendFocusOut(QWidget *widget, Qt::FocusReason reason) {

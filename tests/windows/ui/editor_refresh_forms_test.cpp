@@ -34,19 +34,13 @@
 #include "app/windows/ui/ValueEditWidget.h"
 #include "app/windows/ui/XramForm.h"
 #include "platform/main_thread.h"
+#include "tests/windows/ui/form_helpers.h"
 
 namespace {
 
-void Flush() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
-}
-
-template <class T = QWidget> T *Child(const QWidget *form, const char *name) {
-    T *child = form->findChild<T *>(name);
-    if (child == nullptr) ADD_FAILURE() << "no control " << name;
-    return child;
-}
+using form_test::Child;
+using form_test::Flush;
+using form_test::Type;
 
 // Serves the main thread until `done` holds; false when it has not after a minute (a hang).
 template <class Done> bool ServeUntil(Done done) {
@@ -55,12 +49,6 @@ template <class Done> bool ServeUntil(Done done) {
     while (!done() && hang.elapsed() < 60000)
         QApplication::processEvents(QEventLoop::AllEvents, 1);
     return done();
-}
-
-void Type(ValueEditWidget *edit, const QString &text) {
-    QTest::mouseDClick(edit, Qt::LeftButton);
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
 }
 
 // A grid cell as the view shows it: text, colour and corner.

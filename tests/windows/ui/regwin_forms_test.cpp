@@ -19,14 +19,11 @@
 #include "app/windows/ui/PortForms.h"
 #include "app/windows/ui/TimerForms.h"
 #include "app/windows/ui/ValueEditWidget.h"
+#include "tests/windows/ui/form_helpers.h"
 
 namespace {
 
-template <class T = QWidget> T *Child(const QWidget *form, const char *name) {
-    T *child = form->findChild<T *>(name);
-    if (child == nullptr) ADD_FAILURE() << "no control " << name;
-    return child;
-}
+using form_test::Child;
 
 class RegWinFormTest : public ::testing::Test {
   protected:

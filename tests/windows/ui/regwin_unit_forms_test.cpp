@@ -14,14 +14,11 @@
 #include "app/windows/ui/Timer2Forms.h"
 #include "app/windows/ui/UartForms.h"
 #include "app/windows/ui/ValueEditWidget.h"
+#include "tests/windows/ui/form_helpers.h"
 
 namespace {
 
-template <class T = QWidget> T *Child(const QWidget *form, const char *name) {
-    T *child = form->findChild<T *>(name);
-    if (child == nullptr) ADD_FAILURE() << "no control " << name;
-    return child;
-}
+using form_test::Child;
 
 QStringList Items(const QComboBox *combo) {
     QStringList items;
