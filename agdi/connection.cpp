@@ -125,9 +125,9 @@ uint32_t TargetConnect() {
     s.flashMode = false;
     MemoryConnectStart();
     if (TargetInit() != 0) {
+        StatusPoll::Ended() = true; // the failed start's post follows in EndAfterInit
         TargetClose();
         s.targetLost = true;
-        StatusPoll::Ended() = true;
         return 1;
     }
     RegisterPane(RegisterPaneRecord());
@@ -194,7 +194,7 @@ void TargetEnd() {
 
 void EndAfterInit() {
     if (!State().targetLost) return;
-    StatusPoll::Ended() = true;
+    StatusPoll::Ended() = true; // this post stands for the stopping poll's
     TargetClose();
     PostConnectionEnded();
 }
