@@ -8,9 +8,10 @@
 //   AG_Init(0x0307..0x0312, ...)                   host handles (menu, window, list head, PC, callback)
 //   AG_Init(0x0100, 0)                             connect: 0 ok, 1 failed
 //   AG_MemAcc / AG_GoStep / AG_BreakFunc / ...     debugging
-//   AG_Init(0x040C, 0)                             end: options written back, one post of wParam 5
+//   AG_Init(0x040C, 0)                             end: options written back, a post of wParam 5
 // A post of wParam 5 also ends the connection when the board is lost; from then on every export returns
-// at once until the next 0x0100.
+// at once until the next 0x0100, and every AG_Init call (a failed 0x0100, each 0x040C and the handles'
+// 0x03xx included) closes what is left and posts wParam 5 again.
 //
 // Breakpoints: the host owns the list (a doubly linked list of AgBreakpointNode whose head pointer it
 // hands over with 0x030E). It announces a new node by linking it, then AG_BreakFunc(5, .., &address,

@@ -58,7 +58,7 @@ class StatusPoll {
     }
 
   public:
-    // One post of wParam 5 per connection.
+    // One post of wParam 5 per loss seen by the poll or an export other than AG_Init.
     static void PostEndOnce() {
         if (!Ended().exchange(true)) PostConnectionEnded();
     }
@@ -125,9 +125,9 @@ uint32_t TargetConnect() {
     s.flashMode = false;
     MemoryConnectStart();
     if (TargetInit() != 0) {
+        StatusPoll::Ended() = true; // the failed start's post follows in EndAfterInit
         TargetClose();
         s.targetLost = true;
-        StatusPoll::Ended() = true;
         return 1;
     }
     RegisterPane(RegisterPaneRecord());
@@ -187,10 +187,16 @@ void TargetEnd() {
     if (s.flashMode) s.pollAllowed = true;
     s.flashMode = false;
     s.targetLost = true;
-    const bool live = s.connected;
+    StatusPoll::Ended() = true; // the end's post follows in EndAfterInit, not from the stopping poll
     TargetClose();
-    if (live) StatusPoll::PostEndOnce();
     if (s.targetDescriptor) WriteOptionsBack(s.targetDescriptor->options, AG_OPTIONS_CAP);
+}
+
+void EndAfterInit() {
+    if (!State().targetLost) return;
+    StatusPoll::Ended() = true; // this post stands for the stopping poll's
+    TargetClose();
+    PostConnectionEnded();
 }
 
 void EndIfLost() {

@@ -1,6 +1,6 @@
 #pragma once
 // The life of the target connection: connect (TargetInit), reconnect after a settings change, close,
-// the status poll thread, and the rule that ends a lost connection with one post of wParam 5.
+// the status poll thread, and the rules that end a lost connection with a post of wParam 5.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,7 +9,8 @@ namespace agdi {
 
 // AG_Init 0x0100: 0 connected, 1 failed. A live connection is closed first.
 uint32_t TargetConnect();
-// AG_Init 0x040C: ends the connection and writes the options back into the descriptor.
+// AG_Init 0x040C: ends the connection and writes the options back into the descriptor (the post of
+// wParam 5 follows in EndAfterInit).
 void TargetEnd();
 uint32_t TargetReconnect();
 // The status poll, stopped for a flash download and started again after it.
@@ -17,8 +18,10 @@ void StartStatusPoll();
 void StopStatusPoll();
 // Idempotent: the poll joined, caches and images freed, the device closed.
 void TargetClose();
-// After an export: a lost connection is closed, and its end posted once.
+// After an export other than AG_Init: a lost connection is closed, and its end posted once.
 void EndIfLost();
+// After every AG_Init: while the target is lost the connection is closed and wParam 5 posted, each time.
+void EndAfterInit();
 // The "Target Settings" menu entry.
 void TargetSettingsChange();
 // Writes the options back into a buffer of `capacity` bytes; false (old text kept, an error line)

@@ -81,7 +81,7 @@ uint32_t Init(uint32_t code, void *arg) {
         }
     } else if (code == AG_INIT_ACON_QUERY && arg && Acon1Seen())
         *static_cast<uint32_t *>(arg) = 1;
-    EndIfLost();
+    EndAfterInit();
     return result;
 }
 

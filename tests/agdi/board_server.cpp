@@ -74,6 +74,9 @@ std::unique_ptr<agdihost::AgdiHost> LoadedHost(const std::string &device, const 
     host->setTarget(device, options);
     EXPECT_EQ(host->enumerate(), 8051);
     host->handOver();
+    // A driver that an earlier test left lost answers each hand-over with a post, which a newly loaded
+    // driver does not give.
+    host->forgetPosts();
     return host;
 }
 

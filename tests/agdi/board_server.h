@@ -34,7 +34,8 @@ class BoardServer {
 };
 
 // A host with the driver loaded, the descriptor set (the values the option parser keeps as a newly loaded
-// driver has them) and the host handles handed over.
+// driver has them) and the host handles handed over (the posts a driver that an earlier test left lost
+// answers them with forgotten).
 std::unique_ptr<agdihost::AgdiHost> LoadedHost(const std::string &device = "8051",
                                                const std::string &options = "-U1 -T1");
 

@@ -158,7 +158,8 @@ TEST_P(DriverFlashLoss, EachStepFailsWithItsTextsAndTheDriverGoesOn) {
             // A new board takes the same download.
             BoardServer fresh(board(step));
             EXPECT_EQ(download(fresh, *host, step, std::nullopt, loss).result, 0u);
-            EXPECT_EQ(host->posts().size(), 1u);
+            EXPECT_EQ(host->posts().size(), 3u)
+                << "the second phase and the end, made while lost, posted again";
             EXPECT_EQ(host->boxes().size(), 1u);
             host->end();
         }

@@ -73,13 +73,21 @@ TEST(DriverLifecycle, ConnectAndEndGiveTheHostExactlyTheseEvents) {
               (std::vector<std::string>{"0101000000000200", "14", "2100", "05", "14",
                                         "12020000000000000000000000000000", "210100", "210200"}));
 
-    // A second end, and every later export: nothing more reaches the host or the board.
+    // While the target is lost every AG_Init posts the end again: a second end, a reset, a feature query
+    // and each of the nine hand-overs. The other exports return at once and post nothing. Nothing more
+    // reaches the board.
     const size_t before = server.requests().size();
     host->end();
+    EXPECT_EQ(host->posts(), (std::vector<uintptr_t>{AG_MSG_ENDED, AG_MSG_ENDED}));
     uint8_t byte = 0;
     EXPECT_EQ(host->read(0xF0000000, &byte, 1), 1u);
     EXPECT_EQ(host->GoStep(2, 1, nullptr), 0u);
-    EXPECT_EQ(host->posts().size(), 1u);
+    EXPECT_EQ(host->posts().size(), 2u);
+    host->Init(AG_INIT_RESET, nullptr);
+    host->Init(AG_INIT_FEATURE_FIRST, nullptr);
+    EXPECT_EQ(host->posts().size(), 4u);
+    host->handOver();
+    EXPECT_EQ(host->posts(), std::vector<uintptr_t>(13, AG_MSG_ENDED));
     EXPECT_EQ(server.requests().size(), before);
 }
 
@@ -124,7 +132,7 @@ TEST(DriverLifecycle, BeforeConnectingReadsAndWritesFailAtOnceButTheCodeImageTak
     EXPECT_EQ(host.GoStep(1, 0, nullptr), 1u);
     EXPECT_EQ(host.HistFunc(1, 1, 0), 0);
     host.end();
-    EXPECT_TRUE(host.posts().empty());
+    EXPECT_EQ(host.posts(), (std::vector<uintptr_t>{AG_MSG_ENDED})) << "an end always ends with the post";
     EXPECT_TRUE(server.requests().empty());
 }
 
@@ -133,7 +141,8 @@ TEST(DriverLifecycle, NoBoardMeansConnectFailsWithoutAMessage) {
     auto host = LoadedHost();
     EXPECT_EQ(host->connect(), 1u);
     EXPECT_TRUE(host->boxes().empty());
-    EXPECT_TRUE(host->posts().empty());
+    EXPECT_EQ(host->posts(), (std::vector<uintptr_t>{AG_MSG_ENDED}))
+        << "the failed start leaves the target lost";
     uint8_t byte = 0;
     EXPECT_EQ(host->read(0xF0000000, &byte, 1), 1u);
 }
@@ -158,6 +167,7 @@ TEST(DriverLifecycle, WithoutADescriptorTheCoreIsAn8051AndNothingIsWrittenBack) 
     ASSERT_TRUE(host.load(AGDI_DRIVER_LIBRARY, error)) << error;
     EXPECT_EQ(host.EnumUv351(nullptr, 2), 8051);
     host.handOver();
+    host.forgetPosts(); // the hand-over's posts, when an earlier test left the driver lost
     ASSERT_EQ(host.connect(), 0u);
     EXPECT_EQ(server.requests().at(0).substr(14, 2), "00") << "identify: not an extended core";
     host.end();

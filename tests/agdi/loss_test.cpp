@@ -1,6 +1,6 @@
 // A board that stops answering: silence, a pulled cable, a debug IP gone, and the board killed during a
 // go. Each ends the connection with one message and one post; the exports then return at once without
-// board traffic, and a new connect works again.
+// board traffic (each AG_Init posting the end again), and a new connect works again.
 
 #include <chrono>
 #include <future>
@@ -75,11 +75,13 @@ TEST(DriverLoss, EachLossGivesOneMessageOnePostAndQuietExports) {
         EXPECT_EQ(host->GoStep(2, 1, nullptr), 0u);
         EXPECT_EQ(host->BreakFunc(1, 0, &value, nullptr), nullptr);
         EXPECT_EQ(host->HistFunc(3, 0, 0), 0);
+        EXPECT_EQ(host->posts(), (std::vector<uintptr_t>{AG_MSG_ENDED}));
+        // The reset and both ends are AG_Init calls made while lost: each posts again.
         host->Init(AG_INIT_RESET, nullptr);
         host->end();
         host->end();
         EXPECT_EQ(server.log().size(), traffic);
-        EXPECT_EQ(host->posts(), (std::vector<uintptr_t>{AG_MSG_ENDED}));
+        EXPECT_EQ(host->posts(), std::vector<uintptr_t>(4, AG_MSG_ENDED));
         EXPECT_EQ(host->boxes().size(), 1u);
 
         BoardServer fresh;
@@ -107,8 +109,9 @@ TEST(DriverLoss, BoardKilledDuringAGoEndsTheGo) {
     EXPECT_TRUE(host->waitForPost(AG_MSG_ENDED));
     uint8_t byte = 0;
     EXPECT_EQ(host->read(0xF0000000, &byte, 1), 1u);
-    host->end();
     EXPECT_EQ(host->posts(), (std::vector<uintptr_t>{AG_MSG_ENDED}));
+    host->end();
+    EXPECT_EQ(host->posts(), (std::vector<uintptr_t>{AG_MSG_ENDED, AG_MSG_ENDED})) << "the end posts again";
     EXPECT_EQ(host->boxes().size(), 1u);
 }
 
@@ -120,7 +123,8 @@ TEST(DriverLoss, ShortStrayAndLoneIpSilentRepliesNeverCrash) {
     for (const qlbsim::Faults &faults : {shortReplies, stray}) {
         BoardServer server;
         auto host = LoadedHost();
-        if (host->connect() == 0) {
+        const bool connected = host->connect() == 0;
+        if (connected) {
             server.board().setFaults(faults);
             std::vector<uint8_t> bytes(300);
             host->read(0x01000000, bytes.data(), 300);
@@ -128,8 +132,10 @@ TEST(DriverLoss, ShortStrayAndLoneIpSilentRepliesNeverCrash) {
             host->read(0xFF000000, bytes.data(), 300);
             host->GoStep(2, 3, nullptr);
         }
+        // A failed connect or a loss (which shows its message) posts once, and the end once more.
+        const bool lost = !connected || !host->boxes().empty();
         host->end();
-        EXPECT_LE(host->posts().size(), 1u);
+        EXPECT_EQ(host->posts(), std::vector<uintptr_t>(lost ? 2 : 1, AG_MSG_ENDED));
     }
 }
 
@@ -182,7 +188,8 @@ TEST(DriverLoss, ALoneIpSilentReplyIsNeverData) {
 
 // A close while the status poll waits for a silent board's reply ends that wait instead of sitting out
 // the reply time-out: the poll gives no verdict (no "Connection error"), and the reconnect that closed
-// it is the next thing the board hears.
+// it is the next thing the board hears. The closed connection posts its end, and the failed connect,
+// which leaves the target lost, posts again.
 TEST(DriverLoss, CloseDoesNotWaitForThePollsReply) {
     const testing_support::HangGuard guard(120);
     BoardServer server;
@@ -199,7 +206,7 @@ TEST(DriverLoss, CloseDoesNotWaitForThePollsReply) {
     agdihost::AgdiHost::setTimeScale(0.01); // the reconnect's own waits, against the silent board
     EXPECT_EQ(host->connect(), 1u);
     EXPECT_TRUE(host->boxes().empty());
-    EXPECT_EQ(host->posts(), (std::vector<uintptr_t>{AG_MSG_ENDED}));
+    EXPECT_EQ(host->posts(), (std::vector<uintptr_t>{AG_MSG_ENDED, AG_MSG_ENDED}));
     host->end();
     agdihost::AgdiHost::setTimeScale(0.1);
 }

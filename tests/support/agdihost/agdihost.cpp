@@ -32,6 +32,8 @@ AgdiHost::AgdiHost() {
 }
 
 AgdiHost::~AgdiHost() {
+    // The driver stays loaded after this host: it must not keep a window that is going away.
+    if (library_ && Init) Init(AG_INIT_HOST_WINDOW, nullptr);
     if (current == this) current = nullptr;
     if (library_) ::dlclose(library_);
 }
@@ -134,6 +136,11 @@ std::vector<std::string> AgdiHost::outputTexts() const {
 std::vector<uintptr_t> AgdiHost::posts() const {
     std::lock_guard lock(mutex_);
     return posts_;
+}
+
+void AgdiHost::forgetPosts() {
+    std::lock_guard lock(mutex_);
+    posts_.clear();
 }
 
 std::vector<ProgressEvent> AgdiHost::progress() const {

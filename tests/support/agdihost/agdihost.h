@@ -87,6 +87,8 @@ class AgdiHost {
     std::vector<Output> outputs() const;
     std::vector<std::string> outputTexts() const;
     std::vector<uintptr_t> posts() const;
+    // Drops the posts recorded so far.
+    void forgetPosts();
     std::vector<ProgressEvent> progress() const;
     std::vector<std::string> commands() const;
     std::vector<Box> boxes() const;
