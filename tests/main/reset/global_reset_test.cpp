@@ -198,8 +198,6 @@ std::vector<Global> Globals() {
         {"SfrBreakpoints", [] { return Size(SfrBreakpoints); },
          [] {
              SetSfrBreakpoint({0x90, 0, 0, 1, 0, 0});
-             IdmHardBreakpoint = {0x40, 0x12, 0, 1, 0, 1};
-             PcBreakpoint = {1, done};
          }},
         {"XramBreakpoints", [] { return Size(XramBreakpoints); },
          [] {
@@ -559,6 +557,8 @@ TEST(GlobalReset, ClosingAProjectLeavesWhatAFreshStartHas) {
         SetRamBreakpoint({0x30, 0, 0, 1, 0, 0});
         SetXramBreakpoint({0x7F00, 0, 0, 1, 0, 0});
         SetSfrBreakpoint({0x90, 0, 0, 1, 0, 0});
+        IdmHardBreakpoint = {0x40, 0x12, 0, 1, 0, 1};
+        PcBreakpoint = {1, done};
         // The demo's symbols are in the legacy model (an SDCC symbol file).
         for (std::size_t module = 0; module < ModuleTable.size() && LegacyWatches.WatchList.empty(); ++module)
             if (!ModuleTable[module].Symbols.empty())
