@@ -123,7 +123,7 @@ TEST(QlbsimSocket, RandomMessagesUnderEveryFault) {
     const Case cases[] = {
         {{}, false},
         {{"--silent-after", "300"}, false},
-        {{"--disconnect-after", "500"}, true},
+        {{"--disconnect-after", "200"}, true},
         {{"--short-by", "2"}, false},
         {{"--short-by", "5000"}, false},
         {{"--stray-after", "20"}, false},

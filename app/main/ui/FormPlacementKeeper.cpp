@@ -81,6 +81,12 @@ void ShowWithFormPlacement(QMdiSubWindow *window) {
         LoadFormPlacement(ProjectSettings.ProjectFile, section, PlacementOf(own));
     const QSize area = AreaSize(window);
     if (saved) Place(window, ClampFormPlacement(*saved, area.width(), area.height()));
+    // Sized before it shows, so that the range a memory window reads first is the one it keeps.
+    if (!saved) {
+        const FormPlacementType fitted =
+            DefaultFormPlacement(section, PlacementOf(own), area.width(), area.height());
+        window->resize(fitted.Width, fitted.Height);
+    }
     window->show();
     // Without a saved place the area has put the window where it likes: it must end inside the area.
     if (!saved)
