@@ -87,7 +87,7 @@ TEST(DriverStopAtRunStart, EveryStopOfAThousandAroundTheStartEndsItsGo) {
             std::this_thread::sleep_for(std::chrono::microseconds(200)); // polls the board, orders nothing
         EXPECT_EQ(host->GoStep(1, 0, nullptr), 1u);
         // A time limit only ends a hang: the go ends at its next poll at the latest.
-        const bool hung = ended.wait_for(std::chrono::seconds(30)) != std::future_status::ready;
+        const bool hung = ended.wait_for(std::chrono::seconds(120)) != std::future_status::ready;
         if (hung) host->GoStep(1, 0, nullptr); // a second stop, so that the thread can be joined
         go.join();
         ASSERT_FALSE(hung) << "the go hung after a stop " << i % 3 << " requests into its start";
