@@ -250,11 +250,10 @@ void Run(uint8_t code) {
         return WriteDouble(1, Arithmetic<double, long double>(OpOf(code, 28), ReadDouble(7), ReadDouble(5)));
     case 32:
         return WriteDouble(1, SquareRoot<double, long double>(ReadDouble(7)));
-    case 33: { // both operands are read before [R1] and R7 are written
+    case 33: { // both operands are read first; R7 gets the code, then [R1] gets A (over R7 where R1 < 8)
         const double a = ReadDouble(7), b = ReadDouble(5);
-        const uint8_t compared = Compared(a, b);
-        WriteDouble(1, a);
-        return WriteData(7, compared);
+        WriteData(7, Compared(a, b));
+        return WriteDouble(1, a);
     }
     case 34:
         return WriteData(7, Classified(ReadDouble(7)));

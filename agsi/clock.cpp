@@ -1,11 +1,9 @@
 #include "agsi/clock.h"
 
 #include "agsi/clocktables.h"
-#include "agsi/extint.h"
 #include "agsi/hostaccess.h"
 #include "agsi/modeltime.h"
 #include "agsi/plugin.h"
-#include "agsi/pmu.h"
 #include "agsi/resetwrites.h"
 #include "agsi/sfr.h"
 
@@ -48,9 +46,6 @@ void ClockCallback() {
     if (IsMovx(op)) CycleCount += ckcon & 7;
     LastPc = HostCallbacks.AgsiGetProgramCounter() & 0xFFFFFF;
     ArmIncrements(HostTimer::Clock, OpcodeStatesAt(LastPc));
-    // The external interrupts and power management asked to be called again one host state later.
-    ExtIntServeRequest();
-    PmuServeRequest();
 }
 
 void ClockReset() {

@@ -1,4 +1,5 @@
 #include "agsi/plugin.h"
+#include "agsi/ports.h"
 #include "agsi/registration.h"
 #include "agsi/reset.h"
 
@@ -16,6 +17,7 @@ void ForgetRegistrations() {
         d.handle = 0;
     for (AgsiHandle &timer : HostTimers)
         timer = 0;
+    ForgetKnownPins(); // the pin VTRs are defined anew, at their initial value
 }
 
 uint32_t Initialise(PluginBuild build, const AgsiInitRecord &record, HostLookup lookup) {
@@ -36,6 +38,7 @@ uint32_t Initialise(PluginBuild build, const AgsiInitRecord &record, HostLookup 
 
 uint32_t Entry(PluginBuild build, uint32_t code, void *arg, HostLookup lookup) {
     switch (code) {
+    // A null argument is refused rather than read through.
     case AGSI_CHECK:
         return arg && *static_cast<const uint32_t *>(arg) == AGSI_FAMILY_8051 ? 1 : 0;
     case AGSI_INIT:

@@ -20,7 +20,6 @@ struct EntryState {
 // Kept across resets, as the pins are.
 struct {
     bool busy = false;
-    bool callRequested = false;
     bool last[7] = {}; // levels of INT0, INT1, INT5 and INT6 as the last run saw them
     EntryState int3, int4;
 } Ext;
@@ -126,14 +125,10 @@ void ExtIntCallback() {
     InterruptEntry(image, Ext.int3, variant.int3, 1, low[3]);
     InterruptEntry(image, Ext.int4, variant.int4, 2, low[4]);
 
-    Ext.callRequested =
-        (image.Has(EIE, 0x02) && image.Has(EIF, 0x02)) || (image.Has(EIE, 0x04) && image.Has(EIF, 0x04));
+    // No host timer is asked to call again while an INT3 or INT4 request is pending: the model has none
+    // (a build's timers are the ones it registers), so it runs on its watched writes only.
     for (int n : {0, 1, 5, 6})
         Ext.last[n] = high[n];
-}
-
-void ExtIntServeRequest() {
-    if (Ext.callRequested) ExtIntCallback();
 }
 
 } // namespace agsi

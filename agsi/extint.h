@@ -7,8 +7,5 @@ namespace agsi {
 
 // Watch on EXTINT, EIE, EIF, IE and TCON.
 void ExtIntCallback();
-// Runs the callback when its last run asked to be called again one host state later (the clock model
-// calls this after every instruction, so no host timer of its own is needed).
-void ExtIntServeRequest();
 
 } // namespace agsi

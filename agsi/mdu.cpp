@@ -26,7 +26,7 @@ struct {
     bool error = false;
     bool guard = false; // the model reads or writes its own registers
     bool busy = false;
-    uint64_t last = 0;
+    uint64_t last = 0;    // 64 bits: a 32-bit difference wraps after about 6 minutes at 12 MHz
     uint32_t shifted = 0; // shift and normalisation: the value taken at the first clock
     int shifts = 0;
 } M;

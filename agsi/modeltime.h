@@ -18,7 +18,7 @@ struct ModelClock {
     uint64_t remainder = 0; // periods not yet turned into a whole increment
 
     // Increments of `divisor` periods since the last update; the rest waits for the next one. 64 bits
-    // throughout: any gap between two updates counts in full.
+    // throughout: a 32-bit difference wraps after about 6 minutes at 12 MHz and would lose that time.
     uint64_t Take(uint32_t divisor);
     void Reset() { last = remainder = 0; }
 };
@@ -30,10 +30,6 @@ struct Counted {
     uint64_t overflows;
 };
 Counted CountUp(uint32_t value, uint64_t increments, uint32_t top, uint32_t reload);
-
-// Overflow pulses a model sends to the serial channels in one update at most: far more than a queue of
-// received values and a frame in progress can use, and few enough that a long gap never stalls the host.
-constexpr uint64_t MaxPulsesPerUpdate = 65536;
 
 // Arms a host timer with a count of increments, used as host states as the host timer counts them
 // (at least one state; counts past 32 bits wait for the longest interval the host takes).

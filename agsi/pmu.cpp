@@ -8,12 +8,12 @@ namespace agsi {
 
 namespace {
 constexpr uint8_t HIP = 0x40, LIP = 0x20;
-bool CallRequested = false;
 } // namespace
 
 void PmuCallback() {
     if (OptionH) return;
-    CallRequested = ReadSfr(sfr::IE) & 0x80;
+    // No host timer is asked to call again while EA is set: the unit has none (a build's timers are the
+    // ones it registers), so STATUS follows the interrupt level at its watched writes.
     const uint8_t status = ReadSfr(sfr::STATUS) & (HIP | LIP);
     const uint32_t level = HostCallbacks.AgsiIsInInterrupt();
     if (level == 2 && !(status & HIP))
@@ -22,10 +22,6 @@ void PmuCallback() {
         WriteSfr(sfr::STATUS, LIP, HIP | LIP);
     else if (level == 0 && status)
         WriteSfr(sfr::STATUS, 0, HIP | LIP);
-}
-
-void PmuServeRequest() {
-    if (CallRequested) PmuCallback();
 }
 
 } // namespace agsi

@@ -21,6 +21,8 @@ constexpr Port PortTable[4] = {
 // Cleared while a write on the port's behalf is under way.
 bool PinWatchOn[4] = {true, true, true, true};
 bool Port1WriteWatchOn = true;
+// The pin levels the port last read from or wrote to its pin VTR (which starts at 0xFF).
+uint32_t KnownPins[4] = {0xFF, 0xFF, 0xFF, 0xFF};
 
 uint8_t Shadow(int port) {
     return port == 1 ? Port1ShadowBits() : 0;
@@ -28,12 +30,12 @@ uint8_t Shadow(int port) {
 
 void ReadWatch(int port) {
     const uint8_t latch = ReadSfr(PortTable[port].latchSfr);
-    const uint32_t pins = ReadVtr(PortTable[port].pins);
-    HostCallbacks.AgsiSetSFRReadValue(latch & pins & 0xFF);
+    KnownPins[port] = ReadVtr(PortTable[port].pins);
+    HostCallbacks.AgsiSetSFRReadValue(latch & KnownPins[port] & 0xFF);
 }
 
-// The pins are read as they stand: the user and the compare unit may have changed them since the last
-// write, and a pin VTR starts at 0xFF, so the reset's latch writes leave the pins alone.
+// The pins become the known pins AND the latch, written at every latch write. The reset's latch writes
+// of 0xFF therefore leave the pins as the user set them.
 void WriteWatch(int port) {
     if (port == 1 && !Port1WriteWatchOn) return;
     uint32_t written = 0, previous = 0;
@@ -46,15 +48,14 @@ void WriteWatch(int port) {
         if (owned) WritePortLatch(1, latch);
         latch |= Port1ShadowBits();
     }
-    const uint32_t pins = ReadVtr(PortTable[port].pins);
-    if (!OptionH && (pins & latch) != pins) WritePortPins(port, pins & latch);
+    if (!OptionH) WritePortPins(port, KnownPins[port] & latch);
 }
 
 // A pin raised against a low latch falls back. The box blocks until answered where a toolkit shows it.
 void PinWatch(int port) {
     if (!PinWatchOn[port]) return;
     const uint8_t latch = ReadSfr(PortTable[port].latchSfr);
-    const uint32_t pins = ReadVtr(PortTable[port].pins);
+    const uint32_t pins = KnownPins[port] = ReadVtr(PortTable[port].pins);
     const uint32_t allowed = (latch | Shadow(port)) & pins;
     if (allowed == pins) return;
     PortError();
@@ -77,6 +78,12 @@ void WritePortPins(int port, uint32_t value) {
     if (port < 0 || port > 3) return;
     ScopedClear off(PinWatchOn[port]);
     WriteVtr(PortTable[port].pins, value);
+    KnownPins[port] = value;
+}
+
+void ForgetKnownPins() {
+    for (uint32_t &pins : KnownPins)
+        pins = 0xFF;
 }
 
 void Port0ReadWatch() {

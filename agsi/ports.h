@@ -26,4 +26,7 @@ void Port3PinWatch();
 void WritePortLatch(int port, uint8_t value, uint8_t mask = 0xFF);
 void WritePortPins(int port, uint32_t value);
 
+// The pin levels known to the ports become the pin VTRs' initial value (0xFF).
+void ForgetKnownPins();
+
 } // namespace agsi

@@ -32,16 +32,17 @@ bool RegisterInterrupts(const BuildConfig &config) {
 }
 
 // A timer the host cannot create ends the step at once; a refused watch lets the others still be set.
+// The watch results are combined bit by bit, so only a host that answers every watch with 1 passes.
 bool RegisterWatches(const BuildConfig &config) {
-    bool all = true;
+    uint32_t all = 1;
     for (std::span<const WatchStep> group : config.watchGroups) {
         for (const WatchStep &step : group) {
             switch (step.kind) {
             case WatchStep::SfrWatch:
-                all &= HostCallbacks.AgsiSetWatchOnSFR(step.sfr, step.callback, step.access) != 0;
+                all &= HostCallbacks.AgsiSetWatchOnSFR(step.sfr, step.callback, step.access);
                 break;
             case WatchStep::VtrWatch:
-                all &= HostCallbacks.AgsiSetWatchOnVTR(VtrHandle(step.vtr), step.callback, step.access) != 0;
+                all &= HostCallbacks.AgsiSetWatchOnVTR(VtrHandle(step.vtr), step.callback, step.access);
                 break;
             case WatchStep::Timer: {
                 AgsiHandle timer = HostCallbacks.AgsiCreateTimer(step.callback);
@@ -54,7 +55,7 @@ bool RegisterWatches(const BuildConfig &config) {
             }
         }
     }
-    return all;
+    return all == 1;
 }
 
 // "&Main clock" is left out under "-h"; stops at the first refusal.

@@ -30,7 +30,9 @@ struct Channel {
     int queued = 0;
     uint32_t rxTicks = 0;
     bool half = false; // every second timer 1 pulse counts (one flag serves both directions)
-    // Mode 2: its clock and the control register and doubling bit as its last step left them.
+    // Mode 2: its clock, and the control register and doubling bit as its last step left them: the time up
+    // to the next step counts under these (under the ones read now, a channel just switched to mode 2
+    // would count the time before the switch as frame ticks).
     ModelClock clock{};
     uint8_t lastScon = 0, lastPcon = 0;
     bool busy = false;
@@ -86,6 +88,22 @@ void OverflowWatch(Channel &ch) {
     if (ch.txBusy && counts) TransmitTick(ch, updated);
     if (ReceivePending(ch, updated) && counts) ReceiveTick(ch, updated);
     WriteSfrIfChanged(ch.scon, updated, scon);
+}
+
+// Whether a pulse can still tick the channel: in mode 1 or 3 with a frame to send or a value to receive.
+bool PulseCanTick(const Channel &ch) {
+    if (OptionH) return false;
+    const uint8_t scon = ReadSfr(ch.scon);
+    const int mode = scon >> 6;
+    return (mode == 1 || mode == 3) && (ch.txBusy || ReceivePending(ch, scon));
+}
+
+// `count` pulses of `value` that tick nothing: as many runs of the overflow watch, which turn only the
+// halving flag.
+void PassPulses(Channel &ch, uint32_t value, uint64_t count) {
+    if (OptionH || count == 0) return;
+    const bool counts = (ch.firstChannel && (value & 2)) || (ReadSfr(PCON) & ch.smod);
+    if (!counts && (count & 1)) ch.half = !ch.half;
 }
 
 // Mode 2: ticks of 4 clock periods (2 with the doubling bit), counted under the mode and doubling bit of
@@ -147,6 +165,16 @@ void StateReset(Channel &ch) {
 }
 
 } // namespace
+
+void SendOverflowPulses(uint64_t count, uint32_t value, void (*pulse)()) {
+    constexpr uint64_t written = 65536;
+    const bool toBoth = !(value & 2);
+    const auto canTick = [&] { return PulseCanTick(Uart0) || (toBoth && PulseCanTick(Uart1)); };
+    for (uint64_t sent = 0; count > 0 && (sent < written || canTick()); ++sent, --count)
+        pulse();
+    PassPulses(Uart0, value, count);
+    if (toBoth) PassPulses(Uart1, value, count);
+}
 
 void Sbuf0WriteWatch() {
     BufferWriteWatch(Uart0);

@@ -4,10 +4,9 @@
 #include "agsi/modeltime.h"
 #include "agsi/plugin.h"
 #include "agsi/resetwrites.h"
+#include "agsi/serial.h"
 #include "agsi/sfr.h"
 #include "agsi/vtr.h"
-
-#include <algorithm>
 
 namespace agsi {
 
@@ -18,7 +17,8 @@ struct {
     bool busy = false;
     ModelClock clock;
     uint8_t lastT2 = 0, lastT2ex = 0;
-    // T2CON and CKCON as the last update left them: the time up to the next update counts under them.
+    // T2CON and CKCON as the last update left them: the time up to the next update counts under them (under
+    // the registers read now, a timer stopped for a while and then started would count the pause).
     uint8_t t2con = 0, ckcon = 0;
 } T2;
 } // namespace
@@ -63,8 +63,7 @@ void Timer2Callback() {
     WriteSfrIfChanged(T2CON, flags, t2con, 0xC0);
     T2.t2con = t2con;
     T2.ckcon = ckcon;
-    for (uint64_t i = std::min(overflows, MaxPulsesPerUpdate); i > 0; --i)
-        Timer2BaudOverflow();
+    SendOverflowPulses(overflows, 2, Timer2BaudOverflow);
     // With the timer 2 interrupt off the next look comes 16777216 increments after the overflow. Not in
     // baud-rate mode: guards against serial channel 0 stalling on a baud generator with its interrupt off.
     const bool late = !(ie & 0x20) && !(t2con & 0x30);

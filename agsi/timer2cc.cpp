@@ -25,7 +25,8 @@ constexpr uint32_t Top = 0x10000;
 struct {
     bool busy = false;
     ModelClock clock;
-    // T2CON as the last update left it: the time up to the next update counts under it.
+    // T2CON as the last update left it: the time up to the next update counts under it (under T2CON as read
+    // now, a timer stopped for a while and then started would count the pause).
     uint8_t t2con = 0;
     // PORT_T2CC as the last update saw it (T2, T2EX, capture inputs 0 to 3); the VTR starts at 0x3F, so no
     // input shows an edge before it changes.
@@ -185,6 +186,9 @@ void Timer2CCStateReset() {
     ResetSfr(CCEN, 0);
     CC.clock.Reset();
     CC.t2con = 0;
+    // A match seen before the reset would otherwise make the first update at the value after it flag INT3.
+    CC.lastMatch = false;
+    // A compare output left in its mode would otherwise go on owning P1.0 to P1.3 after the reset.
     ResetCompareOutputStates();
     ArmIdle(HostTimer::Timer2CC);
 }

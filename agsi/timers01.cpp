@@ -4,10 +4,9 @@
 #include "agsi/modeltime.h"
 #include "agsi/plugin.h"
 #include "agsi/resetwrites.h"
+#include "agsi/serial.h"
 #include "agsi/sfr.h"
 #include "agsi/vtr.h"
-
-#include <algorithm>
 
 namespace agsi {
 
@@ -16,7 +15,8 @@ using namespace sfr;
 namespace {
 
 // The registers that decide how a timer counts, as one update left them: the time up to the next update
-// counts under these, and new register values apply after it.
+// counts under these, and new register values apply after it. Counting it under the registers read now
+// would make a timer stopped for a while and then started count the pause.
 struct Control {
     uint8_t tcon = 0, tmod = 0, ckcon = 0;
     uint8_t gatePin = 0;
@@ -152,8 +152,7 @@ void Timer1Callback() {
     WriteSfrIfChanged(TH1, count.th, th);
     WriteSfrIfChanged(TCON, flags, tcon, 0x80);
     T1.control = {tcon, tmod, ckcon, gatePin};
-    for (uint64_t i = std::min(overflows, MaxPulsesPerUpdate); i > 0; --i)
-        Timer1Overflow();
+    SendOverflowPulses(overflows, 1, Timer1Overflow);
     if (tcon & 0x40)
         ArmIncrements(HostTimer::Timer1, ToOverflow(mode, count));
     else

@@ -18,7 +18,7 @@ constexpr uint8_t RWT = 0x01, EWT = 0x02, WTRF = 0x04, WDIF = 0x08;
 
 struct {
     uint64_t interruptCounter = 0, resetCounter = 0;
-    uint64_t last = 0;
+    uint64_t last = 0; // 64 bits: a 32-bit difference wraps after about 6 minutes at 12 MHz
     bool busy = false;
     bool armed = false, open = false; // timed access
     bool ownWrite = false;
@@ -38,6 +38,13 @@ void OwnWrite(uint8_t value, uint8_t mask) {
     W.ownWrite = false;
 }
 
+// The time-out or the reset time, whichever comes first, counted from `now`.
+void ArmToNextEvent(uint64_t timeOut, uint64_t now) {
+    W.last = now;
+    ArmPeriods(HostTimer::Watchdog,
+               static_cast<double>(std::min(timeOut - W.interruptCounter, timeOut + 512 - W.resetCounter)));
+}
+
 } // namespace
 
 void TimedAccessWatch() {
@@ -55,11 +62,14 @@ void TimedAccessWatch() {
 void WdconWriteWatch() {
     uint32_t written = 0, previous = 0;
     HostCallbacks.AgsiReadSFR(WDCON, &written, &previous, 0xFF);
+    // The plug-in's own write is let through before the timed access is looked at, so an open sequence
+    // is kept for the program's write and never used up by the plug-in's.
     if (W.ownWrite) {
         W.ownWrite = false;
     } else if (W.open) {
         W.open = false;
         if (written & RWT) {
+            // The restart counts from this write: the time before it must not reach the next update.
             W.interruptCounter = W.resetCounter = 0;
             W.last = CycleCount;
             OwnWrite(0, RWT);
@@ -93,22 +103,23 @@ void WatchdogCallback() {
             // and nothing from before the reset is written back.
             if (W.resets != resets) {
                 OwnWrite(WTRF, WTRF);
+                ArmToNextEvent(TimeOut(ReadSfr(CKCON) & 0xC0), CycleCount);
                 return;
             }
             updated |= WTRF;
             W.resetPending = true;
         }
     }
+    // Mask 0x0F: the program's bits 7:4, read away above, stay as they are.
     if (updated != wdcon) OwnWrite(updated, 0x0F);
-    W.last = now;
-    ArmPeriods(HostTimer::Watchdog,
-               static_cast<double>(std::min(timeOut - W.interruptCounter, resetTime - W.resetCounter)));
+    ArmToNextEvent(timeOut, now);
 }
 
+// Counters, TA, the own-write flag, WDCON and CKCON only: an open timed-access sequence stays open. The
+// count starts from the reset at the next run of the callback (the WDCON write's watch runs it).
 void WatchdogStateReset() {
     W.interruptCounter = W.resetCounter = 0;
     W.last = 0; // the clock model's reset has just set CycleCount to 0
-    W.armed = W.open = false;
     ++W.resets;
     ResetSfr(TA, 0);
     W.ownWrite = true;
@@ -121,11 +132,6 @@ void WatchdogStateReset() {
     W.resetPending = false;
     W.ownWrite = false;
     ResetSfr(CKCON, 0, 0xC0);
-    // Runs while the reset is under way too, so the count starts from the reset.
-    const bool wasBusy = W.busy;
-    W.busy = false;
-    WatchdogCallback();
-    W.busy = wasBusy;
 }
 
 void MarkWdconOwnWrite() {

@@ -97,7 +97,8 @@ class Uart0Presenter : public UartPresenter {
     Uart0Presenter() : UartPresenter(Uart0Controls, Uart0Bindings) {}
 
   protected:
-    // Timer 2 clocks the channel only in the builds whose timer 2 is the 8052-style one.
+    // Timer 2 clocks the channel only in the builds whose timer 2 is the 8052-style one; elsewhere the
+    // baud rates come from timer 1, since no timer 2 pulse ever reaches the channel there.
     void OnSetUp(DialogSink &sink) override {
         sink.SetEnabled(3110, Timer2Clocks());
         sink.SetEnabled(3111, Timer2Clocks());

@@ -245,14 +245,19 @@ TEST_F(Accelerator, ResetThenReadControlGivesThe3F) {
 }
 
 TEST_F(Accelerator, CompareWithTheResultOverTheRegistersReadsBothOperandsFirst) {
-    // [R1] = 0x00 covers R0..R7: A is written there before R7 gets the code, and B was read already.
+    // [R1] = 0x00 covers R0..R7: both operands are read first, R7 gets the code, and then A is written
+    // over R0..R7, so R7 ends as A's top byte.
     Load({0, 0x00, 0, 0, 0, B, 0, A});
     Put(A, Bits(2.0));
     Put(B, Bits(1.0));
     host.ProgramWriteSfr(DMAIR, 33);
-    const uint64_t r = Get(0x00);
-    EXPECT_EQ(r & 0x00FFFFFFFFFFFFFF, Bits(2.0) & 0x00FFFFFFFFFFFFFF);
-    EXPECT_EQ(host.Data(7), 0x0) << "A greater than B";
+    EXPECT_EQ(Get(0x00), Bits(2.0));
+    EXPECT_EQ(host.Data(7), Bits(2.0) >> 56) << "A's last byte lands on the code";
+    // [R1] = 0x10 clear of the registers: R7 keeps the code (A greater than B).
+    Load({0, Result, 0, 0, 0, B, 0, A});
+    host.ProgramWriteSfr(DMAIR, 33);
+    EXPECT_EQ(Get(Result), Bits(2.0));
+    EXPECT_EQ(host.Data(7), 0x0);
 }
 
 TEST_F(Accelerator, OperandsAtTheEndOfDataReachIntoTheSfrImageAndNoFurther) {

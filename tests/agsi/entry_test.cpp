@@ -150,6 +150,27 @@ INSTANTIATE_TEST_SUITE_P(Steps, InitFailure,
                              return std::string(info.param.function) + "_" + std::to_string(info.param.nth);
                          });
 
+// The watch answers are combined bit by bit from 1: an answer without bit 0 fails the step after every
+// watch and timer was still set; one with bit 0 (and others) passes.
+TEST(Init, WatchAnswersAreCombinedBitByBit) {
+    struct Case {
+        int answer;
+        uint32_t result;
+    };
+    for (const Case c : {Case{1, 1}, Case{2, 0}, Case{3, 1}, Case{-1, 1}}) {
+        SCOPED_TRACE(c.answer);
+        AgsiTestHost host;
+        ASSERT_TRUE(host.Load(PluginBuild::Esker));
+        host.watchAnswer = c.answer;
+        EXPECT_EQ(host.Init(""), c.result);
+        EXPECT_EQ(host.Attempts("AgsiSetWatchOnSFR"), 60);
+        EXPECT_EQ(host.Attempts("AgsiSetWatchOnVTR"), 12);
+        EXPECT_EQ(host.Attempts("AgsiCreateTimer"), 8);
+        EXPECT_EQ(host.Attempts("AgsiDefineMenuItem"), c.result ? 18 : 0)
+            << "the menu comes after the watches";
+    }
+}
+
 // A second initialisation starts afresh: handles of the first one are not reused.
 TEST(Init, TwiceRegistersEverythingAgain) {
     AgsiTestHost first;

@@ -160,14 +160,14 @@ TEST_P(ExtInt, StatusShowsTheLevelInService) {
         host.ProgramWriteSfr(TCON, 0x00); // a watched write
         EXPECT_EQ(host.Sfr(STATUS) & 0x60, s.status) << s.level;
     }
-    // While EA is set STATUS follows after the next instruction, without a watched write.
+    // No host timer calls the unit again, also while EA is set (a build has only the host timers it
+    // registers): instructions alone leave STATUS, and the next watched write shows the level.
     host.ProgramWriteSfr(IE, 0x80);
     host.inInterrupt = 0;
-    host.RunInstructions(1);
+    host.RunInstructions(10);
+    EXPECT_EQ(host.Sfr(STATUS) & 0x60, 0x40);
+    host.ProgramWriteSfr(TCON, 0x00);
     EXPECT_EQ(host.Sfr(STATUS) & 0x60, 0x00);
-    host.inInterrupt = 1;
-    host.RunInstructions(1);
-    EXPECT_EQ(host.Sfr(STATUS) & 0x60, 0x20);
 }
 
 // Every declared source entered with EA clear and returned from, as a host without arbitration would.

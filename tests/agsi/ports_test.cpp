@@ -77,6 +77,20 @@ TEST_F(Ports, EdgeCasesOnEveryPort) {
     }
 }
 
+// Every latch write writes the pins (the known pins AND the latch), also when they do not change.
+TEST_F(Ports, EveryLatchWriteWritesThePins) {
+    for (int p = 0; p < 4; ++p) {
+        SCOPED_TRACE(Pins[p]);
+        std::vector<uint32_t> written;
+        host.writes.clear();
+        for (uint8_t latch : {0xFF, 0xFF, 0x3C, 0x3C, 0xFF})
+            host.ProgramWriteSfr(Latches[p], latch);
+        for (const auto &w : host.writes)
+            if (w.toVtr && w.target == host.VtrHandleOf(Pins[p])) written.push_back(w.value);
+        EXPECT_EQ(written, (std::vector<uint32_t>{0xFF, 0xFF, 0x3C, 0x3C, 0x3C}));
+    }
+}
+
 TEST_F(Ports, WithoutAToolkitTheErrorShowsNothingAndThePinStillFallsBack) {
     agsi::InstallDialogToolkit(nullptr);
     host.ProgramWriteSfr(P2, 0x00);

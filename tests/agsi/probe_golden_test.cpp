@@ -47,7 +47,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Golden{"ports_pins", "Esker"}, Golden{"timer2cc_compare", "Esker"},
                       Golden{"extint_entry", "Esker"}, Golden{"mdu_watchdog", "Esker"},
                       Golden{"mdu_watchdog_sync", "Esker"}, Golden{"extint_ccen", "Esker"},
-                      Golden{"extint_ccen", "Brenna"}, Golden{"extint_ccen", "Corrin"}),
+                      Golden{"extint_ccen", "Brenna"}, Golden{"extint_ccen", "Corrin"},
+                      Golden{"timer2cc_reset", "Esker"}, Golden{"watchdog_timed_reset", "Esker"},
+                      Golden{"accelerator_compare", "Esker"}),
     [](const auto &info) { return std::string(info.param.script) + "_" + info.param.build; });
 
 struct BadScript {

@@ -100,12 +100,22 @@ TEST_P(ResetOf, ReportsAFailedWriteButStillRunsToItsEnd) {
         EXPECT_EQ(host.Reset(), expectedResult);
         return host.Attempts("AgsiWriteSFR") + host.Attempts("AgsiWriteVTR") - before;
     };
+    host.writes.clear();
     const int all = writesOfOneReset(1);
+    // The latch writes' watches write the port pins first: those writes are the ports', not the reset's.
+    int portPinWrites = 0;
+    for (const auto &w : host.writes)
+        if (w.toVtr) {
+            const std::string name = host.FindVtr(w.target)->name;
+            if (name.rfind("PORT", 0) != 0 || name.size() != 5) break;
+            ++portPinWrites;
+        }
     for (const char *function : {"AgsiWriteSFR", "AgsiWriteVTR"}) {
         if (GetParam() == PluginBuild::Corrin && std::string(function) == "AgsiWriteVTR")
             continue; // writes none
         SCOPED_TRACE(function);
-        host.Refuse(function, host.Attempts(function) + 1);
+        const bool vtr = std::string(function) == "AgsiWriteVTR";
+        host.Refuse(function, host.Attempts(function) + 1 + (vtr ? portPinWrites : 0));
         EXPECT_EQ(writesOfOneReset(0), all);
         EXPECT_EQ(host.writes.back().target, 0xA8u);
     }
@@ -139,13 +149,15 @@ TEST(Reset, EskerWritesInItsOrder) {
             {0xF1, 0, 0x7F},    {0xF3, 0, 0xFF},    {0xF2, 0, 0x03},    {0xF2, 0, 0x01}, // I2C slave
             {0xE8, 0, 0x80},    {0xF8, 0, 0x80},    {0x91, 0, 0x80},    {0xA8, 0, 0x80}, // EA last
         });
-    // VTRs: the timers' pins, S0IN, UART0_OV, S1IN, UART1_OV, PORT_SPI, PORT_I2CM, PORT_I2CS, in that order.
+    // VTRs: the port pins as they were (each latch write writes its pins), the timers' pins, S0IN,
+    // UART0_OV, S1IN, UART1_OV, PORT_SPI, PORT_I2CM, PORT_I2CS, in that order.
     std::vector<std::pair<std::string, uint32_t>> vtrWrites;
     for (const auto &w : host.writes)
         if (w.toVtr) vtrWrites.emplace_back(host.FindVtr(w.target)->name, w.value);
     const std::vector<std::pair<std::string, uint32_t>> expected = {
-        {"PORT_T0", 0},  {"PORT_T1", 0},  {"S0IN", 0xFFFF}, {"UART0_OV", 0}, {"S1IN", 0xFFFF},
-        {"UART1_OV", 0}, {"PORT_SPI", 0}, {"PORT_I2CM", 0}, {"PORT_I2CS", 0}};
+        {"PORT0", 0xFF}, {"PORT1", 0xFF},  {"PORT2", 0xFF}, {"PORT3", 0xFF},  {"PORT_T0", 0},
+        {"PORT_T1", 0},  {"S0IN", 0xFFFF}, {"UART0_OV", 0}, {"S1IN", 0xFFFF}, {"UART1_OV", 0},
+        {"PORT_SPI", 0}, {"PORT_I2CM", 0}, {"PORT_I2CS", 0}};
     EXPECT_EQ(vtrWrites, expected);
 }
 

@@ -1,6 +1,7 @@
 // The 8052-style timer 2 on NOP code (one instruction = one clock period), in each build that has it:
 // reload and capture, the baud-rate generator's pulses, T2EX and T2 edges, and its host timer.
 #include "agsi/clock.h"
+#include "agsi/modeltime.h"
 #include "tests/agsi/modelhost.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,22 @@ TEST_P(Timer2, AutoReloadOutsideBaudRateModeSetsTf2AndPulsesChannel0EveryOverflo
     host.RunInstructions(2 * 16 * 12);
     EXPECT_EQ(BaudPulses(), 3);
     EXPECT_EQ(Count(), 0xFFF0u);
+}
+
+// A gap of 2^40 periods in baud-rate mode: channel 0 (mode 3, a frame every 176 timer 2 pulses) sends its
+// byte, and the host is not stalled: pulses past the first 65536 of the update are taken at once.
+TEST_P(Timer2, AGapOfAnyLengthInBaudRateModeSendsTheFrameUnderWay) {
+    constexpr uint32_t SCON0 = 0x98, SBUF0 = 0x99;
+    Load(0xFFFF, 0xFFFF); // an overflow at every increment
+    host.ProgramWriteSfr(SCON0, 0xC0);
+    host.ProgramWriteSfr(SBUF0, 0x5A);
+    host.ProgramWriteSfr(T2CON, TCLK | TR2);
+    host.writes.clear();
+    agsi::CycleCount += uint64_t{1} << 40;
+    Count();
+    EXPECT_EQ(BaudPulses(), 65536);
+    EXPECT_EQ(host.Sfr(SCON0) & 0x02, 0x02);
+    EXPECT_EQ(host.Vtr("S0OUT"), 0x5Au);
 }
 
 struct RateCase {

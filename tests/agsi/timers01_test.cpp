@@ -1,9 +1,12 @@
 // Timers 0 and 1 on NOP code (one instruction = one clock period): counting, flags, gate and counter
 // inputs, mode 3, the overflow pulses and the host timer.
 #include "agsi/clock.h"
+#include "agsi/timers01.h"
 #include "tests/agsi/modelhost.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -122,17 +125,81 @@ TEST_F(Timers, BothInMode3Timer1Holds) {
     EXPECT_EQ(host.ProgramReadSfr(TL0), 100);
 }
 
-TEST_F(Timers, AnyGapBetweenUpdatesCountsWithoutStallingTheHost) {
-    host.ProgramWriteSfr(CKCON, 0x17); // T1M: 4 periods
-    host.ProgramWriteSfr(TMOD, 0x20);
-    host.ProgramWriteSfr(TH1, 0xFF);
-    host.ProgramWriteSfr(TCON, 0x40);
-    agsi::CycleCount += uint64_t(1) << 33;
-    host.writes.clear();
-    host.recording = true;
-    host.ProgramReadSfr(TL1);
-    EXPECT_EQ(host.Sfr(TCON) & 0x80, 0x80);
-    EXPECT_EQ(Pulses("UART0_OV"), 65536);
+// Timer 1 in mode 2 reloading 0xFF overflows at every increment of 12 periods; serial channel 0 in mode 1
+// sends a byte in 320 of its pulses (every second one counts without SMOD0).
+class OverflowPulses : public Timers {
+  protected:
+    static constexpr uint32_t SCON0 = 0x98, SBUF0 = 0x99;
+    // From the reset: the timer running and the first byte under way.
+    void Start() {
+        ASSERT_EQ(host.HostReset(), 1u);
+        host.ProgramWriteSfr(SCON0, 0x40);
+        host.ProgramWriteSfr(TMOD, 0x20);
+        host.ProgramWriteSfr(TH1, 0xFF);
+        host.ProgramWriteSfr(TL1, 0xFF);
+        host.ProgramWriteSfr(TCON, 0x40);
+        host.ProgramWriteSfr(SBUF0, 0x41);
+        host.writes.clear();
+    }
+    // `overflows` overflows of timer 1 in one update.
+    void Overflow(uint64_t overflows) {
+        agsi::CycleCount += 12 * overflows;
+        host.ProgramReadSfr(TL1);
+    }
+    // The overflows, one per update, until a second byte is sent.
+    int OverflowsForTheNextByte() {
+        host.ProgramWriteSfr(SCON0, 0x40);
+        host.ProgramWriteSfr(SBUF0, 0x42);
+        int n = 0;
+        while (!(host.Sfr(SCON0) & 0x02) && n < 1000) {
+            Overflow(1);
+            ++n;
+        }
+        return n;
+    }
+};
+
+// Past the pulses written one by one (65536 an update), the rest leave the halving flag where as many
+// single pulses through the channel's watch leave it, so the next byte takes as many pulses after either.
+TEST_F(OverflowPulses, ManyInOneUpdateActAsOneByOne) {
+    for (const uint64_t overflows : {320u, 65536u, 65537u, 65856u, 1000001u}) {
+        SCOPED_TRACE(overflows);
+        int next[2] = {};
+        for (const bool inOneUpdate : {false, true}) {
+            Start();
+            if (inOneUpdate) {
+                Overflow(overflows);
+                EXPECT_EQ(Pulses("S0OUT"), 1);
+                EXPECT_EQ(Pulses("UART0_OV"), static_cast<int>(std::min<uint64_t>(overflows, 65536)));
+            } else {
+                host.recording = false; // a million pulses keep no history
+                for (uint64_t i = 0; i < overflows; ++i)
+                    agsi::Timer1Overflow();
+                host.recording = true;
+            }
+            EXPECT_EQ(host.Sfr(SCON0) & 0x02, 0x02);
+            next[inOneUpdate] = OverflowsForTheNextByte();
+        }
+        EXPECT_EQ(next[1], next[0]);
+        EXPECT_EQ(next[1], overflows % 2 ? 319 : 320);
+    }
+}
+
+// Gaps of 2^32 and 2^40 periods: the frame under way ends at its 320th pulse, the pulses past the first
+// 65536 are taken at once without stalling the host, and the halving flag is where 2^k / 12 pulses leave
+// it.
+TEST_F(OverflowPulses, AnyGapCountsEveryPulseWithoutStallingTheHost) {
+    for (const int k : {32, 40}) {
+        SCOPED_TRACE(k);
+        Start();
+        const uint64_t overflows = (uint64_t{1} << k) / 12;
+        Overflow(overflows);
+        EXPECT_EQ(host.Sfr(TCON) & 0x80, 0x80);
+        EXPECT_EQ(host.Sfr(SCON0) & 0x02, 0x02);
+        EXPECT_EQ(Pulses("S0OUT"), 1);
+        EXPECT_EQ(Pulses("UART0_OV"), 65536);
+        EXPECT_EQ(OverflowsForTheNextByte(), overflows % 2 ? 319 : 320);
+    }
 }
 
 TEST(TimersOptionH, NeverChangeARegister) {

@@ -44,12 +44,26 @@ TEST_F(Watchdog, UnprotectedWritesAreUndoneAndTimedOnesKept) {
     host.ProgramWriteSfr(TA, 0x55);
     host.ProgramWriteSfr(WDCON, 0);
     EXPECT_EQ(host.Sfr(WDCON), 0);
-    // 0xAA, a reset, then 0x55: the reset forgets the sequence.
+}
+
+// The reset clears the counters, TA, WDCON and CKCON: a timed-access sequence under way goes on.
+TEST_F(Watchdog, AResetKeepsATimedAccessSequenceUnderWay) {
+    // 0xAA, a reset, then 0x55: the sequence opens.
     host.ProgramWriteSfr(TA, 0xAA);
     EXPECT_EQ(host.HostReset(), 1u);
+    EXPECT_EQ(host.Sfr(TA), 0);
     host.ProgramWriteSfr(TA, 0x55);
     host.ProgramWriteSfr(WDCON, EWT);
+    EXPECT_EQ(host.Sfr(WDCON), EWT);
+    // 0xAA, 0x55, a reset: the reset's own WDCON write leaves the sequence open for the program.
+    host.ProgramWriteSfr(TA, 0xAA);
+    host.ProgramWriteSfr(TA, 0x55);
+    EXPECT_EQ(host.HostReset(), 1u);
     EXPECT_EQ(host.Sfr(WDCON), 0);
+    host.ProgramWriteSfr(WDCON, EWT);
+    EXPECT_EQ(host.Sfr(WDCON), EWT);
+    host.ProgramWriteSfr(WDCON, 0);
+    EXPECT_EQ(host.Sfr(WDCON), EWT) << "and for one write only";
 }
 
 TEST_F(Watchdog, TheTimeOutKeepsWdconBits7To4) {
@@ -168,6 +182,20 @@ TEST_P(WatchdogReset, WdifAtTheTimeOutAndResetAfter512MorePeriods) {
     for (int i = 0; i < 14; ++i)
         Skip(10000);
     EXPECT_EQ(resets, 1);
+    EXPECT_EQ(host.Sfr(WDCON) & WDIF, WDIF);
+}
+
+// After the watchdog's reset the count goes on from the reset, with no write of WDCON: instructions alone
+// reach the next time-out.
+TEST_P(WatchdogReset, TheCountGoesOnFromTheResetWithoutAnyWrite) {
+    reEnable = false;
+    Timed(EWT);
+    Skip(131000);
+    host.RunInstructions(584);
+    ASSERT_EQ(resets, 1);
+    host.RunInstructions(131071);
+    EXPECT_EQ(host.Sfr(WDCON) & WDIF, 0);
+    host.RunInstructions(1);
     EXPECT_EQ(host.Sfr(WDCON) & WDIF, WDIF);
 }
 

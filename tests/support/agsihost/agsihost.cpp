@@ -229,7 +229,7 @@ int AgsiTestHost::SetWatchOnSFR(uint32_t sfr, AgsiCallback callback, uint32_t ac
     sfrWatchIndex_[sfr].push_back(watches.size());
     watches.push_back({false, sfr, callback, access});
     registrations.push_back("watch sfr " + Hex(sfr) + " " + AccessText(access));
-    return 1;
+    return watchAnswer;
 }
 
 int AgsiTestHost::SetWatchOnVTR(AgsiHandle vtr, AgsiCallback callback, uint32_t access) {
@@ -241,7 +241,7 @@ int AgsiTestHost::SetWatchOnVTR(AgsiHandle vtr, AgsiCallback callback, uint32_t 
     vtrWatchIndex_[static_cast<uint32_t>(vtr)].push_back(watches.size());
     watches.push_back({true, static_cast<uint32_t>(vtr), callback, access});
     registrations.push_back("watch vtr " + FindVtr(vtr)->name + " " + AccessText(access));
-    return 1;
+    return watchAnswer;
 }
 
 AgsiHandle AgsiTestHost::CreateTimer(AgsiCallback callback) {

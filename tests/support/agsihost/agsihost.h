@@ -119,6 +119,8 @@ class AgsiTestHost : public AgsiHostInterface {
     std::string loadError;
 
     int watchDepthLimit = 16;
+    // What the host answers for a watch it has set: any non-zero value means accepted to a host.
+    int watchAnswer = 1;
     uint32_t programCounter = 0;
     uint32_t inInterrupt = 0;
     uint32_t externalClockRate = 12000000;
