@@ -234,6 +234,9 @@ void HardwareStepLoop() {
     if (DebugCommand == DC_STOP) target::Halt();
 }
 
+// Each step of a run is the mark, the step and the breakpoint test. What cannot change at every step (a
+// Stop request, the project closing, the bound) is looked at once per stretch of RefreshInstructions, at
+// the view refresh: a Stop ends the run within one stretch.
 void SimRun() {
     // Instructions the run may still execute. The refresh countdown also counts down to the bound, so
     // the loop stays as cheap as without the refresh and the bound.
@@ -243,10 +246,10 @@ void SimRun() {
     // The peripherals catch up only when something can see them; the scope's end brings them up to date.
     PeriphScheduleScope scheduled;
     NoteCodeBreakpoints();
-    do {
+    while (true) {
         MarkExecuted(CpuState.Pc);
         simcore::SimStepInLoop();
-        if (--refreshCountdown == 0) {
+        if (--refreshCountdown == 0) [[unlikely]] {
             CatchUpPeripherals();
             ShowAccessMarks();
             // A window may have written an SFR of the interrupt decision meanwhile.
@@ -255,10 +258,12 @@ void SimRun() {
             left -= static_cast<uint64_t>(stretch);
             // The bound ends the run as a Stop does.
             if (left == 0) DebugCommand = DC_STOP;
+            if (CommandMustEnd()) break;
             stretch = static_cast<int>(std::min<uint64_t>(RefreshInstructions, left));
             refreshCountdown = stretch;
         }
-    } while (!ReachedBreakpointOrEnd());
+        if (SimBreakpointHit()) break;
+    }
     ShowAccessMarks();
 }
 
@@ -357,10 +362,8 @@ void StopAndJoinCommands() {
     TargetRunning = false;
 }
 
-void MarkExecuted(uint32_t address) {
-    if (address < ExecutedMarks.size()) ExecutedMarks[address] = 1;
-    if (ProjectSettings.Banking == 1 && address < BankTable.AllBanksFlags.size() &&
-        BankTable.AllBanksFlags[address] == 1) {
+void MarkExecutedInBanks(uint32_t address) {
+    if (address < BankTable.AllBanksFlags.size() && BankTable.AllBanksFlags[address] == 1) {
         for (auto &marks : BankTable.BankExecutedMarks) {
             if (address < marks.size()) marks[address] = 1;
         }

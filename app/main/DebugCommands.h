@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "app/main/SourceDebug.h"
+#include "app/model/vars.h"
 
 enum DebugCommandType : uint8_t {
     DC_SKIP_LINE = 0,
@@ -73,7 +74,14 @@ void ResetTarget();
 void StatusPollTick();
 
 // Command-thread routines; the walks of stepping by source line drive them.
-void MarkExecuted(uint32_t address);
+// Marks `address` executed, in a banked project also in every bank where the address is common to all
+// banks. Inline: a run marks at every step.
+void MarkExecutedInBanks(uint32_t address);
+inline void MarkExecuted(uint32_t address) {
+    if (address < ExecutedMarks.size()) ExecutedMarks[address] = 1;
+    if (ProjectSettings.Banking == 1) [[unlikely]]
+        MarkExecutedInBanks(address);
+}
 void StepOnce();
 void RunTo();
 void GoToAddress(uint32_t address);

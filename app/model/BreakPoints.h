@@ -122,14 +122,8 @@ void ResetBreakpointUnit();
 // The part of the test for the run-to address, the data tables and the hardware code breakpoint.
 bool RareBreakpointHit(uint32_t pc);
 
-// Inline, with the rest out of line: it runs after every step of a run, and in a simulator project
-// without breakpoints and run-to address it is one test of a word; with code breakpoints only, the
-// flag at Pc besides.
-inline bool CheckBreakpointHit() {
-    // The target type joins the word here: the project reader and the tests set it directly.
-    const uint32_t rare = (RareStepFlags.load(std::memory_order_relaxed) &
-                           (RARE_CODE_BREAKPOINTS | RARE_RUN_TO | RARE_DATA_BREAKPOINTS)) |
-                          ProjectSettings.TargetType;
+// The test after `rare`, the breakpoint bits of the word joined with the target type.
+inline bool BreakpointHitBy(uint32_t rare) {
     if (rare == 0) [[likely]]
         return false;
     const uint32_t pc = CpuState.Pc;
@@ -137,4 +131,20 @@ inline bool CheckBreakpointHit() {
                LoadCodeBreakpointFlag(SoftwareBreakpoints[pc]) == 1;
     if (rare & ~uint32_t{RARE_CODE_BREAKPOINTS}) hit |= RareBreakpointHit(pc);
     return hit;
+}
+
+// Inline, with the rest out of line: it runs after every step of a run, and in a simulator project
+// without breakpoints and run-to address it is one test of a word; with code breakpoints only, the
+// flag at Pc besides.
+inline bool CheckBreakpointHit() {
+    // The target type joins the word here: the project reader and the tests set it directly.
+    return BreakpointHitBy((RareStepFlags.load(std::memory_order_relaxed) &
+                            (RARE_CODE_BREAKPOINTS | RARE_RUN_TO | RARE_DATA_BREAKPOINTS)) |
+                           ProjectSettings.TargetType);
+}
+
+// CheckBreakpointHit in a simulator run, where the target type is known to be 0.
+inline bool SimBreakpointHit() {
+    return BreakpointHitBy(RareStepFlags.load(std::memory_order_relaxed) &
+                           (RARE_CODE_BREAKPOINTS | RARE_RUN_TO | RARE_DATA_BREAKPOINTS));
 }

@@ -1,20 +1,18 @@
-// Speed of the command thread's run loop (per instruction: mark the address executed, then one
-// simulator step) on a CPU-bound SDCC program, with no peripheral enabled, beside the same loop
-// with the countdown to the view refresh that a run has (every entry off, as after start).
-// items_per_second is simulated instructions per second.
+// Speed of the debugger's Run (`SimRun`, started as F5 starts it: `StartDebugCommand(DC_RUN)`, on its
+// command thread) on a CPU-bound SDCC program with no peripheral enabled, from the reset to a code
+// breakpoint at its done() loop, as a user sets one. The argument is the core: 0 Garret, 1 Arvel.
+// items_per_second is simulated instructions per second of the process's CPU time.
 #include <benchmark/benchmark.h>
 
-#include "app/main/AutoRefresh.h"
-
+#include "app/main/DebugCommands.h"
+#include "app/model/BreakPoints.h"
 #include "app/model/BuiltinCore.h"
 #include "app/model/GlobalReset.h"
 #include "app/model/hexfile.h"
-#include "app/model/periphschedule.h"
 #include "app/model/sim.h"
-#include "app/model/simstep.h"
-#include "app/model/steploop.h"
 #include "app/model/vars.h"
 #include "tests/diff/sdcc_map.h"
+#include "tests/support/runstate/debug_command.h"
 
 #include <string>
 
@@ -22,10 +20,7 @@ namespace {
 
 const std::string kProgram = std::string(VEXO_FIXTURE_DIR) + "/sieve_long";
 
-// The run loop refreshes the views every this many instructions.
-constexpr int RefreshInstructions = 10000;
-
-template <bool WithRefresh> void RunLoopToDone(benchmark::State &state) {
+void RunToDone(benchmark::State &state) {
     auto map = vexo::difftest::SdccMap::Read(kProgram + ".map");
     auto done = map ? map->Symbol("_done") : std::nullopt;
     if (!done) {
@@ -39,23 +34,16 @@ template <bool WithRefresh> void RunLoopToDone(benchmark::State &state) {
         return;
     }
     ExecutedMarks.resize(CodeMemory.size());
+    SoftwareBreakpoints.resize(CodeMemory.size());
     ApplyBuiltinCore();
+    SetCodeBreakpointFlag(SoftwareBreakpoints, *done, true);
 
-    // As in a run of the debugger, which decides on interrupts only when the decision may change.
-    PeriphScheduleScope scheduled;
     uint64_t instructions = 0;
     for (auto _ : state) {
         SimReset();
-        int refreshCountdown = RefreshInstructions;
-        while (CpuState.Pc != *done) {
-            if (CpuState.Pc < ExecutedMarks.size()) ExecutedMarks[CpuState.Pc] = 1;
-            simcore::SimStepInLoop();
-            if constexpr (WithRefresh) {
-                if (--refreshCountdown == 0) {
-                    refreshCountdown = RefreshInstructions;
-                    RunRefresh();
-                }
-            }
+        if (!runstate::RunDebugCommand(DC_RUN) || CpuState.Pc != *done) {
+            state.SkipWithError("the run did not stop at done()");
+            return;
         }
         instructions += InstructionCycles;
     }
@@ -64,7 +52,10 @@ template <bool WithRefresh> void RunLoopToDone(benchmark::State &state) {
 }
 
 // SDCC's mcs51 code has 16-bit addresses, so only the 16-bit cores run it.
-BENCHMARK(RunLoopToDone<false>)->Arg(ARCH_GARRET)->Arg(ARCH_ARVEL)->Unit(benchmark::kMillisecond);
-BENCHMARK(RunLoopToDone<true>)->Arg(ARCH_GARRET)->Arg(ARCH_ARVEL)->Unit(benchmark::kMillisecond);
+BENCHMARK(RunToDone)
+    ->Arg(ARCH_GARRET)
+    ->Arg(ARCH_ARVEL)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "app/debuginfo/DebugInfo.h"
 #include "app/main/BreakpointFile.h"
@@ -240,6 +241,31 @@ TEST_F(LifeCycleTest, RunStopsAtASoftwareBreakpointAndStopEndsARun) {
     EXPECT_FALSE(CommandRunning());
     StopCommand(); // with nothing running
     EXPECT_FALSE(CommandRunning());
+}
+
+// With a breakpoint on every instruction, each Run executes one instruction and stops at the next: the
+// stops are the single steps, in order.
+TEST_F(LifeCycleTest, WithABreakpointOnEveryInstructionEachRunStopsAtTheNext) {
+    Open();
+    ResetTarget();
+    std::vector<uint32_t> stepped;
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_TRUE(StartDebugCommand(DC_STEP_INTO));
+        Finish();
+        stepped.push_back(CpuState.Pc);
+    }
+    ResetTarget();
+    for (uint32_t address = 0; address < SoftwareBreakpoints.size(); ++address)
+        SetCodeBreakpointFlag(SoftwareBreakpoints, address, true);
+    std::vector<uint32_t> stops;
+    for (int i = 0; i < 300; ++i) {
+        const uint64_t before = InstructionCycles;
+        RunCommand();
+        Finish();
+        ASSERT_EQ(InstructionCycles, before + 1) << "run " << i;
+        stops.push_back(CpuState.Pc);
+    }
+    EXPECT_EQ(stops, stepped);
 }
 
 TEST_F(LifeCycleTest, CloseDuringARunJoinsTheThreadAndIgnoresItsHandOver) {

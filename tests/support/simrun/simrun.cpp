@@ -89,6 +89,7 @@
 #include "app/model/vars.h"
 #include "platform/main_thread.h"
 #include "platform/messages.h"
+#include "tests/support/runstate/debug_command.h"
 #include "tests/support/runstate/run_state.h"
 #include "tests/support/runstate/sim_project.h"
 #include "tests/support/simrun/simrun_watch.h"
@@ -458,19 +459,8 @@ const char *RunLoop(const Options &options, uint64_t &steps) {
     const std::vector<BooleanTableType *> untilTables =
         options.until ? AddBreakpoint(*options.until) : std::vector<BooleanTableType *>{};
     SetSimRunBound(options.maxSteps);
-    // A loaded image runs as the program of an open project.
-    ProjectSettings.ProjectOpen = 1;
-    SetProjectReady(true);
     const uint64_t start = InstructionCycles;
-    bool started = false;
-    {
-        platform::MainThreadPump pump;
-        started = StartDebugCommand(DC_RUN);
-        while (CommandRunning())
-            pump.RunOne();
-        StopAndJoinCommands();
-    }
-    if (!started) return nullptr;
+    if (!runstate::RunDebugCommand(DC_RUN)) return nullptr;
     steps = InstructionCycles - start;
     if (options.until) TakeAwayBreakpoint(untilTables, *options.until);
     // As after a step of the step loop: a breakpoint before --until, --until before the bound.
