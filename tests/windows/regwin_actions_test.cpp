@@ -373,7 +373,8 @@ const ActionCase Cases[] = {
      {{0xFF, 0x21}},
      {"write 0xFF"},
      {"Sfr"}},
-    {"Md3Rejected", RW_MDU, Kind::Edit, "MD3_Edit", "300", {{0xFC, 0x07}}, {{0xFC, 0x07}}, {}, {}},
+    // A rejected entry stores the value shown before, and writes it: the MDU counts the write.
+    {"Md3Rejected", RW_MDU, Kind::Edit, "MD3_Edit", "300", {{0xFC, 0x07}}, {{0xFC, 0x07}}, {"write 0xFC"}, {"Sfr"}},
     {"Timer2Reload",
      RW_TIMER2,
      Kind::Combo,
