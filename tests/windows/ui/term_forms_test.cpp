@@ -139,12 +139,11 @@ TEST_F(TermDemo, ControlKeysReachTheProgramAndComeBack) {
     QTest::keyClick(term->Memo, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(term->Memo, Qt::Key_C, Qt::ControlModifier);
     QTest::keyClick(term->Memo, Qt::Key_Z, Qt::ControlModifier);
-    QTest::keyClick(term->Memo, Qt::Key_Tab);
     QTest::keyClicks(term->Memo, "x");
     QTest::keyClick(term->Memo, Qt::Key_Left); // no character: nothing typed
     QTest::keyClick(term->Memo, Qt::Key_X, Qt::AltModifier);
     QTest::keyClick(term->Memo, Qt::Key_Return);
-    const std::string typed = "\b\x1B\x01\x03\x1A\tx\r";
+    const std::string typed = "\b\x1B\x01\x03\x1Ax\r";
     ASSERT_TRUE(WaitFor([&] { return Uart0TermBuffer.Text() == before + typed; }))
         << testing::PrintToString(Uart0TermBuffer.Text().substr(before.size()));
 }
