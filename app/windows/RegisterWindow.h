@@ -46,7 +46,7 @@ struct RegisterEdit {
     std::string Caption; // its label
     ValueEdit Edit;
     ValueMark Mark = ValueMark::Black;
-    uint8_t Painted = 0; // the value the window's last refresh put into the edit
+    uint8_t Painted = 0;      // the value the window's last refresh put into the edit
     bool Pin = false;         // one of the pin controls, hidden in hardware projects
     bool DisplayOnly = false; // a double-click never makes it editable
 };

@@ -201,7 +201,8 @@ void XramWindow::SelectCell(int row, int col) {
 }
 
 std::optional<uint32_t> XramWindow::SelectedAddress() const {
-    const std::optional<uint32_t> offset = IndexOfCell(XramSelRow, XramSelCol, geometry_.DataColumns, 0x10000);
+    const std::optional<uint32_t> offset =
+        IndexOfCell(XramSelRow, XramSelCol, geometry_.DataColumns, 0x10000);
     if (!offset) return std::nullopt;
     return Source().Address(*offset);
 }

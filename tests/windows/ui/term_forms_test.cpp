@@ -276,7 +276,8 @@ TEST_F(TermBridge, EveryByteTypedOrArrivingInBothTerminals) {
     for (uint8_t target : {0, 1}) {
         for (int channel : {0, 1}) {
             for (bool connect : {false, true}) {
-                SCOPED_TRACE(std::to_string(target) + " " + std::to_string(channel) + " " + std::to_string(connect));
+                SCOPED_TRACE(std::to_string(target) + " " + std::to_string(channel) + " " +
+                             std::to_string(connect));
                 ProjectSettings.TargetType = target;
                 Uart0RxQueue.Clear();
                 Uart1RxQueue.Clear();
