@@ -355,12 +355,13 @@ void TUartMemoForm::SetttingsItemClick() {
 bool TUartMemoForm::MemoKeyPress(QKeyEvent *event) {
     const QByteArray bytes = TypedBytes(*event);
     if (bytes.isEmpty()) return false; // no character: the memo moves, selects or copies
-    for (const char byte : bytes)
-        TypeChar(static_cast<uint8_t>(byte));
-    // Ctrl+C is the byte 3 and, as in any edit, a copy of the selection.
+    // Ctrl+C is the byte 3 and, as in any edit, a copy of the selection (before typing moves the
+    // caret to the end).
     if ((event->modifiers() & Qt::ControlModifier) && event->key() == Qt::Key_C &&
         Memo->textCursor().hasSelection())
         Memo->copy();
+    for (const char byte : bytes)
+        TypeChar(static_cast<uint8_t>(byte));
     return true;
 }
 

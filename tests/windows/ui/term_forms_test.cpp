@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QMdiArea>
@@ -261,6 +263,16 @@ TEST_F(TermBridge, ConnectReceivesTypesAndDisconnects) {
     EXPECT_EQ(Received(6), "A\r\b\x1B\x03\x1A");
     EXPECT_EQ(Queued(Uart0RxQueue), "qA\r\b\x1B\x03\x1A");
     EXPECT_EQ(Shown(&term), "hi\n"); // nothing typed is shown
+
+    // Ctrl+C with a selection copies it as well.
+    QTextCursor selection = term.Memo->textCursor();
+    selection.setPosition(0);
+    selection.setPosition(2, QTextCursor::KeepAnchor);
+    term.Memo->setTextCursor(selection);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(term.Memo, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(Received(1), "\x03");
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "hi");
 
     term.DisconnectItemClick();
     EXPECT_EQ(Panel(&term, 0), "Status: disconnected");
