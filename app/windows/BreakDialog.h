@@ -37,6 +37,8 @@ class BreakDialog {
     void Ok();
 
     CheckBoxState CodeEnable;
+    // Each edit keeps its own last valid entry: with one shared entry, an edit that starts editable
+    // could bring back the value of another edit.
     ValueEdit CodeAddress;
     BreakpointGroup Idm;
     BreakpointGroup Sfr;

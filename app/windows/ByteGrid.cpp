@@ -94,16 +94,16 @@ std::optional<uint32_t> ByteGrid::SelectedAddress() const {
 std::optional<int> ByteGrid::ShowLocation(uint32_t address, uint32_t length) {
     const int n = geometry_.DataColumns;
     const int k = viewport_.VisibleDataColumns * viewport_.VisibleRows;
-    const uint32_t first = std::min((address - kind_.Source.Base()) & 0xFF, kind_.Source.Count() - 1);
-    const uint32_t last = first + (length > 0 ? length - 1 : 0);
-    const auto visible = [&](uint32_t index) {
-        const int row = RowOfIndex(index, n);
-        return row >= viewport_.TopRow && row < viewport_.TopRow + viewport_.VisibleRows;
-    };
+    // A byte address below the SFRs (a bit variable's) lies past the SFR window's end: its last row.
+    const uint32_t offset = address - kind_.Source.Base();
+    const uint32_t first = std::min(offset & 0xFF, kind_.Source.Count() - 1);
+    const int row = RowOfIndex(first, n);
     std::optional<int> scroll;
-    // The range is brought into view whenever it is not in view (not only past the first screen).
-    if (k > 0 && (!visible(first) || !visible(std::min(last, kind_.Source.Count() - 1)))) {
-        scroll = RowOfIndex(first, n);
+    if (k > 0 && offset >= uint32_t(k)) scroll = row;
+    // A range within the first screen is brought back into view when the grid is scrolled down past
+    // it: otherwise the blue range would be out of sight.
+    if (k > 0 && row < viewport_.TopRow) scroll = row;
+    if (scroll) {
         viewport_.TopRow = *scroll;
         if (ScrollToRow) ScrollToRow(*scroll);
     }

@@ -66,8 +66,9 @@ class ByteGrid {
     // The address of the selected cell; nothing before a selection or on a cell past the end.
     std::optional<uint32_t> SelectedAddress() const;
 
-    // ShowLocation: marks the range blue; the row to scroll to the top when the range is not
-    // in view (the viewport is taken as scrolled there).
+    // ShowLocation: marks the range blue; the row to scroll to the top when the range starts past
+    // the first screen, or within it while the grid is scrolled down past it (the viewport is
+    // taken as scrolled there).
     std::optional<int> ShowLocation(uint32_t address, uint32_t length);
 
     // The double-click and "Edit..": the address for a new editor, unless one is open or the

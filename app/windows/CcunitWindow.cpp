@@ -41,8 +41,11 @@ CcunitChannelTable::CcunitChannelTable()
             {names[bit], names[bit], &SfrAddrCCEN, uint8_t(bit), "CCEN." + std::to_string(bit), true, Own});
     ChannelTable.Bits.push_back({"T2CM", "T2CM", &SfrAddrT2CON, 2, "", false, WithTimer2});
     ChannelTable.Bits.push_back({"I3FR", "I3FR", &SfrAddrT2CON, 6, "", false, WithTimer2});
+    for (TableEdit &edit : ChannelTable.Edits)
+        edit.MaxLength = 0; // no limit on what is typed
     ChannelTable.Finishes = false;
     ChannelTable.NoteHints = true;
+    ChannelTable.MarkPainted = true;
 }
 
 CcunitWindow::CcunitWindow() : TableWindow(ChannelTable) {

@@ -192,6 +192,7 @@ bool CellEditor::Ok() {
     // The software breakpoint goes first, though the value comes first to the user: it is the one
     // step a full table refuses, and a refused OK must store nothing.
     if (!StoreSoftBreakpoint()) {
+        // Said, not dropped: a breakpoint silently left out would be taken for one that is set.
         platform::ShowMessage("Data breakpoint",
                               "The table of data breakpoints of this memory is full (" +
                                   std::to_string(MaxDataBreakpoints) + " entries). Remove one first.",

@@ -10,13 +10,15 @@ IntWinGlobalsType IntWinGlobals;
 
 namespace {
 
-const GlobalResetEntry Reset{[] { RestoreStart(IntWinGlobals); }};
+// The selected row outlives every window and project: only a program start resets it.
+const GlobalResetEntry Reset{[] { RestoreStart(IntWinGlobals); }, GlobalResetKind::Program};
 
 bool Resolves(uint8_t sfr, uint8_t bit) {
     return sfr >= 0x80 && bit < 8;
 }
 
-// The bit as "0" or "1", "?" when it does not resolve.
+// The bit as "0" or "1". "?" when it does not resolve (a core description without that SFR or
+// bit): a digit there would show a value that no register holds.
 std::string BitText(const std::string &name, uint8_t sfr, uint8_t bit) {
     const std::string digit = !Resolves(sfr, bit) ? "?" : (SfrValue(sfr) >> bit & 1) ? "1" : "0";
     return " " + name + "=" + digit + " ";
@@ -38,9 +40,10 @@ IntWindow::IntWindow() : RegisterWindow(RW_INT) {
     Boxes.emplace_back("EnableCheckBox");
     Boxes.emplace_back("PriorityCheckBox");
     Cells.resize(std::max<size_t>(CpuState.Interrupts.size(), 1));
-    // The grid highlights the source the boxes act on.
-    if (Source(IntSelectedRow) == nullptr) IntSelectedRow = 1;
-    HighlightedRow = IntSelectedRow;
+    // The grid highlights the remembered source, not the first one: a highlight on another row
+    // than the source the boxes act on would invite clicks on the wrong bits. A remembered row
+    // without a source keeps the first row highlighted and acts on nothing.
+    HighlightedRow = Source(IntSelectedRow) != nullptr ? IntSelectedRow : 1;
     ResetUpdate();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // "Interrupts Configuration System": a grid of the core's interrupt sources (name, vector and the
 // request, enable and priority bits) and, below it, EA and the three bits of the selected source.
-// A bit whose SFR did not resolve shows "?" and its box acts on nothing. Boxes: EA, request,
-// enable, priority.
+// A bit whose SFR did not resolve shows "?" and its box acts on nothing; so do the three boxes
+// while the remembered row holds no source. Boxes: EA, request, enable, priority.
 
 #include <vector>
 
@@ -40,7 +40,6 @@ class IntWindow : public RegisterWindow {
     void SelectRow(int row);
     void ClickBox(size_t box, bool checked) override;
     std::string EnterTarget(size_t) const override { return ""; }
-    uint8_t EditAddress(size_t) const override { return 0; }
 
     // Rows below the heading: one per source, one empty row without sources.
     std::vector<std::array<IntCell, Columns>> Cells;

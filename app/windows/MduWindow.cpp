@@ -29,7 +29,9 @@ RegisterTable MakeMduTable() {
     for (int bit = 4; bit >= 0; --bit)
         bitRows.push_back(
             {"Shift" + std::to_string(bit), "", arcon, uint8_t(bit), "Shift counter bits.", false, bits});
-    return RegisterTable{RW_MDU, false, true, editRows, bitRows, {}, {}};
+    RegisterTable table{RW_MDU, false, true, editRows, bitRows, {}, {}};
+    table.WriteAfterRefresh = true;
+    return table;
 }
 
 } // namespace

@@ -116,7 +116,7 @@ void PortWindow::ClickLatch(int bit, bool checked) {
     SetSfrValue(address, uint8_t(checked ? SfrValue(address) | mask : SfrValue(address) & ~mask));
     CheckUpdate();
     TextUpdate();
-    // Every latch bit repaints the SFR map, bit 7 as the others.
+    // Bit 7 repaints the SFR map as bits 0..6 do: otherwise the map would show a stale latch.
     RefreshWindows({RW_SFR});
     WriteThrough(address, false);
 }

@@ -20,7 +20,6 @@ class PortWindow : public RegisterWindow {
     void ResetUpdate() override;
     void ClickBox(size_t box, bool checked) override;
     std::string EnterTarget(size_t edit) const override;
-    uint8_t EditAddress(size_t) const override { return Address(); }
 
     // Sets the sixteen boxes from the registers.
     void CheckUpdate();

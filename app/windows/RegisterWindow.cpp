@@ -82,12 +82,9 @@ void RegisterWindow::LeaveEdit(size_t edit) {
     if (edit >= Edits.size()) return;
     ValueEdit &value = Edits[edit].Edit;
     if (value.IsReadOnly()) return;
-    const bool accepted = ValueInRange(value.Text(), 255).has_value();
     value.Leave();
     Edits[edit].Mark = ValueMark::WindowText;
-    // A rejected entry only brings the text back: storing the old value again could overwrite
-    // what the program wrote meanwhile.
-    if (accepted) StoreEdit(edit, uint8_t(value.Value()));
+    StoreEdit(edit, uint8_t(value.Value()));
     Changed();
 }
 

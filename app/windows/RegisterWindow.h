@@ -39,12 +39,14 @@ using RefreshList = std::vector<RegWinId>;
 enum class ValueMark : uint8_t { WindowText, Black, Red };
 
 struct RegisterEdit {
-    RegisterEdit(std::string name, std::string caption, bool pin = false)
-        : Name(std::move(name)), Caption(std::move(caption)), Pin(pin) {}
+    // `maxLength` 0: no limit on what the user types.
+    RegisterEdit(std::string name, std::string caption, bool pin = false, int maxLength = 4)
+        : Name(std::move(name)), Caption(std::move(caption)), Edit(255, 2, maxLength), Pin(pin) {}
     std::string Name;    // "TCON_Edit"
     std::string Caption; // its label
-    ValueEdit Edit{255, 2, 4};
+    ValueEdit Edit;
     ValueMark Mark = ValueMark::Black;
+    uint8_t Painted = 0;      // the value the window's last refresh put into the edit
     bool Pin = false;         // one of the pin controls, hidden in hardware projects
     bool DisplayOnly = false; // a double-click never makes it editable
 };
@@ -114,13 +116,11 @@ class RegisterWindow {
     virtual void ChooseCombo(size_t, int) {}
     void DoubleClickEdit(size_t edit);
     void TypeEdit(size_t edit, const std::string &text);
-    // The focus left the edit: an accepted entry is stored and acts, a rejected one only brings
-    // the shown value back.
+    // The focus left the edit: the accepted entry, or for a rejected one the value the edit showed
+    // before, is stored and acts (written to the target in a hardware project).
     void LeaveEdit(size_t edit);
     // Enter in the edit: the name of the control that takes the focus.
     virtual std::string EnterTarget(size_t edit) const = 0;
-    // The SFR an edit shows (its data breakpoint's address).
-    virtual uint8_t EditAddress(size_t edit) const = 0;
 
     std::vector<RegisterEdit> Edits;
     std::vector<RegisterBox> Boxes;
@@ -142,8 +142,8 @@ class RegisterWindow {
     RegWinId id_;
 };
 
-// The timer 2 item opens the compare/capture variant whenever the core enables TIMER2CC: the
-// unit the simulator runs then.
+// The timer 2 item opens the compare/capture variant whenever the core enables TIMER2CC, the unit
+// the simulator runs then: the window never shows the registers of a timer that does not run.
 bool Timer2ccWindowInUse();
 
 // The SFR value at the address; 0 for an address below the SFR space.

@@ -4,7 +4,7 @@
 
 TableWindow::TableWindow(const RegisterTable &table) : RegisterWindow(table.Id), table_(table) {
     for (const TableEdit &edit : table.Edits) {
-        Edits.emplace_back(edit.Name, edit.Caption);
+        Edits.emplace_back(edit.Name, edit.Caption, false, edit.MaxLength);
         Edits.back().DisplayOnly = edit.DisplayOnly;
     }
     for (const TableBit &bit : table.Bits) {
@@ -12,11 +12,13 @@ TableWindow::TableWindow(const RegisterTable &table) : RegisterWindow(table.Id),
         if (table.NoteHints && hint == bit.Hint) hint.clear();
         Boxes.emplace_back(bit.Name, bit.Caption, hint);
     }
-    // The pin boxes show the levels the core uses.
+    // The pin boxes open at the levels the core uses, so that no box contradicts the level it counts
+    // and gates by.
     for (const TablePin &pin : table.Pins)
         Boxes.emplace_back(pin.Name, pin.Caption, "", CpuState.PinLevels[pin.Pin] != 0, true);
     for (const TableCombo &combo : table.Combos)
         Combos.push_back({combo.Name, combo.Items});
+    if (table.RunUpdateOnCreate) Update(true);
 }
 
 void TableWindow::Update(bool mark) {
@@ -26,12 +28,10 @@ void TableWindow::Update(bool mark) {
         const TableEdit &spec = table_.Edits[i];
         RegisterEdit &edit = Edits[i];
         const uint8_t value = SfrValue(*spec.Sfr);
-        if (!spec.Marked) {
-            edit.Edit.Show(value);
-            continue;
-        }
-        const bool changed = edit.Edit.Value() != value;
+        const bool changed = (table_.MarkPainted ? edit.Painted : edit.Edit.Value()) != value;
         edit.Edit.Show(value);
+        edit.Painted = value;
+        if (!spec.Marked) continue;
         edit.Mark = (mark || spec.MarkOnReset) && changed ? ValueMark::Red : ValueMark::Black;
     }
     for (size_t i = 0; i < table_.Bits.size(); ++i) {
@@ -53,9 +53,10 @@ void TableWindow::FormActivate() {
 }
 
 void TableWindow::Act(uint8_t address, const RefreshList &refresh) {
-    WriteThrough(address, table_.ReadBack);
+    if (!table_.WriteAfterRefresh) WriteThrough(address, table_.ReadBack);
     Changed();
     RefreshWindows(refresh);
+    if (table_.WriteAfterRefresh) WriteThrough(address, table_.ReadBack);
 }
 
 void TableWindow::ClickBox(size_t box, bool checked) {

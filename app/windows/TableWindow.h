@@ -17,6 +17,7 @@ struct TableEdit {
     std::string Next;         // Enter moves the focus here
     bool DisplayOnly = false; // never editable
     bool MarkOnReset = false; // ResetUpdate paints a changed value red as well
+    int MaxLength = 4;        // characters the user may type; 0 for no limit
 };
 
 struct TableBit {
@@ -57,6 +58,11 @@ struct RegisterTable {
     std::vector<TablePin> Pins;
     bool Finishes = true;   // a refresh ends an edit in progress; else it replaces the text only
     bool NoteHints = false; // a bit hint is its text and the bit's note, or empty without a note
+    // A refresh paints an edit red when its register differs from the value the last refresh put
+    // into it; else when it differs from what the edit shows (an accepted entry counts as shown).
+    bool MarkPainted = false;
+    bool RunUpdateOnCreate = false; // creation runs RunUpdate (before the first activation)
+    bool WriteAfterRefresh = false; // a user change repaints the windows first, then goes to the target
 };
 
 // Boxes are the table's bits, then its pins.
@@ -70,7 +76,6 @@ class TableWindow : public RegisterWindow {
     void ClickBox(size_t box, bool checked) override;
     void ChooseCombo(size_t combo, int index) override;
     std::string EnterTarget(size_t edit) const override;
-    uint8_t EditAddress(size_t edit) const override { return *table_.Edits.at(edit).Sfr; }
 
     const RegisterTable &Table() const { return table_; }
 

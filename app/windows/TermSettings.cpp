@@ -65,6 +65,8 @@ std::string TermPortText(const TerminalSettingsType &s) {
 std::array<std::string, 2> TermStatusTexts(uint8_t targetType, TermPortState state,
                                            const TerminalSettingsType &settings) {
     if (targetType != 1) return {"", ""};
+    // "write blocked": a port that takes nothing (no handshake from the far end) shows why keys
+    // are refused instead of claiming a working connection.
     const char *status = state == TermPortState::Connected      ? "Status: connected"
                          : state == TermPortState::WriteBlocked ? "Status: write blocked"
                                                                 : "Status: disconnected";
@@ -76,9 +78,13 @@ TermMenuStates TermMenuPopupStates(uint8_t targetType, bool connected) {
     return {true, !connected, connected, !connected};
 }
 
-TermKeyRoute TermRouteKey(uint8_t targetType, bool connected, std::size_t unsent) {
-    if (targetType != 1) return TermKeyRoute::Queue;
-    return connected && unsent < TermMaxUnsent ? TermKeyRoute::Port : TermKeyRoute::Refuse;
+bool TermPortTakes(bool connected, std::size_t unsent) {
+    return connected && unsent < TermMaxUnsent;
+}
+
+bool TermKeyRefused(uint8_t targetType, bool queued, bool connected, bool written) {
+    if (targetType != 1) return !queued;
+    return connected && !written;
 }
 
 TermPortConfig TermPortConfigFor(int channel, const TerminalSettingsType &s) {

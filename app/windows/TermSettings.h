@@ -48,10 +48,14 @@ TermMenuStates TermMenuPopupStates(uint8_t targetType, bool connected);
 
 // Bytes that may wait unsent at the port before keys are refused.
 inline constexpr std::size_t TermMaxUnsent = 4096;
-// Where a typed key goes: a simulator project queues it for the simulated receiver; a hardware
-// project writes it to the connected port while little enough waits unsent; otherwise it is refused.
-enum class TermKeyRoute { Queue, Port, Refuse };
-TermKeyRoute TermRouteKey(uint8_t targetType, bool connected, std::size_t unsent);
+// A typed key always goes into the channel's receive queue (a hardware project has nothing that
+// takes it from there) and, while the terminal is connected, to its port as well: the port takes
+// it while little enough waits unsent.
+bool TermPortTakes(bool connected, std::size_t unsent);
+// Whether a key counts as refused (the terminal beeps): in a simulator project when the receive
+// queue was full; in a hardware project, whose queue nothing empties, only when the connected port
+// did not take it. A key typed while no port is connected is no refusal.
+bool TermKeyRefused(uint8_t targetType, bool queued, bool connected, bool written);
 
 // The port configuration that Connect applies (ApplyUart0PortSettings, ApplyUart1PortSettings).
 struct TermPortConfig {

@@ -36,8 +36,12 @@ RegisterTable Timer2Base(const RefreshList &refresh, const char *highName, const
             {"T2EX_pin", "T2EX", PIN_T2EX},
         },
     };
+    // The count, reload and capture edits take any length; T2CON keeps the limit of four.
+    for (size_t i = 1; i < table.Edits.size(); ++i)
+        table.Edits[i].MaxLength = 0;
     table.Finishes = false;
     table.NoteHints = true;
+    table.MarkPainted = true;
     return table;
 }
 

@@ -19,7 +19,7 @@ RegisterTable MakeUart0Table() {
             {names[bit], names[bit], scon, bit, "SCON." + std::to_string(bit), false, bit < 2 ? flags : own});
     bits.push_back({"SMOD", "SMOD", pcon, 7, "PCON.7", false, own});
     TableEdit sbuf{"SBUF_Edit", "SBUF", &SfrAddresses.SfrAddrSBUF, true, own, "", true, true};
-    return RegisterTable{
+    RegisterTable table{
         RW_UART0,
         true,
         true,
@@ -32,6 +32,9 @@ RegisterTable MakeUart0Table() {
         {{"Serial_mode", ModeItems, scon, 0xC0, 6, own}},
         {},
     };
+    // The values appear at creation; the first activation's ResetUpdate then finds SBUF unchanged.
+    table.RunUpdateOnCreate = true;
+    return table;
 }
 
 RegisterTable MakeUart1Table() {
@@ -58,6 +61,7 @@ RegisterTable MakeUart1Table() {
     // A refresh replaces the text of an edit in progress; leaving the edit validates it.
     table.Finishes = false;
     table.NoteHints = true;
+    table.MarkPainted = true;
     return table;
 }
 

@@ -24,7 +24,8 @@ enum class EnterFocus {
 
 class ValueEdit {
   public:
-    // An edit of 0..max shown with `digits` hexadecimal digits, at most `maxLength` characters.
+    // An edit of 0..max shown with `digits` hexadecimal digits, at most `maxLength` characters
+    // (0: no limit).
     ValueEdit(uint32_t max, int digits, int maxLength);
 
     // Shows `value` (the program writes the edit; any entry under way is dropped).

@@ -151,10 +151,10 @@ void XramWindow::SetViewport(const GridViewport &viewport) {
 void XramWindow::Opened() {
     GetLowHighAddr();
     if (ModelInUse()) return;
+    // After ResetUpdate (the constructor's): the first tick compares what the target holds with
+    // the image shown before and paints what differs red.
     if (ProjectSettings.TargetType == 1) CallTargetReadXdm();
-    ResetUpdate();
-    reloaded_ = LoadXramRange();
-    XramColCountSeen = uint16_t(geometry_.ColCount);
+    XramColCountSeen = 0;
 }
 
 bool XramWindow::TimerTick() {
@@ -196,21 +196,15 @@ std::string XramWindow::Hint(int row, int col) const {
 }
 
 void XramWindow::SelectCell(int row, int col) {
-    const std::optional<uint32_t> offset = IndexOfCell(row, col, geometry_.DataColumns, 0x10000);
-    XramSelected = offset.has_value();
-    if (offset) XramSelAddress = Source().Address(*offset);
+    XramSelRow = row;
+    XramSelCol = col;
 }
 
 std::optional<uint32_t> XramWindow::SelectedAddress() const {
-    if (!XramSelected || XramSelAddress >> 16 != XramPage) return std::nullopt;
-    return XramSelAddress;
-}
-
-std::optional<std::pair<int, int>> XramWindow::CellOf(uint32_t address) const {
-    if (address >> 16 != XramPage) return std::nullopt;
-    const uint32_t offset = address & 0xFFFF;
-    const int n = geometry_.DataColumns;
-    return std::pair<int, int>{RowOfIndex(offset, n), int(offset % uint32_t(n)) + 1};
+    const std::optional<uint32_t> offset =
+        IndexOfCell(XramSelRow, XramSelCol, geometry_.DataColumns, 0x10000);
+    if (!offset) return std::nullopt;
+    return Source().Address(*offset);
 }
 
 int XramWindow::ScrollTo(int row) {
@@ -241,9 +235,10 @@ std::optional<uint32_t> XramWindow::OpenEditor() {
 }
 
 void XramWindow::PopupMenuPopup() {
-    const std::optional<uint32_t> address = SelectedAddress();
-    selectionEnabled_ = address.has_value();
-    if (address) fieldChecked_ = XramFormatOf(*address);
+    selectionEnabled_ = XramSelRow >= 0 && XramSelRow <= geometry_.RowCount && XramSelCol >= 1 &&
+                        XramSelCol <= geometry_.ColCount;
+    if (!selectionEnabled_) return;
+    if (const std::optional<uint32_t> address = SelectedAddress()) fieldChecked_ = XramFormatOf(*address);
 }
 
 std::vector<MenuItemState> XramWindow::PopupMenu() const {

@@ -34,10 +34,10 @@ struct XramWinGlobalsType {
     std::array<uint8_t, 0x10000> XramChanged{}; // changed at a compare, by offset
     DisplayFormatType XramDefaultFormat = DF_HEX;
     std::vector<XramFieldFormatType> XramFieldFormats; // override the default; the last one counts
-    bool XramSelected = false;                         // the selection, kept as the address the user chose
-    uint32_t XramSelAddress = 0;
+    int XramSelRow = 0;                                // the last selected cell; 0, 0 before any
+    int XramSelCol = 0;
     LocationMarkType XramLocation;
-    uint16_t XramColCountSeen = 0; // column count at the last read (opening or timer reload)
+    uint16_t XramColCountSeen = 0; // column count at the last timer reload; 0 after opening
 };
 extern XramWinGlobalsType XramWinGlobals;
 
@@ -46,8 +46,8 @@ inline std::array<uint8_t, 0x10000> &XramShadow = XramWinGlobals.XramShadow;
 inline std::array<uint8_t, 0x10000> &XramChanged = XramWinGlobals.XramChanged;
 inline DisplayFormatType &XramDefaultFormat = XramWinGlobals.XramDefaultFormat;
 inline std::vector<XramFieldFormatType> &XramFieldFormats = XramWinGlobals.XramFieldFormats;
-inline bool &XramSelected = XramWinGlobals.XramSelected;
-inline uint32_t &XramSelAddress = XramWinGlobals.XramSelAddress;
+inline int &XramSelRow = XramWinGlobals.XramSelRow;
+inline int &XramSelCol = XramWinGlobals.XramSelCol;
 inline LocationMarkType &XramLocation = XramWinGlobals.XramLocation;
 inline uint16_t &XramColCountSeen = XramWinGlobals.XramColCountSeen;
 
@@ -98,10 +98,10 @@ class XramWindow {
     void ReloadUpdate(); // as RunUpdate, but a changed flag stays set, and the location is blue
     void BreakUpdate();  // the corners only
 
-    // FormCreate's read, once the view is shown with its size: publishes the range, in a hardware
-    // project reads it from the target, ResetUpdate, and takes the range and the column count as
-    // those of the last reload, so that the first tick reads only what changed since. While a
-    // command thread has the model, the first tick after it reads instead.
+    // FormCreate's read, once the view is shown with its size: publishes the range and, in a
+    // hardware project, reads it from the target; no column count is seen yet, so the first tick
+    // reads again and reloads, painting red what differs from the image the window opened with.
+    // While a command thread has the model, the first tick after it reads instead.
     void Opened();
     // GetLowHighAddr: computes and publishes the range (GUI thread only). Resizes, scrolls, page
     // changes and ShowLocation publish at once, so the link reads what is shown.
@@ -117,10 +117,9 @@ class XramWindow {
     std::string Hint(int row, int col) const;
 
     void SelectCell(int row, int col);
-    // The selected address when it lies on the shown page.
+    // The address of the selected cell on the shown page; nothing before a selection or on a cell
+    // past the page's end.
     std::optional<uint32_t> SelectedAddress() const;
-    // The row and column of an address of the shown page (to show the selection).
-    std::optional<std::pair<int, int>> CellOf(uint32_t address) const;
 
     // ShowLocation: the page and row of the address (always scrolled to the top), the range
     // blue. Returns the top row.
@@ -154,7 +153,7 @@ class XramWindow {
     // The cell a field-format command just wrote: its ASCII text is empty, not the bullet, until
     // the next repaint.
     std::optional<uint32_t> freshField_;
-    XramRangeType reloaded_; // the range at the last read (opening or timer reload)
+    XramRangeType reloaded_; // the range at the last timer reload
     // The breakpoints as the last repaint saw them.
     std::vector<uint32_t> softMarks_; // sorted
     std::optional<uint32_t> hardMark_;

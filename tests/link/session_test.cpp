@@ -4,6 +4,9 @@
 
 #include "app/link/UsbSession.h"
 #include "app/link/UsbTargetOps.h"
+#include "app/link/emul.h"
+#include "app/windows/EditorHooks.h"
+#include "app/windows/MduWindow.h"
 #include "tests/link/LinkBench.h"
 
 #include <gtest/gtest.h>
@@ -102,6 +105,34 @@ TEST(Session, SilenceAtEachStepEndsItOnce) {
         for (++i; i < bench.writes.size(); ++i)
             EXPECT_EQ(bench.writes[i].bytes, board::Bytes{board::CMD_STREAM_END});
     }
+}
+
+// A rejected MD3 entry in a hardware project whose board has gone: the MDU window writes the value it
+// brought back, the link says the board is lost once and posts the close; nothing hangs.
+TEST(Session, RejectedMduEntryToAGoneBoardGivesTheLinksMessage) {
+    BoardBench bench;
+    ASSERT_TRUE(UsbConnect());
+    EditorHooks.TargetWriteSfr = [](uint8_t address) { TargetWriteSfr(address); };
+    EditorHooks.TargetReadSfrByte = [](uint8_t address) { TargetReadSfrByte(address); };
+    CpuState.Sfr[SfrAddresses.SfrAddrMD3 - 0x80].Value = 0x07;
+    MduWindow mdu;
+    mdu.ResetUpdate();
+    qlbsim::Faults gone;
+    gone.disconnectAfter = 0;
+    bench.qlb.setFaults(gone);
+    const size_t before = bench.writes.size();
+    const size_t md3 = 3; // MD0_Edit .. MD5_Edit, ARCON_Edit
+    ASSERT_EQ(mdu.Edits[md3].Name, "MD3_Edit");
+    mdu.DoubleClickEdit(md3);
+    mdu.TypeEdit(md3, "300");
+    mdu.LeaveEdit(md3);
+    EXPECT_EQ(mdu.Edits[md3].Edit.Text(), "0x07");
+    EXPECT_EQ(CpuState.Sfr[SfrAddresses.SfrAddrMD3 - 0x80].Value, 0x07);
+    ASSERT_GT(bench.writes.size(), before);
+    EXPECT_EQ(bench.writes[before].bytes[0], board::CMD_WRITE_SFR);
+    EXPECT_EQ(bench.messages.Texts(), std::vector<std::string>{CableMessage});
+    EXPECT_EQ(bench.pump.RunPosted(), 1u);
+    EXPECT_EQ(PostedCloses(), 1);
 }
 
 TEST(Session, LoneAaThenAPollReplyIsNoFailure) {

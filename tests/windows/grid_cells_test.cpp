@@ -178,6 +178,15 @@ TEST_F(Grids, LocationMarks) {
     EXPECT_EQ(ram.Viewport().TopRow, 1);
     // Past the first screen, a range partly in view is scrolled to its start.
     EXPECT_EQ(ram.ShowLocation(0x70, 0x20), 7);
+    // Past the first screen, a range in view goes to the top all the same.
+    ram.SetViewport({5, 7, 16}); // 0x50..0xBF in view
+    EXPECT_EQ(ram.ShowLocation(0x80, 1), 8);
+    EXPECT_EQ(scrolled, 8);
+    // Within the first screen and in view: no scroll, also for a range that runs out of view.
+    ram.SetViewport({0, 7, 16});
+    scrolled = -1;
+    EXPECT_EQ(ram.ShowLocation(0x60, 0x20), std::nullopt);
+    EXPECT_EQ(scrolled, -1);
 
     SfrWindow sfr;
     sfr.FormResize(569, 126);
@@ -234,19 +243,25 @@ TEST_F(Grids, ExternalFormatsBelongToFullAddresses) {
     xram.RunUpdate();
     EXPECT_EQ(xram.Cell(2, 1).Text, "\u2022"); // after a repaint
 
+    // The selection is the cell: on another page it holds that page's address.
     XramPage = 0;
     xram.ResetUpdate();
     EXPECT_EQ(xram.Cell(2, 1).Text, "0x05");
-    xram.PopupMenuPopup(); // the selection lies on page 1
-    EXPECT_FALSE(FindMenuItem(xram.PopupMenu(), "FieldFormat")->Enabled);
-    EXPECT_EQ(xram.OpenEditor(), std::nullopt);
-
-    // A resize keeps the selected address.
-    XramPage = 1;
-    xram.FormResize(650, 300);
-    EXPECT_EQ(xram.SelectedAddress(), 0x10020u);
-    EXPECT_EQ(xram.CellOf(0x10020), (std::pair<int, int>{1, 16}));
     xram.PopupMenuPopup();
+    EXPECT_TRUE(FindMenuItem(xram.PopupMenu(), "EditItem")->Enabled);
+    EXPECT_TRUE(FindMenuItem(xram.PopupMenu(), "FieldFormat")->Enabled);
+    EXPECT_TRUE(FindMenuItem(xram.PopupMenu(), "FieldHex")->Checked);
+    EXPECT_EQ(xram.OpenEditor(), 0x20u);
+    EXPECT_EQ(XramEditAddress, 0x20u);
+    XramEditActive = false; // the editor closed
+
+    // A resize keeps the selected cell, so it selects another address.
+    XramPage = 1;
+    xram.FormResize(650, 300); // 17 data columns
+    EXPECT_EQ(xram.SelectedAddress(), 0x10022u);
+    xram.SelectCell(1, 16); // 0x010020
+    xram.PopupMenuPopup();
+    EXPECT_TRUE(FindMenuItem(xram.PopupMenu(), "FieldASCII")->Checked);
     xram.MenuClick("FieldSigDec");
     EXPECT_EQ(XramFormatOf(0x10020), DF_SIGNED);
     EXPECT_EQ(XramFieldFormats.size(), 1u);
@@ -264,6 +279,15 @@ TEST_F(Grids, ExternalFormatsBelongToFullAddresses) {
     EXPECT_EQ(XramFormatOf(0x10020), DF_UNSIGNED);
     EXPECT_EQ(xram.OpenEditor(), 0x10020u);
     EXPECT_EQ(XramEditAddress, 0x10020u);
+    XramEditActive = false;
+
+    // The tail of the last row: the commands stay enabled but act on nothing.
+    xram.SelectCell(3855, 2); // past 0xFFFF with 17 data columns
+    xram.PopupMenuPopup();
+    EXPECT_TRUE(FindMenuItem(xram.PopupMenu(), "EditItem")->Enabled);
+    EXPECT_EQ(xram.OpenEditor(), std::nullopt);
+    EXPECT_EQ(xram.MenuClick("FieldHex"), GridAction::None);
+    EXPECT_EQ(XramFieldFormats.size(), 0u);
 }
 
 TEST_F(Grids, ExternalChangesAgainstTheShadow) {

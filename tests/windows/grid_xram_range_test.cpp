@@ -57,36 +57,61 @@ TEST_F(XramTimer, ReadsOnlyWhenTheRangeOrTheColumnsChanged) {
     xram.SetViewport({0, 10, 16});
     xram.Opened();
     EXPECT_EQ(TargetReads, 1);
-    // From the first tick on, only a new range or column count reads.
-    EXPECT_FALSE(xram.TimerTick());
+    // The first tick sees no column count yet: it reads and reloads.
+    EXPECT_TRUE(xram.TimerTick());
+    EXPECT_EQ(TargetReads, 2);
+    // From then on, only a new range or column count reads.
     EXPECT_FALSE(xram.TimerTick());
     xram.SetViewport({1, 10, 16}); // same range
     EXPECT_FALSE(xram.TimerTick());
-    EXPECT_EQ(TargetReads, 1);
+    EXPECT_EQ(TargetReads, 2);
     xram.SetViewport({5, 10, 16});
     EXPECT_EQ(LoadXramRange().XramHighAddr, 0x200u); // published by the scroll itself
     EXPECT_TRUE(xram.TimerTick());
-    EXPECT_EQ(TargetReads, 2);
+    EXPECT_EQ(TargetReads, 3);
     EXPECT_EQ(XramReadRange()->XramLowAddr, 0u);
 
     // "Change page.." in a hardware project only waits for the timer, which reads the new page.
     XramPageForm page;
     page.PageEditExit("2");
     page.OkButtonClick();
-    EXPECT_EQ(TargetReads, 2);
+    EXPECT_EQ(TargetReads, 3);
     EXPECT_EQ(LoadXramRange().XramLowAddr, 0x20000u);
     EXPECT_TRUE(xram.TimerTick());
-    EXPECT_EQ(TargetReads, 3);
+    EXPECT_EQ(TargetReads, 4);
     EXPECT_EQ(LoadXramRange().XramLowAddr, 0x20000u);
 
     xram.FormResize(650, 180); // one column more
     EXPECT_TRUE(xram.TimerTick());
-    EXPECT_EQ(TargetReads, 4);
+    EXPECT_EQ(TargetReads, 5);
     EXPECT_FALSE(xram.TimerTick());
 
     xram.FormClose();
     EXPECT_FALSE(XramWinOpen);
     EXPECT_EQ(XramReadRange(), std::nullopt);
+}
+
+// Opening a hardware project's window: the image shown before stays until the first tick, which
+// reads the target again and paints red what the target changed.
+TEST_F(XramTimer, TheFirstTickPaintsRedWhatTheTargetChanged) {
+    XdataMemory.Data.assign(0x10000, 0);
+    MemoryWindowHooks.TargetReadXdm = [] {
+        ++TargetReads;
+        XdataMemory.Data[0x21] = 0x5A;
+    };
+    XramWindow xram;
+    xram.FormResize(601, 180); // 16 data columns
+    xram.SetViewport({0, 10, 16});
+    xram.Opened();
+    EXPECT_EQ(TargetReads, 1);
+    EXPECT_EQ(xram.Cell(2, 2).Text, "0x00");
+    EXPECT_TRUE(xram.TimerTick());
+    EXPECT_EQ(TargetReads, 2);
+    EXPECT_EQ(xram.Cell(2, 2).Text, "0x5A");
+    EXPECT_EQ(xram.Cell(2, 2).Color, CellColor::Red);
+    EXPECT_EQ(xram.Cell(2, 3).Color, CellColor::Black);
+    xram.RunUpdate();
+    EXPECT_EQ(xram.Cell(2, 2).Color, CellColor::Black);
 }
 
 // While a run has the model the window neither reads at opening nor at a tick; the first tick
@@ -114,6 +139,7 @@ TEST_F(XramTimer, SimulatorProjectsNeverRead) {
     xram.FormResize(601, 180);
     xram.SetViewport({0, 10, 16});
     xram.Opened();
+    EXPECT_TRUE(xram.TimerTick()); // no column count seen yet
     EXPECT_FALSE(xram.TimerTick());
     xram.SetViewport({40, 10, 16});
     EXPECT_TRUE(xram.TimerTick());

@@ -9,7 +9,8 @@ struct EntryCase {
     uint8_t Stored;
 };
 
-// TH0 shows 0x3A; what each entry leaves in the edit, in TH0 and on the link.
+// TH0 shows 0x3A; what each entry leaves in the edit, in TH0 and on the link: a rejected entry
+// brings 0x3A back and stores it.
 TEST_F(RegWinTest, EntriesAreAcceptedOrBringTheShownValueBack) {
     const EntryCase cases[] = {
         {"255", true, 0xFF}, {"$1f", true, 0x1F}, {"0x7", true, 0x07}, {" 0x12", true, 0x12},
@@ -30,22 +31,18 @@ TEST_F(RegWinTest, EntriesAreAcceptedOrBringTheShownValueBack) {
         timer0.DoubleClickEdit(th0);
         EXPECT_FALSE(edit.IsReadOnly());
         EXPECT_TRUE(edit.IsEmphasised());
-        // The program changes TH0 while the user types: a rejected entry must not undo that.
+        // The program changes TH0 while the user types: a rejected entry stores the value the edit
+        // showed all the same.
         SetSfrValue(SfrAddrTH0, 0x3B);
         timer0.TypeEdit(th0, c.Typed);
         timer0.LeaveEdit(th0);
         EXPECT_TRUE(edit.IsReadOnly());
         EXPECT_FALSE(edit.IsEmphasised());
         EXPECT_EQ(timer0.Edits[th0].Mark, ValueMark::WindowText);
-        if (c.Accepted) {
-            EXPECT_EQ(SfrValue(SfrAddrTH0), c.Stored);
-            EXPECT_EQ(edit.Text(), HexText(c.Stored, 2));
-            EXPECT_EQ(Link, (std::vector<std::string>{"write 0x8C", "read 0x8C"}));
-        } else {
-            EXPECT_EQ(SfrValue(SfrAddrTH0), 0x3B);
-            EXPECT_EQ(edit.Text(), "0x3A");
-            EXPECT_TRUE(Link.empty());
-        }
+        const uint8_t stored = c.Accepted ? c.Stored : 0x3A;
+        EXPECT_EQ(SfrValue(SfrAddrTH0), stored);
+        EXPECT_EQ(edit.Text(), HexText(stored, 2));
+        EXPECT_EQ(Link, (std::vector<std::string>{"write 0x8C", "read 0x8C"}));
     }
 }
 
@@ -242,18 +239,41 @@ TEST_F(IntWinTest, ChangeMadeHereDropsVectorBlanksAndKeepsColours) {
     EXPECT_EQ(window.Cells[1][1].Text, " 0x0B ");
 }
 
-TEST_F(IntWinTest, RememberedRowIsHighlightedOrRowOne) {
+// The selected row is the program's: it outlives windows and projects. A remembered row without a
+// source of the core leaves the bottom bar as it was, and the three boxes act on nothing.
+TEST_F(IntWinTest, RememberedRowOutlivesProjectsAndMayHoldNoSource) {
     IntSelectedRow = 2;
+    const auto sources = CpuState.Interrupts;
+    ResetProjectState();
+    EXPECT_EQ(IntSelectedRow, 2);
+    CpuState.Interrupts = sources;
     {
         IntWindow window;
         EXPECT_EQ(window.HighlightedRow, 2);
         EXPECT_EQ(window.EnableLabel, "ET0");
     }
+    ProjectSettings.TargetType = 1;
     IntSelectedRow = 9;
-    IntWindow window;
-    EXPECT_EQ(window.HighlightedRow, 1);
+    {
+        IntWindow window;
+        EXPECT_EQ(window.HighlightedRow, 1);
+        EXPECT_EQ(IntSelectedRow, 9);
+        for (size_t box : {IntWindow::RequestBox, IntWindow::EnableBox, IntWindow::PriorityBox})
+            window.ClickBox(box, true);
+        window.RunUpdate();
+        EXPECT_EQ(window.RequestLabel, "     ");
+        EXPECT_EQ(window.EnableLabel, "     ");
+        EXPECT_FALSE(window.Boxes[IntWindow::EnableBox].Checked);
+        for (uint8_t sfr : {0x88, 0xA8, 0xB8})
+            EXPECT_EQ(SfrValue(sfr), 0) << int(sfr);
+        EXPECT_TRUE(Link.empty());
+        window.SelectRow(1);
+        EXPECT_EQ(window.RequestLabel, "IE0");
+        EXPECT_EQ(IntSelectedRow, 1);
+    }
+    IntSelectedRow = 3;
+    ResetGlobalState();
     EXPECT_EQ(IntSelectedRow, 1);
-    EXPECT_EQ(window.RequestLabel, "IE0");
 }
 
 TEST_F(IntWinTest, NoSourcesOrManySources) {

@@ -29,6 +29,110 @@ TEST_F(RegWinTest, Uart0ResetMarksOnlySbuf) {
     EXPECT_EQ(uart0.Combos[0].Index, 1);
 }
 
+// Creation shows the values (RunUpdate) and the first activation repaints them unmarked: SBUF opens
+// black whatever it holds.
+TEST_F(RegWinTest, Uart0OpensWithItsValuesAndSbufBlack) {
+    SetSfrValue(SfrAddrSBUF, 0x41);
+    SetSfrValue(SfrAddrSCON, 0x50);
+    TableWindow uart0(Uart0Table());
+    EXPECT_EQ(EditOf(uart0, "SBUF_Edit").Edit.Text(), "0x41");
+    EXPECT_EQ(EditOf(uart0, "SCON_Edit").Edit.Text(), "0x50");
+    uart0.FormActivate();
+    EXPECT_EQ(EditOf(uart0, "SBUF_Edit").Mark, ValueMark::Black);
+    EXPECT_EQ(EditOf(uart0, "SCON_Edit").Mark, ValueMark::Black);
+    // The UART 1 window shows its values from the first activation on.
+    SetSfrValue(SfrAddrSCON1, 0x50);
+    TableWindow uart1(Uart1Table());
+    EXPECT_EQ(EditOf(uart1, "scon1_edit").Edit.Text(), "0x00");
+    uart1.FormActivate();
+    EXPECT_EQ(EditOf(uart1, "scon1_edit").Edit.Text(), "0x50");
+    EXPECT_EQ(EditOf(uart1, "scon1_edit").Mark, ValueMark::Black);
+}
+
+// After an accepted entry the window's own refresh paints the edit red where the window compares
+// with the value it painted last (UART 1, both timer 2 windows, compare/capture), and black where
+// it compares with what the edit shows (UART 0).
+TEST_F(RegWinTest, AcceptedEntryIsRedWhereTheWindowComparesWithWhatItPainted) {
+    struct Case {
+        RegWinId Window;
+        const char *Edit;
+        bool Timer2cc;
+        ValueMark Mark;
+    };
+    const Case cases[] = {
+        {RW_UART1, "scon1_edit", false, ValueMark::Red},  {RW_UART1, "sbuf1_edit", false, ValueMark::Red},
+        {RW_TIMER2, "TH2_Edit", false, ValueMark::Red},   {RW_TIMER2, "T2CON_Edit", false, ValueMark::Red},
+        {RW_TIMER2, "crch_edit", true, ValueMark::Red},   {RW_CCUNIT, "ccen_edit", false, ValueMark::Red},
+        {RW_CCUNIT, "cclx_Edit", false, ValueMark::Red},  {RW_UART0, "SCON_Edit", false, ValueMark::Black},
+        {RW_UART0, "PCON_Edit", false, ValueMark::Black},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Edit);
+        Windows.clear();
+        OpenAll(c.Timer2cc);
+        RegisterWindow &window = *RegisterWindow::Open(c.Window);
+        window.ResetUpdate();
+        const size_t edit = IndexOf(window.Edits, c.Edit);
+        window.DoubleClickEdit(edit);
+        window.TypeEdit(edit, "0x12");
+        window.LeaveEdit(edit);
+        EXPECT_EQ(window.Edits[edit].Edit.Text(), "0x12");
+        EXPECT_EQ(window.Edits[edit].Mark, c.Mark);
+        // The next refresh without a change paints it black.
+        window.RunUpdate();
+        EXPECT_EQ(window.Edits[edit].Mark, ValueMark::Black);
+    }
+}
+
+// The count, reload and capture edits of both timer 2 windows and the compare/capture window's
+// edits take any length, the others four characters. Every entry out of range is rejected and
+// brings the shown value back.
+TEST_F(RegWinTest, EditLengthsAndEntriesOutOfRange) {
+    for (bool timer2cc : {false, true}) {
+        Windows.clear();
+        OpenAll(timer2cc);
+        for (auto &window : Windows) {
+            window->ResetUpdate();
+            for (size_t i = 0; i < window->Edits.size(); ++i) {
+                RegisterEdit &edit = window->Edits[i];
+                SCOPED_TRACE(edit.Name);
+                const bool unlimited =
+                    (window->Id() == RW_TIMER2 && edit.Name != "T2CON_Edit") || window->Id() == RW_CCUNIT;
+                EXPECT_EQ(edit.Edit.MaxLength(), unlimited ? 0 : 4);
+                if (!unlimited) continue;
+                for (const char *typed : {"0x100", "0x", "-1", "123456789"}) {
+                    const std::string before = edit.Edit.Text();
+                    window->DoubleClickEdit(i);
+                    window->TypeEdit(i, typed);
+                    window->LeaveEdit(i);
+                    EXPECT_EQ(edit.Edit.Text(), before) << typed;
+                }
+            }
+        }
+    }
+}
+
+// The MDU edit repaints the SFR window before it writes the register to the target; the other
+// windows write (and read back) first, so that every repaint shows what the target took.
+TEST_F(RegWinTest, MduEditRepaintsTheSfrWindowThenWrites) {
+    ProjectSettings.TargetType = 1;
+    OpenAll();
+    Sfr->Repaint = [this] { Link.push_back("Sfr"); };
+    RegisterWindow &mdu = *RegisterWindow::Open(RW_MDU);
+    const size_t md3 = IndexOf(mdu.Edits, "MD3_Edit");
+    mdu.DoubleClickEdit(md3);
+    mdu.TypeEdit(md3, "0x12");
+    mdu.LeaveEdit(md3);
+    EXPECT_EQ(Link, (std::vector<std::string>{"Sfr", "write 0xFC"}));
+    Link.clear();
+    RegisterWindow &timer0 = *RegisterWindow::Open(RW_TIMER0);
+    const size_t th0 = IndexOf(timer0.Edits, "TH0_Edit");
+    timer0.DoubleClickEdit(th0);
+    timer0.TypeEdit(th0, "0x12");
+    timer0.LeaveEdit(th0);
+    EXPECT_EQ(Link, (std::vector<std::string>{"write 0x8C", "read 0x8C", "Sfr"}));
+}
+
 // Windows without FinishEdition: a refresh replaces the text of an edit in progress, which stays
 // editable and is validated when left. The MDU and UART 0 windows end the edit instead, storing
 // nothing.
@@ -122,7 +226,6 @@ TEST_F(RegWinTest, CompareCaptureChannel) {
     EXPECT_EQ(ccunit.Labels[1].Text, "CCL2");
     EXPECT_EQ(EditOf(ccunit, "cchx_Edit").Edit.Text(), "0x5A");
     EXPECT_EQ(EditOf(ccunit, "cchx_Edit").Mark, ValueMark::Black);
-    EXPECT_EQ(ccunit.EditAddress(IndexOf(ccunit.Edits, "cchx_Edit")), SfrAddrCCH2);
     for (auto [ccen, mode] : {std::pair{0x10, 1}, {0x20, 2}, {0xCF, 0}}) {
         SetSfrValue(SfrAddrCCEN, uint8_t(ccen));
         ccunit.RunUpdate();

@@ -154,13 +154,26 @@ TEST(TermPopup, EnabledItemsByProjectAndPort) {
         EXPECT_EQ(TermMenuPopupStates(c.target, c.connected), c.states) << int(c.target) << c.connected;
 }
 
-TEST(TermKeys, SimulatorQueuesHardwareWritesOnlyWhenConnectedAndDrained) {
-    EXPECT_EQ(TermRouteKey(0, false, 0), TermKeyRoute::Queue);
-    EXPECT_EQ(TermRouteKey(0, true, 99999), TermKeyRoute::Queue);
-    EXPECT_EQ(TermRouteKey(1, false, 0), TermKeyRoute::Refuse);
-    EXPECT_EQ(TermRouteKey(1, true, 0), TermKeyRoute::Port);
-    EXPECT_EQ(TermRouteKey(1, true, TermMaxUnsent - 1), TermKeyRoute::Port);
-    EXPECT_EQ(TermRouteKey(1, true, TermMaxUnsent), TermKeyRoute::Refuse);
+// Every key is queued; a connected port takes it as well while little enough waits unsent. Only a
+// full queue in a simulator project or a port that takes nothing counts as a refusal.
+TEST(TermKeys, QueuedAlwaysSentWhileConnectedRefusedOnlyWhenLost) {
+    EXPECT_FALSE(TermPortTakes(false, 0));
+    EXPECT_TRUE(TermPortTakes(true, 0));
+    EXPECT_TRUE(TermPortTakes(true, TermMaxUnsent - 1));
+    EXPECT_FALSE(TermPortTakes(true, TermMaxUnsent));
+    struct Case {
+        uint8_t target;
+        bool queued, connected, written, refused;
+    };
+    const Case cases[] = {
+        {0, true, false, false, false},  {0, false, false, false, true}, // simulator: the queue decides
+        {0, true, true, false, false},   {1, true, false, false, false}, // hardware, not connected: never
+        {1, false, false, false, false}, {1, false, true, true, false},  // a full queue is no refusal
+        {1, true, true, false, true},                                    // the port took nothing
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TermKeyRefused(c.target, c.queued, c.connected, c.written), c.refused)
+            << int(c.target) << c.queued << c.connected << c.written;
 }
 
 // --- settings dialog ----------------------------------------------------------------------------

@@ -1,6 +1,5 @@
 #include "app/windows/ui/CellEditForm.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -8,18 +7,6 @@
 
 #include "app/windows/ui/BreakpointGroupBox.h"
 #include "app/windows/ui/ValueEditWidget.h"
-
-namespace {
-
-TCellEditForm *OpenEditor(CellKind kind) {
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        auto *form = qobject_cast<TCellEditForm *>(widget);
-        if (form != nullptr && form->Kind() == kind && form->isVisible()) return form;
-    }
-    return nullptr;
-}
-
-} // namespace
 
 TCellEditForm::TCellEditForm(CellKind kind, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -117,14 +104,7 @@ void TCellEditForm::OkButtonClick() {
 }
 
 TCellEditForm *OpenCellEditor(CellKind kind, uint32_t address, QWidget *parent) {
-    if (!BeginCellEdit(kind, address)) {
-        TCellEditForm *open = OpenEditor(kind);
-        if (open != nullptr) {
-            open->raise();
-            open->activateWindow();
-        }
-        return open;
-    }
+    if (!BeginCellEdit(kind, address)) return nullptr;
     TCellEditForm *form = nullptr;
     if (kind == CellKind::Ram) form = new TRamEditForm(parent);
     if (kind == CellKind::Xram) form = new TXramEditForm(parent);

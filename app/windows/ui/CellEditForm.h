@@ -63,7 +63,7 @@ class TSfrEditForm : public TCellEditForm {
 };
 
 // A window's double-click on a cell: opens the editor of `kind` on `address` over `parent` (the
-// window, which takes the editor with it when it closes). While that editor is open it is brought
-// forward instead and nothing else changes. Returns the editor shown, or nullptr for an address
-// outside the memory.
+// window, which takes the editor with it when it closes). While that editor is open nothing
+// happens. Returns the new editor, or nullptr when one was open or the address lies outside the
+// memory.
 TCellEditForm *OpenCellEditor(CellKind kind, uint32_t address, QWidget *parent);

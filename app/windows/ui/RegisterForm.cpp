@@ -9,10 +9,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiSubWindow>
-#include <QMenu>
 #include <QVBoxLayout>
 
-#include "app/windows/ui/CellEditForm.h"
 #include "app/windows/ui/ValueEditWidget.h"
 
 namespace {
@@ -136,7 +134,6 @@ QWidget *TRegisterForm::Control(const std::string &name, QWidget *parent) {
         auto *edit = new ValueEditWidget(w.Edits[i].Edit, EnterFocus::Owner, box);
         edit->setObjectName(QString::fromStdString(name));
         edit->setFixedWidth(EditWidth);
-        edit->setContextMenuPolicy(Qt::CustomContextMenu);
         layout->addWidget(edit);
         connect(edit, &ValueEditWidget::Left, this, [this, i] { window_->LeaveEdit(i); });
         connect(edit, &QLineEdit::textEdited, this,
@@ -145,8 +142,6 @@ QWidget *TRegisterForm::Control(const std::string &name, QWidget *parent) {
             const QString next = QString::fromStdString(window_->EnterTarget(i));
             if (auto *target = findChild<QWidget *>(next)) target->setFocus(Qt::TabFocusReason);
         });
-        connect(edit, &QWidget::customContextMenuRequested, this,
-                [this, i](const QPoint &at) { EditMenu(i, at); });
         edits_[i] = edit;
         return box;
     }
@@ -195,18 +190,6 @@ void TRegisterForm::Sync() {
         if (combos_[i] != nullptr) combos_[i]->setCurrentIndex(w.Combos[i].Index);
     for (size_t i = 0; i < labels_.size(); ++i)
         if (labels_[i] != nullptr) labels_[i]->setText(QString::fromStdString(w.Labels[i].Text));
-}
-
-void TRegisterForm::EditMenu(size_t edit, const QPoint &at) {
-    QMenu menu(this);
-    menu.setObjectName("EditPopup");
-    const uint8_t address = window_->EditAddress(edit);
-    QAction *breakpoint = menu.addAction("Breakpoint..");
-    breakpoint->setEnabled(address >= 0x80);
-    // By the action's signal, not exec's result: an item triggered without the mouse counts too.
-    connect(breakpoint, &QAction::triggered, this,
-            [this, address] { OpenCellEditor(CellKind::Sfr, address, this); });
-    menu.exec(edits_[edit]->mapToGlobal(at));
 }
 
 void TRegisterForm::showEvent(QShowEvent *event) {

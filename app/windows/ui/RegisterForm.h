@@ -1,8 +1,7 @@
 #pragma once
 // The view of a register window: builds its widgets from the window's controls and a layout of
 // rows, sends every user action to the window and shows the window's state after each. The pin
-// rows are hidden in hardware projects. A value edit's popup offers "Breakpoint..", which opens
-// the SFR editor of its register.
+// rows are hidden in hardware projects.
 
 #include <QWidget>
 #include <map>
@@ -47,7 +46,6 @@ class TRegisterForm : public QWidget {
 
   private:
     QWidget *Control(const std::string &name, QWidget *parent);
-    void EditMenu(size_t edit, const QPoint &at);
 
     std::unique_ptr<RegisterWindow> window_;
     std::vector<ValueEditWidget *> edits_;

@@ -24,7 +24,8 @@
 
 namespace {
 
-// The memo keeps the newest lines only.
+// The memo keeps the newest lines only, so that a program that never stops sending cannot fill
+// the memory or slow the window down.
 constexpr int MemoLines = 10000;
 // About 30 batches a second.
 constexpr int BatchMilliseconds = 33;
@@ -70,6 +71,28 @@ void ApplyPortConfig(QSerialPort &port, const TermPortConfig &config) {
     port.setFlowControl(FlowOf(config.FlowControl));
     port.setProperty("Dtr", config.Dtr);
     port.setProperty("ComName", QString::fromLatin1(platform::ComPortName(config.Port)));
+}
+
+// The bytes a key press types: Enter 13, Backspace 8, Escape 27, Ctrl with a letter 1 to 26, and
+// otherwise the Latin-1 characters of the key's text (control characters included). Keys without
+// a character (arrows, Ctrl+Insert), keys with Alt (the menus') and characters beyond Latin-1 type
+// nothing.
+QByteArray TypedBytes(const QKeyEvent &event) {
+    const int key = event.key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) return QByteArray(1, '\r');
+    if (event.modifiers() & Qt::AltModifier) return {};
+    if (key == Qt::Key_Backspace) return QByteArray(1, '\b');
+    if (key == Qt::Key_Escape) return QByteArray(1, '\x1B');
+    if (event.modifiers() & Qt::ControlModifier) {
+        if (key >= Qt::Key_A && key <= Qt::Key_Z) return QByteArray(1, char(key - Qt::Key_A + 1));
+        return {};
+    }
+    QByteArray bytes;
+    for (const QChar c : event.text()) {
+        if (c.unicode() > 0xFF) return {};
+        bytes.append(char(c.unicode()));
+    }
+    return bytes;
 }
 
 // Makes room for `breaks` more line breaks within the memo's line limit. The document's own limit
@@ -219,7 +242,8 @@ void TUartMemoForm::AppendText(std::string_view bytes) {
         shown.remove(0, cut + 1);
     }
     DropOldestLines(*Memo, shown.count('\n'));
-    // Inserted at the end through a cursor of its own: the user's selection stays.
+    // Inserted at the end through a cursor of its own, never at the caret: a selection the user
+    // made is neither replaced nor split by arriving text.
     QTextCursor end(Memo->document());
     end.movePosition(QTextCursor::End);
     end.insertText(shown);
@@ -329,37 +353,31 @@ void TUartMemoForm::SetttingsItemClick() {
 }
 
 bool TUartMemoForm::MemoKeyPress(QKeyEvent *event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        TypeChar(13);
-        return true;
-    }
-    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false; // copy, select all
-    const QString text = event->text();
-    if (text.isEmpty() || !text[0].isPrint() || text[0].unicode() > 0xFF) return false;
-    for (const QChar c : text)
-        if (c.unicode() <= 0xFF) TypeChar(static_cast<uint8_t>(c.unicode()));
+    const QByteArray bytes = TypedBytes(*event);
+    if (bytes.isEmpty()) return false; // no character: the memo moves, selects or copies
+    // Ctrl+C is the byte 3 and, as in any edit, a copy of the selection (before typing moves the
+    // caret to the end).
+    if ((event->modifiers() & Qt::ControlModifier) && event->key() == Qt::Key_C &&
+        Memo->textCursor().hasSelection())
+        Memo->copy();
+    for (const char byte : bytes)
+        TypeChar(static_cast<uint8_t>(byte));
     return true;
 }
 
 bool TUartMemoForm::TypeChar(uint8_t byte) {
-    const qint64 unsent = Port->isOpen() ? Port->bytesToWrite() : 0;
-    bool taken = false;
-    switch (TermRouteKey(ProjectSettings.TargetType, Port->isOpen(), std::size_t(unsent))) {
-    case TermKeyRoute::Queue:
-        taken = channel_ == 0 ? Uart0TypeChar(byte) : Uart1TypeChar(byte);
-        break;
-    case TermKeyRoute::Port: {
+    const bool queued = channel_ == 0 ? Uart0TypeChar(byte) : Uart1TypeChar(byte);
+    const bool connected = Port->isOpen();
+    bool written = false;
+    if (TermPortTakes(connected, connected ? std::size_t(Port->bytesToWrite()) : 0)) {
         const char c = static_cast<char>(byte);
-        taken = Port->write(&c, 1) == 1;
-        break;
+        written = Port->write(&c, 1) == 1;
     }
-    case TermKeyRoute::Refuse:
-        break;
-    }
-    if (!taken) QApplication::beep();
-    if (Port->isOpen()) UpdateStatusBar();
+    const bool refused = TermKeyRefused(ProjectSettings.TargetType, queued, connected, written);
+    if (refused) QApplication::beep();
+    if (connected) UpdateStatusBar();
     Memo->moveCursor(QTextCursor::End);
-    return taken;
+    return !refused;
 }
 
 void TUartMemoForm::PortRxChar() {
@@ -374,7 +392,8 @@ void TUartMemoForm::PortError(int error) {
     // Qt reports a device that went away as a resource error, or as a read error on a
     // pseudo-terminal whose other end closed.
     if ((error != QSerialPort::ResourceError && error != QSerialPort::ReadError) || !Port->isOpen()) return;
-    // The device went away (an adapter unplugged): disconnected, and said so.
+    // The device went away (an adapter unplugged): disconnected and said so, so that the status
+    // never shows a connection that no longer exists.
     const std::string name = Port->property("ComName").toString().toStdString();
     const std::string details = Port->portName().toStdString() + ": " + Port->errorString().toStdString();
     Port->close();

@@ -48,7 +48,8 @@ class TUartMemoForm : public QWidget {
     void ConnectItemClick();
     void DisconnectItemClick();
     void SetttingsItemClick();
-    // A typed character (Enter is 13); false when it was refused.
+    // A typed character (Enter is 13): into the channel's receive queue and, while connected, to
+    // the port. False when it was refused (the terminal beeps).
     bool TypeChar(uint8_t byte);
 
     bool Connected() const;

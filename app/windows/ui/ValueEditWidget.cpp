@@ -12,7 +12,7 @@ ValueEditWidget::ValueEditWidget(ValueEdit &edit, EnterFocus enter, QWidget *par
 }
 
 void ValueEditWidget::Refresh() {
-    setMaxLength(Edit.MaxLength());
+    if (Edit.MaxLength() > 0) setMaxLength(Edit.MaxLength());
     setEnabled(Edit.IsEnabled());
     setReadOnly(Edit.IsReadOnly());
     const QString text = QString::fromStdString(Edit.Text());

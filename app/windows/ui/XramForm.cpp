@@ -37,9 +37,8 @@ TXramForm::~TXramForm() {
 }
 
 void TXramForm::ShowSelection() {
-    // The selection is an address: a new column count moves the cell, never the address.
-    if (const auto address = presenter_->SelectedAddress())
-        if (const auto cell = presenter_->CellOf(*address)) Grid()->ShowSelection(cell->first, cell->second);
+    // The selection stays as row and column, as the user chose it, whatever the page.
+    if (XramSelRow != 0 || XramSelCol != 0) Grid()->ShowSelection(XramSelRow, XramSelCol);
 }
 
 void TXramForm::Act(GridAction action) {

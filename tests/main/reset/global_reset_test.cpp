@@ -366,7 +366,7 @@ std::vector<Global> Globals() {
              return std::to_string(XramPage) + "|" + std::to_string(range.XramLowAddr) + "|" +
                     std::to_string(range.XramHighAddr) + "|" + std::to_string(XramShadow[9]) +
                     std::to_string(XramChanged[10]) + std::to_string(XramDefaultFormat) +
-                    Size(XramFieldFormats) + std::to_string(XramSelected) + std::to_string(XramSelAddress) +
+                    Size(XramFieldFormats) + std::to_string(XramSelRow) + std::to_string(XramSelCol) +
                     std::to_string(XramLocation.Active) + std::to_string(XramColCountSeen);
          },
          [] {
@@ -376,8 +376,8 @@ std::vector<Global> Globals() {
              XramChanged[10] = 1;
              XramDefaultFormat = DF_UNSIGNED;
              XramFieldFormats.push_back({1, DF_ASCII});
-             XramSelected = true;
-             XramSelAddress = 0x10005;
+             XramSelRow = 4;
+             XramSelCol = 5;
              XramLocation = {true, 1, 1};
              XramColCountSeen = 18;
          }},

@@ -161,18 +161,26 @@ uint32_t Published(BoardRun &run, const char *key) {
 }
 
 TEST_F(BoardLog, ExternalWindowReadsOnlyWhenItsRangeChanged) {
-    // Opening reads the range it shows, once, in consecutive pieces; eleven ticks over the same
-    // range read nothing more.
+    // Opening reads the range it shows, and the first tick, which has seen no column count yet,
+    // reads it again, each time in consecutive pieces; ten more ticks over the same range read
+    // nothing more.
     BoardRun waited = Run("--open TXramForm --wait 1100");
     ASSERT_EQ(waited.Winview.Status, 0) << waited.Winview.Output;
     const std::vector<Request> reads = WithCode(waited.Requests, board::CMD_READ_XDATA);
     ASSERT_FALSE(reads.empty()) << Show(waited.Requests);
-    uint32_t end = Published(waited, "XramLowAddr");
+    const uint32_t shownLow = Published(waited, "XramLowAddr"), shownHigh = Published(waited, "XramHighAddr");
+    uint32_t end = shownHigh;
+    int passes = 0;
     for (const Request &read : reads) {
+        if (end == shownHigh) {
+            end = shownLow;
+            ++passes;
+        }
         EXPECT_EQ(Address(read), end) << Show(reads);
         end += read[4];
     }
-    EXPECT_EQ(end, Published(waited, "XramHighAddr")) << Show(reads);
+    EXPECT_EQ(end, shownHigh) << Show(reads);
+    EXPECT_EQ(passes, 2) << Show(reads);
 
     // A scroll reads the new range, exactly the published one, in consecutive pieces.
     BoardRun scrolled = Run("--open TXramForm --wait 300 --scroll TXramForm=64 --wait 300");

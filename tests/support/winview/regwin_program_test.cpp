@@ -1,6 +1,6 @@
 // SDCC programs in the simulator driven through the register windows as a user drives them: port 1
 // pins pulled low by the port window's pin boxes, T0 edges and the gate input clicked in the timer 0
-// window, and a data breakpoint set by "Breakpoint.." on SBUF in the UART 0 window.
+// window, and a data breakpoint on SBUF set in the SFR map window's editor.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -153,8 +153,8 @@ constexpr DirectWrite DirectWrites[] = {
     {0x85, 0x85, 3, 2}, // MOV dir,dir (source first)
 };
 
-// "Breakpoint.." on SBUF opens the SFR editor; its write breakpoint stops a run right after the
-// first write of SBUF, the MOV in send().
+// The SFR editor of SBUF, opened from the SFR map window: its write breakpoint stops a run right
+// after the first write of SBUF, the MOV in send().
 TEST_F(RegwinProgram, BreakpointOnSbufStopsARunAtTheWrite) {
     const fs::path walks = SourceDir() / "tests/main/fixtures";
     CopyProgram(walks, {"walks.ihx", "walks.cdb", "walks.c", "walks.vexo"});
@@ -170,7 +170,7 @@ TEST_F(RegwinProgram, BreakpointOnSbufStopsARunAtTheWrite) {
                 after.push_back(address + mov.length);
     ASSERT_EQ(after.size(), 1u);
 
-    auto keys = Run("walks.vexo", "--open TUart0Form --menu TUart0Form.SBUF_Edit=Breakpoint.. "
+    auto keys = Run("walks.vexo", "--open TSfrForm --cell TSfrForm=0x99 --dblclick TSfrForm.grid "
                                   "--click TSfrEditForm.SoftWrite --click TSfrEditForm.OkButton --run");
     ASSERT_EQ(run.Status, 0) << run.Output;
     EXPECT_EQ(keys["SfrBreakpoints"], "0x99:W:0x00") << run.Output;

@@ -129,12 +129,13 @@ TEST_F(EditorFormTest, ADisabledMaskEditHasTheButtonFaceAndTakesNoEntry) {
     EXPECT_EQ(mask->palette().color(QPalette::Base), form->palette().color(QPalette::Base));
 }
 
-TEST_F(EditorFormTest, OneEditorPerKindAndASecondDoubleClickBringsTheOpenOneForward) {
+TEST_F(EditorFormTest, OneEditorPerKindAndASecondDoubleClickIsIgnored) {
     TCellEditForm *ram = Open(CellKind::Ram, 0x30);
     EXPECT_NE(qobject_cast<TRamEditForm *>(ram), nullptr);
     EXPECT_EQ(ram->windowTitle(), "Internal Data Memory - 0x30 (48)");
-    EXPECT_EQ(OpenCellEditor(CellKind::Ram, 0x31, host_.get()), ram);
+    EXPECT_EQ(OpenCellEditor(CellKind::Ram, 0x31, host_.get()), nullptr);
     EXPECT_EQ(ram->Core().Address(), 0x30u);
+    EXPECT_EQ(OpenForms(), 1);
 
     TCellEditForm *xram = Open(CellKind::Xram, 0x1234);
     EXPECT_NE(qobject_cast<TXramEditForm *>(xram), nullptr);
@@ -147,7 +148,9 @@ TEST_F(EditorFormTest, OneEditorPerKindAndASecondDoubleClickBringsTheOpenOneForw
     sfr->close();
     Flush();
     EXPECT_EQ(OpenCellEditor(CellKind::Sfr, 0x20, host_.get()), nullptr);
-    EXPECT_EQ(OpenCellEditor(CellKind::Xram, 0x1000000, host_.get()), xram);
+    EXPECT_EQ(OpenCellEditor(CellKind::Xram, 0x1000000, host_.get()), nullptr);
+    EXPECT_EQ(OpenCellEditor(CellKind::Xram, 0x10, host_.get()), nullptr);
+    EXPECT_EQ(xram->Core().Address(), 0x1234u);
 
     // Once closed, the next double-click opens the editor of its own address.
     ram->close();

@@ -142,9 +142,10 @@ TEST_F(MemWinGridTest, ExternalWindowReadsExactlyThePublishedRangeWhenItChanges)
     form->resize(650, 310);
     form->show();
     ticks.Wait(3);
-    // Read once at opening: the first ticks find the range and the columns it read.
-    ASSERT_EQ(Reads.size(), 1u);
+    // Read at opening and again by the first tick, which has seen no column count yet.
+    ASSERT_EQ(Reads.size(), 2u);
     const XramRangeType shown = LoadXramRange();
+    EXPECT_EQ(Reads.front(), Reads.back());
     EXPECT_EQ(Reads.back(), std::make_pair(shown.XramLowAddr, shown.XramHighAddr - shown.XramLowAddr));
     EXPECT_EQ(shown.XramLowAddr, 0u);
     const GridViewport viewport = form->Grid()->Viewport();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QMdiArea>
@@ -44,6 +46,15 @@ std::string Shown(const TUartMemoForm *form) {
 
 std::string Panel(const TUartMemoForm *form, int i) {
     return form->StatusPanels[i]->text().toStdString();
+}
+
+// Empties a receive queue, returning what it held, oldest first.
+std::string Queued(RxQueueType &queue) {
+    std::string bytes;
+    uint8_t byte = 0;
+    while (queue.Pop(byte))
+        bytes.push_back(char(byte));
+    return bytes;
 }
 
 // --- the demo in the main window ------------------------------------------------------------
@@ -113,6 +124,30 @@ TEST_F(TermDemo, ShowsTheReportAndEchoesTypedKeys) {
     term->parentWidget()->close();
     EXPECT_TRUE(WaitFor([&] { return form_->Action(CTL_UART0_TERM)->isEnabled(); }));
     EXPECT_FALSE(Uart0TermOpen);
+}
+
+// Control keys are bytes the program receives: the demo echoes each one back unchanged.
+TEST_F(TermDemo, ControlKeysReachTheProgramAndComeBack) {
+    form_->Action(CTL_UART0_TERM)->trigger();
+    auto *term = Find<TUart0MemoForm>();
+    ASSERT_NE(term, nullptr);
+    const std::string report = SimrunReport();
+    form_->Action(CTL_RUN)->trigger();
+    ASSERT_TRUE(WaitFor([&] { return Shown(term) == report; })) << Shown(term);
+    const std::string before = Uart0TermBuffer.Text();
+
+    QTest::keyClick(term->Memo, Qt::Key_Backspace);
+    QTest::keyClick(term->Memo, Qt::Key_Escape);
+    QTest::keyClick(term->Memo, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(term->Memo, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(term->Memo, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClicks(term->Memo, "x");
+    QTest::keyClick(term->Memo, Qt::Key_Left); // no character: nothing typed
+    QTest::keyClick(term->Memo, Qt::Key_X, Qt::AltModifier);
+    QTest::keyClick(term->Memo, Qt::Key_Return);
+    const std::string typed = "\b\x1B\x01\x03\x1Ax\r";
+    ASSERT_TRUE(WaitFor([&] { return Uart0TermBuffer.Text() == before + typed; }))
+        << testing::PrintToString(Uart0TermBuffer.Text().substr(before.size()));
 }
 
 TEST_F(TermDemo, KeysQueueUntilTheProgramTakesThemAndTheFullQueueRefuses) {
@@ -194,8 +229,8 @@ TEST_F(TermBridge, ConnectReceivesTypesAndDisconnects) {
     EXPECT_EQ(Panel(&term, 1), "COM1 9600-8-N-1");
     term.TermMenuPopup();
     EXPECT_TRUE(term.ConnectItem->isEnabled());
-    EXPECT_FALSE(term.TypeChar('q')); // not connected: refused, nothing queued
-    EXPECT_EQ(Uart0RxQueue.Count(), 0u);
+    EXPECT_TRUE(term.TypeChar('q')); // not connected: queued, and no refusal
+    EXPECT_EQ(Uart0RxQueue.Count(), 1u);
 
     term.ConnectItemClick();
     ASSERT_TRUE(messages_.Texts().empty()) << messages_.Texts().front();
@@ -218,13 +253,70 @@ TEST_F(TermBridge, ConnectReceivesTypesAndDisconnects) {
     EXPECT_EQ(Shown(&term), "hi\n");
     EXPECT_EQ(term.Memo->blockCount(), 2);
 
+    // Every key, control keys included, goes to the port and into the queue.
     QTest::keyClicks(term.Memo, "A");
     QTest::keyClick(term.Memo, Qt::Key_Return);
-    EXPECT_EQ(Received(2), "A\r");
-    EXPECT_EQ(Uart0RxQueue.Count(), 0u); // a hardware project queues nothing
+    QTest::keyClick(term.Memo, Qt::Key_Backspace);
+    QTest::keyClick(term.Memo, Qt::Key_Escape);
+    QTest::keyClick(term.Memo, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(term.Memo, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Received(6), "A\r\b\x1B\x03\x1A");
+    EXPECT_EQ(Queued(Uart0RxQueue), "qA\r\b\x1B\x03\x1A");
+    EXPECT_EQ(Shown(&term), "hi\n"); // nothing typed is shown
+
+    // Ctrl+C with a selection copies it as well.
+    QTextCursor selection = term.Memo->textCursor();
+    selection.setPosition(0);
+    selection.setPosition(2, QTextCursor::KeepAnchor);
+    term.Memo->setTextCursor(selection);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(term.Memo, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(Received(1), "\x03");
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "hi");
 
     term.DisconnectItemClick();
     EXPECT_EQ(Panel(&term, 0), "Status: disconnected");
+}
+
+// Every byte typed into or arriving at either terminal, in a simulator and a hardware project,
+// connected and not: typed bytes are queued (the queue keeps the first 100) and reach a connected
+// port in order; arriving bytes reach the history whole.
+TEST_F(TermBridge, EveryByteTypedOrArrivingInBothTerminals) {
+    std::string all;
+    for (int b = 0; b < 256; ++b)
+        all.push_back(char(b));
+    for (uint8_t target : {0, 1}) {
+        for (int channel : {0, 1}) {
+            for (bool connect : {false, true}) {
+                SCOPED_TRACE(std::to_string(target) + " " + std::to_string(channel) + " " +
+                             std::to_string(connect));
+                ProjectSettings.TargetType = target;
+                Uart0RxQueue.Clear();
+                Uart1RxQueue.Clear();
+                std::unique_ptr<TUartMemoForm> term;
+                if (channel == 0)
+                    term = std::make_unique<TUart0MemoForm>();
+                else
+                    term = std::make_unique<TUart1MemoForm>();
+                if (connect) {
+                    term->ConnectItemClick();
+                    ASSERT_TRUE(term->Connected());
+                }
+                for (char c : all)
+                    term->TypeChar(uint8_t(c));
+                RxQueueType &queue = channel == 0 ? Uart0RxQueue : Uart1RxQueue;
+                EXPECT_EQ(Queued(queue), all.substr(0, RxQueueType::Capacity));
+                if (!connect) continue;
+                EXPECT_EQ(Received(all.size()), all);
+                TextStream &history = channel == 0 ? Uart0TermBuffer : Uart1TermBuffer;
+                history.Rewind();
+                ASSERT_TRUE(pty_.Send(all));
+                ASSERT_TRUE(WaitFor([&] { return history.Text() == all; }));
+                term->DisconnectItemClick();
+            }
+        }
+    }
+    EXPECT_TRUE(messages_.Texts().empty());
 }
 
 TEST_F(TermBridge, DtrThatTheDeviceCannotSetIsNoFailure) {
@@ -244,7 +336,8 @@ TEST_F(TermBridge, AVanishingDeviceDisconnectsWithAMessage) {
     ASSERT_TRUE(WaitFor([&] { return !term.Connected(); }));
     EXPECT_EQ(Panel(&term, 0), "Status: disconnected");
     EXPECT_EQ(messages_.Texts(), std::vector<std::string>{"Port COM1 was disconnected."});
-    EXPECT_FALSE(term.TypeChar('x'));
+    EXPECT_TRUE(term.TypeChar('x')); // queued; no port to refuse it
+    EXPECT_EQ(Queued(Uart0RxQueue), "x");
 }
 
 TEST_F(TermBridge, ASecondHolderOfTheDeviceGetsTheMessage) {
