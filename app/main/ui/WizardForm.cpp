@@ -417,7 +417,7 @@ void TWizardForm::LeaveBankField(bool registerField) {
     QLineEdit *field = registerField ? BankRegisterEdit : BankSwitchEdit;
     if (field->isReadOnly()) return;
     const uint8_t value =
-        ::LeaveBankField(field->text().toStdString(), WizardSettings.EditBackup, registerField);
+        ::LeaveBankField(field->text().toStdString(), WizardSettings.EditBackup);
     field->setText(Hex2(value));
     ShowEditing(field, false);
     if (registerField) {

@@ -132,6 +132,24 @@ TEST_F(DebugWindowsTest, TheLegacyPopupChecksTheFormatAndAFileWithoutTheHeaderEm
     EXPECT_EQ(grid->item(0, 1) ? grid->item(0, 1)->text() : QString(), "");
 }
 
+// Reset CPU leaves the legacy watch window as it was; the next command's refresh shows the memory.
+TEST_F(DebugWindowsTest, AResetLeavesTheLegacyWatchWindowUntilTheNextRefresh) {
+    Open(scratch_.project());
+    form_->OpenWindow(WK_SYMBOL);
+    ASSERT_TRUE(SymbolExplorer->SelectPath("Global Symbols/prime_count"));
+    SymbolExplorer->AddSelectedToWatch();
+    ASSERT_NE(WatchForm, nullptr);
+    WatchGrid *grid = WatchForm->Grid();
+    ASSERT_EQ(grid->item(0, 3)->text(), "0x09");
+    const QString shown = grid->item(0, 2)->text();
+    CpuState.Iram[0x09].Value = uint8_t(CpuState.Iram[0x09].Value ^ 0x5A);
+    CpuState.Iram[0x0A].Value = uint8_t(CpuState.Iram[0x0A].Value ^ 0x5A);
+    form_->Action(CTL_RESET)->trigger();
+    EXPECT_EQ(grid->item(0, 2)->text(), shown);
+    form_->RefreshAllWindows();
+    EXPECT_NE(grid->item(0, 2)->text(), shown);
+}
+
 // A watch file's rows show the values it stored until the next command reads them (and paints red
 // those that differ).
 TEST_F(DebugWindowsTest, TheDefaultWindowShowsTheStoredValuesUntilTheNextCommand) {
