@@ -202,7 +202,7 @@ TEST(StatusBar, WhatAnOpeningShows) {
     const auto simulator = OpeningStatusBarTexts();
     ASSERT_TRUE(simulator);
     EXPECT_EQ(*simulator, (std::array<std::string, 4>{"Instruction cycles: ", "Fenwick clk periods: 12",
-                                                       "80C51 clk periods: ", "Speed rate: "}));
+                                                      "80C51 clk periods: ", "Speed rate: "}));
     ProjectSettings.TargetType = 1;
     ProjectSettings.QlbInterface = 0;
     const auto usb = OpeningStatusBarTexts();

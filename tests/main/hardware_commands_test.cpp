@@ -158,7 +158,7 @@ TEST_F(HardwareTest, StepOverACallSendsTheRunToAndNoReadBeforeIt) {
         SfrAt(SfrAddrSP).Value = uint8_t(0x07 + (deeperReturns-- > 0 ? 2 : 0));
     };
     TargetOps.ReadSfrs = [] { log.push_back("sfrs"); };
-    CodeMemory.assign(0x100, 0);
+    CodeMemory.resize(0x100);
     CodeMemory[0x10] = 0x12; // LCALL 0x0080
     CodeMemory[0x11] = 0x00;
     CodeMemory[0x12] = 0x80;

@@ -175,8 +175,8 @@ TEST_F(Wizard, BankFields) {
     const struct {
         const char *text;
         int kept;
-    } cases[] = {{"0x1FF", 7}, {"abc", 7}, {"-1", 7}, {"256", 7}, {"0x13", 0x13}, {"0", 0}, {"0xFF", 0xFF},
-                 {"$A0", 0xA0}};
+    } cases[] = {{"0x1FF", 7},   {"abc", 7}, {"-1", 7},      {"256", 7},
+                 {"0x13", 0x13}, {"0", 0},   {"0xFF", 0xFF}, {"$A0", 0xA0}};
     for (const auto &c : cases)
         EXPECT_EQ(LeaveBankField(c.text, 7), c.kept) << c.text;
     WizardModel model;

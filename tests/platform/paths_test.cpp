@@ -32,7 +32,7 @@ TEST_F(Paths, StoredWindowsPathsAreFoundInTheProjectFolder) {
         {".\\OUT\\PROG.HEX", project / "Out" / "prog.hex"}, // upper-cased by the Windows version
         {"Out\\prog.hex", project / "Out" / "prog.hex"},    // relative without ".\"
         {"./Out/prog.hex", project / "Out" / "prog.hex"},   // written by earlier versions of ours
-        {"..\\Project\\prog.B00", project / "prog.B00"},  // up a folder without ".\"
+        {"..\\Project\\prog.B00", project / "prog.B00"},    // up a folder without ".\"
         {".\\PROG.b00", project / "prog.B00"},
         {".\\Exact.HEX", project / "Exact.HEX"}, // the exact name wins over other cases
         {".\\EXACT.hex", project / "Exact.HEX"}, // else the first in name order
@@ -60,8 +60,9 @@ TEST_F(Paths, WrittenPathsAreRelativeWithDotBackslash) {
               ".\\Out\\prog.hex");
     // What we write reads back to the same file.
     for (const StoredPathPrefix prefix : {StoredPathPrefix::Always, StoredPathPrefix::UnlessDotted})
-        EXPECT_EQ(ResolveStoredPath(project / "Out", MakeStoredPath(project / "Out", project / "prog.B00", prefix)),
-                  project / "prog.B00");
+        EXPECT_EQ(
+            ResolveStoredPath(project / "Out", MakeStoredPath(project / "Out", project / "prog.B00", prefix)),
+            project / "prog.B00");
     EXPECT_EQ(ToNativeSeparators("a\\b\\c.hex"), "a/b/c.hex");
 }
 

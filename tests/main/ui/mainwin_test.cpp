@@ -8,20 +8,23 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include "app/disasm/ui/TraceWin.h"
 #include "app/main/RegsPanel.h"
 #include "app/main/ui/MainForm.h"
 #include "app/main/ui/RegsFrame.h"
 #include "app/model/constants.h"
-#include "platform/ini_file.h"
 #include "app/windows/RamWindow.h"
 #include "app/windows/SfrWindow.h"
+#include "platform/ini_file.h"
 #include "platform/qt/qt_seams.h"
 #include "tests/main/ui/main_window_fixture.h"
 
@@ -102,6 +105,24 @@ TEST_F(MainWindowTest, AnOpeningShowsThePanelBlack) {
     EXPECT_EQ(form_->Regs()->Field(RF_SP)->text(), "0x07");
     for (int f = 0; f < RF_COUNT; ++f)
         EXPECT_FALSE(form_->Regs()->MarkedRed(RegField(f))) << f;
+}
+
+// The source files are the drop-down of the Source button, captioned with their paths; the menu bar
+// has no menu of them.
+TEST_F(MainWindowTest, TheSourceButtonDropsDownTheSourceFiles) {
+    OpenDemo();
+    for (QAction *menu : form_->menuBar()->actions())
+        EXPECT_NE(menu->text(), "&Source");
+    auto *button = form_->findChild<QToolButton *>("SourceButton");
+    ASSERT_NE(button, nullptr);
+    QMenu *files = button->menu();
+    ASSERT_NE(files, nullptr);
+    EXPECT_EQ(files->objectName(), "SourceMenu");
+    ASSERT_EQ(files->actions().size(), 1);
+    EXPECT_TRUE(
+        main_test::fs::equivalent(files->actions()[0]->text().toStdString(), scratch_.dir() / "demo.c"));
+    files->actions()[0]->trigger();
+    EXPECT_TRUE(SourceWinOpen);
 }
 
 TEST_F(MainWindowTest, F7StepsAndTheStatusBarCounts) {
