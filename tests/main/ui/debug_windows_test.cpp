@@ -141,9 +141,13 @@ TEST_F(DebugWindowsTest, AResetLeavesTheLegacyWatchWindowUntilTheNextRefresh) {
     ASSERT_NE(WatchForm, nullptr);
     WatchGrid *grid = WatchForm->Grid();
     ASSERT_EQ(grid->item(0, 3)->text(), "0x09");
+    // The window shows 0x5A5A; then the memory changes again without a refresh.
+    CpuState.Iram[0x09].Value = 0x5A;
+    CpuState.Iram[0x0A].Value = 0x5A;
+    form_->RefreshAllWindows();
     const QString shown = grid->item(0, 2)->text();
-    CpuState.Iram[0x09].Value = uint8_t(CpuState.Iram[0x09].Value ^ 0x5A);
-    CpuState.Iram[0x0A].Value = uint8_t(CpuState.Iram[0x0A].Value ^ 0x5A);
+    CpuState.Iram[0x09].Value = 0xA5;
+    CpuState.Iram[0x0A].Value = 0xA5;
     form_->Action(CTL_RESET)->trigger();
     EXPECT_EQ(grid->item(0, 2)->text(), shown);
     form_->RefreshAllWindows();
