@@ -88,6 +88,13 @@ class BoardLog : public testing::Test {
         project.WriteBool("OpenWindows", "SymbolWin", true);
         ASSERT_TRUE(project.UpdateFile());
     }
+    // Without the run to main, which a CDB program is not offered: the settings dialog would ask for a
+    // reload for a stored TRUE.
+    void SaveWithoutRunToMain() {
+        platform::IniFile project(folder / "demo-board.vexo");
+        project.WriteTrueFalse("PROGRAM", "RUNTOMAIN", false);
+        ASSERT_TRUE(project.UpdateFile());
+    }
 
     TempFolder folder;
 
@@ -385,6 +392,7 @@ TEST_F(BoardLog, WatchWindowShowsTheBoardsValuesAfterAStop) {
 // of the run's poll).
 TEST_F(BoardLog, WatchAutoRefreshShowsTheRunThreadsReadsDuringTheRun) {
     SaveSymbolExplorerOpen();
+    SaveWithoutRunToMain();
     BoardRun run = Run("--open TXramForm --cell TXramForm=0 --menu 'TXramForm.grid=Auto refresh..' "
                        "--click TSettingsForm.AutoRefreshCheck9 --type TSettingsForm.AutoRefreshSpin9=1 "
                        "--click TSettingsForm.OKButton --close TXramForm " +
