@@ -132,7 +132,8 @@ TEST_F(DebugWindowsTest, TheLegacyPopupChecksTheFormatAndAFileWithoutTheHeaderEm
     EXPECT_EQ(grid->item(0, 1) ? grid->item(0, 1)->text() : QString(), "");
 }
 
-// Reset CPU leaves the legacy watch window as it was; the next command's refresh shows the memory.
+// Reset CPU leaves the legacy watch window as it was; the next command's refresh shows the memory,
+// and so does the register views' refresh.
 TEST_F(DebugWindowsTest, AResetLeavesTheLegacyWatchWindowUntilTheNextRefresh) {
     Open(scratch_.project());
     form_->OpenWindow(WK_SYMBOL);
@@ -152,6 +153,11 @@ TEST_F(DebugWindowsTest, AResetLeavesTheLegacyWatchWindowUntilTheNextRefresh) {
     EXPECT_EQ(grid->item(0, 2)->text(), shown);
     form_->RefreshAllWindows();
     EXPECT_NE(grid->item(0, 2)->text(), shown);
+    // The register views' refresh (after an SFR edit) ends with the watch window.
+    const QString refreshed = grid->item(0, 2)->text();
+    CpuState.Iram[0x09].Value = uint8_t(CpuState.Iram[0x09].Value + 1);
+    form_->RefreshRegisterViews();
+    EXPECT_NE(grid->item(0, 2)->text(), refreshed);
 }
 
 // A watch file's rows show the values it stored until the next command reads them (and paints red
