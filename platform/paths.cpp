@@ -59,13 +59,16 @@ fs::path ResolveStoredPath(const fs::path &projectFolder, std::string_view store
     return FindIgnoringCase(path.lexically_normal());
 }
 
-std::string MakeStoredPath(const fs::path &projectFolder, const fs::path &file) {
+std::string MakeStoredPath(const fs::path &projectFolder, const fs::path &file, StoredPathPrefix prefix) {
     std::error_code ec;
     const fs::path folder = fs::absolute(projectFolder, ec).lexically_normal();
     const fs::path absolute = fs::absolute(file, ec).lexically_normal();
     const fs::path relative = absolute.lexically_relative(folder);
     if (relative.empty()) return absolute.generic_string();
-    return "./" + relative.generic_string();
+    std::string stored = relative.generic_string();
+    std::replace(stored.begin(), stored.end(), '/', '\\');
+    if (prefix == StoredPathPrefix::UnlessDotted && stored.front() == '.') return stored;
+    return ".\\" + stored;
 }
 
 std::vector<fs::path> ListFilesWithExtension(const fs::path &folder, std::string_view extension) {

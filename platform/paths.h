@@ -1,8 +1,8 @@
 // File paths written by the Windows versions of the suite, read and written on Linux.
 //
 // Stored paths use "\" as separator and a leading ".\" for the project folder, and may differ in case
-// from the files on disk (".\PROG.HEX" for prog.hex). Paths we write are relative to the project
-// folder with "./" in front, in the file's own case.
+// from the files on disk (".\PROG.HEX" for prog.hex). Paths we write take the same form, relative to
+// the project folder, in the file's own case.
 #pragma once
 
 #include <filesystem>
@@ -24,8 +24,12 @@ std::filesystem::path FindIgnoringCase(const std::filesystem::path &path);
 // "./") taken from `projectFolder`, then found without regard to case. An empty path stays empty.
 std::filesystem::path ResolveStoredPath(const std::filesystem::path &projectFolder, std::string_view stored);
 
-// The path to store for `file`: relative to `projectFolder`, "/" as separator, "./" in front.
-std::string MakeStoredPath(const std::filesystem::path &projectFolder, const std::filesystem::path &file);
+// Whether a stored relative path that already starts with "." (as "..\prog.hex") gets ".\" in front.
+enum class StoredPathPrefix { Always, UnlessDotted };
+
+// The path to store for `file`: relative to `projectFolder`, "\" as separator, ".\" in front.
+std::string MakeStoredPath(const std::filesystem::path &projectFolder, const std::filesystem::path &file,
+                           StoredPathPrefix prefix = StoredPathPrefix::Always);
 
 // The regular files of `folder` whose extension equals `extension` (".ini") without regard to case,
 // sorted by name; hidden files (a leading ".") are left out. Empty when the folder cannot be read.

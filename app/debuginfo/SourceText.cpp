@@ -1,5 +1,8 @@
 #include "app/debuginfo/SourceText.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "app/debuginfo/TextUtil.h"
 #include "app/model/vars.h"
 #include "platform/bounded_read.h"
@@ -116,6 +119,17 @@ std::string ModuleSourcePath(int module) {
     if (stored.empty()) return {};
     const std::string found = FindSourceFile(stored, ProjectFolder(), ProjectFolder());
     return found.empty() ? stored : found;
+}
+
+std::vector<SourceMenuEntry> SourceMenuEntries() {
+    std::vector<SourceMenuEntry> entries;
+    for (std::size_t module = 0; module < ModuleTable.size(); ++module) {
+        if (ModuleTable[module].SourceFile.empty()) continue;
+        const std::string path = ModuleSourcePath(int(module));
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(path, ec)) entries.push_back({path, int(module)});
+    }
+    return entries;
 }
 
 const std::vector<std::string> &SourceKeywords() {

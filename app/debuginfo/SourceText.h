@@ -19,6 +19,13 @@ std::vector<std::string> DecodeSourceLines(const std::vector<std::uint8_t> &byte
 // the project folder (any case, Windows separators).
 std::string ModuleSourcePath(int module);
 
+// An entry of the Source menu: a module whose source file is named and exists, with that file's path.
+struct SourceMenuEntry {
+    std::string Path;
+    int Module;
+};
+std::vector<SourceMenuEntry> SourceMenuEntries();
+
 // The words the highlighter shows in bold: the C51 and C keywords, "sfr", and SDCC's "__xdata"
 // forms.
 const std::vector<std::string> &SourceKeywords();

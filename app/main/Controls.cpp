@@ -87,9 +87,13 @@ ControlStates ComputeControls(const ControlInputs &in) {
     window(WK_XRAM, true);
     window(WK_SFR, true);
     window(WK_TRACE, true);
-    window(WK_SYMBOL, in.HasModules);
-    window(WK_WATCH, in.HasModules);
-    // The source window opens again on another file while it is open.
+    // A hardware session offers the symbols by the program's file type, a simulator project by the
+    // debug information loaded.
+    const bool symbols = in.Hardware ? in.OmfProgram : in.HasModules;
+    window(WK_SYMBOL, symbols);
+    window(WK_WATCH, symbols);
+    // The source window opens again on another file while it is open. Without a module loaded it
+    // stays off, also in a hardware session: there is no file to show.
     c[CTL_SOURCE] = ready && in.HasModules && in.WindowBuilt[WK_SOURCE];
     window(WK_INT, true);
     window(WK_PORT0, Slot(in, PI_PORT0));
@@ -105,8 +109,8 @@ ControlStates ComputeControls(const ControlInputs &in) {
     window(WK_UART1, Slot(in, PI_UART1));
     window(WK_UART1_TERM, Slot(in, PI_UART1));
     window(WK_MDU, Slot(in, PI_MDU));
-    // One hardware-breakpoint dialog at a time, hardware projects only.
-    window(WK_BREAK, in.Hardware);
+    // Hardware projects only; each click makes a new dialog, so an open one disables nothing.
+    c[CTL_HARDWARE_BKT] = ready && in.Hardware && in.WindowBuilt[WK_BREAK];
     c[CTL_SETTINGS] = stopped && in.WindowBuilt[WK_SETTINGS] && !in.WindowOpen[WK_SETTINGS];
     return c;
 }

@@ -85,6 +85,7 @@ struct ControlInputs {
     bool Running = false;      // a command runs (or the target reports running)
     bool HasRecentProjects = false;
     bool HasModules = false; // ModuleTable (debug information) is not empty
+    bool OmfProgram = false; // the program's file type is 0 or 1 (OMF-51, OMF-251)
     CpuPeripheralsType Peripherals[PERIPHERAL_COUNT];
     std::array<bool, WK_COUNT> WindowOpen{};
     std::array<bool, WK_COUNT> WindowBuilt{}; // the program has this window

@@ -50,6 +50,7 @@ struct CommandState {
     PcBreakpointType PcBreakpointBeforeMain;
     uint64_t CommandsStarted = 0;
     uint64_t SimRunBound = 0;
+    bool RefreshingAfterStop = false;
 } State;
 
 // The threads end before their state (and any other unit's) goes.
@@ -86,7 +87,7 @@ void ReapFinishedThreads() {
     }
 }
 
-void AfterCommand(uint64_t session, const PcBreakpointType &savedPcBreakpoint) {
+void AfterCommand(uint64_t session, const PcBreakpointType &savedPcBreakpoint, bool stoppedACommand) {
     --RunningCommands;
     // A command of a project that has closed meanwhile touches nothing.
     if (session != ProjectSession.load() || !ProjectReady()) return;
@@ -100,7 +101,9 @@ void AfterCommand(uint64_t session, const PcBreakpointType &savedPcBreakpoint) {
         if (ProjectSettings.Banking == 1) target::ReadBankSelect();
     }
     if (RunningCommands == 0) RemoveMainBreakpoint();
+    State.RefreshingAfterStop = stoppedACommand;
     CallHook(MainHooks.RefreshAllWindows);
+    State.RefreshingAfterStop = false;
     if (Hardware()) StatusPollEnabled = true;
     TargetRunning = false;
     CallHook(MainHooks.ControlsChanged);
@@ -162,8 +165,9 @@ void ThreadBody(CommandThread *self, std::shared_ptr<CommandThread> runningComma
         while (!runningCommand->Finished)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    const bool stoppedACommand = runningCommand != nullptr;
     platform::RunOnMainThread([&] {
-        AfterCommand(session, saved);
+        AfterCommand(session, saved, stoppedACommand);
         self->Done = true;
     });
     self->Finished = true;
@@ -307,6 +311,10 @@ uint64_t CommandsStarted() {
     return State.CommandsStarted;
 }
 
+bool RefreshingAfterStop() {
+    return State.RefreshingAfterStop;
+}
+
 void SetSimRunBound(uint64_t instructions) {
     State.SimRunBound = instructions;
 }
@@ -405,8 +413,21 @@ void StepOverInstruction() {
         return;
     }
     MarkExecuted(pc);
-    // The single-step loop of RunTo records the call itself.
-    RunOverCall(Routines, pc);
+    // No trace entry here: with the trace on, the single-step loop of RunTo records the call itself,
+    // and a second entry would show the call executed twice.
+    RunToTarget = NextInstructionAddress(pc);
+    // The stack pointer at the call, as the end of the last command read it.
+    const uint8_t frame = SfrAt(SfrAddrSP).Value;
+    RunTo();
+    // A routine that calls itself reaches the return address in a deeper invocation first: stopping
+    // there would leave the call unfinished. The run goes on until the stack is back at the call's
+    // frame, which on a target takes one read of the SFRs after each run-to.
+    while (!CommandMustEnd() && !RunToStoppedElsewhere) {
+        const uint8_t above = uint8_t(StackPointer() - frame);
+        if (above == 0 || above > 0x7F) break;
+        StepOnce();
+        RunTo();
+    }
 }
 
 void RunTarget() {

@@ -51,9 +51,11 @@ void StepOutCommand();
 // project ready, a command already running, or a run-state poll under way.
 bool StartDebugCommand(uint8_t code);
 
-// How many commands have started since the program started (a Stop is none): the registers panel
-// marks changes only once per command.
+// How many commands have started since the program started (a Stop is none).
 uint64_t CommandsStarted();
+// True during the refresh that ends a Stop of a running command: the stopped command has just
+// refreshed the views itself.
+bool RefreshingAfterStop();
 // Ends every simulator run after `instructions` executed instructions, as a Stop would (0, the start
 // value: no bound). Headless runs of a known length use it.
 void SetSimRunBound(uint64_t instructions);

@@ -16,7 +16,9 @@ struct MainHooksType {
     std::function<void(WindowKind)> OpenWindow;
     std::function<void()> CloseAllWindows; // in the closing order, clearing the open flags
     std::function<void(const std::string &)> SetCaption;
-    std::function<void()> ProjectOpened; // the status bar, the registers panel, the menus
+    std::function<void()> ProjectOpened; // the status bar, the registers panel, the source-file menu
+    // The registers panel and the open windows show the state just loaded or read from the target.
+    std::function<void()> ShowSessionState;
     std::function<void()> ProjectClosed;
     std::function<void()> RecentProjectsChanged;
     std::function<bool()> ProgramWindowIsCurrent;

@@ -33,6 +33,7 @@ ControlInputs CurrentControlInputs() {
     in.Running = CommandRunning() || TargetReportsRunning();
     in.HasRecentProjects = HaveRecentProjects();
     in.HasModules = !ModuleTable.empty() || !DebugModules.empty();
+    in.OmfProgram = ProjectSettings.FileType == 0 || ProjectSettings.FileType == 1;
     for (int i = 0; i < PERIPHERAL_COUNT; ++i)
         in.Peripherals[i] = CpuState.Peripherals[i];
     for (int k = 0; k < WK_COUNT; ++k)
@@ -57,4 +58,16 @@ std::array<std::string, 4> StatusBarTexts(uint8_t architecture, uint64_t instruc
 
 std::array<std::string, 4> CurrentStatusBarTexts() {
     return StatusBarTexts(ProjectSettings.Architecture, InstructionCycles, CoreClkPeriods, Clk80C51Periods);
+}
+
+std::optional<std::array<std::string, 4>> OpeningStatusBarTexts() {
+    if (ProjectSettings.TargetType == 1) {
+        if (ProjectSettings.QlbInterface == 0) return std::array<std::string, 4>{};
+        return std::nullopt;
+    }
+    std::array<std::string, 4> texts = StatusBarTexts(ProjectSettings.Architecture, 0, CoreClkPeriods, 0);
+    texts[0] = "Instruction cycles: ";
+    texts[2] = "80C51 clk periods: ";
+    texts[3] = "Speed rate: ";
+    return texts;
 }

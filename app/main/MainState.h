@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/main/Controls.h"
@@ -20,3 +21,6 @@ std::string FixedPoint(double value, int precision, int decimals);
 std::array<std::string, 4> StatusBarTexts(uint8_t architecture, uint64_t instructionCycles, uint64_t coreClk,
                                           uint64_t clk80C51);
 std::array<std::string, 4> CurrentStatusBarTexts();
+// Panels 0 to 3 when a project has opened: a simulator project shows the labels, panel 1 with the
+// core clock periods; a hardware project over USB empties them; over RS-232 they stay (nothing).
+std::optional<std::array<std::string, 4>> OpeningStatusBarTexts();

@@ -57,7 +57,9 @@ void FinishOpening() {
     MemoryWindowsOpening();
     CallHook(MainHooks.ProjectOpened);
     RestoreOpenWindows();
-    CallHook(MainHooks.RefreshAllWindows);
+    // A simulator project too: the panel shows the loaded state at once, black, not zeros until the
+    // first command.
+    CallHook(MainHooks.ShowSessionState);
     CallHook(MainHooks.ControlsChanged);
 }
 

@@ -175,15 +175,10 @@ bool NextIsFinish(WizardPage page) {
     return (page == WP_SOURCE || page == WP_FLASH) && NextWizardPage(page) == WP_FINISH;
 }
 
-bool BankSelectSfrValid(int value) {
-    return value >= 0x80 && value <= 0xFF;
-}
-
-uint8_t LeaveBankField(const std::string &text, uint8_t backup, bool registerField) {
+uint8_t LeaveBankField(const std::string &text, uint8_t backup) {
     const auto number = platform::ParseTypedNumber(text);
     const int64_t value = number ? number->Value : 256;
-    const bool valid = registerField ? BankSelectSfrValid(int(value)) : value >= 0 && value <= 255;
-    return valid ? uint8_t(value) : backup;
+    return value >= 0 && value <= 255 ? uint8_t(value) : backup;
 }
 
 std::string BankItem(int bank) {
@@ -210,7 +205,7 @@ int CodeSizeMaximum() {
 }
 
 bool FileTypeHasMain(int type) {
-    return type == 0 || type == 1 || type == 4;
+    return type == 0 || type == 1;
 }
 
 bool RunToMainAllowed() {
@@ -514,11 +509,11 @@ std::optional<WizardMessage> CreateProject(const WizardModel &model, std::string
             return question;
         }
     }
+    CloseProject();
     platform::IniFile ini;
     if (!ini.Load(file)) return unwritable;
     WriteWizardProject(ini, model);
     if (!ini.UpdateFile()) return unwritable;
-    CloseProject();
     ProjectSettings.ProjectFile = file;
     fs::current_path(platform::ToNativeSeparators(WizardSettings.Directory), ec);
     ReopenProjectRequest = true;

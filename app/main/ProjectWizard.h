@@ -80,11 +80,9 @@ WizardPage PreviousWizardPage(WizardPage page);
 // "Finish" in place of "Next >".
 bool NextIsFinish(WizardPage page);
 
-// The bank-select register of a banked program: an SFR address.
-bool BankSelectSfrValid(int value);
-// The value a bank field keeps when left: the typed value 0..255 (0x80..0xFF for the register), else
-// `backup`.
-uint8_t LeaveBankField(const std::string &text, uint8_t backup, bool registerField);
+// The value a bank field (the register or a bank's switch value) keeps when left: the typed value
+// 0..255, else `backup`.
+uint8_t LeaveBankField(const std::string &text, uint8_t backup);
 // "BANK <i>  switch : 0x<HH>".
 std::string BankItem(int bank);
 // BankSelectValues resized to BankCount.
@@ -94,8 +92,7 @@ void RebuildBanks();
 bool CodeFileOptional();
 // The code size field's maximum in KB.
 int CodeSizeMaximum();
-// The program file types whose debug information names main (OMF-51, OMF-251 and CDB): the types
-// "Run till main()" is offered for.
+// The program file types "Run till main()" is offered for: OMF-51 and OMF-251.
 bool FileTypeHasMain(int type);
 // Whether "Run till main()" is enabled on the Source page.
 bool RunToMainAllowed();

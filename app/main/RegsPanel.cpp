@@ -88,19 +88,17 @@ std::optional<int64_t> TypedValue(std::string_view text) {
     return number->Value;
 }
 
-void RegChangeMarks::Clear(uint64_t command) {
+void RegChangeMarks::Clear() {
     for (int f = 0; f < RF_COUNT; ++f) {
         Shown[f] = FieldValue(RegField(f));
         Marks[f] = false;
-        SeenCommand[f] = command;
     }
 }
 
-bool RegChangeMarks::Update(RegField field, uint64_t command) {
+bool RegChangeMarks::Update(RegField field, bool keepMarks) {
     const uint32_t value = FieldValue(field);
-    Marks[field] = value != Shown[field] || (command == SeenCommand[field] && Marks[field]);
+    Marks[field] = value != Shown[field] || (keepMarks && Marks[field]);
     Shown[field] = value;
-    SeenCommand[field] = command;
     return Marks[field];
 }
 

@@ -42,14 +42,14 @@ std::string CurrentFieldText(RegField field);
 std::optional<int64_t> TypedValue(std::string_view text);
 
 // Which fields show a value that the last command changed (drawn red). An update marks a field
-// whose value differs from the one it showed before; a second update after the same command keeps
-// the marks, since nothing ran in between (a run and its stop each refresh).
+// whose value differs from the one it showed before, so a second update with no change in between
+// marks nothing.
 class RegChangeMarks {
   public:
     // The values now in CpuState become the shown ones; no field is marked (reset, opening).
-    void Clear(uint64_t command);
-    // Updates the field after command number `command` (CommandsStarted); true: draw it red.
-    bool Update(RegField field, uint64_t command);
+    void Clear();
+    // Updates the field; true: draw it red. `keepMarks`: a field marked stays marked.
+    bool Update(RegField field, bool keepMarks);
     // The field shows its current value; its mark stays.
     void Show(RegField field);
     // The user wrote the field: it shows the new value, unmarked.
@@ -59,7 +59,6 @@ class RegChangeMarks {
   private:
     std::array<uint32_t, RF_COUNT> Shown{};
     std::array<bool, RF_COUNT> Marks{};
-    std::array<uint64_t, RF_COUNT> SeenCommand{};
 };
 
 // The panel's views to repaint after a commit.

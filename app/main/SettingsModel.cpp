@@ -294,6 +294,7 @@ bool SettingsModel::SettingsChanged() {
     const ProjectType &p = ProjectSettings;
     bool changed =
         RunToMain.Enabled ? RunToMain.Checked != (p.RunToMainEnabled != 0) : p.RunToMainEnabled != 0;
+    // Compared in their case: on a case-sensitive system "Demo.cdb" and "demo.cdb" are two files.
     changed = changed || ComparablePath(FileField) != ComparablePath(p.FilePath);
     changed = changed || FileType != p.FileType;
     changed = changed || Upper(CoreText()) != Upper(p.CpuName);
@@ -343,10 +344,12 @@ bool SettingsModel::StoreProjectFile() const {
     platform::IniFile ini;
     bool written = ini.Load(file);
     if (written) {
+        // Stored in its case: upper-cased it would name another file on a case-sensitive system.
         if (!FileField.empty())
             ini.WriteString("PROGRAM", "FILE_PATH",
-                            platform::MakeStoredPath(
-                                ProjectFolder(), platform::ResolveStoredPath(ProjectFolder(), FileField)));
+                            platform::MakeStoredPath(ProjectFolder(),
+                                                     platform::ResolveStoredPath(ProjectFolder(), FileField),
+                                                     platform::StoredPathPrefix::UnlessDotted));
         ini.WriteString("PROGRAM", "FILE_TYPE", FileTypeValues[FileType]);
         ini.WriteTrueFalse("PROGRAM", "RUNTOMAIN", RunToMain.Enabled && RunToMain.Checked);
 

@@ -65,6 +65,7 @@ UpdateNotice NoticeFromReply(const std::string &host, const platform::HttpReply 
                              const std::string &downloadPage) {
     const std::string_view line = FirstLine(reply.Body);
     // Only a 2xx reply is the version file; an error page or a redirect that was not followed is not.
+    // An empty file names no version: announcing "New Vexo software v" with nothing would be false.
     if (!reply.Error.empty() || reply.Status < 200 || reply.Status >= 300 || line.empty())
         return {UpdateOutcome::NoConnection, "No connection to " + host + " web site.", {}};
     if (line == SoftwareVersion)

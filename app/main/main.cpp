@@ -1,9 +1,8 @@
-// vexo: the debugger. Starts the main window behind the splash; "--recent-first FILE" puts a project at
+// vexo: the debugger. Shows the splash, then starts the main window; "--recent-first FILE" puts a project at
 // the top of the recent projects before the window reads them (the run script's demo project);
 // "--no-splash" starts without the splash; "--help-page N" prints the help page of context N
 // (0: Help Topics) and ends, without a display.
 #include <QApplication>
-#include <QPointer>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -64,18 +63,14 @@ int main(int argc, char **argv) {
         }
         arguments.push_back(args[i].toStdString());
     }
-    // Frees itself when its timer closes it; the pointer only covers an exit before that.
-    QPointer<TLogoForm> logoForm;
+    // The splash is up for its time and gone before the main window is made.
     if (splash) {
-        logoForm = new TLogoForm;
-        logoForm->ShowFor(TLogoForm::ShowMs);
+        TLogoForm logoForm;
+        logoForm.ShowAndWait(TLogoForm::ShowMs);
     }
     SetCommandLine(arguments);
     SimReset();
     TMainForm mainForm;
     mainForm.showMaximized();
-    if (logoForm) logoForm->raise();
-    const int code = app.exec();
-    delete logoForm;
-    return code;
+    return app.exec();
 }

@@ -4,8 +4,7 @@
 // through one box and address edit for the code breakpoint and one breakpoint group per memory.
 // Only OK stores them and sends them to the target.
 //
-// One dialog at a time: the opener brings an open dialog to the front (BreakWinOpen) instead of
-// creating another, since the working copies are the dialog's own.
+// Each opening makes a new dialog with working copies of its own; BreakWinOpen tells that one lives.
 
 #include "app/windows/BreakpointGroup.h"
 #include "app/windows/ValueEdit.h"

@@ -325,6 +325,30 @@ TEST_F(SourceView, SourceTextsDecode) {
     EXPECT_TRUE(LoadSourceText(WriteText("empty.c", "")).Found);
 }
 
+// The Source menu lists the modules whose source file is named and exists, by module index, with
+// the path of the file found.
+TEST_F(SourceView, SourceMenuListsTheModulesWhoseFileExists) {
+    ProjectSettings.ProjectFile = Scratch("p.vexo");
+    const std::string main = WriteText("main.c", "");
+    const std::string util = WriteText("Util.c", "");
+    std::filesystem::create_directory(Scratch("folder.c"));
+    ModuleTable.resize(6);
+    ModuleTable[0].SourceFile = "MAIN.C"; // found in the project folder, any case
+    ModuleTable[1].Name = "nofile";       // no source file named
+    ModuleTable[2].SourceFile = "gone.c";
+    ModuleTable[3].SourceFile = util;
+    ModuleTable[4].SourceFile = "folder.c"; // not a file
+    ModuleTable[5].SourceFile = "C:\\work\\main.c";
+    const std::vector<SourceMenuEntry> entries = SourceMenuEntries();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].Module, 0);
+    EXPECT_EQ(entries[0].Path, main);
+    EXPECT_EQ(entries[1].Module, 3);
+    EXPECT_EQ(entries[1].Path, util);
+    EXPECT_EQ(entries[2].Module, 5);
+    EXPECT_EQ(entries[2].Path, main);
+}
+
 TEST_F(SourceView, KeywordsIncludeSfrAndSdccSpellings) {
     const std::vector<std::string> &words = SourceKeywords();
     for (const char *word : {"sfr", "sfr16", "__xdata", "__sfr", "__code", "__at", "xdata", "#pragma"})

@@ -84,8 +84,35 @@ TEST(Controls, HardwareProjectNeedsALiveSession) {
     in.SessionAlive = true;
     EXPECT_TRUE(ComputeControls(in)[CTL_RUN]);
     EXPECT_TRUE(ComputeControls(in)[CTL_HARDWARE_BKT]);
+    // Each click makes a new dialog: an open one leaves the item enabled.
+    in.WindowOpen[WK_BREAK] = true;
+    EXPECT_TRUE(ComputeControls(in)[CTL_HARDWARE_BKT]);
     in.Hardware = false;
     EXPECT_FALSE(ComputeControls(in)[CTL_HARDWARE_BKT]);
+}
+
+// A hardware session offers the symbol explorer and the watch window for an OMF program only; the
+// source window needs a loaded module in either kind of project.
+TEST(Controls, SymbolsFollowTheFileTypeInAHardwareSession) {
+    struct Case {
+        bool hardware, omf, modules;
+        bool symbols, source;
+    } const cases[] = {
+        {true, true, false, true, false},   {true, true, true, true, true},
+        {true, false, true, false, true},   {true, false, false, false, false},
+        {false, true, false, false, false}, {false, false, true, true, true},
+    };
+    for (const Case &c : cases) {
+        ControlInputs in = OpenSimulatorProject();
+        in.Hardware = c.hardware;
+        in.SessionAlive = true;
+        in.OmfProgram = c.omf;
+        in.HasModules = c.modules;
+        const ControlStates states = ComputeControls(in);
+        EXPECT_EQ(states[CTL_SYMBOL], c.symbols) << c.hardware << c.omf << c.modules;
+        EXPECT_EQ(states[CTL_WATCH], c.symbols) << c.hardware << c.omf << c.modules;
+        EXPECT_EQ(states[CTL_SOURCE], c.source) << c.hardware << c.omf << c.modules;
+    }
 }
 
 TEST(Controls, PeripheralWindowsFollowTheCoreSlots) {
@@ -163,6 +190,30 @@ TEST(StatusBar, CountersAndSpeedRate) {
     EXPECT_EQ(StatusBarTexts(3, 0, 5, 0)[1], "Fenwick clk periods: 5");
     // Five significant digits, then three decimals.
     EXPECT_EQ(StatusBarTexts(0, 1, 10000, 1234567)[3], "Speed rate: 123.460");
+}
+
+// When a project has opened: a simulator project shows the labels alone, panel 1 with the core's
+// clock periods; a hardware project over USB empties the panels; over RS-232 they stay as they are.
+TEST(StatusBar, WhatAnOpeningShows) {
+    const ProjectType saved = ProjectSettings;
+    const uint64_t clocks = CoreClkPeriods;
+    ProjectSettings.Architecture = 3;
+    CoreClkPeriods = 12;
+    const auto simulator = OpeningStatusBarTexts();
+    ASSERT_TRUE(simulator);
+    EXPECT_EQ(*simulator, (std::array<std::string, 4>{"Instruction cycles: ", "Fenwick clk periods: 12",
+                                                      "80C51 clk periods: ", "Speed rate: "}));
+    ProjectSettings.TargetType = 1;
+    ProjectSettings.QlbInterface = 0;
+    const auto usb = OpeningStatusBarTexts();
+    ASSERT_TRUE(usb);
+    EXPECT_EQ(*usb, (std::array<std::string, 4>{}));
+    for (uint8_t com : {1, 2}) {
+        ProjectSettings.QlbInterface = com;
+        EXPECT_FALSE(OpeningStatusBarTexts()) << int(com);
+    }
+    ProjectSettings = saved;
+    CoreClkPeriods = clocks;
 }
 
 TEST(StatusBar, SpeedRateHasFiveSignificantDigitsAndThreeDecimals) {

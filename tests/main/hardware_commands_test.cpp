@@ -2,7 +2,10 @@
 // operations, the run-state poll, a lone Stop, and runs that end when the link is lost.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <string>
+#include <vector>
 
 #include "app/main/BreakpointFile.h"
 #include "app/main/MainState.h"
@@ -49,6 +52,8 @@ struct FakeTarget {
             return true;
         };
         TargetOps.WritePc = [] { ++pcWrites; };
+        TargetOps.RunTo = nullptr;
+        TargetOps.ReadSfrs = nullptr;
     }
 };
 
@@ -140,6 +145,37 @@ TEST_F(HardwareTest, TracedRunStepsUntilABreakpointAndRecordsEveryAddress) {
     EXPECT_EQ(CpuState.Pc, pc + 5);
     EXPECT_EQ(FakeTarget::steps, 5);
     EXPECT_EQ(TraceCount, 5);
+}
+
+// Step Over of a call at instruction level sends the run-to behind the call and reads nothing
+// before it; a recursive routine that comes back deeper first is run on to the call's own frame.
+TEST_F(HardwareTest, StepOverACallSendsTheRunToAndNoReadBeforeIt) {
+    static std::vector<std::string> log;
+    static int deeperReturns = 0;
+    TargetOps.RunTo = [](uint32_t address) {
+        log.push_back("runto " + std::to_string(address));
+        CpuState.Pc = address;
+        SfrAt(SfrAddrSP).Value = uint8_t(0x07 + (deeperReturns-- > 0 ? 2 : 0));
+    };
+    TargetOps.ReadSfrs = [] { log.push_back("sfrs"); };
+    CodeMemory.resize(0x100);
+    CodeMemory[0x10] = 0x12; // LCALL 0x0080
+    CodeMemory[0x11] = 0x00;
+    CodeMemory[0x12] = 0x80;
+    for (int deeper : {0, 1}) {
+        log.clear();
+        deeperReturns = deeper;
+        CpuState.Pc = 0x10;
+        SfrAt(SfrAddrSP).Value = 0x07;
+        const int steps = FakeTarget::steps;
+        ASSERT_TRUE(StartDebugCommand(DC_STEP_OVER));
+        Finish();
+        EXPECT_EQ(CpuState.Pc, 0x13u) << deeper;
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.front(), "runto 19") << deeper;
+        EXPECT_EQ(std::count(log.begin(), log.end(), "runto 19"), 1 + deeper) << deeper;
+        EXPECT_EQ(FakeTarget::steps - steps, deeper) << deeper; // out of the deeper invocation
+    }
 }
 
 } // namespace

@@ -79,6 +79,26 @@ TEST_F(LifeCycleTest, OpenLoadsTheProgramAndListsTheProjectFirst) {
     EXPECT_FALSE(ComputeControls(CurrentControlInputs())[CTL_RUN]);
 }
 
+// Opening shows the state just loaded once, after the saved windows are back, and refreshes nothing
+// as a command's end would; the run to main then ends with its own refresh.
+TEST_F(LifeCycleTest, OpeningShowsTheLoadedStateAfterTheWindows) {
+    std::vector<std::string> calls;
+    MainHooks.ShowSessionState = [&] { calls.push_back("show"); };
+    MainHooks.OpenWindow = [&](WindowKind kind) {
+        calls.push_back("open");
+        WindowOpenFlag(kind) = true;
+    };
+    platform::IniFile ini(scratch_.project());
+    ini.WriteBool("OpenWindows", "SfrWin", true);
+    ini.WriteTrueFalse("PROGRAM", "RUNTOMAIN", false);
+    ASSERT_TRUE(ini.UpdateFile());
+    Open();
+    EXPECT_EQ(calls, (std::vector<std::string>{"open", "show"}));
+    EXPECT_EQ(refreshes_, 0);
+    MainHooks.ShowSessionState = nullptr; // names this test's list
+    MainHooks.OpenWindow = nullptr;
+}
+
 TEST_F(LifeCycleTest, RunToMainTakesItsBreakpointAwayAgain) {
     Open();
     uint32_t main = 0;

@@ -70,11 +70,9 @@ bool SaveHelpPictures(const std::filesystem::path &folder) {
     TUpdateBox update;
     update.ShowNotice(NoticeFromReply("www.tvn.example", {200, "3.00\r\n", {}},
                                       "https://www.tvn.example/vexo/download.html"));
-    auto *splash = new TLogoForm; // frees itself when closed
-    const bool saved = SaveShown(about, folder / "about.png") && SaveShown(update, folder / "update.png") &&
-                       SaveShown(*splash, folder / "splash.png");
-    splash->close();
-    return saved;
+    TLogoForm splash;
+    return SaveShown(about, folder / "about.png") && SaveShown(update, folder / "update.png") &&
+           SaveShown(splash, folder / "splash.png");
 }
 
 // The tool bars of a main window started with a saved layout: Project to Trace in the first row,

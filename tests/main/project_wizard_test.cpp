@@ -171,12 +171,14 @@ TEST_F(Wizard, DownloadOnlyHardwareMayGoWithoutAProgram) {
 }
 
 TEST_F(Wizard, BankFields) {
-    EXPECT_EQ(LeaveBankField("0x1FF", 7, false), 7);
-    EXPECT_EQ(LeaveBankField("abc", 7, false), 7);
-    EXPECT_EQ(LeaveBankField("0x13", 7, false), 0x13);
-    EXPECT_EQ(LeaveBankField("-1", 7, false), 7);
-    EXPECT_EQ(LeaveBankField("0x13", 0x90, true), 0x90); // not an SFR address
-    EXPECT_EQ(LeaveBankField("0xA0", 0x90, true), 0xA0);
+    // The register field and the switch field alike keep 0 to 255.
+    const struct {
+        const char *text;
+        int kept;
+    } cases[] = {{"0x1FF", 7},   {"abc", 7}, {"-1", 7},      {"256", 7},
+                 {"0x13", 0x13}, {"0", 0},   {"0xFF", 0xFF}, {"$A0", 0xA0}};
+    for (const auto &c : cases)
+        EXPECT_EQ(LeaveBankField(c.text, 7), c.kept) << c.text;
     WizardModel model;
     WizardSettings.BankCount = 8;
     RebuildBanks();
@@ -235,22 +237,44 @@ TEST_F(Wizard, ReplacingAProjectAsksAndUpdatesTheFileInPlace) {
     EXPECT_TRUE(ReopenProjectRequest);
 }
 
-TEST_F(Wizard, AFailedWriteChangesNothingAndKeepsTheOpenProject) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-    const fs::path folder = scratch_.dir() / "locked";
-    fs::create_directory(folder);
-    chmod(folder.c_str(), 0555);
-    ProjectSettings.ProjectFile = scratch_.project();
-    WizardModel model;
-    Answer(model);
-    WizardSettings.Directory = folder.string();
-    const std::string pages = Walk(model);
-    EXPECT_NE(pages.find("refused: Unable to write to " + (folder / "twin.vexo").string()),
-              std::string::npos);
-    EXPECT_EQ(model.Page(), WP_SOURCE);
-    EXPECT_EQ(ProjectSettings.ProjectFile, scratch_.project());
-    EXPECT_FALSE(fs::exists(folder / "twin.vexo"));
-    chmod(folder.c_str(), 0755);
+// The open project is closed before the file is written; a write that fails leaves no file behind
+// and the wizard on its page. A folder in place of the project file, and a folder nobody may write
+// into, fail for root too; a read-only folder fails for other users.
+TEST_F(Wizard, AFailedWriteHasClosedTheOpenProjectAndLeavesNoFile) {
+    const fs::path locked = scratch_.dir() / "locked";
+    fs::create_directory(locked);
+    chmod(locked.c_str(), 0555);
+    fs::create_directory(scratch_.dir() / "taken");
+    fs::create_directory(scratch_.dir() / "taken" / "twin.vexo");
+    const struct {
+        fs::path folder;
+        bool rootToo;
+    } cases[] = {{scratch_.dir() / "taken", true}, {"/proc", true}, {locked, false}};
+    platform::MainThreadPump pump;
+    MainHooks.WindowBuilt.fill(true);
+    for (const auto &c : cases) {
+        if (!c.rootToo && geteuid() == 0) continue;
+        OpenProjectFile(scratch_.project());
+        while (CommandRunning())
+            pump.RunOne();
+        ASSERT_TRUE(ProjectReady());
+        WizardModel model;
+        Answer(model);
+        model.ConfirmReplace = [](const WizardMessage &) { return true; };
+        WizardSettings.Directory = c.folder.string();
+        const std::string pages = Walk(model);
+        const fs::path file = c.folder / "twin.vexo";
+        EXPECT_NE(pages.find("refused: Unable to write to " + file.string()), std::string::npos) << pages;
+        EXPECT_EQ(model.Page(), WP_SOURCE) << c.folder;
+        EXPECT_FALSE(ProjectReady()) << c.folder;
+        EXPECT_EQ(ProjectSettings.ProjectFile, "") << c.folder;
+        EXPECT_FALSE(ReopenProjectRequest) << c.folder;
+        EXPECT_FALSE(fs::is_regular_file(file)) << c.folder;
+        if (c.folder == "/proc") continue;
+        for (const auto &entry : fs::directory_iterator(c.folder))
+            if (entry.path() != file) ADD_FAILURE() << "left behind: " << entry.path();
+    }
+    chmod(locked.c_str(), 0755);
 }
 
 // The probe connects with the wizard's link choices; the open project's record comes back whole.

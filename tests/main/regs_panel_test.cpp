@@ -122,32 +122,35 @@ TEST_F(RegsPanelTest, EnterChain) {
         EXPECT_EQ(NextField(c.from, c.dpx1), c.to) << FieldName(c.from);
 }
 
-TEST_F(RegsPanelTest, MarksShowWhatTheLastCommandChangedUntilTheNextCommand) {
+TEST_F(RegsPanelTest, MarksShowWhatChangedSinceTheLastUpdate) {
     RegChangeMarks marks;
-    marks.Clear(1);
-    SfrAt(SfrAddrACC).Value = 0x11; // command 2 changes ACC
+    marks.Clear();
+    SfrAt(SfrAddrACC).Value = 0x11; // a step changes ACC and the PC
     CpuState.Pc = 0x20;
-    EXPECT_TRUE(marks.Update(RF_ACC, 2));
-    EXPECT_TRUE(marks.Update(RF_PC, 2));
-    EXPECT_FALSE(marks.Update(RF_B, 2));
-    // The stop's refresh after the same command keeps the marks.
-    EXPECT_TRUE(marks.Update(RF_ACC, 2));
-    EXPECT_TRUE(marks.Update(RF_PC, 2));
-    // Command 3 changes only B: the older marks go.
+    EXPECT_TRUE(marks.Update(RF_ACC, false));
+    EXPECT_TRUE(marks.Update(RF_PC, false));
+    EXPECT_FALSE(marks.Update(RF_B, false));
+    // The Stop's refresh after the stopped run's own keeps the marks.
+    EXPECT_TRUE(marks.Update(RF_ACC, true));
+    EXPECT_TRUE(marks.Update(RF_PC, true));
+    // A step that changes only B: B red, every other field black.
     SfrAt(SfrAddrB).Value = 0x22;
-    EXPECT_FALSE(marks.Update(RF_ACC, 3));
-    EXPECT_FALSE(marks.Update(RF_PC, 3));
-    EXPECT_TRUE(marks.Update(RF_B, 3));
+    EXPECT_FALSE(marks.Update(RF_ACC, false));
+    EXPECT_FALSE(marks.Update(RF_PC, false));
+    EXPECT_TRUE(marks.Update(RF_B, false));
+    // A second update with no change paints B black.
+    EXPECT_FALSE(marks.Update(RF_B, false));
     // What the user writes is no change of the program's.
+    SfrAt(SfrAddrB).Value = 0x23;
     marks.Committed(RF_B);
     EXPECT_FALSE(marks.Marked(RF_B));
-    EXPECT_FALSE(marks.Update(RF_B, 3));
+    EXPECT_FALSE(marks.Update(RF_B, false));
     // A reset clears every mark.
     SfrAt(SfrAddrACC).Value = 0x33;
-    EXPECT_TRUE(marks.Update(RF_ACC, 4));
-    marks.Clear(4);
+    EXPECT_TRUE(marks.Update(RF_ACC, false));
+    marks.Clear();
     EXPECT_FALSE(marks.Marked(RF_ACC));
-    EXPECT_FALSE(marks.Update(RF_ACC, 4));
+    EXPECT_FALSE(marks.Update(RF_ACC, false));
 }
 
 } // namespace

@@ -24,6 +24,10 @@ class Settings : public ::testing::Test {
   protected:
     void SetUp() override {
         MainHooks.WindowBuilt.fill(true);
+        // A CDB program gets no "Run till main()": the demo's stored TRUE would count as a change.
+        platform::IniFile project(scratch_.project());
+        project.WriteTrueFalse("PROGRAM", "RUNTOMAIN", false);
+        ASSERT_TRUE(project.UpdateFile());
         OpenProjectFile(scratch_.project());
         ASSERT_TRUE(ProjectReady());
         Finish();
@@ -59,9 +63,13 @@ TEST_F(Settings, OpeningShowsTheProject) {
     model.Open();
     EXPECT_EQ(model.FileField, "./demo.cdb");
     EXPECT_EQ(model.FileType, 4);
-    EXPECT_TRUE(model.RunToMain.Enabled && model.RunToMain.Checked); // CDB names main
+    EXPECT_FALSE(model.RunToMain.Enabled); // offered for the OMF types only
+    model.ChooseFileType(0);
+    EXPECT_TRUE(model.RunToMain.Enabled);
+    model.ChooseFileType(1);
+    EXPECT_TRUE(model.RunToMain.Enabled);
     model.ChooseFileType(2);
-    EXPECT_FALSE(model.RunToMain.Enabled); // a HEX file does not
+    EXPECT_FALSE(model.RunToMain.Enabled);
     EXPECT_EQ(model.CoreText(), "ARVEL");
     EXPECT_TRUE(model.Peripherals[Item(model.Peripherals, "UART0")].Checked);
     EXPECT_FALSE(model.Peripherals[Item(model.Peripherals, "UART1")].Checked);
@@ -82,11 +90,16 @@ TEST_F(Settings, ChangeTest) {
         const char *what;
         std::function<void(SettingsModel &)> change;
         bool changed;
+        std::function<void(ProjectType &)> project = [](ProjectType &) {}; // the open project, first
     } const cases[] = {
         {"nothing", [](SettingsModel &) {}, false},
         {"an auto-refresh period", [](SettingsModel &m) { m.AutoRefresh[AR_SFR].Period = 9; }, false},
         {"the file type", [](SettingsModel &m) { m.ChooseFileType(3); }, true},
-        {"run to main", [](SettingsModel &m) { m.RunToMain.Checked = false; }, true},
+        {"a stored run to main that a CDB program is not offered", [](SettingsModel &) {}, true,
+         [](ProjectType &p) { p.RunToMainEnabled = 1; }},
+        {"an OMF program as stored", [](SettingsModel &) {}, false, [](ProjectType &p) { p.FileType = 0; }},
+        {"run to main of an OMF program", [](SettingsModel &m) { m.RunToMain.Checked = true; }, true,
+         [](ProjectType &p) { p.FileType = 0; }},
         {"the same file written otherwise", [](SettingsModel &m) { m.FileField = "demo.cdb"; }, false},
         {"the file's case", [](SettingsModel &m) { m.FileField = "./Demo.cdb"; }, true},
         {"an emptied file field", [](SettingsModel &m) { m.FileField.clear(); }, true},
@@ -95,12 +108,16 @@ TEST_F(Settings, ChangeTest) {
          true},
         {"flash switched on", [](SettingsModel &m) { m.FlashEnable.Checked = true; }, true},
     };
+    const ProjectType opened = ProjectSettings;
     for (const Case &c : cases) {
+        ProjectSettings = opened;
+        c.project(ProjectSettings);
         SettingsModel model;
         model.Open();
         c.change(model);
         EXPECT_EQ(model.SettingsChanged(), c.changed) << c.what;
     }
+    ProjectSettings = opened;
 }
 
 TEST_F(Settings, FlashAndRomComparisons) {
@@ -174,7 +191,7 @@ TEST_F(Settings, YesStoresReopensWithTheNewCoreAndKeepsTheAutoRefreshTable) {
     platform::IniFile ini(scratch_.project());
     EXPECT_EQ(ini.ReadString("GENERAL", "CPUNAME", ""), "GARRET");
     EXPECT_EQ(ini.ReadString("GENERAL", "ARCHITECTURE", ""), "Garret");
-    EXPECT_EQ(ini.ReadString("PROGRAM", "FILE_PATH", ""), "./demo.cdb");
+    EXPECT_EQ(ini.ReadString("PROGRAM", "FILE_PATH", ""), ".\\demo.cdb");
     EXPECT_EQ(ini.ReadString("PROGRAM", "FILE_TYPE", ""), "CDB");
     EXPECT_EQ(ini.ReadString("FEATURES", "DPTRAS", ""), "FALSE");
     SettingsClosed();
@@ -184,6 +201,29 @@ TEST_F(Settings, YesStoresReopensWithTheNewCoreAndKeepsTheAutoRefreshTable) {
     EXPECT_FALSE(SettingsReloadRequest);
     EXPECT_TRUE(AutoRefreshIdm.Enabled);
     EXPECT_EQ(AutoRefreshIdm.Period, 4);
+}
+
+// The program path as stored: relative to the project's folder, "\\" between folders, ".\\" in front
+// unless it starts with "." already, in the file's own case.
+TEST_F(Settings, StoredProgramPaths) {
+    const struct {
+        std::string field, stored;
+    } cases[] = {
+        {"demo.cdb", ".\\demo.cdb"},
+        {"./Sub/Prog.hex", ".\\Sub\\Prog.hex"},
+        {".\\sub\\..\\demo.cdb", ".\\demo.cdb"},
+        {"../up/prog.hex", "..\\up\\prog.hex"},
+        {(scratch_.dir() / "my prog.hex").string(), ".\\my prog.hex"},
+        {(scratch_.dir().parent_path() / "other.hex").string(), "..\\other.hex"},
+    };
+    for (const auto &c : cases) {
+        SettingsModel model;
+        model.Open();
+        model.FileField = c.field;
+        ASSERT_TRUE(model.StoreProjectFile()) << c.field;
+        EXPECT_EQ(platform::IniFile(scratch_.project()).ReadString("PROGRAM", "FILE_PATH", ""), c.stored)
+            << c.field;
+    }
 }
 
 TEST_F(Settings, NoStoresNothing) {

@@ -31,7 +31,8 @@ TEST_F(Paths, StoredWindowsPathsAreFoundInTheProjectFolder) {
     const Case cases[] = {
         {".\\OUT\\PROG.HEX", project / "Out" / "prog.hex"}, // upper-cased by the Windows version
         {"Out\\prog.hex", project / "Out" / "prog.hex"},    // relative without ".\"
-        {"./Out/prog.hex", project / "Out" / "prog.hex"},   // written by us
+        {"./Out/prog.hex", project / "Out" / "prog.hex"},   // written by earlier versions of ours
+        {"..\\Project\\prog.B00", project / "prog.B00"},    // up a folder without ".\"
         {".\\PROG.b00", project / "prog.B00"},
         {".\\Exact.HEX", project / "Exact.HEX"}, // the exact name wins over other cases
         {".\\EXACT.hex", project / "Exact.HEX"}, // else the first in name order
@@ -47,15 +48,40 @@ TEST_F(Paths, StoredWindowsPathsAreFoundInTheProjectFolder) {
     EXPECT_EQ(ResolveStoredPath("/elsewhere", absolute.string()), project / "Out" / "prog.hex");
 }
 
-TEST_F(Paths, WrittenPathsAreRelativeWithDotSlash) {
+TEST_F(Paths, WrittenPathsAreRelativeWithDotBackslash) {
     const fs::path project = folder / "Project";
-    EXPECT_EQ(MakeStoredPath(project, project / "Out" / "prog.hex"), "./Out/prog.hex");
-    EXPECT_EQ(MakeStoredPath(project, project / "Exact.HEX"), "./Exact.HEX");
-    EXPECT_EQ(MakeStoredPath(project / "Out", project / "prog.B00"), "./../prog.B00");
+    EXPECT_EQ(MakeStoredPath(project, project / "Out" / "prog.hex"), ".\\Out\\prog.hex");
+    EXPECT_EQ(MakeStoredPath(project, project / "Exact.HEX"), ".\\Exact.HEX");
+    EXPECT_EQ(MakeStoredPath(project / "Out", project / "prog.B00"), ".\\..\\prog.B00");
+    // A path that starts with "." may go without ".\" in front.
+    EXPECT_EQ(MakeStoredPath(project / "Out", project / "prog.B00", StoredPathPrefix::UnlessDotted),
+              "..\\prog.B00");
+    EXPECT_EQ(MakeStoredPath(project, project / "Out" / "prog.hex", StoredPathPrefix::UnlessDotted),
+              ".\\Out\\prog.hex");
     // What we write reads back to the same file.
-    EXPECT_EQ(ResolveStoredPath(project / "Out", MakeStoredPath(project / "Out", project / "prog.B00")),
-              project / "prog.B00");
+    for (const StoredPathPrefix prefix : {StoredPathPrefix::Always, StoredPathPrefix::UnlessDotted})
+        EXPECT_EQ(
+            ResolveStoredPath(project / "Out", MakeStoredPath(project / "Out", project / "prog.B00", prefix)),
+            project / "prog.B00");
     EXPECT_EQ(ToNativeSeparators("a\\b\\c.hex"), "a/b/c.hex");
+}
+
+// Blanks, "..", and names long enough to pass 255 characters in all, written and read back.
+TEST_F(Paths, BlanksDotsAndLongNamesGoBothWays) {
+    const fs::path project = folder / "Project";
+    const fs::path blanks = folder / "my files" / "a prog.hex";
+    const fs::path longName = project / "Out" / (std::string(246, 'x') + ".hex");
+    fs::create_directories(blanks.parent_path());
+    WriteFile(blanks, "");
+    WriteFile(longName, "");
+    for (const fs::path &file : {blanks, longName}) {
+        const std::string stored = MakeStoredPath(project, file);
+        EXPECT_EQ(ResolveStoredPath(project, stored), file) << stored;
+        // The same path as an earlier version of ours wrote it.
+        EXPECT_EQ(ResolveStoredPath(project, ToNativeSeparators(stored)), file) << stored;
+    }
+    EXPECT_EQ(MakeStoredPath(project, blanks), ".\\..\\my files\\a prog.hex");
+    EXPECT_GE(MakeStoredPath(project, longName).size(), 250u);
 }
 
 TEST_F(Paths, NoPathIsCutShort) {

@@ -44,13 +44,16 @@ TSourceForm *OpenSourceWindow(QMdiArea *area, int module, const std::function<vo
 
 void FillSourceMenu(QMenu *menu, QMdiArea *area, const std::function<void()> &closed) {
     menu->clear();
-    for (std::size_t module = 0; module < ModuleTable.size(); ++module) {
-        const DebugModuleType &m = ModuleTable[module];
-        QString caption = QString::fromStdString(m.SourceFile.empty() ? m.Name : FileNamePart(m.SourceFile));
+    for (const SourceMenuEntry &entry : SourceMenuEntries()) {
+        // A "&" in a path is no mnemonic.
+        QString caption = QString::fromStdString(entry.Path);
         caption.replace("&", "&&");
-        QAction *item = menu->addAction(
-            caption, area, [area, module, closed] { OpenSourceWindow(area, int(module), closed); });
-        item->setData(int(module));
+        const int module = entry.Module;
+        QAction *item = menu->addAction(caption, area, [area, module, closed] {
+            OpenSourceWindow(area, module, closed);
+            CallHook(MainHooks.SourceBreakpointsChanged);
+        });
+        item->setData(module);
     }
 }
 

@@ -14,7 +14,8 @@ class TSourceForm;
 // is made (nullptr).
 TSourceForm *OpenSourceWindow(QMdiArea *area, int module, const std::function<void()> &closed);
 
-// The Source menu: one item per module, captioned with its source file.
+// The drop-down of the Source button: one item per module whose source file exists, captioned with
+// the file's path; an item shows that file and repaints the gutter.
 void FillSourceMenu(QMenu *menu, QMdiArea *area, const std::function<void()> &closed);
 
 // After a debug command, a reset or a session start.

@@ -73,7 +73,6 @@ void RefreshWatchWindow() {
 
 void ResetWatchWindow() {
     if (!WatchWinOpen) return;
-    if (WatchForm != nullptr) WatchForm->RunUpdate();
     if (WatchDebugForm != nullptr) WatchDebugForm->ResetUpdate();
 }
 

@@ -14,7 +14,8 @@ std::string WatchDebugFileName(const std::string &projectFile);
 void OpenWatchForm(QMdiArea *area, const std::function<void()> &closed);
 // After a debug command: values read again (the default window marks changes red).
 void RefreshWatchWindow();
-// After a reset: the same, nothing red.
+// After a reset: the default window reads its values again, nothing red; the legacy window shows its
+// values until the next command's refresh.
 void ResetWatchWindow();
 // The auto refresh during a run: the values the run thread has just read, changes red; nothing is read
 // here, so the waiting run thread never waits for a second read of the board.

@@ -1,6 +1,7 @@
 #include "app/main/ui/LogoForm.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -12,17 +13,19 @@
 TLogoForm::TLogoForm(QWidget *parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setObjectName("LogoForm");
-    setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(512, 239);
 }
 
-void TLogoForm::ShowFor(int ms) {
+void TLogoForm::ShowAndWait(int ms) {
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     show();
     raise();
     repaint();
-    QTimer::singleShot(ms, this, &QWidget::close);
+    QEventLoop wait;
+    QTimer::singleShot(ms, &wait, &QEventLoop::quit);
+    wait.exec();
+    hide();
 }
 
 void TLogoForm::paintEvent(QPaintEvent *) {

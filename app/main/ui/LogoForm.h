@@ -12,12 +12,12 @@ class TLogoForm : public QWidget {
   public:
     explicit TLogoForm(QWidget *parent = nullptr);
 
-    // How long the main window's creation keeps the splash up.
+    // How long the start keeps the splash up.
     static constexpr int ShowMs = 2000;
 
-    // Shows the splash centred on the screen, painted at once, and frees it after `ms` through a timer,
-    // so the event loop runs on meanwhile.
-    void ShowFor(int ms);
+    // Shows the splash centred on the screen, painted at once, keeps it up for `ms` while events are
+    // served, then hides it for the caller to free.
+    void ShowAndWait(int ms);
 
   protected:
     void paintEvent(QPaintEvent *event) override;

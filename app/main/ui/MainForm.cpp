@@ -130,8 +130,8 @@ const ActionSpec ActionSpecs[] = {
     {CTL_STEP_INTO, "StepIntoItem", "Step Into", "StepIntoButton", "Step Into - F7", "Into", Qt::Key_F7},
     {CTL_STEP_OVER, "StepOverItem", "Step Over", "StepOverButton", "Step Over - F8", "Over", Qt::Key_F8},
     {CTL_STOP, "StopItem", "Stop", "StopButton", "Stop - F9", "Stop", Qt::Key_F9},
-    // Caption, hint and label follow the switch (ApplyControls).
-    {CTL_TRACE_ENABLE, "TraceEnableItem", "", "TraceEnableButton", "", "", {}},
+    // Caption and label follow the switch, the hint once it has been used (ApplyControls).
+    {CTL_TRACE_ENABLE, "TraceEnableItem", "", "TraceEnableButton", "Trace Enable", "", {}},
     {CTL_RESET, "ResetItem", "&Reset CPU", "ResetButton", "Reset", "Reset", {}},
     {CTL_HARDWARE_BKT, "HardwareBktItem", "Hadware Breakpoints", "", "", "", {}},
     {CTL_INT, "IntItem", "Interrupts", "", "", "", {}},
@@ -234,7 +234,10 @@ void TMainForm::CreateActions() {
     connect(Actions[CTL_STEP_OVER], &QAction::triggered, this, [] { StepOverCommand(); });
     connect(Actions[CTL_STOP], &QAction::triggered, this, [] { StopCommand(); });
     connect(Actions[CTL_RESET], &QAction::triggered, this, [] { ResetTarget(); });
-    connect(Actions[CTL_TRACE_ENABLE], &QAction::triggered, this, [] { ToggleSoftwareTrace(); });
+    connect(Actions[CTL_TRACE_ENABLE], &QAction::triggered, this, [this] {
+        TraceSwitchUsed = true;
+        ToggleSoftwareTrace();
+    });
     // The settings dialog (one instance) and the new-project wizard (one at a time).
     connect(Actions[CTL_SETTINGS], &QAction::triggered, this, [this] {
         ShowSettingsForm(this, 0);
@@ -286,12 +289,6 @@ void TMainForm::CreateMenus() {
     for (ControlId id : {CTL_SOURCE, CTL_PROGRAM, CTL_RAM, CTL_XRAM, CTL_SFR, CTL_SYMBOL, CTL_WATCH,
                          CTL_TRACE, CTL_UART0_TERM, CTL_UART1_TERM})
         view->addAction(Actions[id]);
-
-    // The Source menu: the program's source files.
-    QMenu *sourceMenu = menuBar()->addMenu("&Source");
-    sourceMenu->setObjectName("SourceMenu");
-    connect(sourceMenu, &QMenu::aboutToShow, this,
-            [this, sourceMenu] { FillSourceMenu(sourceMenu, MdiArea, [this] { ApplyControls(); }); });
 
     QMenu *debug = menuBar()->addMenu("&Debug");
     for (ControlId id : {CTL_SKIP, CTL_RUN, CTL_STEP_OUT, CTL_STEP_INTO, CTL_STEP_OVER, CTL_STOP})
@@ -376,6 +373,8 @@ void TMainForm::CreateToolBars() {
     };
     OpenProjectMenu = new QMenu(this);
     OpenProjectMenu->setObjectName("OpenProjectMenu");
+    SourceMenu = new QMenu(this);
+    SourceMenu->setObjectName("SourceMenu");
     for (const Bar &bar : bars) {
         QToolBar *toolBar = addToolBar(bar.Name);
         toolBar->setObjectName(bar.Name);
@@ -391,8 +390,8 @@ void TMainForm::CreateToolBars() {
             if (button == nullptr) continue;
             button->setObjectName(SpecOf(id).Button);
             button->setAutoRaise(true);
-            if (id == CTL_OPEN_PROJECT) {
-                button->setMenu(OpenProjectMenu);
+            if (id == CTL_OPEN_PROJECT || id == CTL_SOURCE) {
+                button->setMenu(id == CTL_SOURCE ? SourceMenu : OpenProjectMenu);
                 button->setPopupMode(QToolButton::MenuButtonPopup);
             }
         }
@@ -514,9 +513,12 @@ void TMainForm::InstallHooks() {
     MainHooks.SetCaption = [this](const std::string &caption) { setWindowTitle(Text(caption)); };
     MainHooks.ProjectOpened = [this] {
         RegsFrame->RegsEnable();
-        SetStatusTexts(CurrentStatusBarTexts());
+        FillSourceMenu(SourceMenu, MdiArea, [this] { ApplyControls(); });
+        if (const auto texts = OpeningStatusBarTexts()) SetStatusTexts(*texts);
     };
+    MainHooks.ShowSessionState = [this] { ShowSessionState(); };
     MainHooks.ProjectClosed = [this] {
+        SourceMenu->clear();
         SetStatusTexts({" ", " ", " ", " "});
         RegsFrame->RegsDisable();
         RegsFrame->ResetUpdate();
@@ -606,7 +608,7 @@ void TMainForm::ApplyControls() {
         Actions[id]->setEnabled(states[id]);
     QAction *trace = Actions[CTL_TRACE_ENABLE];
     trace->setText(Text(SoftwareTraceCaption()));
-    trace->setToolTip(Text(SoftwareTraceCaption()));
+    if (TraceSwitchUsed) trace->setToolTip(Text(SoftwareTraceCaption()));
     // A new icon relays out the tool bar: drawn only when the trace's state changed.
     const QString iconText = SoftwareTraceImage() == 1 ? "T off" : "T on";
     if (trace->iconText() == iconText) return;
@@ -659,16 +661,27 @@ void TMainForm::RefreshAllWindows() {
     if (RamWindow *window = RamWinOpen ? RamWindow::Open() : nullptr) window->RunUpdate();
     if (XramWindow *window = XramWinOpen ? XramWindow::Open() : nullptr) window->RunUpdate();
     RunUpdateRegisterWindows();
+    RefreshWatchWindow();
     if (TraceWinOpen && TraceForm != nullptr) TraceForm->TraceUpdate();
     if (PrgWinOpen && PrgWindow != nullptr) PrgWindow->RunUpdate();
     SourceWindowRunUpdate();
-    RefreshWatchWindow();
 }
 
 void TMainForm::RefreshRegisterViews() {
     RegsFrame->RunUpdate();
     if (SfrWindow *window = SfrWinOpen ? SfrWindow::Open() : nullptr) window->RunUpdate();
     RunUpdateRegisterWindows();
+    RefreshWatchWindow();
+}
+
+void TMainForm::ShowSessionState() {
+    RegsFrame->ResetUpdate();
+    if (SfrWindow *window = SfrWinOpen ? SfrWindow::Open() : nullptr) window->ResetUpdate();
+    if (RamWindow *window = RamWinOpen ? RamWindow::Open() : nullptr) window->ResetUpdate();
+    SessionResetRegisterWindows();
+    RefreshWatchWindow();
+    if (PrgWinOpen && PrgWindow != nullptr) PrgWindow->RunUpdate();
+    SourceWindowRunUpdate();
 }
 
 void TMainForm::ResetAllWindows() {
@@ -685,7 +698,8 @@ void TMainForm::ResetAllWindows() {
 }
 
 void TMainForm::OpenWindow(WindowKind kind) {
-    if (!MainHooks.WindowBuilt[kind] || WindowOpenFlag(kind)) return;
+    // The hardware-breakpoint item makes a new dialog each time.
+    if (!MainHooks.WindowBuilt[kind] || (WindowOpenFlag(kind) && kind != WK_BREAK)) return;
     if (kind == WK_TRACE) {
         auto *form = new TTraceForm;
         connect(form, &TTraceForm::closed, this,

@@ -79,6 +79,7 @@ class TMainForm : public QMainWindow {
     void LoadRecentMenus();
     void ChooseAndOpenProject();
     void ResetAllWindows();
+    void ShowSessionState();
     // Opens a memory window in the area with its help topic and its section of the project file.
     void ShowMemoryWindow(TMemoryForm *form, int helpContext, const char *section);
     void ShowRegisterWindow(RegWinId id);
@@ -93,6 +94,8 @@ class TMainForm : public QMainWindow {
     QAction *HelpAboutItem = nullptr;
     QMenu *ReopenMenu = nullptr;      // RecentProject1Item .. RecentProject5Item
     QMenu *OpenProjectMenu = nullptr; // OpenProject1Item .. OpenProject5Item
+    QMenu *SourceMenu = nullptr;      // the drop-down of SourceButton: the program's source files
+    bool TraceSwitchUsed = false;     // the trace button's hint names the switch from its first use
     QMenu *WindowMenu = nullptr;
     QMdiArea *MdiArea = nullptr;
     QScrollArea *RegsScroll = nullptr;

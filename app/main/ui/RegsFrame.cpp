@@ -8,12 +8,28 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "app/debuginfo/ui/SourceWindows.h"
+#include "app/debuginfo/ui/WatchOpeners.h"
 #include "app/disasm/ui/PrgWindow.h"
 #include "app/main/DebugCommands.h"
 #include "app/model/constants.h"
 #include "app/model/vars.h"
+#include "app/windows/RamWindow.h"
+#include "app/windows/SfrWindow.h"
 
 namespace {
+
+// After an R0..R7 edit: the internal-RAM window and the watch window.
+void RefreshRamAndWatch() {
+    if (RamWindow *window = RamWinOpen ? RamWindow::Open() : nullptr) window->RunUpdate();
+    RefreshWatchWindow();
+}
+
+// After a flag box click: the SFR window and the watch window.
+void RefreshSfrAndWatch() {
+    if (SfrWindow *window = SfrWinOpen ? SfrWindow::Open() : nullptr) window->RunUpdate();
+    RefreshWatchWindow();
+}
 
 QFont ArialPx(int pixels, bool bold = false) {
     QFont font("Arial");
@@ -181,7 +197,8 @@ void TRegsFrame::ShowValue(RegField field, Look look, bool repaint) {
 }
 
 void TRegsFrame::MarkChange(RegField field) {
-    const bool changed = Marks.Update(field, CommandsStarted());
+    // A stopped run refreshes twice, the run's end and the Stop's: the Stop's keeps the run's marks.
+    const bool changed = Marks.Update(field, RefreshingAfterStop());
     ShowValue(field, changed ? Look::Red : Look::Black, changed);
 }
 
@@ -210,7 +227,7 @@ void TRegsFrame::FinishEdition() {
 void TRegsFrame::ResetUpdate() {
     RegsUpdating = true;
     FinishEdition();
-    Marks.Clear(CommandsStarted());
+    Marks.Clear();
     BankTitles();
     for (int f = 0; f < RF_COUNT; ++f) {
         if ((f == RF_DPX1 || f == RF_DPTR1) && !Dptr1Shown()) continue;
@@ -325,7 +342,11 @@ void TRegsFrame::EndEdit(RegField field) {
     if (commit.Refresh == RR_PSW || commit.Refresh == RR_REGISTER_VIEWS) {
         if (OnRefreshRegisterViews) OnRefreshRegisterViews();
     }
-    if (commit.Refresh == RR_PC && PrgWinOpen && PrgWindow != nullptr) PrgWindow->RunUpdate();
+    if (commit.Refresh == RR_RAM_AND_WATCH) RefreshRamAndWatch();
+    if (commit.Refresh == RR_PC) {
+        if (PrgWinOpen && PrgWindow != nullptr) PrgWindow->RunUpdate();
+        SourceWindowRunUpdate();
+    }
     if (ProjectSettings.ProjectOpen == 0 && window() != nullptr) window()->setFocus();
 }
 
@@ -333,4 +354,5 @@ void TRegsFrame::FlagClicked(int bit) {
     if (RegsUpdating) return;
     CommitPswBit(bit, Flags[bit]->isChecked());
     ValueUpdate();
+    RefreshSfrAndWatch();
 }

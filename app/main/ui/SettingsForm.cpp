@@ -397,6 +397,8 @@ TSettingsForm *SettingsForm() {
 }
 
 TSettingsForm *ShowSettingsForm(QWidget *parent, int page) {
+    // One dialog at a time, also from a window's auto-refresh command: two would overwrite each
+    // other's changes.
     if (OpenForm == nullptr) {
         SettingsWinOpen = true;
         OpenForm = new TSettingsForm(parent);

@@ -416,8 +416,7 @@ void TWizardForm::RebuildBankList(int select) {
 void TWizardForm::LeaveBankField(bool registerField) {
     QLineEdit *field = registerField ? BankRegisterEdit : BankSwitchEdit;
     if (field->isReadOnly()) return;
-    const uint8_t value =
-        ::LeaveBankField(field->text().toStdString(), WizardSettings.EditBackup, registerField);
+    const uint8_t value = ::LeaveBankField(field->text().toStdString(), WizardSettings.EditBackup);
     field->setText(Hex2(value));
     ShowEditing(field, false);
     if (registerField) {

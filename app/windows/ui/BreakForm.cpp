@@ -97,12 +97,6 @@ void TBreakForm::closeEvent(QCloseEvent *event) {
 }
 
 TBreakForm *ShowBreakForm(QMdiArea *mdi) {
-    for (QMdiSubWindow *window : mdi->subWindowList()) {
-        if (auto *form = qobject_cast<TBreakForm *>(window->widget())) {
-            mdi->setActiveSubWindow(window);
-            return form;
-        }
-    }
     auto *form = new TBreakForm;
     QMdiSubWindow *window = mdi->addSubWindow(form, Qt::SubWindow | Qt::MSWindowsFixedSizeDialogHint);
     window->setAttribute(Qt::WA_DeleteOnClose);

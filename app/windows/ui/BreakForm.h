@@ -45,5 +45,5 @@ class TBreakForm : public QWidget {
     QPushButton *CancelButton;
 };
 
-// The opener: shows a new dialog in `mdi`, centred, or brings the open one forward.
+// The opener: shows a new dialog in `mdi`, centred, also while another is open.
 TBreakForm *ShowBreakForm(QMdiArea *mdi);

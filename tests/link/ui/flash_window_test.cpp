@@ -185,7 +185,7 @@ TEST_F(FlashFromWindowTest, AChipThatNeverEndsItsEraseAsksOnceAndEndsCleanly) {
     EXPECT_EQ(questions[0], "Flash timeout (0x000000).\n\rDo you want continue ?");
     const platform::IniFile ini(Project());
     EXPECT_EQ(ini.ReadString("GENERAL", "NAME", ""), "demo-board");
-    EXPECT_EQ(ini.ReadString("PROGRAM", "FILE_PATH", ""), "./demo.cdb");
+    EXPECT_EQ(ini.ReadString("PROGRAM", "FILE_PATH", ""), ".\\demo.cdb");
     EXPECT_EQ(ini.ReadString("FLASH", "ENABLE", ""), "TRUE");
     EXPECT_EQ(ini.ReadString("FLASH", "ERASE_SECTOR", ""), "TRUE");
 }

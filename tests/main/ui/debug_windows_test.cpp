@@ -132,6 +132,34 @@ TEST_F(DebugWindowsTest, TheLegacyPopupChecksTheFormatAndAFileWithoutTheHeaderEm
     EXPECT_EQ(grid->item(0, 1) ? grid->item(0, 1)->text() : QString(), "");
 }
 
+// Reset CPU leaves the legacy watch window as it was; the next command's refresh shows the memory,
+// and so does the register views' refresh.
+TEST_F(DebugWindowsTest, AResetLeavesTheLegacyWatchWindowUntilTheNextRefresh) {
+    Open(scratch_.project());
+    form_->OpenWindow(WK_SYMBOL);
+    ASSERT_TRUE(SymbolExplorer->SelectPath("Global Symbols/prime_count"));
+    SymbolExplorer->AddSelectedToWatch();
+    ASSERT_NE(WatchForm, nullptr);
+    WatchGrid *grid = WatchForm->Grid();
+    ASSERT_EQ(grid->item(0, 3)->text(), "0x09");
+    // The window shows 0x5A5A; then the memory changes again without a refresh.
+    CpuState.Iram[0x09].Value = 0x5A;
+    CpuState.Iram[0x0A].Value = 0x5A;
+    form_->RefreshAllWindows();
+    const QString shown = grid->item(0, 2)->text();
+    CpuState.Iram[0x09].Value = 0xA5;
+    CpuState.Iram[0x0A].Value = 0xA5;
+    form_->Action(CTL_RESET)->trigger();
+    EXPECT_EQ(grid->item(0, 2)->text(), shown);
+    form_->RefreshAllWindows();
+    EXPECT_NE(grid->item(0, 2)->text(), shown);
+    // The register views' refresh (after an SFR edit) ends with the watch window.
+    const QString refreshed = grid->item(0, 2)->text();
+    CpuState.Iram[0x09].Value = uint8_t(CpuState.Iram[0x09].Value + 1);
+    form_->RefreshRegisterViews();
+    EXPECT_NE(grid->item(0, 2)->text(), refreshed);
+}
+
 // A watch file's rows show the values it stored until the next command reads them (and paints red
 // those that differ).
 TEST_F(DebugWindowsTest, TheDefaultWindowShowsTheStoredValuesUntilTheNextCommand) {

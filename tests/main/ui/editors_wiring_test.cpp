@@ -55,18 +55,23 @@ class EditorsWiringTest : public main_test::MainWindowFixture {
     }
 };
 
-TEST_F(EditorsWiringTest, TheOpenerShowsOneDialogAndItsOkReachesTheLink) {
+TEST_F(EditorsWiringTest, EachOpeningShowsADialogAndItsOkReachesTheLink) {
     form_->OpenWindow(WK_BREAK);
     form_->OpenWindow(WK_BREAK);
-    EXPECT_EQ(BreakForms(), 1);
+    EXPECT_EQ(BreakForms(), 2);
     EXPECT_TRUE(BreakWinOpen);
-    auto *dialog = form_->Mdi()->findChild<TBreakForm *>();
-    ASSERT_NE(dialog, nullptr);
-    dialog->findChild<QCheckBox *>("IdmWrite")->click();
-    dialog->findChild<QPushButton *>("OkButton")->click();
+    const QList<TBreakForm *> dialogs = form_->Mdi()->findChildren<TBreakForm *>();
+    ASSERT_EQ(dialogs.size(), 2);
+    dialogs[0]->findChild<QCheckBox *>("IdmWrite")->click();
+    dialogs[0]->findChild<QPushButton *>("OkButton")->click();
     Flush();
-    EXPECT_EQ(LinkCalls, (std::vector<std::string>{"ReadBreakStatus", "SetHardBreakpoints"}));
+    // Each dialog read the target's settings back when it opened; the OK sent them.
+    EXPECT_EQ(LinkCalls,
+              (std::vector<std::string>{"ReadBreakStatus", "ReadBreakStatus", "SetHardBreakpoints"}));
     EXPECT_EQ(IdmHardBreakpoint.Write, 1);
+    EXPECT_EQ(BreakForms(), 1);
+    dialogs[1]->findChild<QPushButton *>("CancelButton")->click();
+    Flush();
     EXPECT_EQ(BreakForms(), 0);
     EXPECT_FALSE(BreakWinOpen);
 }

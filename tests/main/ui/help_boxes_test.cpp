@@ -4,7 +4,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -141,16 +140,17 @@ TEST_F(HelpBoxesTest, AWindowClosedDuringTheCheckGetsNoAnswer) {
     EXPECT_TRUE(messages_.Texts().empty());
 }
 
-TEST(LogoForm, ASplashOfItsOwnSizeOnTopThatGoesAwayByItself) {
-    QPointer<TLogoForm> splash = new TLogoForm;
-    EXPECT_EQ(splash->size(), QSize(512, 239));
-    EXPECT_TRUE(splash->windowFlags() & Qt::FramelessWindowHint);
-    EXPECT_TRUE(splash->windowFlags() & Qt::WindowStaysOnTopHint);
-    splash->ShowFor(50);
-    EXPECT_TRUE(splash->isVisible());         // shown at once, without waiting for the event loop
-    for (int i = 0; i < 30000 && splash; ++i) // a minute: a hang
-        QTest::qWait(2);
-    EXPECT_TRUE(splash.isNull());
+TEST(LogoForm, ASplashOfItsOwnSizeOnTopThatIsGoneWhenItsTimeIsUp) {
+    TLogoForm splash;
+    EXPECT_EQ(splash.size(), QSize(512, 239));
+    EXPECT_TRUE(splash.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(splash.windowFlags() & Qt::WindowStaysOnTopHint);
+    // Up while the wait serves events, and hidden when the wait returns to the start.
+    bool shownDuringTheWait = false;
+    QTimer::singleShot(0, &splash, [&] { shownDuringTheWait = splash.isVisible(); });
+    splash.ShowAndWait(50);
+    EXPECT_TRUE(shownDuringTheWait);
+    EXPECT_FALSE(splash.isVisible());
 }
 
 } // namespace

@@ -8,17 +8,22 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include "app/disasm/ui/TraceWin.h"
 #include "app/main/RegsPanel.h"
 #include "app/main/ui/MainForm.h"
 #include "app/main/ui/RegsFrame.h"
 #include "app/model/constants.h"
+#include "app/windows/RamWindow.h"
+#include "app/windows/SfrWindow.h"
 #include "platform/ini_file.h"
 #include "platform/qt/qt_seams.h"
 #include "tests/main/ui/main_window_fixture.h"
@@ -26,6 +31,18 @@
 namespace {
 
 using main_test::WaitFor;
+
+// The colour of the cell that shows `address` in an open memory window.
+CellColor ColorAt(const ByteGrid &grid, uint32_t address) {
+    for (int row = 0; row < 256; ++row) {
+        for (int col = 0; col < 32; ++col) {
+            const CellView cell = grid.Cell(row, col);
+            if (cell.HasAddress && cell.Address == address) return cell.Color;
+        }
+    }
+    ADD_FAILURE() << "no cell shows " << address;
+    return CellColor::Blue;
+}
 
 class MainWindowTest : public main_test::MainWindowFixture {
   protected:
@@ -52,6 +69,7 @@ TEST_F(MainWindowTest, StartsWithOnlyTheProjectCommands) {
     EXPECT_EQ(form_->Action(CTL_STEP_INTO)->shortcut(), QKeySequence(Qt::Key_F7));
     EXPECT_EQ(form_->findChild<QAction *>("HardwareBktItem")->text(), "Hadware Breakpoints");
     EXPECT_EQ(form_->Action(CTL_TRACE_ENABLE)->text(), "Enable Software Code Execution Trace");
+    EXPECT_EQ(form_->Action(CTL_TRACE_ENABLE)->toolTip(), "Trace Enable");
 }
 
 TEST_F(MainWindowTest, OpeningTheDemoEnablesTheDebugCommandsAndRestoresTheTrace) {
@@ -75,6 +93,36 @@ TEST_F(MainWindowTest, OpeningTheDemoEnablesTheDebugCommandsAndRestoresTheTrace)
     EXPECT_TRUE(form_->Action(CTL_UART0)->isEnabled());
     EXPECT_FALSE(form_->Action(CTL_MDU)->isEnabled());
     EXPECT_EQ(form_->StatusText(0), QString("Instruction cycles: %1").arg(InstructionCycles));
+}
+
+// Opened without the run to main, the panel shows the loaded state at once and nothing red.
+TEST_F(MainWindowTest, AnOpeningShowsThePanelBlack) {
+    platform::IniFile ini(scratch_.project());
+    ini.WriteTrueFalse("PROGRAM", "RUNTOMAIN", false);
+    ASSERT_TRUE(ini.UpdateFile());
+    OpenDemo();
+    EXPECT_EQ(form_->Regs()->Field(RF_SP)->text().toStdString(), CurrentFieldText(RF_SP));
+    EXPECT_EQ(form_->Regs()->Field(RF_SP)->text(), "0x07");
+    for (int f = 0; f < RF_COUNT; ++f)
+        EXPECT_FALSE(form_->Regs()->MarkedRed(RegField(f))) << f;
+}
+
+// The source files are the drop-down of the Source button, captioned with their paths; the menu bar
+// has no menu of them.
+TEST_F(MainWindowTest, TheSourceButtonDropsDownTheSourceFiles) {
+    OpenDemo();
+    for (QAction *menu : form_->menuBar()->actions())
+        EXPECT_NE(menu->text(), "&Source");
+    auto *button = form_->findChild<QToolButton *>("SourceButton");
+    ASSERT_NE(button, nullptr);
+    QMenu *files = button->menu();
+    ASSERT_NE(files, nullptr);
+    EXPECT_EQ(files->objectName(), "SourceMenu");
+    ASSERT_EQ(files->actions().size(), 1);
+    EXPECT_TRUE(
+        main_test::fs::equivalent(files->actions()[0]->text().toStdString(), scratch_.dir() / "demo.c"));
+    files->actions()[0]->trigger();
+    EXPECT_TRUE(SourceWinOpen);
 }
 
 TEST_F(MainWindowTest, F7StepsAndTheStatusBarCounts) {
@@ -121,9 +169,10 @@ TEST_F(MainWindowTest, FieldsTheRunChangedStayRedThroughTheStopsRefresh) {
     QLineEdit *pc = form_->Regs()->Field(RF_PC);
     EXPECT_TRUE(form_->Regs()->MarkedRed(RF_PC));
     EXPECT_EQ(pc->palette().color(QPalette::Active, QPalette::Text), QColor(Qt::red));
-    // Nothing ran since: another refresh keeps the marks.
+    // Nothing ran since: another refresh finds no change and paints black.
     form_->RefreshAllWindows();
-    EXPECT_EQ(pc->palette().color(QPalette::Active, QPalette::Text), QColor(Qt::red));
+    EXPECT_FALSE(form_->Regs()->MarkedRed(RF_PC));
+    EXPECT_EQ(pc->palette().color(QPalette::Active, QPalette::Text), QColor(Qt::black));
     // The next command starts a new comparison: red is exactly what the step changed.
     uint32_t shown[RF_COUNT];
     for (int f = 0; f < RF_COUNT; ++f)
@@ -229,6 +278,28 @@ TEST_F(MainWindowTest, RegisterEditByDoubleClickAndEnter) {
     form_->Regs()->FlagBox(3)->click();
     EXPECT_TRUE(form_->Regs()->BankLabel(1)->font().bold());
     EXPECT_FALSE(form_->Regs()->BankLabel(0)->font().bold());
+}
+
+// An edit in the registers panel refreshes the windows that show the same value: an R field the
+// internal RAM window, a flag box the SFR window.
+TEST_F(MainWindowTest, PanelEditsRefreshTheWindowsThatShowTheValue) {
+    OpenDemo();
+    form_->OpenWindow(WK_RAM);
+    form_->OpenWindow(WK_SFR);
+    ASSERT_NE(RamWindow::Open(), nullptr);
+    ASSERT_NE(SfrWindow::Open(), nullptr);
+    EXPECT_EQ(ColorAt(*RamWindow::Open(), 0), CellColor::Black);
+    const uint8_t value = uint8_t(CpuState.Iram[0].Value ^ 0x55);
+    QLineEdit *r0 = form_->Regs()->Field(RegField(0));
+    QTest::mouseDClick(r0, Qt::LeftButton);
+    r0->setText(QString::number(value));
+    QTest::keyClick(r0, Qt::Key_Return);
+    EXPECT_EQ(CpuState.Iram[0].Value, value);
+    EXPECT_EQ(ColorAt(*RamWindow::Open(), 0), CellColor::Red);
+
+    EXPECT_EQ(ColorAt(*SfrWindow::Open(), SfrAddrPSW), CellColor::Black);
+    form_->Regs()->FlagBox(7)->click();
+    EXPECT_EQ(ColorAt(*SfrWindow::Open(), SfrAddrPSW), CellColor::Red);
 }
 
 TEST_F(MainWindowTest, ClosingTheWindowDuringARunEndsTheRunAndTheProject) {

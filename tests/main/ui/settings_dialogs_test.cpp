@@ -161,6 +161,10 @@ TEST_F(SettingsDialogs, OkWithYesReloadsWithTheNewCoreAndKeepsTheAutoRefreshTabl
 }
 
 TEST_F(SettingsDialogs, AnAutoRefreshChangeAloneAsksNothing) {
+    // A CDB program is offered no run to main: a stored TRUE would count as a change.
+    platform::IniFile project(scratch_.project());
+    project.WriteTrueFalse("PROGRAM", "RUNTOMAIN", false);
+    ASSERT_TRUE(project.UpdateFile());
     OpenDemo();
     const std::string before = main_test::ReadText(scratch_.project());
     TSettingsForm *settings = ShowSettingsForm(form_.get(), 0);

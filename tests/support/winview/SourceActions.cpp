@@ -23,9 +23,10 @@
 std::string SourceMenuAction(const std::string &file) {
     auto *menu = MainForm == nullptr ? nullptr : MainForm->findChild<QMenu *>("SourceMenu");
     if (menu == nullptr) return "no Source menu";
-    emit menu->aboutToShow();
+    // An item is captioned with the file's path; the file's name alone names it too.
     for (QAction *item : menu->actions()) {
-        if (PlainCaption(item->text()).toStdString() != file) continue;
+        const std::string caption = PlainCaption(item->text()).toStdString();
+        if (caption != file && FileNamePart(caption) != file) continue;
         item->trigger();
         return "";
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "board/protocol.h"
+#include "platform/ini_file.h"
 #include "tests/platform/temp_folder.h"
 #include "tests/support/qlbsim/qlbsim_process.h"
 #include "tests/support/run_command.h"
@@ -78,6 +79,21 @@ class BoardLog : public testing::Test {
                 run.Replies.back().insert(run.Replies.back().end(), reply.begin(), reply.end());
             }
         return run;
+    }
+
+    // The project saved with the symbol explorer open: a hardware session offers the explorer's
+    // command for OMF programs only, and the demo's program is a CDB image.
+    void SaveSymbolExplorerOpen() {
+        platform::IniFile project(folder / "demo-board.vexo");
+        project.WriteBool("OpenWindows", "SymbolWin", true);
+        ASSERT_TRUE(project.UpdateFile());
+    }
+    // Without the run to main, which a CDB program is not offered: the settings dialog would ask for a
+    // reload for a stored TRUE.
+    void SaveWithoutRunToMain() {
+        platform::IniFile project(folder / "demo-board.vexo");
+        project.WriteTrueFalse("PROGRAM", "RUNTOMAIN", false);
+        ASSERT_TRUE(project.UpdateFile());
     }
 
     TempFolder folder;
@@ -358,6 +374,7 @@ TEST_F(BoardLog, StepOverALineRunsTheCallToItsReturnOnTheBoard) {
 // The demo's external table in the watch window: stopped after find_primes has filled it, the window
 // reads the table from the board and shows what the board replied, the first primes.
 TEST_F(BoardLog, WatchWindowShowsTheBoardsValuesAfterAStop) {
+    SaveSymbolExplorerOpen();
     BoardRun run = Run(WatchPrimes + "--run-to " + std::to_string(Line116), FastBoard);
     ASSERT_EQ(run.Winview.Status, 0) << run.Winview.Output;
     ASSERT_EQ(run.Keys["stop"], "until") << run.Winview.Output;
@@ -382,6 +399,8 @@ TEST_F(BoardLog, WatchWindowShowsTheBoardsValuesAfterAStop) {
 // what the run thread read, and the main thread reads nothing itself (one read of the table per round
 // of the run's poll).
 TEST_F(BoardLog, WatchAutoRefreshShowsTheRunThreadsReadsDuringTheRun) {
+    SaveSymbolExplorerOpen();
+    SaveWithoutRunToMain();
     BoardRun run = Run("--open TXramForm --cell TXramForm=0 --menu 'TXramForm.grid=Auto refresh..' "
                        "--click TSettingsForm.AutoRefreshCheck9 --type TSettingsForm.AutoRefreshSpin9=1 "
                        "--click TSettingsForm.OKButton --close TXramForm " +

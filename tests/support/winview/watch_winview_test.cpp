@@ -73,6 +73,13 @@ TEST(WatchWinviewDemo, AutoRefreshShowsTheTableFillingDuringASimulatorRun) {
         fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "data/demo";
     for (const char *name : {"demo.ihx", "demo.cdb", "demo.c", "demo.vexo"})
         fs::copy_file(demo / name, folder / name);
+    // A CDB program is offered no run to main: with the stored TRUE the settings dialog would ask for a
+    // reload.
+    std::string project = testing_support::ReadFile(folder / "demo.vexo");
+    const std::size_t runToMain = project.find("RUNTOMAIN=TRUE");
+    ASSERT_NE(runToMain, std::string::npos);
+    project.replace(runToMain, 14, "RUNTOMAIN=FALSE");
+    testing_support::WriteFile(folder / "demo.vexo", project);
     const testing_support::CommandRun run = testing_support::RunCommand(
         std::string(WINVIEW_EXE) + " '" + (folder / "demo.vexo").string() +
         "' --open TXramForm --cell TXramForm=0 --menu 'TXramForm.grid=Auto refresh..' "

@@ -124,9 +124,7 @@ void ApplyAnswers(const platform::IniFile &answers, WizardModel &model) {
         s.BankCount = uint8_t(count);
     };
     setters["BankSelectSfr"] = [&](const std::string &k, const std::string &v) {
-        const uint8_t value = LeaveBankField(v, 0, true);
-        if (value == 0) throw BadAnswer{k + "=" + v + ": the register field keeps only 0x80 to 0xFF"};
-        s.BankSelectSfr = value;
+        s.BankSelectSfr = uint8_t(Number(k, v, 0, 255));
     };
     setters["BankSelectValues"] = [&](const std::string &k, const std::string &v) {
         const auto values = List(k, v, 16, 0, 255);
@@ -165,8 +163,6 @@ void ApplyAnswers(const platform::IniFile &answers, WizardModel &model) {
         if (s.BankSelectValues.size() > s.BankCount)
             throw BadAnswer{"BankSelectValues: more values than banks"};
         if (s.FileType != 0 && s.FileType != 2) throw BadAnswer{"FileType: with banking only OMF-51 or HEX"};
-        if (!BankSelectSfrValid(s.BankSelectSfr))
-            throw BadAnswer{"BankSelectSfr: banking needs 0x80 to 0xFF"};
         RebuildBanks();
     }
     if (s.CoreIndex >= 0 && size_t(s.CoreIndex) < CoreDescriptions.size()) {

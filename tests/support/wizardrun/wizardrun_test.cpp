@@ -99,7 +99,7 @@ TEST_F(Wizardrun, AnswersNoControlCouldHold) {
     // The first of two equal keys wins: the bad answer goes first.
     const std::string base = "ProjectName=p\nDirectory=@DIR@\nCodeFileName=demo.ihx\nCpu=ARVEL\n";
     for (const char *bad :
-         {"BankSelectValues=0x1FF", "BankSelectValues=abc", "CodeBanking=1\nBankSelectSfr=0x13",
+         {"BankSelectValues=0x1FF", "BankSelectValues=abc", "CodeBanking=1\nBankSelectSfr=0x100",
           "CodeSize=65", "ClkFreq=636", "FlashAreaStarts=0x1000000", "FlashAreaSizes=-1", "BankCount=3",
           "Cpu=NOSUCH", "FlashDevice=NOSUCH", "TargetType=2", "Colour=blue", "RunToMain=yes",
           "RomAreaSizes=1,2,3"}) {

@@ -308,13 +308,14 @@ class BreakFormTest : public EditorTest {
     std::unique_ptr<QMdiArea> mdi_;
 };
 
-TEST_F(BreakFormTest, OneDialogAtATimeWithItsCaptionAndHelp) {
+TEST_F(BreakFormTest, EachOpeningMakesANewDialogWithItsCaptionAndHelp) {
     TBreakForm *form = ShowBreakForm(mdi_.get());
     EXPECT_EQ(form->windowTitle(), "Hardware Breakpoints");
     EXPECT_EQ(form->property("HelpContext").toInt(), 5700);
-    EXPECT_EQ(ShowBreakForm(mdi_.get()), form);
-    EXPECT_EQ(mdi_->subWindowList().size(), 1);
-    EXPECT_EQ(mdi_->activeSubWindow()->widget(), form);
+    TBreakForm *second = ShowBreakForm(mdi_.get());
+    EXPECT_NE(second, form);
+    EXPECT_EQ(mdi_->subWindowList().size(), 2);
+    EXPECT_TRUE(BreakWinOpen);
 }
 
 TEST_F(BreakFormTest, FillingTheBoxesRunsTheirRulesAsAClickWould) {
