@@ -50,6 +50,7 @@ class PaintLog : public QObject {
         form.ProgressBar->installEventFilter(this);
     }
     struct Paint {
+        bool OfCaption; // else of the gauge
         std::string Caption;
         int Percent;
         size_t Questions;
@@ -57,9 +58,10 @@ class PaintLog : public QObject {
     std::vector<Paint> paints;
 
   protected:
-    bool eventFilter(QObject *, QEvent *event) override {
+    bool eventFilter(QObject *watched, QEvent *event) override {
         if (event->type() == QEvent::Paint)
-            paints.push_back({form_.ProgressCaption->text().toStdString(), form_.ProgressBar->value(),
+            paints.push_back({watched == form_.ProgressCaption, form_.ProgressCaption->text().toStdString(),
+                              form_.ProgressBar->value(),
                               messages_ != nullptr ? messages_->Texts().size() : 0});
         return false;
     }
@@ -107,18 +109,20 @@ TEST(ProgressForm, AWaitOnTheBoardLetsTheBoxPaint) {
     bench.Image(0x400, 0x5A);
     bench.messages.Answer(platform::MessageAnswer::No);
 
-    // The session's box, whose erase caption is marked for painting once it has been painted.
+    // The session's box. The erase step paints its caption and its gauge at 0, then waits on the chip:
+    // the caption is marked for painting once the step has painted, so that only the wait can paint it.
     class Box : public ProgressView {
       public:
         Box(const platform::MessageRecorder &messages)
             : view(CreateProgressForm()), form(dynamic_cast<TProgressForm &>(*view)), log(form, &messages) {}
-        void SetCaption(const std::string &caption) override {
-            view->SetCaption(caption);
-            if (caption != "Flash Erase Sectors. Please wait...") return;
+        void SetCaption(const std::string &caption) override { view->SetCaption(caption); }
+        void SetPercent(int percent) override {
+            view->SetPercent(percent);
+            if (form.ProgressCaption->text() != "Flash Erase Sectors. Please wait..." || markedAt != SIZE_MAX)
+                return;
             markedAt = log.paints.size();
             form.ProgressCaption->update();
         }
-        void SetPercent(int percent) override { view->SetPercent(percent); }
         std::unique_ptr<ProgressView> view;
         TProgressForm &form;
         PaintLog log;
@@ -131,7 +135,8 @@ TEST(ProgressForm, AWaitOnTheBoardLetsTheBoxPaint) {
     EXPECT_EQ(bench.messages.Texts()[0], "Flash timeout (0x000000).\n\rDo you want continue ?");
     bool paintedInTheWait = false;
     for (size_t i = box.markedAt; i < box.log.paints.size(); ++i)
-        paintedInTheWait = paintedInTheWait || box.log.paints[i].Questions == 0;
+        paintedInTheWait =
+            paintedInTheWait || (box.log.paints[i].OfCaption && box.log.paints[i].Questions == 0);
     EXPECT_TRUE(paintedInTheWait) << "the box was not painted while the step waited on the chip";
 }
 
