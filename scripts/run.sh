@@ -11,7 +11,8 @@ cmake --build build/release -j "$(nproc)"
 
 if [ -x build/release/app/vexo ]; then
   # A copy of the demo, so that what the debugger stores on closing (window list, breakpoints) stays
-  # out of the source tree; it comes first in the recent projects: Project > Reopen > 1.
+  # out of the source tree. The debugger starts with no project open and the copy first in its recent
+  # projects: the top entry of Project > Reopen... and of the Open Project button's drop-down, by path.
   mkdir -p build/demo
   for f in data/demo/demo.vexo data/demo/demo.ihx data/demo/demo.cdb data/demo/demo.c; do
     [ -e "build/demo/$(basename "$f")" ] || cp "$f" build/demo/

@@ -16,6 +16,8 @@ struct LinkHooksType {
     bool (*StopRequested)() = nullptr;       // the Stop command asked the running command to end
     // The progress box of a session start; null: none is shown.
     std::unique_ptr<ProgressView> (*CreateProgress)() = nullptr;
+    // Lets the windows paint while the main thread waits for the board (set while a progress box is up).
+    void (*KeepDrawn)() = nullptr;
     // The folder of the open project (the compare report goes there).
     std::string (*ProjectFolder)() = nullptr;
 };

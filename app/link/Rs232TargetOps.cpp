@@ -30,7 +30,7 @@ void StoreIdm(uint32_t address, size_t count) {
 
 void StoreSfr(uint32_t address, size_t count) {
     for (size_t i = 0; i < count && address + i <= 0xFF; ++i)
-        if (address + i >= 0x80) CpuState.Sfr[address + i - 0x80].Value = Rs232RxBuffer[i];
+        if (address + i >= 0x80) SfrAt(uint8_t(address + i)).Value = Rs232RxBuffer[i];
 }
 
 void StoreXdm(uint32_t address, size_t count) {
@@ -324,7 +324,7 @@ void Rs232WriteIdmByte(uint8_t address) {
 void Rs232WriteSfrByte(uint8_t address) {
     if (address < 0x80) return;
     Frame f;
-    f.space(SPACE_SFR).address8(address).data(CpuState.Sfr[address - 0x80].Value).cmd(SER_WRITE);
+    f.space(SPACE_SFR).address8(address).data(SfrAt(address).Value).cmd(SER_WRITE);
     f.address8(address).cmd(Rs232FetchByte()).cmd(SER_SEND);
     if (Rs232ExchangeFrame(f.bytes, 1)) StoreSfr(address, 1);
 }
@@ -340,7 +340,7 @@ void Rs232WriteXdmByte(uint32_t address) {
 
 void Rs232SelectBank(uint8_t bank) {
     if (bank >= BankTable.BankSelectValues.size() || BankTable.BankSelectSfr < 0x80) return;
-    CpuState.Sfr[BankTable.BankSelectSfr - 0x80].Value = BankTable.BankSelectValues[bank];
+    SfrAt(uint8_t(BankTable.BankSelectSfr)).Value = BankTable.BankSelectValues[bank];
     Rs232WriteSfrByte(uint8_t(BankTable.BankSelectSfr));
 }
 

@@ -39,6 +39,23 @@ board::LinkClock &Clock() {
     return UsbLinkConfig.Clock ? *UsbLinkConfig.Clock : board::SteadyLinkClock();
 }
 
+// While the main thread waits for the board, the windows (the progress box of a session start above
+// all) still paint.
+void KeepDrawn() {
+    if (LinkHooks.KeepDrawn && State.IpConnected && platform::IsMainThread()) LinkHooks.KeepDrawn();
+}
+
+// The link's clock, whose waits let the windows paint.
+class PaintingClock final : public board::LinkClock {
+  public:
+    int64_t nowMs() override { return Clock().nowMs(); }
+    void sleepMs(int ms) override {
+        KeepDrawn();
+        Clock().sleepMs(ms);
+    }
+};
+PaintingClock WaitClock;
+
 const char *IpMessage() {
     return ProjectSettings.CpuInterface == CI_JTAG ? JtagMessage : WyrlMessage;
 }
@@ -48,7 +65,7 @@ void CreateUsbIo() {
     board::UsbMatch match;
     match.product = board::BoardDescription;
     State.Pipes = UsbLinkConfig.CreatePipes ? UsbLinkConfig.CreatePipes() : board::CreateBoardPipes(match);
-    State.Channel = std::make_unique<board::BoardChannel>(*State.Pipes, Clock());
+    State.Channel = std::make_unique<board::BoardChannel>(*State.Pipes, WaitClock);
 }
 
 // The link is gone: flags down, one message, and the project closed by the main thread once the
@@ -176,6 +193,7 @@ unsigned UsbPcWidth() {
 }
 
 size_t UsbWaitReply(board::Reply &reply, bool stream) {
+    KeepDrawn();
     std::lock_guard busy(LinkBusy);
     if (!State.Channel || !State.Channel->waitReply(reply, UsbLinkConfig.Timings.reply)) {
         LinkLost(CableMessage);

@@ -32,7 +32,7 @@ void StoreIdm(uint32_t address, const Reply &reply, size_t count) {
 
 void StoreSfr(uint32_t address, const Reply &reply, size_t count) {
     for (size_t j = 0; j < count && address + j <= 0xFF; ++j)
-        CpuState.Sfr[address + j - 0x80].Value = reply.bytes[j];
+        SfrAt(uint8_t(address + j)).Value = reply.bytes[j];
 }
 
 // Pieces of at most 64 bytes that never pass the end of the 256-byte space.
@@ -225,9 +225,9 @@ void UsbWriteIdmByte(uint8_t address) {
 void UsbWriteSfrByte(uint8_t address) {
     if (address < 0x80 || !UsbIpConnected) return;
     Reply reply;
-    const uint8_t value = CpuState.Sfr[address - 0x80].Value;
+    const uint8_t value = SfrAt(address).Value;
     UsbTransact(board::WriteRequest(board::CMD_WRITE_SFR, address, {&value, 1}), reply);
-    if (UsbIpConnected && reply.length > 0) CpuState.Sfr[address - 0x80].Value = reply.bytes[0];
+    if (UsbIpConnected && reply.length > 0) SfrAt(address).Value = reply.bytes[0];
 }
 
 void UsbWriteXdmByte(uint32_t address) {
@@ -247,7 +247,7 @@ void UsbWritePc() {
 
 void UsbSelectBank(uint8_t bank) {
     if (bank >= BankTable.BankSelectValues.size() || BankTable.BankSelectSfr < 0x80) return;
-    CpuState.Sfr[BankTable.BankSelectSfr - 0x80].Value = BankTable.BankSelectValues[bank];
+    SfrAt(uint8_t(BankTable.BankSelectSfr)).Value = BankTable.BankSelectValues[bank];
     UsbWriteSfrByte(uint8_t(BankTable.BankSelectSfr));
 }
 

@@ -195,7 +195,7 @@ void TargetReadCode(uint32_t address, uint8_t *buffer, uint16_t count) {
 void TargetWriteSfrAck(uint8_t address, uint8_t value) {
     OnUsb([&] {
         if (address < 0x80) return;
-        CpuState.Sfr[address - 0x80].Value = value;
+        SfrAt(address).Value = value;
         UsbWriteSfrByte(address);
     });
 }
@@ -208,7 +208,7 @@ uint8_t TargetReadSfrDirect(uint8_t address) {
     OnUsb([&] {
         if (address < 0x80) return; // no SFR below 0x80: nothing to read or index
         UsbReadSfrByte(address);
-        value = CpuState.Sfr[address - 0x80].Value;
+        value = SfrAt(address).Value;
     });
     return value;
 }

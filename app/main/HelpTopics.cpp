@@ -80,8 +80,9 @@ std::string HelpNotInstalledText(const std::filesystem::path &page) {
 }
 
 std::string HelpNoViewerText(const std::filesystem::path &page) {
-    return "No browser or help viewer could be started to show the help file " + page.string() +
-           ". Open it by hand.";
+    // The path on a line of its own: a message box breaks lines after a "/" as well.
+    return "No browser or help viewer could be started to show the help file\n" + page.string() +
+           "\nOpen it by hand.";
 }
 
 void ShowHelpTopic(int context) {
@@ -91,8 +92,13 @@ void ShowHelpTopic(int context) {
         return;
     }
     // The page is there: when nothing can show it, name it so that the user can open it by hand.
-    if (!MainHooks.OpenDocument || !MainHooks.OpenDocument(page.string()))
+    const auto notShown = [page] {
         platform::ShowMessage("Help", HelpNoViewerText(page), platform::MessageKind::Warning);
+    };
+    if (MainHooks.OpenDocument)
+        MainHooks.OpenDocument(page.string(), notShown);
+    else
+        notShown();
 }
 
 void HelpTopicsCommand() {

@@ -24,7 +24,8 @@ struct MainHooksType {
     std::function<bool()> ProgramWindowIsCurrent;
     // A code breakpoint changed elsewhere: the source window repaints its gutter (only while it is open).
     std::function<void()> SourceBreakpointsChanged;
-    std::function<bool(const std::string &)> OpenDocument; // the desktop's viewer; false: not shown
+    // Hands a file to the desktop's viewer; `notShown` runs when nothing showed it, also later on.
+    std::function<void(const std::string &path, std::function<void()> notShown)> OpenDocument;
     // The update of a view refreshed during a run, by auto-refresh entry (AutoRefresh.h); a window
     // built later sets its own.
     std::array<std::function<void()>, 18> AutoRefreshViews;

@@ -89,11 +89,11 @@ void RegisterWindow::LeaveEdit(size_t edit) {
 }
 
 uint8_t SfrValue(uint8_t address) {
-    return address >= 0x80 ? CpuState.Sfr[address - 0x80].Value : 0;
+    return address >= 0x80 ? SfrAt(address).Value : 0;
 }
 
 void SetSfrValue(uint8_t address, uint8_t value) {
-    if (address >= 0x80) CpuState.Sfr[address - 0x80].Value = value;
+    if (address >= 0x80) SfrAt(address).Value = value;
 }
 
 bool HardwareProject() {
@@ -118,7 +118,7 @@ void RefreshWindows(const RefreshList &windows) {
 
 std::string BitHint(const std::string &fixed, uint8_t address, int bit, bool withNote) {
     if (!withNote || address < 0x80 || bit < 0 || bit > 7) return fixed;
-    const std::string &note = CpuState.Sfr[address - 0x80].Bits[bit].Note;
+    const std::string &note = SfrAt(address).Bits[bit].Note;
     return note.empty() ? fixed : fixed + "\r\n" + note;
 }
 

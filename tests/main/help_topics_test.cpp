@@ -90,9 +90,9 @@ class HelpTopicsTest : public ::testing::Test {
         // The installation is the scratch folder, with a copy of the help pages.
         MainSettings().WriteString(platform::kVexoSettingsKey, "Path", scratch_.dir().string());
         fs::copy(SourceHelp(), scratch_.dir() / "help", fs::copy_options::recursive);
-        MainHooks.OpenDocument = [this](const std::string &path) {
+        MainHooks.OpenDocument = [this](const std::string &path, std::function<void()> notShown) {
             shown_.push_back(path);
-            return browserWorks_;
+            if (!browserWorks_) notShown();
         };
     }
     fs::path Page(const char *name) const { return scratch_.dir() / "help" / name; }
@@ -133,8 +133,8 @@ TEST_F(HelpTopicsTest, AMissingPageOrNoBrowserIsReportedNeverFatal) {
     EXPECT_EQ(shown_, std::vector<std::string>{Page("7100.html").string()});
     ASSERT_EQ(messages_.Texts().size(), 2u);
     // The page is there: the message names it for opening by hand and does not call it missing.
-    EXPECT_EQ(messages_.Texts()[1], "No browser or help viewer could be started to show the help file " +
-                                        Page("7100.html").string() + ". Open it by hand.");
+    EXPECT_EQ(messages_.Texts()[1], "No browser or help viewer could be started to show the help file\n" +
+                                        Page("7100.html").string() + "\nOpen it by hand.");
     EXPECT_EQ(messages_.Texts()[1].find("not installed"), std::string::npos);
 }
 

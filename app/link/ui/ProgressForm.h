@@ -12,6 +12,9 @@
 class TProgressForm : public QWidget, public ProgressView {
   public:
     TProgressForm();
+    ~TProgressForm() override;
+    // Shows the box and paints it before the session start goes on.
+    void ShowAndPaint();
     void SetCaption(const std::string &caption) override;
     void SetPercent(int percent) override;
 

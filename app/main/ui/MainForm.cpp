@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,7 +18,6 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QUrl>
 #include <cstring>
 #include <functional>
 #include <string_view>
@@ -43,6 +41,7 @@
 #include "app/main/TargetOps.h"
 #include "app/main/ToolbarLayout.h"
 #include "app/main/ui/AboutBox.h"
+#include "app/main/ui/DesktopOpener.h"
 #include "app/main/ui/FormPlacementKeeper.h"
 #include "app/main/ui/RegsFrame.h"
 #include "app/main/ui/SettingsForm.h"
@@ -182,6 +181,9 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
     RegsScroll->setFixedWidth(RegsFrame->width() + RegsScroll->verticalScrollBar()->sizeHint().width());
     MdiArea = new QMdiArea(client);
     MdiArea->setBackground(palette().brush(QPalette::Dark));
+    // A window left partly outside a shrunk main window stays reachable.
+    MdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    MdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     layout->addWidget(RegsScroll);
     layout->addWidget(MdiArea, 1);
     setCentralWidget(client);
@@ -399,6 +401,9 @@ void TMainForm::CreateToolBars() {
             if (std::string_view(ToolBarNames[i]) == bar.Name) ToolBars[i] = toolBar;
         }
     }
+    // A dropped tool bar takes its place at once: an animated drop would still be on its way when the
+    // relay reads the places, and the relay would put the bar back into the row it came from.
+    setAnimated(false);
     // A drag of a tool bar ends with the mouse released over it.
     auto *dropWatcher =
         new ToolBarDropWatcher(this, [this] { QTimer::singleShot(0, this, [this] { RelayToolBars(); }); });
@@ -519,6 +524,7 @@ void TMainForm::InstallHooks() {
     MainHooks.ShowSessionState = [this] { ShowSessionState(); };
     MainHooks.ProjectClosed = [this] {
         SourceMenu->clear();
+        if (TSettingsForm *settings = SettingsForm()) settings->ProjectClosed();
         SetStatusTexts({" ", " ", " ", " "});
         RegsFrame->RegsDisable();
         RegsFrame->ResetUpdate();
@@ -529,8 +535,8 @@ void TMainForm::InstallHooks() {
         const QMdiSubWindow *window = MdiArea->currentSubWindow();
         return PrgWindow != nullptr && window != nullptr && window->widget() == PrgWindow;
     };
-    MainHooks.OpenDocument = [](const std::string &path) {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(Text(path)));
+    MainHooks.OpenDocument = [](const std::string &path, std::function<void()> notShown) {
+        OpenWithDesktop(Text(path), std::move(notShown));
     };
     MainHooks.WindowBuilt.fill(false);
     MainHooks.WindowBuilt[WK_TRACE] = true;

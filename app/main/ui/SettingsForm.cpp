@@ -361,10 +361,12 @@ void TSettingsForm::Render() {
 
 void TSettingsForm::OKButtonClick() {
     TakeAutoRefresh();
+    okRunning_ = true;
     const OkResult result = Model.Ok([this] {
         return platform::ShowMessage("Confirm", ReloadQuestion, platform::MessageKind::Information,
                                      platform::MessageButtons::YesNo) == platform::MessageAnswer::Yes;
     });
+    okRunning_ = false;
     RomView->Render(); // the change test may have switched invalid ROM areas off
     if (result == OkResult::Refused) return;
     released_ = true;
@@ -375,6 +377,10 @@ void TSettingsForm::CancelButtonClick() {
     Model.Cancel();
     released_ = true;
     close();
+}
+
+void TSettingsForm::ProjectClosed() {
+    if (!okRunning_ && !released_) CancelButtonClick();
 }
 
 void TSettingsForm::keyPressEvent(QKeyEvent *event) {

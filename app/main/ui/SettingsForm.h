@@ -42,6 +42,8 @@ class TSettingsForm : public QWidget {
 
     void OKButtonClick();
     void CancelButtonClick();
+    // The dialog is meant for an open project: a close from elsewhere ends it as Cancel does.
+    void ProjectClosed();
     void Render();
 
   protected:
@@ -54,6 +56,7 @@ class TSettingsForm : public QWidget {
     void RenderAutoRefresh();
     void TakeAutoRefresh();
     bool released_ = false;
+    bool okRunning_ = false; // OK's own reload closes the project
 };
 
 // The open dialog, nullptr when none.

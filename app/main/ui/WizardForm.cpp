@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -43,12 +44,22 @@ QString Text(const std::string &text) {
     return QString::fromStdString(text);
 }
 
+// A page scrolls where its text and choices are more than the wizard's fixed size shows; its
+// heading wraps at the page's width.
 QWidget *NewPage(QStackedWidget *pages, const char *name, const char *heading) {
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
     auto *page = new QWidget;
     page->setObjectName(name);
     auto *layout = new QVBoxLayout(page);
-    if (*heading) layout->addWidget(new QLabel(heading, page));
-    pages->addWidget(page);
+    if (*heading) {
+        auto *label = new QLabel(heading, page);
+        label->setWordWrap(true);
+        layout->addWidget(label);
+    }
+    scroll->setWidget(page);
+    pages->addWidget(scroll);
     return page;
 }
 

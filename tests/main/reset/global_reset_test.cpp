@@ -244,7 +244,7 @@ std::vector<Global> Globals() {
          },
          [] {
              MainHooks.ControlsChanged = [] {};
-             MainHooks.OpenDocument = [](const std::string &) { return true; };
+             MainHooks.OpenDocument = [](const std::string &, std::function<void()>) {};
              MainHooks.WindowBuilt.fill(true);
              MainHooks.WizardBuilt = true;
              MainHooks.AutoRefreshViews[AR_WATCH] = [] {};

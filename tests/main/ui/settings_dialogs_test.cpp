@@ -179,6 +179,29 @@ TEST_F(SettingsDialogs, AnAutoRefreshChangeAloneAsksNothing) {
     EXPECT_TRUE(ProjectReady());
 }
 
+// The dialog is meant for an open project: closing the project ends it as Cancel does, so nothing
+// of the closed project is asked about or written afterwards.
+TEST_F(SettingsDialogs, ClosingTheProjectEndsTheDialogAsCancel) {
+    OpenDemo();
+    TSettingsForm *settings = ShowSettingsForm(form_.get(), 0);
+    QPointer<TSettingsForm> alive(settings);
+    settings->AutoRefreshChecks[AR_IDM]->setChecked(true); // an edit that Cancel drops
+    form_->Action(CTL_CLOSE_PROJECT)->trigger();
+    EXPECT_FALSE(ProjectReady());
+    EXPECT_EQ(SettingsForm(), nullptr);
+    EXPECT_FALSE(SettingsWinOpen);
+    EXPECT_FALSE(AutoRefreshIdm.Enabled);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
+    EXPECT_TRUE(messages_.Texts().empty());
+    // The next project opens without a dialog of the last one, and the command brings a fresh one.
+    Open(scratch_.project());
+    EXPECT_EQ(SettingsForm(), nullptr);
+    EXPECT_TRUE(form_->Action(CTL_SETTINGS)->isEnabled());
+    ASSERT_NE(ShowSettingsForm(form_.get(), 0), nullptr);
+    SettingsForm()->CancelButton->click();
+}
+
 TEST_F(SettingsDialogs, TwoAutoRefreshOpenersShowOneDialogOnItsPage) {
     OpenDemo();
     ASSERT_TRUE(MemoryViewHooks.OpenAutoRefreshSettings);

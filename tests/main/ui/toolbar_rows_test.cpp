@@ -1,4 +1,5 @@
-// Dragging a tool bar to a row of its own leaves the bars of the first row unfolded.
+// Dragging a tool bar to a row of its own leaves the bars of the first row unfolded, and a bar dragged
+// back into the first row stays there.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -7,8 +8,11 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <memory>
+#include <set>
 
+#include "app/main/ToolbarLayout.h"
 #include "app/main/ui/MainForm.h"
+#include "app/model/vars.h"
 #include "tests/main/main_fixture.h"
 #include "tests/main/ui/wait_for.h"
 
@@ -57,6 +61,14 @@ bool Unfolded(const QToolBar *bar) {
     return extension == nullptr || !extension->isVisible();
 }
 
+// The tops of the rows that hold visible tool bars, top to bottom.
+std::set<int> RowTops(const QList<QToolBar *> &bars) {
+    std::set<int> tops;
+    for (const QToolBar *bar : bars)
+        if (bar->isVisible()) tops.insert(bar->geometry().top());
+    return tops;
+}
+
 TEST(ToolBarRows, ABarDraggedToASecondRowLeavesTheFirstRowUnfolded) {
     platform::MessageRecorder messages;
     main_test::ScratchProject scratch; // a fresh profile: the tool bars as the form makes them
@@ -72,17 +84,55 @@ TEST(ToolBarRows, ABarDraggedToASecondRowLeavesTheFirstRowUnfolded) {
     const int firstRow = view->geometry().top();
     Shift(view, -150);
     Shift(form.findChild<QToolBar *>("UartToolBar"), 120);
-    for (const QToolBar *bar : bars)
-        Drag(view, &form, QPoint(40, view->geometry().bottom() + view->height() / 2 + 4));
+    Drag(view, &form, QPoint(40, view->geometry().bottom() + view->height() / 2 + 4));
     ASSERT_TRUE(WaitFor([&] { return view->geometry().top() > firstRow; })) << "the bar did not move";
-    QApplication::processEvents();
+    QApplication::processEvents(); // the relay after the drop
     for (const QToolBar *bar : bars)
-        for (const QToolBar *bar : bars)
-            EXPECT_TRUE(WaitFor([&] { return Unfolded(bar); }))
-                << bar->objectName().toStdString() << " stays folded";
+        EXPECT_TRUE(Unfolded(bar)) << bar->objectName().toStdString() << " stays folded";
     const QToolBar *program = form.findChild<QToolBar *>("ProgramToolBar");
     for (QAction *action : program->actions())
         EXPECT_TRUE(program->widgetForAction(action)->isVisible()) << action->toolTip().toStdString();
+}
+
+// A bar dragged into a second row and back into the first stays where it was dropped, also once it
+// was hidden and shown again, and the layout the one-second check stores says so.
+TEST(ToolBarRows, ABarDraggedBackIntoTheFirstRowStaysThere) {
+    platform::MessageRecorder messages;
+    main_test::ScratchProject scratch;
+    TMainForm form;
+    form.resize(1600, 1000);
+    form.show();
+    QApplication::processEvents();
+    const QList<QToolBar *> bars = form.findChildren<QToolBar *>();
+    QToolBar *program = form.findChild<QToolBar *>("ProgramToolBar");
+    const QToolBar *view = form.findChild<QToolBar *>("ViewToolBar");
+    const int firstRow = program->geometry().top();
+    Drag(program, &form, QPoint(40, program->geometry().bottom() + program->height() / 2 + 4));
+    QApplication::processEvents(); // the relay after the drop
+    ASSERT_EQ(RowTops(bars).size(), 2u) << "the bar did not make a second row";
+    ASSERT_GT(program->geometry().top(), firstRow);
+    // Back into the first row, just after the View bar.
+    Drag(program, &form, QPoint(view->geometry().right() + 12, firstRow + program->height() / 2));
+    QApplication::processEvents();
+    const auto oneRowWithTheBarAfterView = [&](const char *when) {
+        EXPECT_EQ(RowTops(bars), std::set<int>{firstRow}) << when;
+        EXPECT_EQ(program->geometry().top(), firstRow) << when;
+        EXPECT_GT(program->geometry().left(), view->geometry().left()) << when;
+        for (const QToolBar *bar : bars)
+            EXPECT_TRUE(Unfolded(bar)) << bar->objectName().toStdString() << " folded " << when;
+    };
+    oneRowWithTheBarAfterView("after the drop");
+    program->hide();
+    QApplication::processEvents();
+    program->show();
+    QApplication::processEvents();
+    oneRowWithTheBarAfterView("after hiding and showing it");
+    form.CheckToolbarLayout();
+    for (int i = 0; i < ToolBarCount; ++i) {
+        if (ToolBarLayouts[i].Visible != 0) {
+            EXPECT_EQ(ToolBarLayouts[i].Top, firstRow) << "stored row of " << ToolBarNames[i];
+        }
+    }
 }
 
 } // namespace

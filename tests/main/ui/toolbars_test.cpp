@@ -200,9 +200,8 @@ TEST_F(ToolBarsTest, F1OpensTheTopicOfWhatHasTheFocus) {
     MainHooks.OpenDocument = nullptr;
     auto form = NewMainWindow();
     std::vector<std::string> shown;
-    MainHooks.OpenDocument = [&](const std::string &path) {
+    MainHooks.OpenDocument = [&](const std::string &path, std::function<void()>) {
         shown.push_back(std::filesystem::path(path).filename().string());
-        return true;
     };
     form->activateWindow();
     QApplication::setActiveWindow(form.get());

@@ -7,6 +7,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QScrollBar>
 #include <memory>
 
 #include "app/main/ui/MainForm.h"
@@ -77,6 +78,38 @@ TEST_F(WindowPlacementTest, SettingsAndWizardOpenCentredOverTheMainWindow) {
         dialog->close();
         QApplication::processEvents();
     }
+}
+
+// A window that a shrinking main window leaves partly outside its area can still be scrolled to,
+// with its close button.
+TEST_F(WindowPlacementTest, WindowsLeftOutsideAShrunkMainWindowStayReachable) {
+    form_->resize(1600, 1000);
+    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(OpenDemo());
+    for (WindowKind kind : {WK_PROGRAM, WK_RAM, WK_SOURCE})
+        form_->OpenWindow(kind);
+    QApplication::processEvents();
+    form_->resize(900, 560);
+    QApplication::processEvents();
+    QMdiArea *area = form_->Mdi();
+    QScrollBar *across = area->horizontalScrollBar(), *down = area->verticalScrollBar();
+    const QRect viewport(QPoint(0, 0), area->viewport()->size());
+    bool outside = false;
+    for (QMdiSubWindow *window : area->subWindowList()) {
+        const std::string name = window->widget()->metaObject()->className();
+        outside = outside || !viewport.contains(window->geometry());
+        // The far right of the window with its title bar, then its bottom.
+        across->setValue(across->maximum());
+        down->setValue(down->minimum());
+        EXPECT_LE(window->geometry().right(), area->viewport()->width() - 1) << name << " right edge";
+        EXPECT_GE(window->geometry().top(), 0) << name << " title bar";
+        down->setValue(down->maximum());
+        EXPECT_LE(window->geometry().bottom(), area->viewport()->height() - 1) << name << " bottom edge";
+        across->setValue(across->minimum());
+        down->setValue(down->minimum());
+        EXPECT_GE(window->geometry().left(), 0) << name << " left edge";
+    }
+    EXPECT_TRUE(outside) << "no window was left outside: the case is not shown";
 }
 
 // A top-level window shown with a part off the screen is moved, and if need be shrunk, onto it.

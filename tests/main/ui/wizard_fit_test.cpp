@@ -1,0 +1,105 @@
+// Every page of the new-project wizard shows all its text and choices at the wizard's fixed size with
+// the platform's fonts: nothing is squeezed below what it needs, and a page taller than the wizard
+// scrolls to the rest.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <string>
+#include <vector>
+
+#include "app/main/ui/WizardForm.h"
+#include "app/model/vars.h"
+#include "tests/main/main_fixture.h"
+
+namespace {
+
+std::string Describe(const QWidget *widget) {
+    QString text;
+    if (const auto *label = qobject_cast<const QLabel *>(widget)) text = label->text();
+    if (const auto *button = qobject_cast<const QAbstractButton *>(widget)) text = button->text();
+    if (const auto *box = qobject_cast<const QGroupBox *>(widget)) text = box->title();
+    return std::string(widget->metaObject()->className()) + " \"" + text.left(40).toStdString() + "\"";
+}
+
+// What the page shows cut: a text or a choice smaller than it needs, or lying partly outside what
+// holds it.
+std::vector<std::string> CutOnPage(QWidget *page) {
+    std::vector<std::string> cut;
+    for (QWidget *widget : page->findChildren<QWidget *>()) {
+        if (!widget->isVisibleTo(page)) continue;
+        const auto *label = qobject_cast<QLabel *>(widget);
+        if (label == nullptr && qobject_cast<QAbstractButton *>(widget) == nullptr &&
+            qobject_cast<QGroupBox *>(widget) == nullptr)
+            continue;
+        const QSize need = widget->minimumSizeHint();
+        const int needHeight =
+            label != nullptr && label->wordWrap() ? label->heightForWidth(label->width()) : need.height();
+        if (widget->width() < need.width() || widget->height() < needHeight)
+            cut.push_back(Describe(widget) + " is " + std::to_string(widget->width()) + "x" +
+                          std::to_string(widget->height()) + ", needs " + std::to_string(need.width()) + "x" +
+                          std::to_string(needHeight));
+        if (!widget->parentWidget()->rect().contains(widget->geometry()))
+            cut.push_back(Describe(widget) + " lies partly outside its parent");
+    }
+    return cut;
+}
+
+// The page's scroll area shows a bar wherever the page is larger than what the wizard shows of it.
+std::vector<std::string> Unreachable(QWidget *page) {
+    std::vector<std::string> missing;
+    auto *scroll =
+        qobject_cast<QScrollArea *>(page->parentWidget() ? page->parentWidget()->parentWidget() : nullptr);
+    const QSize shown = scroll != nullptr ? scroll->viewport()->size() : page->size();
+    if (page->height() > shown.height() && (scroll == nullptr || !scroll->verticalScrollBar()->isVisible()))
+        missing.push_back("the page is taller than the wizard and does not scroll");
+    if (page->width() > shown.width() && (scroll == nullptr || !scroll->horizontalScrollBar()->isVisible()))
+        missing.push_back("the page is wider than the wizard and does not scroll");
+    return missing;
+}
+
+TEST(WizardFit, EveryPageShowsAllItsTextAndChoicesAtTheFixedSize) {
+    platform::MessageRecorder messages;
+    main_test::ScratchProject scratch;
+    TWizardForm *wizard = ShowWizardForm(nullptr);
+    ASSERT_NE(wizard, nullptr);
+    QApplication::processEvents();
+    ASSERT_EQ(wizard->size(), QSize(472, 333));
+    const auto check = [&](const std::string &where) {
+        // A changed text is laid out in steps, the page first and the scroll area around it next.
+        for (int pass = 0; pass < 4; ++pass)
+            QApplication::processEvents();
+        QWidget *current = wizard->Pages->currentWidget();
+        auto *scroll = qobject_cast<QScrollArea *>(current);
+        QWidget *page = scroll != nullptr ? scroll->widget() : current;
+        for (const std::string &fault : CutOnPage(page))
+            ADD_FAILURE() << where << ": " << fault;
+        for (const std::string &fault : Unreachable(page))
+            ADD_FAILURE() << where << ": " << fault;
+    };
+    check("Introduction");
+    wizard->NextButton->click(); // Type
+    wizard->NextButton->click(); // Architecture (a simulator): it reads the cores
+    ASSERT_EQ(wizard->windowTitle(), "New Project Wizard: CPU architecture");
+    ASSERT_GT(wizard->CpuListComboBox->count(), 0);
+    for (int core = 0; core < wizard->CpuListComboBox->count(); ++core) {
+        wizard->CpuListComboBox->setCurrentIndex(core);
+        check("Architecture, " + wizard->CpuListComboBox->currentText().toStdString());
+    }
+    // The other pages as they are laid out.
+    for (int index = 0; index < wizard->Pages->count(); ++index) {
+        wizard->Pages->setCurrentIndex(index);
+        check("page " + std::to_string(index));
+    }
+    wizard->close();
+    QApplication::processEvents();
+}
+
+} // namespace
