@@ -223,9 +223,12 @@ void UsbWriteIdmByte(uint8_t address) {
 }
 
 void UsbWriteSfrByte(uint8_t address) {
+    if (address >= 0x80) UsbWriteSfrAck(address, CpuState.Sfr[address - 0x80].Value);
+}
+
+void UsbWriteSfrAck(uint8_t address, uint8_t value) {
     if (address < 0x80 || !UsbIpConnected) return;
     Reply reply;
-    const uint8_t value = CpuState.Sfr[address - 0x80].Value;
     UsbTransact(board::WriteRequest(board::CMD_WRITE_SFR, address, {&value, 1}), reply);
     if (UsbIpConnected && reply.length > 0) CpuState.Sfr[address - 0x80].Value = reply.bytes[0];
 }

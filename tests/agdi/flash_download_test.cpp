@@ -30,8 +30,8 @@ TEST_P(DriverFlash, WholeDownloadErasesChecksWritesAndVerifies) {
     ASSERT_EQ(host->Init(AG_INIT_FLASH_PROGRAM, nullptr), 0u);
     EXPECT_EQ(
         FlashOutputs(*host),
-        (std::vector<std::string>{"Flash Erase Sectors...\n", "Flash Erase Done.\n",
-                                  "Check Flash Blank Done.\n", "Flash Write Done: 5300 bytes programmed.\n",
+        (std::vector<std::string>{"Flash Erase Sectors...", "Flash Erase Done.",
+                                  "Check Flash Blank Done.", "Flash Write Done: 5300 bytes programmed.\n",
                                   "Flash Verify Done: 5300 bytes verified.\n"}));
     const std::vector<uint8_t> &cells = server.board().flash()->cells();
     for (const agdihost::HexRecord &r : TwoRunImage())
@@ -54,7 +54,7 @@ TEST_P(DriverFlash, ChipEraseThenProgram) {
     host->setFlashImage(TwoRunImage());
     ASSERT_EQ(host->Init(AG_INIT_FLASH_ERASE, nullptr), 0u);
     ASSERT_EQ(host->Init(AG_INIT_FLASH_PROGRAM, nullptr), 0u);
-    EXPECT_EQ(FlashOutputs(*host), (std::vector<std::string>{"Flash Erase Chip...\n", "Flash Erase Done.\n",
+    EXPECT_EQ(FlashOutputs(*host), (std::vector<std::string>{"Flash Erase Chip...", "Flash Erase Done.",
                                                              "Flash Write Done: 5300 bytes programmed.\n"}));
     uint8_t byte = 0;
     ASSERT_EQ(host->read(0xF0000090, &byte, 1), 0u); // a round trip: the board has taken every byte

@@ -210,6 +210,32 @@ TEST(Transfer, ThreeBanksRoundTrip) {
     }
 }
 
+// A banked read-back neither resets the report nor sums it up per bank: the differences of every bank
+// stay, each compared with its own bank's image.
+TEST(Transfer, BankedDownloadKeepsTheDifferencesOfEveryBank) {
+    qlbsim::BoardConfig config;
+    BankedTarget target;
+    qlbsim::QlbBoard qlb(target, config);
+    Bench bench(qlb);
+    LinkHooks.ProjectFolder = [] { return Folder(); };
+    fs::remove(RomCompareReportPath());
+    ThreeBanks(0x100);
+    RomArea(0, 0, 0x100, true);
+    for (uint8_t b = 0; b < 3; ++b) {
+        target.writeSfr(BankedTarget::kSelectSfr, uint8_t(b + 1));
+        for (uint32_t a = 0; a < 0x100; ++a)
+            target.writeCode(a, uint8_t(a * (b + 3)));
+    }
+    target.writeSfr(BankedTarget::kSelectSfr, 1);
+    target.writeCode(0x10, 0xEE);
+    target.writeSfr(BankedTarget::kSelectSfr, 3);
+    target.writeCode(0x20, 0xDD);
+    ProjectSettings.Download = 1;
+    ASSERT_TRUE(UsbConnect());
+    UsbTransferBanks(nullptr);
+    EXPECT_EQ(Report(), RomCompareLine(0x10, 0xEE, 0x30) + "\r\n" + RomCompareLine(0x20, 0xDD, 0xA0) + "\r\n");
+}
+
 TEST(Transfer, ProgressCaptionsAndGauge) {
     struct Recorder : ProgressView {
         std::vector<std::string> captions;
