@@ -108,6 +108,29 @@ TEST_F(DriverFlashCommands, ReadyPollCountsFourMatchingSamplesInARow) {
     }
 }
 
+// A read step with a count of 0 reads nothing and the command goes on; older firmware's set-up for a
+// PROGRAM without fixed-address writes is the packet with its count of 0.
+TEST_F(DriverFlashCommands, ZeroCountReadsAndAnEmptyOlderSetUp) {
+    server.board().setConfig([] {
+        qlbsim::BoardConfig config;
+        config.version = "3.04";
+        config.flash = qlbsim::FlashChipConfig{};
+        return config;
+    }());
+    connect("-U1 -T1");
+    use("[GENERAL]\nMANUFACTURE=0xBF\n[COMMANDS]\nSECTOR_ERASE=-0x5555 -#RD -ADDR -#RD -0x5555 -#0xAA\n"
+        "PROGRAM=-ADDR -#WR\n");
+    const size_t from = server.requests().size();
+    const board::FlashDeviceType &d = *agdi::CurrentFlashDevice();
+    const board::SequenceTableType &erase = d.Commands[d.FindCommand(board::FC_SECTOR_ERASE)].Steps;
+    EXPECT_TRUE(agdi::FlashRunSequence(erase, 0x100, {}, 0));
+    std::vector<std::string> all = server.requests();
+    ASSERT_EQ(all.size() - from, 1u) << "only the write went out";
+    EXPECT_EQ(all[from].substr(0, 8), "20005555");
+    EXPECT_TRUE(agdi::FlashSetUpFastProgram(0x100));
+    EXPECT_EQ(server.requests().back(), "2100");
+}
+
 TEST_F(DriverFlashCommands, AChipThatNeverGetsReadyEndsTheWait) {
     connect("-U1 -T1");
     use("[STATUS]\nREADY_SEQ=-ADDR -#RD\nREADY_VAL=0x55\n");

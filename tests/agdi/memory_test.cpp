@@ -1,6 +1,7 @@
 // The driver's memory paths as the board receives them: piece sizes, the lazy one-block upload by
 // firmware generation, PCON's idle bit, the DATA/SFR split and the read-back report.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -201,6 +202,41 @@ TEST(DriverMemory, BankedCodeGoesToTheBoardAtTheHostsAddressWithoutBankSelection
     ASSERT_EQ(host->RegAcc(2, 0x500, &pc), 0u);
     EXPECT_EQ(server.requests().back(), "11818123") << "the PC with its bank bits";
     EXPECT_TRUE(RequestsOf(server, before, "0A90").empty()) << "no bank selection around an access";
+    host->end();
+}
+
+// A banked read-back selects each bank and reads its area with no wait-state save around it.
+TEST(DriverMemory, BankedReadBackLeavesTheWaitStatesAlone) {
+    BoardServer server;
+    auto host = LoadedHost("8051", "-L1 -BE1 -BX2 -BS32768 -BK65536 -BR144 -B1 -B2");
+    ASSERT_EQ(host->connect(), 0u);
+    const uint8_t bytes[2] = {0x12, 0x34};
+    ASSERT_EQ(host->write(0xFF818100, bytes, 2, 3), 0u);
+    const size_t from = server.requests().size();
+    uint8_t back[2] = {};
+    ASSERT_EQ(host->read(0xFF818100, back, 2), 0u);
+    const std::vector<std::string> all = RequestsOf(server, from, "");
+    const auto selectBank0 = std::find(all.begin(), all.end(), "0A900101");
+    ASSERT_NE(selectBank0, all.end());
+    EXPECT_EQ(std::vector<std::string>(all.begin(), selectBank0 + 1),
+              (std::vector<std::string>{"0A900102", "22008000", "23", "0A900101"}));
+    host->end();
+}
+
+// A code write marks its bytes valid in the attribute cache, as every other write does.
+TEST(DriverMemory, CodeWritesMarkTheirBytesValid) {
+    BoardServer server;
+    auto host = LoadedHost("8051", "-U1");
+    ASSERT_EQ(host->connect(), 0u);
+    const uint8_t bytes[2] = {0x12, 0x34};
+    for (uint32_t code : {2u, 3u}) {
+        const uint32_t address = code == 2 ? 0xFF000010 : 0x00000020;
+        ASSERT_EQ(host->write(address, bytes, 2, code), 0u);
+        AgAddressRecord record{0xFF000000 | ((address & 0xFFFFFF) + 1), 0, 0, nullptr};
+        ASSERT_EQ(host->MemAtt(2, 0, &record), 0u);
+        ASSERT_NE(record.attribute, nullptr);
+        EXPECT_EQ(*record.attribute & 0x8000, 0x8000) << code;
+    }
     host->end();
 }
 
