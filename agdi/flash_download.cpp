@@ -449,8 +449,7 @@ uint32_t FlashErasePhase() {
             FlashReset();
             read = FlashReadId(manufacturer, device);
         }
-        if (!read ||
-            board::FlashKnownManufacturer(manufacturer) != d->ManufacturerId ||
+        if (!read || board::FlashKnownManufacturer(manufacturer) != d->ManufacturerId ||
             device != d->DeviceId)
             return Fail(kNotSupported);
     }

@@ -28,11 +28,10 @@ TEST_P(DriverFlash, WholeDownloadErasesChecksWritesAndVerifies) {
     host->setFlashImage(TwoRunImage());
     ASSERT_EQ(host->Init(AG_INIT_FLASH_ERASE, nullptr), 0u);
     ASSERT_EQ(host->Init(AG_INIT_FLASH_PROGRAM, nullptr), 0u);
-    EXPECT_EQ(
-        FlashOutputs(*host),
-        (std::vector<std::string>{"Flash Erase Sectors...", "Flash Erase Done.",
-                                  "Check Flash Blank Done.", "Flash Write Done: 5300 bytes programmed.\n",
-                                  "Flash Verify Done: 5300 bytes verified.\n"}));
+    EXPECT_EQ(FlashOutputs(*host), (std::vector<std::string>{"Flash Erase Sectors...", "Flash Erase Done.",
+                                                             "Check Flash Blank Done.",
+                                                             "Flash Write Done: 5300 bytes programmed.\n",
+                                                             "Flash Verify Done: 5300 bytes verified.\n"}));
     const std::vector<uint8_t> &cells = server.board().flash()->cells();
     for (const agdihost::HexRecord &r : TwoRunImage())
         EXPECT_TRUE(std::equal(r.data.begin(), r.data.end(), cells.begin() + r.address)) << r.address;

@@ -87,10 +87,9 @@ TEST_P(DriverFlashInSystem, ResetAfterTheDownloadThenTheBoardAnew) {
     ASSERT_EQ(host->connect(), 0u);
     const size_t before = server.requests().size();
     EXPECT_EQ(download(*host), std::make_pair(0u, 0u));
-    EXPECT_EQ(FlashOutputs(*host),
-              (std::vector<std::string>{"Flash Erase Sectors...", "Flash Erase Done.",
-                                        "Flash Write Done: 812 bytes programmed.\n",
-                                        "Flash Verify Done: 812 bytes verified.\n"}));
+    EXPECT_EQ(FlashOutputs(*host), (std::vector<std::string>{"Flash Erase Sectors...", "Flash Erase Done.",
+                                                             "Flash Write Done: 812 bytes programmed.\n",
+                                                             "Flash Verify Done: 812 bytes verified.\n"}));
     const std::vector<uint8_t> &cells = server.board().flash()->cells();
     const std::vector<agdihost::HexRecord> image = Image();
     EXPECT_TRUE(std::equal(image[0].data.begin(), image[0].data.end(), cells.begin() + 0x0100));

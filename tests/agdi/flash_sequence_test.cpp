@@ -124,9 +124,10 @@ TEST_F(DriverFlashCommands, ZeroCountReadsAndAnEmptyOlderSetUp) {
     const board::FlashDeviceType &d = *agdi::CurrentFlashDevice();
     const board::SequenceTableType &erase = d.Commands[d.FindCommand(board::FC_SECTOR_ERASE)].Steps;
     EXPECT_TRUE(agdi::FlashRunSequence(erase, 0x100, {}, 0));
-    std::vector<std::string> all = server.requests();
-    ASSERT_EQ(all.size() - from, 1u) << "only the write went out";
-    EXPECT_EQ(all[from].substr(0, 8), "20005555");
+    const std::vector<std::string> all = server.requests();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + from, all.end()),
+              (std::vector<std::string>{"20005555000001", "AA"}))
+        << "only the write went out";
     EXPECT_TRUE(agdi::FlashSetUpFastProgram(0x100));
     EXPECT_EQ(server.requests().back(), "2100");
 }
@@ -216,7 +217,8 @@ TEST_F(DriverFlashCommands, AutodetectFindsTheDeviceThatAnswersWithItsIdentity) 
     EXPECT_TRUE(agdi::State().connected);
     std::filesystem::remove(folder / "b.ini");
     EXPECT_FALSE(agdi::FlashProbeDevices());
-    EXPECT_EQ(agdi::CurrentFlashDevice(), nullptr);
+    ASSERT_NE(agdi::CurrentFlashDevice(), nullptr);
+    EXPECT_EQ(agdi::CurrentFlashDevice()->FileName, "a.ini") << "no match: the last device tried stays";
     std::filesystem::remove_all(folder);
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "agdi/driver_state.h"
+#include "agdi/flash_download.h"
 #include "agdi/flash_files.h"
 #include "agdi/flash_setup.h"
 #include "platform/messages.h"

@@ -220,7 +220,8 @@ TEST_F(Engine, AControlBelowTheSfrSpaceIsLeftAlone) {
 // The log is written in the current folder.
 struct InFolder {
     explicit InFolder(const std::string &name)
-        : folder(fs::temp_directory_path() / (name + std::to_string(::getpid()))), previous(fs::current_path()) {
+        : folder(fs::temp_directory_path() / (name + std::to_string(::getpid()))),
+          previous(fs::current_path()) {
         fs::create_directories(folder);
         fs::current_path(folder);
     }

@@ -109,9 +109,13 @@ TEST_P(Transfer, ReadBackIsLoggedUnderReadData) {
         b.target.writeCode(a, uint8_t(0x10 + a));
     ASSERT_TRUE(UsbConnect());
     FlashDebugEnabled = true;
+    // The log goes to the current folder.
+    const fs::path previous = fs::current_path();
+    fs::current_path(Folder());
     OpenFlashLog();
     UsbReadBackCode(nullptr, 0, 0, 4);
     CloseFlashLog();
+    fs::current_path(previous);
     std::ifstream file(fs::path(Folder()) / "flash_debug.txt", std::ios::binary);
     std::stringstream text;
     text << file.rdbuf();
@@ -233,7 +237,8 @@ TEST(Transfer, BankedDownloadKeepsTheDifferencesOfEveryBank) {
     ProjectSettings.Download = 1;
     ASSERT_TRUE(UsbConnect());
     UsbTransferBanks(nullptr);
-    EXPECT_EQ(Report(), RomCompareLine(0x10, 0xEE, 0x30) + "\r\n" + RomCompareLine(0x20, 0xDD, 0xA0) + "\r\n");
+    EXPECT_EQ(Report(),
+              RomCompareLine(0x10, 0xEE, 0x30) + "\r\n" + RomCompareLine(0x20, 0xDD, 0xA0) + "\r\n");
 }
 
 TEST(Transfer, ProgressCaptionsAndGauge) {
