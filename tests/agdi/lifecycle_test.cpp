@@ -131,7 +131,7 @@ TEST(DriverLifecycle, BeforeConnectingReadsAndWritesFailAtOnceButTheCodeImageTak
     EXPECT_EQ(host.write(0xFF000000, bytes, 4, 3), 0u);
     EXPECT_EQ(host.GoStep(4, 0, nullptr), 0u);
     EXPECT_EQ(host.GoStep(1, 0, nullptr), 1u);
-    EXPECT_EQ(host.HistFunc(1, 1, 0), 0);
+    EXPECT_EQ(uint32_t(host.HistFunc(1, 1, 0)), 0xFF000000u) << "an empty entry, in code space";
     host.end();
     EXPECT_EQ(host.posts(), (std::vector<uintptr_t>{AG_MSG_ENDED})) << "an end always ends with the post";
     EXPECT_TRUE(server.requests().empty());

@@ -2,6 +2,7 @@
 // firmware generation, PCON's idle bit, the DATA/SFR split and the read-back report.
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -218,8 +219,14 @@ TEST(DriverMemory, BankedReadBackLeavesTheWaitStatesAlone) {
     const std::vector<std::string> all = RequestsOf(server, from, "");
     const auto selectBank0 = std::find(all.begin(), all.end(), "0A900101");
     ASSERT_NE(selectBank0, all.end());
-    EXPECT_EQ(std::vector<std::string>(all.begin(), selectBank0 + 1),
-              (std::vector<std::string>{"0A900102", "22008000", "23", "0A900101"}));
+    std::vector<std::string> expected{"0A900102"};
+    for (uint32_t at = 0x8000; at < 0x10000; at += 0x1000) {
+        char stream[16];
+        std::snprintf(stream, sizeof stream, "22%06X", at);
+        expected.insert(expected.end(), {stream, "23"});
+    }
+    expected.push_back("0A900101");
+    EXPECT_EQ(std::vector<std::string>(all.begin(), selectBank0 + 1), expected);
     host->end();
 }
 

@@ -179,18 +179,19 @@ TEST(DriverRunControl, NodesTakeTheBlockFieldsOfTheirAddressSpace) {
         const char *block;
     };
     const Case cases[] = {
-        {"conditional", AG_BP_COND | AG_BP_ENABLED, 0xFF000002, "12010000020000000000000000000000"},
-        {"access in code", AG_BP_ACCESS | AG_BP_ENABLED, 0xFF000001, "12010000010000000000000000000000"},
-        {"paged XDATA", AG_BP_ACCESS | AG_BP_ENABLED, 0xFE000012, "12010000120000000000000000000000"},
+        {"conditional", AG_BP_COND | AG_BP_ENABLED, 0xFF000001, "12010000010000000000000000000000"},
+        {"access in code", AG_BP_ACCESS | AG_BP_ENABLED, 0xFF000002, "12010000020000000000000000000000"},
+        {"paged XDATA", AG_BP_ACCESS | AG_BP_ENABLED, 0xFE000001, "12010000010000000000000000000000"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Session s({4, 0, 3});
-        s.host->linkBreakpoint(c.flags, c.address, 1);
+        // The execution node first: a code node announced after it would unlink it (no opcode
+        // breakpoints). The node under test follows, armed last: the go ends at its address or at 4.
         s.host->addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, 0xFF000004);
+        s.host->linkBreakpoint(c.flags, c.address, 1);
         const size_t from = s.server.requests().size();
         s.host->GoStep(4, 0, nullptr);
-        EXPECT_EQ(s.host->pc() & 0xFFFF, 0x0004u);
         const std::vector<std::string> all = s.server.requests();
         EXPECT_NE(std::find(all.begin() + from, all.end(), c.block), all.end());
     }
