@@ -112,26 +112,50 @@ TEST_P(DriverFlashInSystem, ResetAfterTheDownloadThenTheBoardAnew) {
 }
 
 // The board answers the poll after the reset late (its reply and the ones behind it come out only after
-// further reads): the reply is waited for and dropped, and the connect gets its own replies.
-TEST_P(DriverFlashInSystem, ALatePollReplyIsNotTakenForTheConnectsReply) {
-    BoardServer server(GatedBoard(GetParam()));
-    auto host = LoadedHost("8051", Options(kProgram, folder_, "INSYS.ini"));
-    ASSERT_EQ(host->connect(), 0u);
-    host->setFlashImage(Image());
-    ASSERT_EQ(host->Init(AG_INIT_FLASH_ERASE, nullptr), 0u);
-    qlbsim::Faults faults;
-    faults.holdPollReply = true;
-    server.board().setFaults(faults);
-    server.board().releaseHeld(30);
-    auto program = std::async(std::launch::async, [&] { return host->Init(AG_INIT_FLASH_PROGRAM, nullptr); });
-    ASSERT_EQ(program.wait_for(std::chrono::seconds(120)), std::future_status::ready) << "HUNG the reconnect";
-    EXPECT_EQ(program.get(), 0u);
-    EXPECT_FALSE(server.board().holdingReply());
-    EXPECT_TRUE(host->boxes().empty());
-    EXPECT_TRUE(host->posts().empty()) << "the board was connected anew";
-    uint8_t byte = 0;
-    EXPECT_EQ(host->read(0xF0000090, &byte, 1), 0u);
-    host->end();
+// further reads), or twice: the poll's reply is waited for and dropped, a second one is dropped by the
+// connect's clean-up, and the connect gets its own replies.
+TEST_P(DriverFlashInSystem, ALateOrDoubledPollReplyIsNotTakenForTheConnectsReply) {
+    const std::string options = Options(kProgram, folder_, "INSYS.ini");
+    unsigned pollAt = 0; // the poll's number among the program phase's requests
+    {
+        BoardServer server(GatedBoard(GetParam()));
+        auto host = LoadedHost("8051", options);
+        ASSERT_EQ(host->connect(), 0u);
+        host->setFlashImage(Image());
+        ASSERT_EQ(host->Init(AG_INIT_FLASH_ERASE, nullptr), 0u);
+        const unsigned before = server.board().requestCount();
+        ASSERT_EQ(host->Init(AG_INIT_FLASH_PROGRAM, nullptr), 0u);
+        // The phase ends with the poll and the connect's four requests.
+        pollAt = server.board().requestCount() - before - 4;
+        host->end();
+    }
+    for (const bool late : {true, false}) {
+        SCOPED_TRACE(late ? "late" : "twice");
+        BoardServer server(GatedBoard(GetParam()));
+        auto host = LoadedHost("8051", options);
+        ASSERT_EQ(host->connect(), 0u);
+        host->setFlashImage(Image());
+        ASSERT_EQ(host->Init(AG_INIT_FLASH_ERASE, nullptr), 0u);
+        qlbsim::Faults faults;
+        if (late)
+            faults.holdPollReply = true;
+        else
+            faults.strayAfter = server.board().requestCount() + pollAt;
+        server.board().setFaults(faults);
+        server.board().releaseHeld(30);
+        auto program =
+            std::async(std::launch::async, [&] { return host->Init(AG_INIT_FLASH_PROGRAM, nullptr); });
+        ASSERT_EQ(program.wait_for(std::chrono::seconds(120)), std::future_status::ready)
+            << "HUNG the reconnect";
+        EXPECT_EQ(program.get(), 0u);
+        EXPECT_FALSE(server.board().holdingReply());
+        EXPECT_EQ(server.requests().back(), "05") << "the connect ended the download";
+        EXPECT_TRUE(host->boxes().empty());
+        EXPECT_TRUE(host->posts().empty()) << "the board was connected anew";
+        uint8_t byte = 0;
+        EXPECT_EQ(host->read(0xF0000090, &byte, 1), 0u);
+        host->end();
+    }
 }
 
 // A device that is not in-system: no reset, and the poll runs again too, also after a phase failed
