@@ -22,6 +22,9 @@ struct Link {
     std::unique_ptr<board::BoardPipes> pipes;
     std::optional<board::BoardChannel> channel;
     board::Firmware firmware = board::Firmware::Older;
+    // A stopped poll's reply may still be on its way: until this time (steady ms) the next exchange
+    // waits for it and drops it, so that no exchange takes it for its own.
+    std::optional<int64_t> owedUntil;
 };
 
 Link &TheLink() {
@@ -62,6 +65,21 @@ bool Fail(const char *text) {
     return false;
 }
 
+int64_t NowMs() {
+    return board::SteadyLinkClock().nowMs();
+}
+
+// Called with the lock held before anything is sent.
+void SettleOwedReply() {
+    Link &link = TheLink();
+    if (!link.owedUntil) return;
+    const int64_t left = *link.owedUntil - NowMs();
+    link.owedUntil.reset();
+    if (left <= 0 || !link.channel) return;
+    Reply late;
+    link.channel->waitReply(late, {static_cast<int>(left), 1});
+}
+
 } // namespace
 
 std::recursive_mutex &ExchangeLock() {
@@ -73,6 +91,7 @@ bool BoardConnect(std::array<uint8_t, 3> &ipVersion) {
     std::lock_guard lock(ExchangeLock());
     Link &link = TheLink();
     link.channel.reset();
+    link.owedUntil.reset();
     if (link.pipes) link.pipes->close();
     link.pipes = board::CreateBoardPipes(board::UsbMatch{std::string(board::BoardDescription), {}, {}});
     if (!link.pipes->open()) return false;
@@ -113,7 +132,15 @@ bool BoardConnect(std::array<uint8_t, 3> &ipVersion) {
 
 void BoardClose() {
     std::lock_guard lock(ExchangeLock());
+    TheLink().owedUntil.reset();
     if (TheLink().pipes) TheLink().pipes->close();
+}
+
+void BoardAwaitAnyReply(int timeoutMs) {
+    std::lock_guard lock(ExchangeLock());
+    if (LinkDown() || !TheLink().channel) return;
+    Reply reply;
+    TheLink().channel->waitReply(reply, {ScaledMs(timeoutMs), 10});
 }
 
 board::Firmware BoardFirmware() {
@@ -132,6 +159,8 @@ bool Transact(ByteView request, Reply &reply, board::ReplyWait wait, bool &stopp
     reply.clear();
     stopped = false;
     if (LinkDown() || request.empty() || !TheLink().channel) return false;
+    SettleOwedReply();
+    const int64_t sentAt = NowMs();
     for (int attempt = 0;; ++attempt) {
         switch (TheLink().channel->transact(request, reply, wait)) {
         case board::ReplyStatus::Ok:
@@ -143,6 +172,7 @@ bool Transact(ByteView request, Reply &reply, board::ReplyWait wait, bool &stopp
             return Fail(kJtagText);
         case board::ReplyStatus::Stopped:
             stopped = true;
+            TheLink().owedUntil = sentAt + wait.timeoutMs;
             return false;
         default:
             return Fail(kCableText);
@@ -160,6 +190,7 @@ bool BoardTransact(ByteView request, Reply &reply) {
 bool BoardSend(ByteView request) {
     std::lock_guard lock(ExchangeLock());
     if (LinkDown() || !TheLink().channel) return false;
+    SettleOwedReply();
     return TheLink().channel->send(request) || Fail(kCableText);
 }
 
@@ -265,6 +296,7 @@ bool RunCommand(board::Command command, Reply &reply) {
 bool ReadCodeMemory(uint8_t *out, uint32_t address, uint32_t count, bool progress) {
     std::lock_guard lock(ExchangeLock());
     if (LinkDown() || !TheLink().channel) return false;
+    SettleOwedReply();
     if (BoardFirmware() == board::Firmware::Current) {
         size_t received = TheLink().channel->streamCode(
             address, count, ReplyWaitScaled(), board::kDriverLinkProfile.drainMs,
@@ -288,6 +320,7 @@ bool ReadCodeMemory(uint8_t *out, uint32_t address, uint32_t count, bool progres
 bool WriteCodeMemory(const uint8_t *data, uint32_t address, uint32_t count, bool progress) {
     std::lock_guard lock(ExchangeLock());
     if (LinkDown() || !TheLink().channel) return false;
+    SettleOwedReply();
     if (progress) ProgressPercent(0, count);
     const bool ok =
         TheLink().channel->writeCodeBlock(BoardFirmware(), address, ByteView(data, count), [&](size_t sent) {

@@ -27,6 +27,8 @@ inline constexpr const char *kJtagText =
 // No message on failure; the device is closed again.
 bool BoardConnect(std::array<uint8_t, 3> &ipVersion);
 void BoardClose();
+// Reads the board's replies in 10 ms steps until one arrives or `timeoutMs` has passed; drops it.
+void BoardAwaitAnyReply(int timeoutMs);
 board::Firmware BoardFirmware();
 // 4096 with firmware 3.05 and later, 64 before.
 uint32_t CodeChunkSize();
@@ -37,6 +39,7 @@ bool BoardTransact(board::ByteView request, board::Reply &reply);
 bool BoardSend(board::ByteView request);
 // CMD_POLL for the status poll: true with `skipped` set when the lock was busy or `stop` (set by the
 // closing thread) ended the wait for the reply, so that a close never waits for a silent board's time-out.
+// A reply still owed then is waited for and dropped by the next exchange, within the poll's time-out.
 bool BoardPollCheck(bool &skipped, const std::atomic<bool> &stop);
 
 bool ReadDataBytes(uint8_t *out, uint8_t address, uint8_t count);

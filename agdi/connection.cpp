@@ -98,6 +98,9 @@ uint32_t TargetInit() {
     s.connected = true;
     StatusPoll::Ended() = false;
     WriteOutput("Initialize target success.\n");
+    board::Reply version;
+    if (!RunCommand(board::CMD_IP_VERSION, version)) return 1;
+    ip = {version.bytes[0], version.bytes[1], version.bytes[2]};
     if (s.jtagActive)
         WriteOutput("Ip core version: %d.%.2d\n", ip[2], ip[0]);
     else
@@ -116,6 +119,7 @@ uint32_t TargetInit() {
 
 uint32_t TargetConnect() {
     DriverState &s = State();
+    // A second start closes the first connection: opening again over it would leak the first.
     if (s.connected) {
         TargetClose();
         StatusPoll::PostEndOnce();
@@ -165,8 +169,6 @@ uint32_t TargetReconnect() {
     TakeConnectionOptions();
     ResetDebug();
     DropReadCaches();
-    RunControlIpVersion(ip);
-    SendHardBreakpoints();
     s.pollAllowed = true;
     return s.targetLost ? 1 : 0;
 }

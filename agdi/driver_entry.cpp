@@ -89,6 +89,7 @@ uint32_t MemAcc(uint32_t code, uint8_t *buffer, AgAddressRecord *record, uint32_
     const bool read = code == 1 || code == 4, write = code == 2 || code == 3;
     if (!read && !write) return 3;
     if (!State().hostWindow) {
+        // A read is zero-filled: the host must never be handed its buffer's stale bytes as memory.
         if (read && buffer) std::memset(buffer, 0, std::min(length, kMaxLength));
         return 0;
     }
@@ -202,6 +203,7 @@ int32_t Capabilities(int32_t code, AgCapRecord *record) {
             State().options);
         // The dialog edits a copy: a cancelled one leaves nothing behind for the next connection end.
         DriverOptions edited = State().options;
+        // Cancel returns 0 for 110 as for 1: "return 1" after OK leaves what Cancel returns open.
         if (!dialog(edited)) return 0;
         State().options = edited;
         WriteOptionsBack(record->options, record->optionsCapacity);

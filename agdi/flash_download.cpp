@@ -30,6 +30,8 @@ constexpr uint32_t kDownloadFlags =
 constexpr uint32_t kFailed = 0xFF000000;
 constexpr const char *kNoResponse = "Programming failed. Device in programming socket does not response.";
 constexpr const char *kNotSupported = "Programming failed. This device is not supported";
+// The reconnect after an in-system reset waits this long for the board's first reply.
+constexpr int kReconnectReplyMs = 5000;
 
 void Sleep(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ScaledMs(ms)));
@@ -101,9 +103,11 @@ bool RunSteps(const board::SequenceTableType &steps, uint32_t target, FlashBuffe
             break;
         case board::FS_READ_FIXED:
         case board::FS_READ_TARGET:
-            ok = count > 0 && buffer.data && count <= buffer.size - std::min(at, buffer.size) &&
-                 ReadCodeMemory(buffer.data + at, s.Kind == board::FS_READ_FIXED ? fixed : addressed, count,
-                                false);
+            // A count of 0 reads nothing and succeeds; a read must fit the caller's buffer.
+            ok = count == 0 ||
+                 (buffer.data && count <= buffer.size - std::min(at, buffer.size) &&
+                  ReadCodeMemory(buffer.data + at, s.Kind == board::FS_READ_FIXED ? fixed : addressed, count,
+                                 false));
             if (s.Kind == board::FS_READ_FIXED) ++at;
             break;
         default:
@@ -126,6 +130,7 @@ bool Operation(board::FlashCommandId id, uint32_t address, bool waitDecides) {
     if (!RunDeviceCommand(id, address)) return false;
     const int ready = FlashPollReady(address, Device().Timeout);
     FlashReadEnd(address);
+    // Only 1 is ready: 2 means the ready poll's own sequence failed, which no erase may count as success.
     return !waitDecides || ready == 1;
 }
 
@@ -213,8 +218,9 @@ bool FlashSetUpFastProgram(uint32_t address) {
         std::vector<board::LegacySetupEntry> entries;
         for (const FlashStepType &s : *program)
             if (s.Kind == board::FS_WRITE_CONST) entries.push_back({s.Address, s.Data});
-        if (entries.empty()) return true;
-        std::optional<board::Bytes> request = board::LegacySetupRequest(entries);
+        // No fixed-address writes: the packet still goes out, with its count of 0.
+        std::optional<board::Bytes> request =
+            entries.empty() ? board::Bytes{board::CMD_FLASH_CONTROL, 0} : board::LegacySetupRequest(entries);
         return request && BoardSend(*request);
     }
     // The control lines' values as they are now; each change in the scripts builds on the last.
@@ -253,6 +259,8 @@ struct Part {
     bool inside;
 };
 
+// An address equal to the window's high end is inside it and gets the offset, as every step address
+// does: a chunk starting there must not be written below the window.
 std::vector<Part> SplitAtWindow(uint32_t address, uint32_t length) {
     const FlashDeviceType &d = Device();
     std::vector<Part> parts;
@@ -305,18 +313,19 @@ bool FlashReadRange(uint8_t *buffer, uint32_t address, uint32_t length) {
 
 namespace {
 
+// The ids as read against the file's (an unknown maker is stored as 0, so it matches no chip).
 bool Identifies(const FlashDeviceType &d) {
     uint8_t manufacturer = 0, device = 0;
     FlashReset();
     const bool read = FlashReadId(manufacturer, device);
     Sleep(10);
-    return read &&
-           board::FlashKnownManufacturer(manufacturer) == board::FlashKnownManufacturer(d.ManufacturerId) &&
-           device == d.DeviceId;
+    return read && manufacturer == d.ManufacturerId && device == d.DeviceId;
 }
 
 } // namespace
 
+// A live connection is used as it is and left open: connecting anew and closing would end the debugging
+// session the host has open.
 bool FlashProbeDevices() {
     DriverState &s = State();
     std::lock_guard lock(ExchangeLock());
@@ -335,7 +344,6 @@ bool FlashProbeDevices() {
             t.Current = static_cast<int>(i);
             found = Identifies(t.Devices[i]);
         }
-        if (!found) t.Current = -1;
     }
     if (!live) {
         BoardClose();
@@ -371,7 +379,8 @@ bool HostChunks(std::vector<Chunk> &chunks, uint64_t &total) {
     return true;
 }
 
-// The start of every block that overlaps a chunk, in address order.
+// The start of every block that overlaps a chunk, in address order: every chunk counts, so that a
+// program is never written into a block left locked nor a block beyond it unlocked.
 std::vector<uint32_t> BlocksUnder(const std::vector<Chunk> &chunks) {
     std::vector<uint32_t> starts;
     uint64_t start = 0;
@@ -385,21 +394,22 @@ std::vector<uint32_t> BlocksUnder(const std::vector<Chunk> &chunks) {
     return starts;
 }
 
-void EndFlashMode() {
-    DriverState &s = State();
-    s.flashMode = false;
-    s.pollAllowed = true;
+// The end of a download, also of a failed one: the status poll runs again (without it an unplugged board
+// would go unseen until the host's next call). A failed phase leaves flash mode on: its texts and any
+// later ones still go out as download texts.
+uint32_t Ended(uint32_t result) {
+    State().pollAllowed = true;
     if (!LinkDown()) StartStatusPoll();
+    return result;
 }
 
 uint32_t Fail(const char *error) {
     if (error) WriteError(error);
-    EndFlashMode();
-    return 1;
+    return Ended(1);
 }
 
 bool EraseSectors() {
-    WriteOutput("Flash Erase Sectors...\n");
+    WriteOutput("Flash Erase Sectors...");
     ProgressOpen("Erase Flash Sectors...");
     const uint64_t size = uint64_t(1) << Device().Size;
     uint64_t start = 0;
@@ -439,8 +449,7 @@ uint32_t FlashErasePhase() {
             FlashReset();
             read = FlashReadId(manufacturer, device);
         }
-        if (!read ||
-            board::FlashKnownManufacturer(manufacturer) != board::FlashKnownManufacturer(d->ManufacturerId) ||
+        if (!read || board::FlashKnownManufacturer(manufacturer) != d->ManufacturerId ||
             device != d->DeviceId)
             return Fail(kNotSupported);
     }
@@ -461,15 +470,15 @@ uint32_t FlashErasePhase() {
         if (flags & kSectorErase) {
             ok = EraseSectors();
         } else {
-            WriteOutput("Flash Erase Chip...\n");
+            WriteOutput("Flash Erase Chip...");
             ok = FlashEraseChip();
         }
     }
     if (!ok || LinkDown()) {
-        WriteOutput("Flash Erase failed.\n");
+        WriteOutput("Flash Erase failed.");
         return Fail(nullptr);
     }
-    WriteOutput("Flash Erase Done.\n");
+    WriteOutput("Flash Erase Done.");
     return 0;
 }
 
@@ -498,7 +507,7 @@ uint32_t BlankCheck() {
         return offset | kFailed;
     }
     ProgressClose();
-    WriteOutput("Check Flash Blank Done.\n");
+    WriteOutput("Check Flash Blank Done.");
     return 0;
 }
 
@@ -552,6 +561,7 @@ uint32_t Verify(const std::vector<Chunk> &chunks) {
             char text[64];
             std::snprintf(text, sizeof text, "Flash Verify Failed at %04X", *failed);
             WriteError(text);
+            ProgressClose();
             return *failed | kFailed;
         }
         done += c.length;
@@ -559,16 +569,21 @@ uint32_t Verify(const std::vector<Chunk> &chunks) {
     }
     ProgressPercent(1, 1);
     WriteOutput("Flash Verify Done: %llu bytes verified.\n", static_cast<unsigned long long>(done));
+    ProgressClose();
     return 0;
 }
 
-// An in-system device: its system reset, then the board anew (waiting at most RSTTIME + 5000 ms).
+// An in-system device after its system reset: the poll's reply is read off the pipe first (left there, it
+// would be taken for the connect's identify reply), then the board is connected anew.
 void ReconnectAfterReset() {
-    const uint32_t rstTime = Device().InSystem.RstTime;
+    std::lock_guard lock(ExchangeLock());
     FlashSystemReset();
-    Sleep(static_cast<int>(std::min<uint32_t>(rstTime, INT32_MAX - 5000)));
+    Sleep(static_cast<int>(std::min<uint32_t>(Device().InSystem.RstTime, INT32_MAX)));
     BoardSend(board::CommandRequest(board::CMD_POLL));
-    if (TargetReconnect() != 0) State().targetLost = true;
+    BoardAwaitAnyReply(kReconnectReplyMs);
+    BoardClose();
+    std::array<uint8_t, 3> ip{};
+    State().targetLost = !BoardConnect(ip);
 }
 
 } // namespace
@@ -580,16 +595,20 @@ uint32_t FlashProgramPhase() {
     s.pollAllowed = false;
     const uint32_t flags = s.options.flags;
     const FlashDeviceType *d = CurrentFlashDevice();
+    // Guards against running a device's steps when no device file was chosen.
     if (!d && (flags & (kBlankCheck | kProgram | kVerify | kSetLock))) return Fail(kNotSupported);
-    uint32_t result = 0;
-    bool checked = true; // the blank check and the verify passed
     std::vector<Chunk> chunks;
     uint64_t total = 0;
     if ((flags & (kProgram | kVerify | kSetLock)) && !HostChunks(chunks, total)) return Fail(nullptr);
-    if (flags & kBlankCheck) result = BlankCheck();
-    if (result == 0 && (flags & kProgram) && !Program(chunks, total)) result = 1;
+    if (flags & kBlankCheck) {
+        // A failed blank check ends the phase here, still in flash mode.
+        if (const uint32_t blank = BlankCheck(); blank != 0) return Ended(blank);
+    }
+    uint32_t result = 0;
+    if ((flags & kProgram) && !Program(chunks, total)) result = 1;
     if (result == 0 && (flags & kVerify)) result = Verify(chunks);
-    checked = result == 0 || result == 1;
+    s.flashMode = false;
+    if (result > 1) return Ended(result); // the verify failed
     if (result == 0 && (flags & kSetLock)) {
         WaitStateGuard wait;
         for (uint32_t start : BlocksUnder(chunks))
@@ -599,9 +618,8 @@ uint32_t FlashProgramPhase() {
             }
     }
     // The target runs the new program from a reset, whatever the lock bits did.
-    if (checked && d && d->InSystem.Enabled && !LinkDown()) ReconnectAfterReset();
-    EndFlashMode();
-    return result;
+    if (d && d->InSystem.Enabled && !LinkDown()) ReconnectAfterReset();
+    return Ended(result);
 }
 
 } // namespace agdi

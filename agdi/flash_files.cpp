@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "agdi/driver_state.h"
 #include "platform/settings.h"
@@ -51,8 +52,9 @@ void FlashScanDirectory() {
 void FlashScanDirectory(DriverOptions &options) {
     board::FlashDeviceList &t = Flash().table;
     t.Clear();
-    t.Load(Folder());
-    if (t.Devices.empty()) options.flashFile.clear();
+    // A bad file is skipped and the scan goes on: one broken file must not hide every other device.
+    const std::vector<board::FlashFileError> refused = t.Load(Folder());
+    if (t.Devices.empty() && refused.empty()) options.flashFile.clear();
 }
 
 size_t FlashLoadDeviceIni(const std::string &fileName, size_t index) {

@@ -30,7 +30,7 @@ class Scanner {
         return true;
     }
 
-    // Up to the next blank, or a double-quoted text.
+    // Up to the next blank, or a double-quoted text: a folder with blanks would otherwise be cut.
     std::string path() {
         std::string out;
         if (peek() == '"') {

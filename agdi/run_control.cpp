@@ -146,6 +146,7 @@ void InsertOpcodeBreakpoint(uint32_t address) {
 
 void RemoveOpcodeBreakpoint(uint32_t address) {
     uint8_t original = 0;
+    // Only where a 0xA5 took: elsewhere the image may not hold the target's byte to write back.
     if (MarkAt(address) != kMarkPlanted || !ImageByte(address, original)) return;
     WaitStateGuard waits;
     uint8_t back = 0;
@@ -198,23 +199,25 @@ void SetMode(board::HardBreakpoint &bp, uint8_t mode, uint8_t data, uint32_t add
 
 void SetHwCodeBreakpoint(bool enable, uint32_t address) {
     Run().hard.pcEnabled = enable;
-    Run().hard.pcAddress = BoardCodeAddress(address);
+    Run().hard.pcAddress = address & 0xFFFFFF;
     Run().hard.jtag = State().jtagActive;
     SendHardBreakpoints();
 }
 
+// The fields follow the space of the node's address, whatever its type: XDATA, the SFRs, internal
+// data memory; every other space (paged XDATA too) is code.
 void ArmBreakpoint(bool arm, AgBreakpointNode *node) {
     const bool on = arm && Enabled(node);
     const uint8_t space = Space(node->address);
-    if (NodeType(node) == AG_BP_ACCESS || !IsCodeSpace(Space(node->address))) {
+    if (space == AG_SPACE_XDATA || space == AG_SPACE_DATA || space == AG_SPACE_IDATA) {
         uint8_t mode = on ? (node->accessKind & 3) : 0, value = 0;
         if (on && ExpressionValue(node->expression, value))
             mode = static_cast<uint8_t>(mode << 2 | mode);
         else
             value = 0;
-        board::HardBreakpoint &bp = space == AG_SPACE_XDATA || space == AG_SPACE_PXDATA ? Run().hard.xdm
-                                    : space == AG_SPACE_DATA && (node->address & 0x80)  ? Run().hard.sfr
-                                                                                        : Run().hard.idm;
+        board::HardBreakpoint &bp = space == AG_SPACE_XDATA                            ? Run().hard.xdm
+                                    : space == AG_SPACE_DATA && (node->address & 0x80) ? Run().hard.sfr
+                                                                                       : Run().hard.idm;
         SetMode(bp, mode, value, node->address & 0xFFFFFF);
     } else {
         if (Run().opcodeBreakpointsUsed) {
@@ -223,7 +226,7 @@ void ArmBreakpoint(bool arm, AgBreakpointNode *node) {
             else
                 RemoveOpcodeBreakpoint(node->address);
         }
-        Run().hard.pcAddress = BoardCodeAddress(node->address);
+        Run().hard.pcAddress = node->address & 0xFFFFFF;
         Run().hard.pcEnabled = on;
         Run().hard.jtag = State().jtagActive;
     }
@@ -235,7 +238,7 @@ void ArmAll(bool arm, int64_t untilAddress) {
     Run().armed = arm;
     ForNodes([&](AgBreakpointNode *node) {
         const unsigned type = NodeType(node);
-        if (!Enabled(node) || (type != AG_BP_EXEC && type != AG_BP_ACCESS)) return;
+        if (!Enabled(node) || (type != AG_BP_EXEC && type != AG_BP_COND && type != AG_BP_ACCESS)) return;
         if (arm && type == AG_BP_EXEC && untilAddress >= 0 &&
             (node->address & 0xFFFFFF) == (uint32_t(untilAddress) & 0xFFFFFF))
             Run().temporaryNode = node;
@@ -245,10 +248,7 @@ void ArmAll(bool arm, int64_t untilAddress) {
 
 void RewriteAllBreakpoints() {
     Run().hard = {};
-    Run().hard.jtag = State().jtagActive;
-    ForNodes([&](AgBreakpointNode *node) {
-        if (NodeType(node) == AG_BP_EXEC || NodeType(node) == AG_BP_ACCESS) ArmBreakpoint(true, node);
-    });
+    ForNodes([&](AgBreakpointNode *node) { ArmBreakpoint(true, node); });
     SendHardBreakpoints();
 }
 
@@ -289,7 +289,6 @@ void DriverGo() {
     uint8_t state = reply.bytes[0];
     bool stopSentAgain = false;
     while (state == board::RS_RUNNING && !State().targetLost) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(ScaledMs(500)));
         const bool stopAsked = State().stopRequested;
         if (!RunCommand(board::CMD_POLL, reply)) return;
         state = reply.bytes[0];
@@ -300,6 +299,7 @@ void DriverGo() {
             if (!RunCommand(board::CMD_STOP, reply)) return;
             state = reply.bytes[0];
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(ScaledMs(500)));
     }
 }
 
@@ -381,7 +381,7 @@ bool ReadPcForHost(uint32_t &pc) {
 void WritePc(uint32_t pc) {
     Run().currentPc = pc;
     SetBlockPc(Run().block, pc);
-    BoardWritePc(BoardCodeAddress(pc));
+    BoardWritePc(pc);
 }
 
 bool ReadTargetRegisters(std::array<uint8_t, 128> &data, std::array<uint8_t, 128> &sfr) {
@@ -418,17 +418,11 @@ void RunControlConnectStart(const std::array<uint8_t, 3> &ipVersion) {
     RunState &r = Run();
     r.opcodeBreakpointsUsed = ipVersion[2] > 3;
     r.hard = {};
-    r.hard.jtag = State().jtagActive;
     r.armed = r.accessBreakpointAdded = r.changedWhileRunning = false;
     r.temporaryNode = nullptr;
     r.block = {};
     r.currentPc = 0xFF000000;
     State().registersValid = false;
-}
-
-void RunControlIpVersion(const std::array<uint8_t, 3> &ipVersion) {
-    Run().opcodeBreakpointsUsed = ipVersion[2] > 3;
-    Run().hard.jtag = State().jtagActive;
 }
 
 void ClearHistory() {
@@ -491,7 +485,7 @@ uint32_t RunGoStep(uint32_t code, uint32_t count, const uint32_t *address) {
         BeginCommand();
         RunPendingTransfer();
         s.running = true;
-        for (uint32_t i = 0; i < std::max<uint32_t>(count, 1); ++i)
+        for (uint32_t i = 0; i < count; ++i)
             if (s.stopRequested || DriverStep()) break;
         InvalidateTargetCaches();
         s.running = false;
@@ -621,24 +615,21 @@ namespace {
 
 int AccessClass(const AgBreakpointNode *node) {
     const uint8_t space = Space(node->address);
-    if (space == AG_SPACE_XDATA || space == AG_SPACE_PXDATA) return 0;
+    if (space == AG_SPACE_XDATA) return 0;
     if (space == AG_SPACE_DATA) return (node->address & 0x80) ? 2 : 1;
     if (space == AG_SPACE_IDATA) return 1;
     return -1;
 }
 
-// Unlinks the first nodes of each access class until one is left (the list's last node stays).
+// Unlinks the first node of each access class that has two or more (the list's last node stays).
 void OneAccessBreakpointPerClass() {
     for (int cls = 0; cls < 3; ++cls) {
-        for (unsigned guard = 0; guard < kMaxNodes; ++guard) {
-            unsigned count = 0;
-            AgBreakpointNode *first = nullptr;
-            ForNodes([&](AgBreakpointNode *node) {
-                if (NodeType(node) == AG_BP_ACCESS && AccessClass(node) == cls && count++ == 0) first = node;
-            });
-            if (count < 2 || !first->next) break;
-            Unlink(first);
-        }
+        unsigned count = 0;
+        AgBreakpointNode *first = nullptr;
+        ForNodes([&](AgBreakpointNode *node) {
+            if (NodeType(node) == AG_BP_ACCESS && AccessClass(node) == cls && count++ == 0) first = node;
+        });
+        if (count >= 2 && first->next) Unlink(first);
     }
 }
 
@@ -657,6 +648,8 @@ AgBreakpointNode *RunBreakFunc(uint32_t code, uint32_t address, AgBreakpointNode
     case 1:
     case 4: {
         if (!node) return nullptr;
+        // Only execution nodes in code space are probed: 0xA5 written at a data node's address would
+        // land in the program.
         const bool code_ = NodeType(node) == AG_BP_EXEC && IsCodeSpace(Space(node->address));
         if (Enabled(node)) {
             if (code_ && !ProbeOpcodeBreakpoint((node->address & 0xFFFFFF) | 0xFF000000))
@@ -697,7 +690,7 @@ int32_t RunHistFunc(int32_t code, int32_t index, int32_t direction) {
         if (direction != 0) return index < count ? index + 1 : 0;
         return index > 0 ? index - 1 : 0;
     case 1:
-        if (index < 1 || index > 1024 || index > count) return 0;
+        if (index < 1 || index > 1024) return 0;
         return static_cast<int32_t>(0xFF000000u | (Run().history[index - 1] & 0xFFFFFF));
     case 3:
         return State().running ? 0 : count;

@@ -22,8 +22,6 @@ void SetBlockPc(RegisterBlock &block, uint32_t pc);
 
 // Connection start: breakpoint state cleared, opcode breakpoints used when the IP's byte 2 is above 3.
 void RunControlConnectStart(const std::array<uint8_t, 3> &ipVersion);
-// After a reconnect: the IP version decides again whether opcode breakpoints are used.
-void RunControlIpVersion(const std::array<uint8_t, 3> &ipVersion);
 // Sends the hardware breakpoint block as it stands.
 void SendHardBreakpoints();
 void ClearHistory();

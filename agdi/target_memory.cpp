@@ -142,28 +142,6 @@ void WriteBankSelect(uint8_t value) {
     WriteSfrBytes(&value, static_cast<uint8_t>(State().options.bankSfr), 1, false);
 }
 
-// Selects the bank of a banked code access for its life and puts the old selection back.
-class BankSelection {
-  public:
-    explicit BankSelection(uint32_t imageAddress) {
-        if (!BankingOn()) return;
-        const unsigned bank = imageAddress >> 16;
-        active_ = true;
-        saved_ = ReadBankSelect();
-        WriteBankSelect(State().options.bankSelect[bank & 0xFF]);
-    }
-    ~BankSelection() {
-        if (active_) WriteBankSelect(saved_);
-    }
-    static uint32_t Offset(uint32_t imageAddress) {
-        return BankingOn() ? imageAddress & 0xFFFF : imageAddress;
-    }
-
-  private:
-    bool active_ = false;
-    uint8_t saved_ = 0;
-};
-
 // ---- the compare report ----
 
 constexpr const char *kReportFile = "code_cmp.txt";
@@ -219,7 +197,6 @@ void BankedTransfer(uint32_t piece) {
             char text[64];
             std::snprintf(text, sizeof text, "Download bank %d. Please wait...", i);
             ProgressOpen(text);
-            WaitStateGuard waits;
             for (uint32_t at = start; at < end; at += piece) {
                 const uint32_t n = std::min(piece, end - at);
                 if (!ReadCodeMemory(bank->image.data() + at, at, n, false)) break;
@@ -344,8 +321,7 @@ bool ReadCode(uint32_t address, uint8_t *buffer, uint32_t length) {
     std::vector<uint8_t> target(n);
     {
         WaitStateGuard waits;
-        BankSelection bank(first);
-        if (!ReadCodeMemory(target.data(), BankSelection::Offset(first), n, false)) return false;
+        if (!ReadCodeMemory(target.data(), address & 0xFFFFFF, n, false)) return false;
     }
     StoreImage(first, target.data(), n);
     std::copy_n(target.begin(), length, buffer);
@@ -364,8 +340,7 @@ bool WriteCode(uint32_t address, const uint8_t *data, uint32_t length) {
     }
     m.excludeFresh = false;
     WaitStateGuard waits;
-    BankSelection bank(first);
-    return WriteCodeMemory(data, BankSelection::Offset(first), length, false);
+    return WriteCodeMemory(data, address & 0xFFFFFF, length, false);
 }
 
 bool ReadPiece(uint32_t address, uint8_t *buffer, uint32_t length) {
@@ -458,6 +433,7 @@ void StoreCached(uint32_t address, const uint8_t *data, uint32_t length, bool va
 
 } // namespace
 
+// -BK must lie above -BS: an empty or inverted bank area would make every banked range negative.
 bool BankingOn() {
     const DriverOptions &o = State().options;
     return o.bankEnable == 1 && o.bankEnd > o.bankStart && !State().extendedCore;
@@ -522,7 +498,7 @@ bool MemoryRead(uint32_t address, uint8_t *buffer, uint32_t length, uint32_t &fa
 bool MemoryWrite(uint32_t address, const uint8_t *data, uint32_t length, uint32_t &failed) {
     return ForPieces(address, length, failed, [&](uint32_t at, uint32_t done, uint32_t n) {
         const bool ok = WritePiece(at, data + done, n);
-        if (!IsCodeSpace(Space(at))) StoreCached(at, data + done, n, ok);
+        StoreCached(at, data + done, n, ok);
         return ok;
     });
 }
@@ -544,6 +520,7 @@ void InvalidateTargetCaches() {
     DropReadCaches();
 }
 
+// Run by a code read, a step, a go and a probe: none may act on a target that lacks the loaded program.
 void RunPendingTransfer() {
     if (Mem().codePending && !Mem().codeSynced && !LinkDown()) CodeTransfer();
 }
@@ -583,15 +560,11 @@ bool EnsureImageByte(uint32_t address) {
 }
 
 bool ReadTargetCode(uint32_t address, uint8_t &value) {
-    const uint32_t at = ImageAddress(address);
-    BankSelection bank(at);
-    return ReadCodeMemory(&value, BankSelection::Offset(at), 1, false);
+    return ReadCodeMemory(&value, address & 0xFFFFFF, 1, false);
 }
 
 bool WriteTargetCode(uint32_t address, uint8_t value) {
-    const uint32_t at = ImageAddress(address);
-    BankSelection bank(at);
-    return WriteCodeMemory(&value, BankSelection::Offset(at), 1, false);
+    return WriteCodeMemory(&value, address & 0xFFFFFF, 1, false);
 }
 
 uint32_t AddBankToPc(uint32_t pc) {
@@ -600,10 +573,6 @@ uint32_t AddBankToPc(uint32_t pc) {
     for (unsigned i = 0; i < std::min<unsigned>(o.bankCount, 256); ++i)
         if ((select & o.bankSelect[i]) == o.bankSelect[i]) pc |= (0x80u + i) << 16;
     return pc;
-}
-
-uint32_t BoardCodeAddress(uint32_t address) {
-    return BankingOn() ? address & 0xFFFF : address & 0xFFFFFF;
 }
 
 uint8_t Space(uint32_t address) {

@@ -58,13 +58,11 @@ void SetMark(uint32_t address, uint8_t mark);
 // the byte from the target when the image never held it); false when it cannot.
 bool EnsureImageByte(uint32_t address);
 
-// Target code access for breakpoints: one byte, selecting its bank around it when banked.
+// Target code access for breakpoints: one byte at the address's bits 0..23, as the host gave it.
 bool ReadTargetCode(uint32_t address, uint8_t &value);
 bool WriteTargetCode(uint32_t address, uint8_t value);
 
 uint32_t AddBankToPc(uint32_t pc);
-// The address as the board takes it: without bank bits when banking is on.
-uint32_t BoardCodeAddress(uint32_t address);
 
 // The memory space of a host address (its top byte), and whether a space is code: every space but the
 // data spaces.

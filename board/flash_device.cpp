@@ -49,6 +49,7 @@ const FlashFileProfile kVexoFlashProfile{
     .maxControlName = 255,
     .maxDevices = 128,
     .writerCreatesFullFile = false,
+    .unknownMakerIsZero = false,
 };
 
 const FlashFileProfile kDriverFlashProfile{
@@ -72,6 +73,7 @@ const FlashFileProfile kDriverFlashProfile{
     .maxControlName = 9,
     .maxDevices = 100,
     .writerCreatesFullFile = true,
+    .unknownMakerIsZero = true,
 };
 
 namespace {
@@ -357,6 +359,7 @@ void ReadInSystem(const platform::IniFile &ini, const FlashFileProfile &p, InSys
 
 void ReadDevice(const platform::IniFile &ini, const FlashFileProfile &p, FlashDeviceType &d) {
     d.ManufacturerId = static_cast<uint8_t>(Number(ini.ReadString("GENERAL", "MANUFACTURE", "0x00"), p));
+    if (p.unknownMakerIsZero) d.ManufacturerId = FlashKnownManufacturer(d.ManufacturerId);
     d.ManufacturerName = FlashManufacturerName(d.ManufacturerId);
     d.DeviceId = static_cast<uint8_t>(Number(ini.ReadString("GENERAL", "DEVICE", "0x00"), p));
     d.Name = ini.ReadString("GENERAL", "NAME", "").substr(0, p.nameLength);

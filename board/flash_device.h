@@ -135,6 +135,7 @@ struct FlashFileProfile {
     size_t nameLength;
     size_t maxRegions, maxControls, maxControlName, maxDevices;
     bool writerCreatesFullFile; // the driver's writer: MANUFACTURE/DEVICE always, COMMANDS/STATUS when new
+    bool unknownMakerIsZero;    // a MANUFACTURE the name table does not know is kept as 0
 };
 
 extern const FlashFileProfile kVexoFlashProfile;

@@ -34,6 +34,7 @@ void Execute() {
                             [] { return !CheckThreadEnabled; });
         if (!CheckThreadEnabled) break;
         lock.unlock();
+        // A busy lock skips the round: waiting for it would hang StopCheckThread behind the holder.
         if (TargetTryLock()) {
             UsbPollStatus();
             TargetUnlock();

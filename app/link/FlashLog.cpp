@@ -1,9 +1,8 @@
 #include "app/link/FlashLog.h"
 
 #include <cstdio>
-#include <filesystem>
+#include <string>
 
-#include "app/link/LinkHooks.h"
 #include "app/model/constants.h"
 #include "app/model/vars.h"
 #include "platform/messages.h"
@@ -27,12 +26,12 @@ void Line(std::string_view text) {
 void OpenFlashLog() {
     CloseFlashLog();
     if (!FlashDebugEnabled) return;
-    std::filesystem::path folder = LinkHooks.ProjectFolder ? LinkHooks.ProjectFolder() : std::string();
-    const std::filesystem::path file = folder / "flash_debug.txt";
-    Log.File = std::fopen(file.c_str(), "wb");
+    // In the current folder.
+    const char *file = "flash_debug.txt";
+    Log.File = std::fopen(file, "wb");
     FlashLogOpen = Log.File != nullptr;
     if (!Log.File)
-        platform::ShowMessage("Flash debug", "Cannot create " + file.string() + ".",
+        platform::ShowMessage("Flash debug", std::string("Cannot create ") + file + ".",
                               platform::MessageKind::Warning);
 }
 

@@ -15,6 +15,7 @@ namespace {
 const GlobalResetEntry Reset{[] { FlashEditIndex = -1; }};
 
 constexpr size_t kNameLength = 20;
+// Numbers beyond these are refused with a message: stored, they would overflow the device's fields.
 constexpr int64_t kMaxBlocks = 255, kMaxSectors = 255, kMaxWidth = 24;
 constexpr int64_t kMaxSectorKb = 0xFFFFFFFFll / 1024;
 

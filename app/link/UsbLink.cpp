@@ -168,6 +168,7 @@ bool UsbIsBoardOpen() {
     return State.BoardOpen;
 }
 
+// Both flags go: a board left "connected" over closed pipes would be sent to again.
 void UsbClose() {
     std::lock_guard busy(LinkBusy);
     State.BoardOpen = false;

@@ -223,9 +223,12 @@ void UsbWriteIdmByte(uint8_t address) {
 }
 
 void UsbWriteSfrByte(uint8_t address) {
+    if (address >= 0x80) UsbWriteSfrAck(address, SfrAt(address).Value);
+}
+
+void UsbWriteSfrAck(uint8_t address, uint8_t value) {
     if (address < 0x80 || !UsbIpConnected) return;
     Reply reply;
-    const uint8_t value = SfrAt(address).Value;
     UsbTransact(board::WriteRequest(board::CMD_WRITE_SFR, address, {&value, 1}), reply);
     if (UsbIpConnected && reply.length > 0) SfrAt(address).Value = reply.bytes[0];
 }

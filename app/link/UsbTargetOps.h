@@ -27,6 +27,8 @@ void UsbReadBankSelect();
 
 void UsbWriteIdmByte(uint8_t address);
 void UsbWriteSfrByte(uint8_t address);
+// [10, sfr, 1, value]; the board's echo becomes the SFR's mirror value. Nothing without the debug IP.
+void UsbWriteSfrAck(uint8_t address, uint8_t value);
 void UsbWriteXdmByte(uint32_t address);
 void UsbWritePc();
 void UsbSelectBank(uint8_t bank);

@@ -120,11 +120,10 @@ void UsbDownloadBanks(ProgressView *view) {
     for (size_t b = 0; b < BankTable.BankSelectValues.size() && UsbIpConnected; ++b) {
         Caption(view, "Bank " + std::to_string(b) + " download. Please wait...");
         UsbSelectBank(uint8_t(b));
-        // Bank b's own image is read into and compared with.
+        // Bank b's image is selected before its read-back: compared with another bank's image, the
+        // differences listed would be wrong.
         SelectBank(uint8_t(b));
-        CompareReportReset();
         UsbReadBackCode(view, 0, 0, uint32_t(CodeMemory.size()));
-        CompareReportSummary();
         SaveBankImage(uint8_t(b));
     }
 }

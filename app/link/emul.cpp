@@ -193,11 +193,7 @@ void TargetReadCode(uint32_t address, uint8_t *buffer, uint16_t count) {
     OnUsb([&] { UsbReadCodeBlock(address, buffer, count); });
 }
 void TargetWriteSfrAck(uint8_t address, uint8_t value) {
-    OnUsb([&] {
-        if (address < 0x80) return;
-        SfrAt(address).Value = value;
-        UsbWriteSfrByte(address);
-    });
+    OnUsb([&] { UsbWriteSfrAck(address, value); });
 }
 void TargetWriteSfrNoWait(uint8_t address, uint8_t value) {
     OnUsb([&] { UsbWritePipe1(board::WriteRequest(board::CMD_WRITE_SFR, address, {&value, 1})); });

@@ -28,17 +28,28 @@ TEST_P(DriverFlash, WholeDownloadErasesChecksWritesAndVerifies) {
     host->setFlashImage(TwoRunImage());
     ASSERT_EQ(host->Init(AG_INIT_FLASH_ERASE, nullptr), 0u);
     ASSERT_EQ(host->Init(AG_INIT_FLASH_PROGRAM, nullptr), 0u);
-    EXPECT_EQ(
-        FlashOutputs(*host),
-        (std::vector<std::string>{"Flash Erase Sectors...\n", "Flash Erase Done.\n",
-                                  "Check Flash Blank Done.\n", "Flash Write Done: 5300 bytes programmed.\n",
-                                  "Flash Verify Done: 5300 bytes verified.\n"}));
+    EXPECT_EQ(FlashOutputs(*host), (std::vector<std::string>{"Flash Erase Sectors...", "Flash Erase Done.",
+                                                             "Check Flash Blank Done.",
+                                                             "Flash Write Done: 5300 bytes programmed.\n",
+                                                             "Flash Verify Done: 5300 bytes verified.\n"}));
     const std::vector<uint8_t> &cells = server.board().flash()->cells();
     for (const agdihost::HexRecord &r : TwoRunImage())
         EXPECT_TRUE(std::equal(r.data.begin(), r.data.end(), cells.begin() + r.address)) << r.address;
     EXPECT_EQ(cells[0x00FF], 0xFF);
     EXPECT_EQ(cells[0x3000 + 5000], 0xFF);
     EXPECT_EQ(server.board().flash()->eraseCount(), 32u) << "every sector of the device";
+    // Every progress display opened is closed again, "Verifying..." too.
+    std::vector<std::string> opened;
+    size_t closes = 0;
+    for (const agdihost::ProgressEvent &e : host->progress()) {
+        if (e.job == 1) opened.push_back(e.text);
+        closes += e.job == 2;
+    }
+    EXPECT_EQ(opened, (std::vector<std::string>{"Erase Flash Sectors...", "Check Blank...", "Loading...",
+                                                "Verifying..."}));
+    EXPECT_EQ(closes, opened.size());
+    ASSERT_FALSE(host->progress().empty());
+    EXPECT_EQ(host->progress().back().job, 2u);
     // After the download the driver talks to the host's output again and the link lives on.
     uint8_t byte = 0;
     EXPECT_EQ(host->read(0xF0000090, &byte, 1), 0u);
@@ -54,7 +65,7 @@ TEST_P(DriverFlash, ChipEraseThenProgram) {
     host->setFlashImage(TwoRunImage());
     ASSERT_EQ(host->Init(AG_INIT_FLASH_ERASE, nullptr), 0u);
     ASSERT_EQ(host->Init(AG_INIT_FLASH_PROGRAM, nullptr), 0u);
-    EXPECT_EQ(FlashOutputs(*host), (std::vector<std::string>{"Flash Erase Chip...\n", "Flash Erase Done.\n",
+    EXPECT_EQ(FlashOutputs(*host), (std::vector<std::string>{"Flash Erase Chip...", "Flash Erase Done.",
                                                              "Flash Write Done: 5300 bytes programmed.\n"}));
     uint8_t byte = 0;
     ASSERT_EQ(host->read(0xF0000090, &byte, 1), 0u); // a round trip: the board has taken every byte
@@ -74,6 +85,24 @@ TEST_P(DriverFlash, BlankCheckNamesTheFirstDirtyByte) {
     EXPECT_EQ(FlashOutputs(*host),
               (std::vector<std::string>{"*** Error: Flash Check Blank Failed at 00123F\n"}));
     EXPECT_EQ(server.board().flash()->programCount(), 0u) << "nothing is written after a failed check";
+    host->end();
+}
+
+// A verify that finds a difference closes its display too; the failed phase's texts and the ones of a
+// next call stay download texts (wParam 6).
+TEST_P(DriverFlash, AFailedVerifyClosesItsDisplay) {
+    qlbsim::BoardConfig config = ChipBoard(GetParam());
+    config.flash->stuck = {{0x0105, 0x00}};
+    BoardServer server(config);
+    auto host = LoadedHost("8051", Options(0x200 | 0x400, folder_));
+    ASSERT_EQ(host->connect(), 0u);
+    host->setFlashImage(TwoRunImage());
+    ASSERT_EQ(host->Init(AG_INIT_FLASH_ERASE, nullptr), 0u);
+    EXPECT_EQ(host->Init(AG_INIT_FLASH_PROGRAM, nullptr), 0xFF000105u);
+    EXPECT_EQ(FlashOutputs(*host), (std::vector<std::string>{"Flash Write Done: 5300 bytes programmed.\n",
+                                                             "*** Error: Flash Verify Failed at 0105\n"}));
+    ASSERT_FALSE(host->progress().empty());
+    EXPECT_EQ(host->progress().back().job, 2u) << "the verify's display is closed";
     host->end();
 }
 

@@ -80,6 +80,14 @@ TEST_F(DriverFlashFiles, AnEmptyOrMissingFolderClearsTheChoice) {
         EXPECT_EQ(agdi::State().options.flashFile, "");
         EXPECT_EQ(agdi::CurrentFlashDevice(), nullptr);
     }
+    // A folder whose only file is refused still found a file: -MF stays.
+    folder_.write("junk.ini", "garbage\n");
+    agdi::State().options.flashFolder = folder_.path().string();
+    agdi::State().options.flashFile = "SST.ini";
+    agdi::FlashResolveFolder();
+    agdi::FlashScanDirectory();
+    EXPECT_TRUE(agdi::Flash().table.Devices.empty());
+    EXPECT_EQ(agdi::State().options.flashFile, "SST.ini");
 }
 
 TEST_F(DriverFlashFiles, OddFilesReadWithTheDriversRules) {
@@ -117,13 +125,13 @@ TEST_F(DriverFlashFiles, OddFilesReadWithTheDriversRules) {
     }
 }
 
-TEST_F(DriverFlashFiles, SequencesArePackedFromTheFirstEntryAndTheMakerIdStays) {
+TEST_F(DriverFlashFiles, SequencesArePackedFromTheFirstEntryAndAnUnknownMakerIsStoredAsZero) {
     folder_.write("isp.ini", kInSystemDevice);
     agdi::FlashResolveFolder();
     agdi::FlashScanDirectory();
     ASSERT_EQ(agdi::Flash().table.Devices.size(), 1u);
     const board::FlashDeviceType &d = agdi::Flash().table.Devices[0];
-    EXPECT_EQ(d.ManufacturerId, 0x37);
+    EXPECT_EQ(d.ManufacturerId, 0x00) << "0x37 is no maker the driver knows";
     EXPECT_EQ(agdi::FlashManufacturerName(d.ManufacturerId), "Unknown");
     // The file's only sequence, [SEQUENCE1], is entry 0: -S0 drives it, -S1 and -S9 have none.
     EXPECT_EQ(d.InSystem.Sequences, (std::vector<board::ControlSequenceType>{{board::SEQ_RANGE, 0, 1}}));
@@ -142,7 +150,9 @@ TEST_F(DriverFlashFiles, SavingOverAFileAndUnderANewName) {
     ASSERT_EQ(agdi::FlashSaveDeviceIni(edited), "");
     std::string expected = kInSystemDevice;
     expected.replace(expected.find("SIZE=16"), 7, "SIZE=15");
-    EXPECT_EQ(folder_.read("ISP.INI"), expected) << "only the geometry changed, the rest byte for byte";
+    expected.replace(expected.find("MANUFACTURE=0x37"), 16, "MANUFACTURE=0x0");
+    EXPECT_EQ(folder_.read("ISP.INI"), expected)
+        << "only the geometry and the unknown maker (written back as 0) changed, the rest byte for byte";
 
     edited = *agdi::CurrentFlashDevice();
     edited.Name = "ISP2";

@@ -87,29 +87,75 @@ TEST_P(DriverFlashInSystem, ResetAfterTheDownloadThenTheBoardAnew) {
     ASSERT_EQ(host->connect(), 0u);
     const size_t before = server.requests().size();
     EXPECT_EQ(download(*host), std::make_pair(0u, 0u));
-    EXPECT_EQ(FlashOutputs(*host),
-              (std::vector<std::string>{"Flash Erase Sectors...\n", "Flash Erase Done.\n",
-                                        "Flash Write Done: 812 bytes programmed.\n",
-                                        "Flash Verify Done: 812 bytes verified.\n"}));
+    EXPECT_EQ(FlashOutputs(*host), (std::vector<std::string>{"Flash Erase Sectors...", "Flash Erase Done.",
+                                                             "Flash Write Done: 812 bytes programmed.\n",
+                                                             "Flash Verify Done: 812 bytes verified.\n"}));
     const std::vector<uint8_t> &cells = server.board().flash()->cells();
     const std::vector<agdihost::HexRecord> image = Image();
     EXPECT_TRUE(std::equal(image[0].data.begin(), image[0].data.end(), cells.begin() + 0x0100));
     EXPECT_TRUE(std::equal(image[1].data.begin(), image[1].data.begin() + 0x100, cells.begin() + 0x11F00));
     EXPECT_TRUE(std::equal(image[1].data.begin() + 0x100, image[1].data.end(), cells.begin() + 0x2000));
-    // The reset (no reply), the poll, then the connect's identify; nothing of the download after it.
+    // The reset (no reply), the poll, then the connect exchange and nothing else: no second reset of
+    // the debug IP, no breakpoint block.
     const std::vector<std::string> requests = server.requests();
     const auto reset = std::find(requests.begin() + before, requests.end(), kResetWrite);
     ASSERT_NE(reset, requests.end());
     EXPECT_EQ(std::count(requests.begin() + before, requests.end(), kResetWrite), 1);
-    ASSERT_GT(requests.end() - reset, 2);
-    EXPECT_EQ(reset[1], "06");
-    EXPECT_EQ(reset[2].substr(0, 2), "01") << "the board anew";
+    EXPECT_EQ(std::vector<std::string>(reset, requests.end()),
+              (std::vector<std::string>{kResetWrite, "06", requests[0], "14", "2100", "05"}));
     EXPECT_TRUE(host->boxes().empty());
     EXPECT_TRUE(host->posts().empty());
     uint8_t byte = 0;
     EXPECT_EQ(host->read(0xF0000090, &byte, 1), 0u);
     ExpectPollNotices(server, *host);
     host->end();
+}
+
+// The board answers the poll after the reset late (its reply and the ones behind it come out only after
+// further reads), or twice: the poll's reply is waited for and dropped, a second one is dropped by the
+// connect's clean-up, and the connect gets its own replies.
+TEST_P(DriverFlashInSystem, ALateOrDoubledPollReplyIsNotTakenForTheConnectsReply) {
+    const std::string options = Options(kProgram, folder_, "INSYS.ini");
+    unsigned pollAt = 0; // the poll's number among the program phase's requests
+    {
+        BoardServer server(GatedBoard(GetParam()));
+        auto host = LoadedHost("8051", options);
+        ASSERT_EQ(host->connect(), 0u);
+        host->setFlashImage(Image());
+        ASSERT_EQ(host->Init(AG_INIT_FLASH_ERASE, nullptr), 0u);
+        const unsigned before = server.board().requestCount();
+        ASSERT_EQ(host->Init(AG_INIT_FLASH_PROGRAM, nullptr), 0u);
+        // The phase ends with the poll and the connect's four requests.
+        pollAt = server.board().requestCount() - before - 4;
+        host->end();
+    }
+    for (const bool late : {true, false}) {
+        SCOPED_TRACE(late ? "late" : "twice");
+        BoardServer server(GatedBoard(GetParam()));
+        auto host = LoadedHost("8051", options);
+        ASSERT_EQ(host->connect(), 0u);
+        host->setFlashImage(Image());
+        ASSERT_EQ(host->Init(AG_INIT_FLASH_ERASE, nullptr), 0u);
+        qlbsim::Faults faults;
+        if (late)
+            faults.holdPollReply = true;
+        else
+            faults.strayAfter = server.board().requestCount() + pollAt;
+        server.board().setFaults(faults);
+        server.board().releaseHeld(30);
+        auto program =
+            std::async(std::launch::async, [&] { return host->Init(AG_INIT_FLASH_PROGRAM, nullptr); });
+        ASSERT_EQ(program.wait_for(std::chrono::seconds(120)), std::future_status::ready)
+            << "HUNG the reconnect";
+        EXPECT_EQ(program.get(), 0u);
+        EXPECT_FALSE(server.board().holdingReply());
+        EXPECT_EQ(server.requests().back(), "05") << "the connect ended the download";
+        EXPECT_TRUE(host->boxes().empty());
+        EXPECT_TRUE(host->posts().empty()) << "the board was connected anew";
+        uint8_t byte = 0;
+        EXPECT_EQ(host->read(0xF0000090, &byte, 1), 0u);
+        host->end();
+    }
 }
 
 // A device that is not in-system: no reset, and the poll runs again too, also after a phase failed

@@ -55,11 +55,10 @@ TEST_P(DriverFlashLocks, WholeDownloadUnlocksErasesWritesVerifiesAndLocks) {
     host->setFlashImage(image);
     ASSERT_EQ(host->Init(AG_INIT_FLASH_ERASE, nullptr), 0u);
     ASSERT_EQ(host->Init(AG_INIT_FLASH_PROGRAM, nullptr), 0u);
-    EXPECT_EQ(
-        FlashOutputs(*host),
-        (std::vector<std::string>{"Flash Erase Sectors...\n", "Flash Erase Done.\n",
-                                  "Check Flash Blank Done.\n", "Flash Write Done: 4908 bytes programmed.\n",
-                                  "Flash Verify Done: 4908 bytes verified.\n"}));
+    EXPECT_EQ(FlashOutputs(*host), (std::vector<std::string>{"Flash Erase Sectors...", "Flash Erase Done.",
+                                                             "Check Flash Blank Done.",
+                                                             "Flash Write Done: 4908 bytes programmed.\n",
+                                                             "Flash Verify Done: 4908 bytes verified.\n"}));
     qlbsim::FlashChip &chip = *server.board().flash();
     EXPECT_EQ(chip.lockChanges(), Changes({0x0000, 0x0800, 0x1000, 0x3000}));
     EXPECT_EQ(chip.lockedSectors(), (std::vector<uint32_t>{0x0000, 0x0800, 0x1000, 0x3000}));

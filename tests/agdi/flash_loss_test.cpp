@@ -107,7 +107,7 @@ void ExpectStepFailed(const Step &step, const PhaseRun &lost, const agdihost::Ag
         texts = {"*** Error: Clear Lock-Bits failed.\n"};
     } else if (name == "erase") {
         EXPECT_EQ(lost.result, 1u);
-        texts = {"Flash Erase Sectors...\n", "Flash Erase failed.\n"};
+        texts = {"Flash Erase Sectors...", "Flash Erase failed."};
         EXPECT_GT(chip.eraseCount(), 0u);
         EXPECT_LT(chip.eraseCount(), 32u) << "lost in the middle of the erase";
     } else if (name == "program") {

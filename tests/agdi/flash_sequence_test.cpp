@@ -108,6 +108,30 @@ TEST_F(DriverFlashCommands, ReadyPollCountsFourMatchingSamplesInARow) {
     }
 }
 
+// A read step with a count of 0 reads nothing and the command goes on; older firmware's set-up for a
+// PROGRAM without fixed-address writes is the packet with its count of 0.
+TEST_F(DriverFlashCommands, ZeroCountReadsAndAnEmptyOlderSetUp) {
+    server.board().setConfig([] {
+        qlbsim::BoardConfig config;
+        config.version = "3.04";
+        config.flash = qlbsim::FlashChipConfig{};
+        return config;
+    }());
+    connect("-U1 -T1");
+    use("[GENERAL]\nMANUFACTURE=0xBF\n[COMMANDS]\nSECTOR_ERASE=-0x5555 -#RD -ADDR -#RD -0x5555 -#0xAA\n"
+        "PROGRAM=-ADDR -#WR\n");
+    const size_t from = server.requests().size();
+    const board::FlashDeviceType &d = *agdi::CurrentFlashDevice();
+    const board::SequenceTableType &erase = d.Commands[d.FindCommand(board::FC_SECTOR_ERASE)].Steps;
+    EXPECT_TRUE(agdi::FlashRunSequence(erase, 0x100, {}, 0));
+    const std::vector<std::string> all = server.requests();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + from, all.end()),
+              (std::vector<std::string>{"20005555000001", "AA"}))
+        << "only the write went out";
+    EXPECT_TRUE(agdi::FlashSetUpFastProgram(0x100));
+    EXPECT_EQ(server.requests().back(), "2100");
+}
+
 TEST_F(DriverFlashCommands, AChipThatNeverGetsReadyEndsTheWait) {
     connect("-U1 -T1");
     use("[STATUS]\nREADY_SEQ=-ADDR -#RD\nREADY_VAL=0x55\n");
@@ -193,7 +217,8 @@ TEST_F(DriverFlashCommands, AutodetectFindsTheDeviceThatAnswersWithItsIdentity) 
     EXPECT_TRUE(agdi::State().connected);
     std::filesystem::remove(folder / "b.ini");
     EXPECT_FALSE(agdi::FlashProbeDevices());
-    EXPECT_EQ(agdi::CurrentFlashDevice(), nullptr);
+    ASSERT_NE(agdi::CurrentFlashDevice(), nullptr);
+    EXPECT_EQ(agdi::CurrentFlashDevice()->FileName, "a.ini") << "no match: the last device tried stays";
     std::filesystem::remove_all(folder);
 }
 

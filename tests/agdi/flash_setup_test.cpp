@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "agdi/driver_state.h"
+#include "agdi/flash_download.h"
 #include "agdi/flash_files.h"
 #include "agdi/flash_setup.h"
 #include "platform/messages.h"
@@ -457,6 +458,32 @@ TEST_F(FlashSetup, AutodetectChoosesTheDeviceOnTheBoard) {
     EXPECT_EQ(m.Text(FSD_ADDRESS), "17");
     EXPECT_EQ(State().options.flashFolder, "/elsewhere") << "the search used the dialog's folder";
     EXPECT_EQ(State().options.flashFile, "kept.ini");
+    EXPECT_FALSE(State().connected);
+}
+
+// A chip of a maker the driver does not know matches no file, not even one that names its ids: the file's
+// unknown maker is stored as 0, the chip's id is compared as read. With no match the last device tried
+// stays chosen.
+TEST_F(FlashSetup, AutodetectMatchesNoChipOfAnUnknownMaker) {
+    for (const auto &entry : fs::directory_iterator(folder_))
+        fs::remove(entry.path());
+    Write("A.INI", "[GENERAL]\nMANUFACTURE=0x37\nDEVICE=0xB5\nNAME=Other\n[GEOMETRY]\nSIZE=17\n"
+                   "[COMMANDS]\nMANUFACTURE_ID=-0x5555 -#0xAA -0x2AAA -#0x55 -0x5555 -#0x90 -0x0000 -#RD\n"
+                   "DEVICE_ID=-0x5555 -#0xAA -0x2AAA -#0x55 -0x5555 -#0x90 -0x0001 -#RD\n");
+    Write("B.INI", "[GENERAL]\nMANUFACTURE=0x99\nDEVICE=0xB5\nNAME=Unknown2\n[GEOMETRY]\nSIZE=17\n"
+                   "[COMMANDS]\nMANUFACTURE_ID=-0x5555 -#0xAA -0x2AAA -#0x55 -0x5555 -#0x90 -0x0000 -#RD\n"
+                   "DEVICE_ID=-0x5555 -#0xAA -0x2AAA -#0x55 -0x5555 -#0x90 -0x0001 -#RD\n");
+    agditest::BoardServer server{[] {
+        qlbsim::BoardConfig config;
+        qlbsim::FlashChipConfig chip;
+        chip.manufacturerId = 0x37;
+        config.flash = chip;
+        return config;
+    }()};
+    State().options.flashFolder = folder_.string();
+    EXPECT_FALSE(FlashProbeDevices());
+    ASSERT_NE(CurrentFlashDevice(), nullptr);
+    EXPECT_EQ(CurrentFlashDevice()->FileName, "B.INI") << "the last device tried";
     EXPECT_FALSE(State().connected);
 }
 

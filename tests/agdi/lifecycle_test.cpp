@@ -65,13 +65,14 @@ TEST(DriverLifecycle, ConnectAndEndGiveTheHostExactlyTheseEvents) {
     EXPECT_EQ(
         std::string(host->descriptor.options),
         "-O0 -T1 -F10 -IR0 -IO0, -DR0, -DO0, -W0 -L0, -U1, -C0 -EE0 -ES0 -ED0 -BE0 -BX0 -BS0 -BK0 -BR0   ");
-    // The connect exchange, the reset, the breakpoint block and the fast-program close, in order:
-    // divider 2 for 10 MHz, JTAG, an 8051 core.
+    // The connect exchange, the version asked again, the reset, the cleared breakpoint block (no JTAG
+    // bit before a code breakpoint sets it) and the fast-program close, in order: divider 2 for 10 MHz,
+    // JTAG, an 8051 core.
     const std::vector<std::string> requests = server.requests();
-    ASSERT_GE(requests.size(), 8u);
-    EXPECT_EQ(std::vector<std::string>(requests.begin(), requests.begin() + 8),
-              (std::vector<std::string>{"0101000000000200", "14", "2100", "05", "14",
-                                        "12020000000000000000000000000000", "210100", "210200"}));
+    ASSERT_GE(requests.size(), 9u);
+    EXPECT_EQ(std::vector<std::string>(requests.begin(), requests.begin() + 9),
+              (std::vector<std::string>{"0101000000000200", "14", "2100", "05", "05", "14",
+                                        "12000000000000000000000000000000", "210100", "210200"}));
 
     // While the target is lost every AG_Init posts the end again: a second end, a reset, a feature query
     // and each of the nine hand-overs. The other exports return at once and post nothing. Nothing more
@@ -130,7 +131,7 @@ TEST(DriverLifecycle, BeforeConnectingReadsAndWritesFailAtOnceButTheCodeImageTak
     EXPECT_EQ(host.write(0xFF000000, bytes, 4, 3), 0u);
     EXPECT_EQ(host.GoStep(4, 0, nullptr), 0u);
     EXPECT_EQ(host.GoStep(1, 0, nullptr), 1u);
-    EXPECT_EQ(host.HistFunc(1, 1, 0), 0);
+    EXPECT_EQ(uint32_t(host.HistFunc(1, 1, 0)), 0xFF000000u) << "an empty entry, in code space";
     host.end();
     EXPECT_EQ(host.posts(), (std::vector<uintptr_t>{AG_MSG_ENDED})) << "an end always ends with the post";
     EXPECT_TRUE(server.requests().empty());

@@ -210,3 +210,33 @@ TEST(DriverLoss, CloseDoesNotWaitForThePollsReply) {
     host->end();
     agdihost::AgdiHost::setTimeScale(0.1);
 }
+
+// A poll stopped while its reply is still on its way (the board answers it only later): the next exchange
+// waits for that reply and drops it, so that the SFR read after the stop gets the target's bytes and not
+// the poll's run state.
+TEST(DriverLoss, APollReplyThatComesAfterTheStopIsNotTakenByTheNextExchange) {
+    const testing_support::HangGuard guard(120);
+    BoardServer server;
+    agdihost::AgdiHost::setTimeScale(1.0); // the poll's reply time-out is the full 5 s
+    auto host = LoadedHost("8051", "-U1 -T1 -MD/tmp");
+    ASSERT_EQ(host->connect(), 0u);
+    server.target().writeSfr(0x92, 0x03);
+    qlbsim::Faults faults;
+    faults.holdPollReply = true;
+    server.board().setFaults(faults);
+    while (!server.board().holdingReply())
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The download's first phase stops the poll and, with nothing to do, sends nothing.
+    EXPECT_EQ(host->Init(AG_INIT_FLASH_ERASE, nullptr), 0u);
+    server.board().releaseHeld(20);
+    const size_t from = server.requests().size();
+    uint8_t value = 0;
+    EXPECT_EQ(host->read(0xF0000092, &value, 1), 0u);
+    EXPECT_EQ(value, 0x03);
+    const std::vector<std::string> all = server.requests();
+    EXPECT_EQ(std::vector<std::string>(all.begin() + from, all.end()),
+              (std::vector<std::string>{"0D8040", "0DC040"}));
+    EXPECT_TRUE(host->boxes().empty());
+    host->end();
+    agdihost::AgdiHost::setTimeScale(0.1);
+}

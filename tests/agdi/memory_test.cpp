@@ -1,6 +1,8 @@
 // The driver's memory paths as the board receives them: piece sizes, the lazy one-block upload by
 // firmware generation, PCON's idle bit, the DATA/SFR split and the read-back report.
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -172,30 +174,76 @@ TEST(DriverMemory, ReadBackReportListsEveryDifferingByte) {
     std::filesystem::remove_all(dir);
 }
 
-TEST(DriverMemory, BankedCodeSelectsItsBankAroundEachAccessAndSendsSixteenBits) {
+// A banked project's code reads, writes and PC go to the board at the host's address bits 0..23, bank
+// bits and all, and no access writes the bank-select SFR around it; only the upload selects banks.
+TEST(DriverMemory, BankedCodeGoesToTheBoardAtTheHostsAddressWithoutBankSelection) {
     BoardServer server;
     auto host = LoadedHost("8051", "-U1 -BE1 -BX2 -BS32768 -BK65536 -BR144 -B1 -B2");
     ASSERT_EQ(host->connect(), 0u);
     const uint8_t bytes[2] = {0x12, 0x34};
     ASSERT_EQ(host->write(0xFF818100, bytes, 2, 3), 0u) << "bank 1";
     ASSERT_EQ(host->write(0xFF010100, bytes, 2, 3), 0u) << "outside the banks: dropped";
+    server.target().writeCode(0x818100, 0x56);
     const size_t from = server.requests().size();
     uint8_t back[2] = {};
     ASSERT_EQ(host->read(0xFF818100, back, 2), 0u);
-    EXPECT_EQ(back[0], 0x12);
+    EXPECT_EQ(back[0], 0x56) << "the target's byte at 0x818100";
     std::vector<std::string> seen;
     for (const std::string &r : RequestsOf(server, from, ""))
         if (r.rfind("0A90", 0) == 0 || r.rfind("20", 0) == 0 || r.rfind("22", 0) == 0) seen.push_back(r);
-    // The upload of bank 1's area, bank 0 selected after it; then the read in bank 1 at its 16-bit offset,
-    // the selection put back.
-    EXPECT_EQ(seen, (std::vector<std::string>{"0A900102", "20008000", "0A900101", "0A900102", "22008100",
-                                              "0A900101"}));
+    // The upload of bank 1's area, bank 0 selected after it; then the read at the host's address.
+    EXPECT_EQ(seen, (std::vector<std::string>{"0A900102", "20008000", "0A900101", "22818100"}));
     EXPECT_EQ(server.target().readCode(0x8100), 0x12);
     EXPECT_EQ(server.target().readCode(0x0100), 0x00);
 
+    const size_t before = server.requests().size();
+    ASSERT_EQ(host->write(0xFF818200, bytes, 1, 3), 0u);
+    EXPECT_EQ(server.target().readCode(0x818200), 0x12) << "a later code write at the host's address";
     uint32_t pc = 0xFF818123;
     ASSERT_EQ(host->RegAcc(2, 0x500, &pc), 0u);
-    EXPECT_EQ(server.requests().back(), "11008123") << "no bank bits go to the board";
+    EXPECT_EQ(server.requests().back(), "11818123") << "the PC with its bank bits";
+    EXPECT_TRUE(RequestsOf(server, before, "0A90").empty()) << "no bank selection around an access";
+    host->end();
+}
+
+// A banked read-back selects each bank and reads its area with no wait-state save around it.
+TEST(DriverMemory, BankedReadBackLeavesTheWaitStatesAlone) {
+    BoardServer server;
+    auto host = LoadedHost("8051", "-L1 -BE1 -BX2 -BS32768 -BK65536 -BR144 -B1 -B2");
+    ASSERT_EQ(host->connect(), 0u);
+    const uint8_t bytes[2] = {0x12, 0x34};
+    ASSERT_EQ(host->write(0xFF818100, bytes, 2, 3), 0u);
+    const size_t from = server.requests().size();
+    uint8_t back[2] = {};
+    ASSERT_EQ(host->read(0xFF818100, back, 2), 0u);
+    const std::vector<std::string> all = RequestsOf(server, from, "");
+    const auto selectBank0 = std::find(all.begin(), all.end(), "0A900101");
+    ASSERT_NE(selectBank0, all.end());
+    std::vector<std::string> expected{"0A900102"};
+    for (uint32_t at = 0x8000; at < 0x10000; at += 0x1000) {
+        char stream[16];
+        std::snprintf(stream, sizeof stream, "22%06X", at);
+        expected.insert(expected.end(), {stream, "23"});
+    }
+    expected.push_back("0A900101");
+    EXPECT_EQ(std::vector<std::string>(all.begin(), selectBank0 + 1), expected);
+    host->end();
+}
+
+// A code write marks its bytes valid in the attribute cache, as every other write does.
+TEST(DriverMemory, CodeWritesMarkTheirBytesValid) {
+    BoardServer server;
+    auto host = LoadedHost("8051", "-U1");
+    ASSERT_EQ(host->connect(), 0u);
+    const uint8_t bytes[2] = {0x12, 0x34};
+    for (uint32_t code : {2u, 3u}) {
+        const uint32_t address = code == 2 ? 0xFF000010 : 0x00000020;
+        ASSERT_EQ(host->write(address, bytes, 2, code), 0u);
+        AgAddressRecord record{0xFF000000 | ((address & 0xFFFFFF) + 1), 0, 0, nullptr};
+        ASSERT_EQ(host->MemAtt(2, 0, &record), 0u);
+        ASSERT_NE(record.attribute, nullptr);
+        EXPECT_EQ(*record.attribute & 0x8000, 0x8000) << code;
+    }
     host->end();
 }
 

@@ -2,6 +2,7 @@
 // texts, the single hardware code breakpoint of an old debug IP, a stop from another thread, register
 // writes and the history.
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 
@@ -135,8 +136,10 @@ TEST(DriverRunControl, HistoryKeepsEachStepsStartPc) {
     EXPECT_EQ(s.host->HistFunc(3, 0, 0), 3);
     EXPECT_EQ(uint32_t(s.host->HistFunc(1, 1, 0)), 0xFF000002u);
     EXPECT_EQ(uint32_t(s.host->HistFunc(1, 3, 0)), 0xFF000000u);
-    for (int index : {-1, 0, 4, 1025})
+    for (int index : {-1, 0, 1025})
         EXPECT_EQ(s.host->HistFunc(1, index, 0), 0) << index;
+    // Past the count an index still names an entry of the history, with the code space's top byte.
+    EXPECT_EQ(uint32_t(s.host->HistFunc(1, 4, 0)) & 0xFF000000u, 0xFF000000u);
     EXPECT_EQ(s.host->HistFunc(0, 1, 1), 2);
     EXPECT_EQ(s.host->HistFunc(0, 3, 1), 0);
     EXPECT_EQ(s.host->HistFunc(0, 0, 0), 0);
@@ -152,6 +155,56 @@ TEST(DriverRunControl, ThreeAccessBreakpointsOfOneClassLeaveTheLastOne) {
     EXPECT_FALSE(s.codeWriteOfBreakOpcode()) << "data breakpoints are never probed in code";
     s.host->GoStep(2, 1, nullptr);
     EXPECT_EQ(s.server.board().breakpoints().xdm.address, 0u) << "armed only for a go";
+}
+
+// One list change that leaves three nodes of a class unlinks the first of them only.
+TEST(DriverRunControl, ThreeAccessBreakpointsAnnouncedAtOnceLoseOnlyTheFirst) {
+    Session s;
+    AgBreakpointNode *first = s.host->linkBreakpoint(AG_BP_ACCESS | AG_BP_ENABLED, 0x01000010, 2);
+    AgBreakpointNode *second = s.host->linkBreakpoint(AG_BP_ACCESS | AG_BP_ENABLED, 0x01000020, 2);
+    AgBreakpointNode *third = s.host->linkBreakpoint(AG_BP_ACCESS | AG_BP_ENABLED, 0x01000030, 2);
+    uint32_t address = third->address;
+    s.host->BreakFunc(5, 0, &address, third);
+    s.host->BreakFunc(7, 0, &address, third);
+    EXPECT_EQ(s.host->list(), (std::vector<AgBreakpointNode *>{second, third}));
+    EXPECT_EQ(first->next, nullptr);
+}
+
+// The block's fields follow the space of a node's address: a conditional node, an access node in code
+// space and a paged XDATA node all take the code breakpoint (old debug IP: no opcode breakpoints).
+TEST(DriverRunControl, NodesTakeTheBlockFieldsOfTheirAddressSpace) {
+    struct Case {
+        const char *name;
+        uint32_t flags, address;
+        const char *block;
+    };
+    const Case cases[] = {
+        {"conditional", AG_BP_COND | AG_BP_ENABLED, 0xFF000001, "12010000010000000000000000000000"},
+        {"access in code", AG_BP_ACCESS | AG_BP_ENABLED, 0xFF000002, "12010000020000000000000000000000"},
+        {"paged XDATA", AG_BP_ACCESS | AG_BP_ENABLED, 0xFE000001, "12010000010000000000000000000000"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s({4, 0, 3});
+        // The execution node first: a code node announced after it would unlink it (no opcode
+        // breakpoints). The node under test follows, armed last: the go ends at its address or at 4.
+        s.host->addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, 0xFF000004);
+        s.host->linkBreakpoint(c.flags, c.address, 1);
+        const size_t from = s.server.requests().size();
+        s.host->GoStep(4, 0, nullptr);
+        const std::vector<std::string> all = s.server.requests();
+        EXPECT_NE(std::find(all.begin() + from, all.end(), c.block), all.end());
+    }
+}
+
+// A step count of 0 steps nothing.
+TEST(DriverRunControl, StepCountZeroSendsNoStep) {
+    Session s;
+    const size_t from = s.server.requests().size();
+    EXPECT_EQ(s.host->GoStep(2, 0, nullptr), 0u);
+    const std::vector<std::string> all = s.server.requests();
+    EXPECT_EQ(std::count(all.begin() + from, all.end(), "04"), 0);
+    EXPECT_EQ(s.host->HistFunc(3, 0, 0), 0);
 }
 
 TEST(DriverRunControl, BreakpointOutsideTheLoadedProgramPutsTheTargetsByteBack) {

@@ -103,7 +103,7 @@ TEST_F(DriverSettings, CancelOrNoChangeKeepsTheConnectionAsItWas) {
     EXPECT_EQ(std::string(descriptor.options).rfind("-O0 -T1 -F10 ", 0), 0u) << "Cancel restored the copy";
 }
 
-TEST_F(DriverSettings, AcceptedChangeReconnectsAndSendsTheBreakpointBlockAgain) {
+TEST_F(DriverSettings, AcceptedChangeReconnectsAndResetsTheIpAndNothingMore) {
     dialogDoes = Dialog::ChangeOk;
     agdi::TargetSettingsChange();
     const auto all = server.requests();
@@ -114,8 +114,9 @@ TEST_F(DriverSettings, AcceptedChangeReconnectsAndSendsTheBreakpointBlockAgain) 
     EXPECT_EQ(after[0], "010100000000"
                         "0A00")
         << "the new clock's divider";
-    EXPECT_NE(std::find(after.begin(), after.end(), "05"), after.end());
-    EXPECT_EQ(after.back().rfind("12", 0), 0u) << "the breakpoint block is sent again";
+    // The connect exchange, then the debug IP's reset; no breakpoint block.
+    EXPECT_EQ(std::vector<std::string>(after.begin() + 1, after.end()),
+              (std::vector<std::string>{"14", "2100", "05", "14"}));
     uint8_t byte = 0;
     AgAddressRecord record{0xF0000000, 0, 0, nullptr};
     EXPECT_EQ(agdi::MemAcc(1, &byte, &record, 1), 0u);

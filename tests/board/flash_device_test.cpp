@@ -242,8 +242,8 @@ TEST(ReadFlashDeviceIni, DefaultsOfEachProfile) {
                     "[SEQUENCE0]\nBOGUS=A=1\n[SEQUENCE1]\nRANGE=NOPE=1\n[SEQUENCE2]\nABOVE=A_VERY_LO=1\n");
     ASSERT_TRUE(ReadFlashDeviceIni(more, kVexoFlashProfile, v, error)) << error;
     ASSERT_TRUE(ReadFlashDeviceIni(more, kDriverFlashProfile, d, error)) << error;
-    EXPECT_EQ(v.ManufacturerId, 0x37);
-    EXPECT_EQ(d.ManufacturerId, 0x37) << "an unknown maker's id is kept as written";
+    EXPECT_EQ(v.ManufacturerId, 0x37) << "the debugger keeps an unknown maker's id as written";
+    EXPECT_EQ(d.ManufacturerId, 0x00) << "the driver stores an unknown maker as 0";
     EXPECT_EQ(d.ManufacturerName, "Unknown");
     EXPECT_EQ(v.Name.size(), 20u);
     EXPECT_EQ(d.Name.size(), 19u);

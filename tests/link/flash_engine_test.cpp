@@ -217,12 +217,24 @@ TEST_F(Engine, AControlBelowTheSfrSpaceIsLeftAlone) {
     EXPECT_EQ(BuildProgramScriptTail(0x100), (board::Bytes{0x21, 2, 0}));
 }
 
+// The log is written in the current folder.
+struct InFolder {
+    explicit InFolder(const std::string &name)
+        : folder(fs::temp_directory_path() / (name + std::to_string(::getpid()))),
+          previous(fs::current_path()) {
+        fs::create_directories(folder);
+        fs::current_path(folder);
+    }
+    ~InFolder() {
+        fs::current_path(previous);
+        fs::remove_all(folder);
+    }
+    fs::path folder, previous;
+};
+
 TEST_F(Engine, MissingCommandsSendAndLogNothing) {
-    const fs::path folder = fs::temp_directory_path() / ("flash_engine_" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    LinkHooks.ProjectFolder = [] {
-        return (fs::temp_directory_path() / ("flash_engine_" + std::to_string(::getpid()))).string();
-    };
+    const InFolder in("flash_engine_");
+    const fs::path &folder = in.folder;
     FlashDebugEnabled = true;
     Device("[GENERAL]\nNAME=BARE\nMANUFACTURE=0x01\nDEVICE=0x02\n");
     OpenFlashLog();
@@ -235,15 +247,12 @@ TEST_F(Engine, MissingCommandsSendAndLogNothing) {
     CloseFlashLog();
     EXPECT_TRUE(rec.cycles.empty());
     EXPECT_EQ(fs::file_size(folder / "flash_debug.txt"), 0u);
-    fs::remove_all(folder);
 }
 
 TEST_F(Engine, OneProgramCycleInTheLog) {
-    const fs::path folder = fs::temp_directory_path() / ("flash_log_" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    LinkHooks.ProjectFolder = [] {
-        return (fs::temp_directory_path() / ("flash_log_" + std::to_string(::getpid()))).string();
-    };
+    const InFolder in("flash_log_");
+    const fs::path &folder = in.folder;
+    LinkHooks.ProjectFolder = [] { return std::string("/nonexistent/project"); }; // not where the log goes
     FlashDebugEnabled = true;
     ProjectSettings.CpuInterface = CI_KEWT; // 32-byte status reads
     Device(kJedec + Status("OR", "0x5A", "-ADDR -#RD"));
@@ -260,7 +269,6 @@ TEST_F(Engine, OneProgramCycleInTheLog) {
     for (int i = 0; i < 32; ++i)
         expected += "R:0x001234 #0x5A\r\n"; // every byte of a block read carries its start address
     EXPECT_EQ(text.str(), expected);
-    fs::remove_all(folder);
 }
 
 TEST_F(Engine, SelectFlashDeviceIsCaseSensitive) {

@@ -413,9 +413,16 @@ TEST(FlashProgramming, ALogThatCannotBeCreatedIsReportedOnceAndProgrammingGoesOn
     FlashBench b;
     b.Pattern(0x200);
     FlashDebugEnabled = true;
-    LinkHooks.ProjectFolder = [] { return std::string("/nonexistent/folder"); };
+    // A folder in the way of the log file in the current folder.
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("flash_nolog_" + std::to_string(::getpid()));
+    fs::create_directories(folder / "flash_debug.txt");
+    const fs::path previous = fs::current_path();
+    fs::current_path(folder);
     b.Options({FO_ERASE_CHIP, FO_PROGRAM, FO_VERIFY});
     b.Transfer();
+    fs::current_path(previous);
+    fs::remove_all(folder);
     ASSERT_EQ(b.messages.Texts().size(), 1u);
     EXPECT_NE(b.messages.Texts()[0].find("flash_debug.txt"), std::string::npos);
     EXPECT_TRUE(FlashSequenceVerified());

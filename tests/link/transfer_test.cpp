@@ -109,9 +109,13 @@ TEST_P(Transfer, ReadBackIsLoggedUnderReadData) {
         b.target.writeCode(a, uint8_t(0x10 + a));
     ASSERT_TRUE(UsbConnect());
     FlashDebugEnabled = true;
+    // The log goes to the current folder.
+    const fs::path previous = fs::current_path();
+    fs::current_path(Folder());
     OpenFlashLog();
     UsbReadBackCode(nullptr, 0, 0, 4);
     CloseFlashLog();
+    fs::current_path(previous);
     std::ifstream file(fs::path(Folder()) / "flash_debug.txt", std::ios::binary);
     std::stringstream text;
     text << file.rdbuf();
@@ -208,6 +212,33 @@ TEST(Transfer, ThreeBanksRoundTrip) {
         EXPECT_EQ(target.readSfr(BankedTarget::kSelectSfr), 1) << "bank 0 selected at the end";
         EXPECT_TRUE(CodeMemory.SharesWith(BankTable.BankImages[0]));
     }
+}
+
+// A banked read-back neither resets the report nor sums it up per bank: the differences of every bank
+// stay, each compared with its own bank's image.
+TEST(Transfer, BankedDownloadKeepsTheDifferencesOfEveryBank) {
+    qlbsim::BoardConfig config;
+    BankedTarget target;
+    qlbsim::QlbBoard qlb(target, config);
+    Bench bench(qlb);
+    LinkHooks.ProjectFolder = [] { return Folder(); };
+    fs::remove(RomCompareReportPath());
+    ThreeBanks(0x100);
+    RomArea(0, 0, 0x100, true);
+    for (uint8_t b = 0; b < 3; ++b) {
+        target.writeSfr(BankedTarget::kSelectSfr, uint8_t(b + 1));
+        for (uint32_t a = 0; a < 0x100; ++a)
+            target.writeCode(a, uint8_t(a * (b + 3)));
+    }
+    target.writeSfr(BankedTarget::kSelectSfr, 1);
+    target.writeCode(0x10, 0xEE);
+    target.writeSfr(BankedTarget::kSelectSfr, 3);
+    target.writeCode(0x20, 0xDD);
+    ProjectSettings.Download = 1;
+    ASSERT_TRUE(UsbConnect());
+    UsbTransferBanks(nullptr);
+    EXPECT_EQ(Report(),
+              RomCompareLine(0x10, 0xEE, 0x30) + "\r\n" + RomCompareLine(0x20, 0xDD, 0xA0) + "\r\n");
 }
 
 TEST(Transfer, ProgressCaptionsAndGauge) {

@@ -53,6 +53,20 @@ TEST(LinkWiring, DirectSfrReadGivesTheLastKnownValueWithoutTheTarget) {
     EXPECT_EQ(TargetReadSfrDirect(0x90), 0x90 ^ 0xA5) << "the last known value, not 0";
 }
 
+// The flash engine's acknowledged SFR write: the board's echo in the mirror; without the debug IP
+// nothing is sent and the mirror keeps its value.
+TEST(LinkWiring, AcknowledgedSfrWriteTakesTheEchoAndNothingWithoutTheTarget) {
+    WiredBench b;
+    TargetWriteSfrAck(0x92, 0x07);
+    EXPECT_EQ(b.target.readSfr(0x92), 0x07);
+    EXPECT_EQ(SfrAt(0x92).Value, 0x07);
+    UsbClose();
+    const size_t sent = b.writes.size();
+    TargetWriteSfrAck(0x92, 0x03);
+    EXPECT_EQ(b.writes.size(), sent);
+    EXPECT_EQ(SfrAt(0x92).Value, 0x07) << "the last known value, not the one never sent";
+}
+
 TEST(LinkWiring, WatchFetchReadsWhatTheWatchesCover) {
     WiredBench b;
     WatchType low, high, sfr, external;

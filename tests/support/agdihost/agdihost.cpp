@@ -86,20 +86,26 @@ uint32_t AgdiHost::write(uint32_t address, const uint8_t *data, uint32_t count, 
     return MemAcc(code, const_cast<uint8_t *>(data), &record, count);
 }
 
-AgBreakpointNode *AgdiHost::addBreakpoint(uint32_t flags, uint32_t address, uint32_t passCount,
-                                          const char *command, uint8_t accessKind, const char *expression) {
+AgBreakpointNode *AgdiHost::linkBreakpoint(uint32_t flags, uint32_t address, uint8_t accessKind) {
     AgBreakpointNode &node = nodes_.emplace_back();
     node.flags = flags;
     node.address = address;
-    node.passCount = passCount;
-    node.command = command;
+    node.passCount = 1;
     node.accessKind = accessKind;
-    node.expression = expression;
     AgBreakpointNode *last = head_;
     while (last && last->next)
         last = last->next;
     node.prev = last;
     (last ? last->next : head_) = &node;
+    return &node;
+}
+
+AgBreakpointNode *AgdiHost::addBreakpoint(uint32_t flags, uint32_t address, uint32_t passCount,
+                                          const char *command, uint8_t accessKind, const char *expression) {
+    AgBreakpointNode &node = *linkBreakpoint(flags, address, accessKind);
+    node.passCount = passCount;
+    node.command = command;
+    node.expression = expression;
     uint32_t a = address;
     BreakFunc(5, 0, &a, &node);
     BreakFunc(1, 0, &a, &node);

@@ -20,7 +20,8 @@
 //                       No or OK, whichever the message offers first
 //   --answer-delay S    wait S seconds before each answer
 //   --flash-dir DIR     flash-device files from DIR instead of the installation's FLASH folder
-//   --flash-log         as the "-flash" switch: flash programming writes flash_debug.txt beside the project
+//   --flash-log         as the "-flash" switch: flash programming writes flash_debug.txt in the current
+//                       folder, which linkrun makes the project's
 //   --port PATH         the serial device of a project on COM1 or COM2 (over VEXO_COM1/2 and the settings);
 //                       --break and --code need a USB project
 //
@@ -404,7 +405,10 @@ int main(int argc, char **argv) {
         SimReset();
         // From reset: the run to main is left out.
         MainHooks.ProjectOpened = [] { ProjectSettings.RunToMainEnabled = 0; };
-        OpenProjectFile(fs::absolute(options.project, ec).string());
+        const fs::path project = fs::absolute(options.project, ec);
+        // The log goes to the current folder: the project's, as choosing a project to open leaves it.
+        if (options.flashLog) fs::current_path(project.parent_path(), ec);
+        OpenProjectFile(project.string());
         pump.RunPending();
         if (!ProjectReady()) {
             code = messages.LinkFailed() ? 3 : 2;

@@ -32,6 +32,16 @@ void QlbBoard::setFaults(const Faults &faults) {
     faults_ = faults;
 }
 
+void QlbBoard::releaseHeld(unsigned reads) {
+    std::lock_guard lock(mutex_);
+    releaseAfter_ = reads;
+}
+
+bool QlbBoard::holdingReply() const {
+    std::lock_guard lock(mutex_);
+    return holding_;
+}
+
 void QlbBoard::setConfig(const BoardConfig &config) {
     std::lock_guard lock(mutex_);
     config_ = config;
@@ -114,6 +124,11 @@ void QlbBoard::onPipe2(std::span<const uint8_t> data) {
 size_t QlbBoard::readPipe0(std::span<uint8_t> buffer) {
     std::lock_guard lock(mutex_);
     if (detached_ || silent_) return 0;
+    if (holding_) {
+        if (!releaseAfter_ || (*releaseAfter_)-- > 0) return 0;
+        holding_ = false;
+        releaseAfter_.reset();
+    }
     if (running_) advance(config_.stepsPerPoll);
     if (pending_.empty() && streaming_) {
         size_t n = std::min(config_.streamChunk, buffer.size());
@@ -213,6 +228,7 @@ void QlbBoard::request(std::span<const uint8_t> r) {
             replyState();
             break;
         case CMD_POLL:
+            if (faults_.holdPollReply) holding_ = true, faults_.holdPollReply = false;
             replyState();
             break;
         case CMD_RUN_TO:

@@ -40,6 +40,9 @@ struct Faults {
     // This request (counted from 1) is answered with the lone 0xAA, as by a debug IP that missed it;
     // the requests around it are answered as usual.
     std::optional<unsigned> ipSilentAt{};
+    // The next CMD_POLL's reply, and every reply queued behind it, waits for releaseHeld(): a poll that
+    // is answered late. The fault is spent by that poll.
+    bool holdPollReply = false;
 };
 
 struct BoardConfig {
@@ -74,6 +77,9 @@ class QlbBoard : public board::DeviceSide {
     BoardTarget &target() { return target_; }
     FlashChip *flash() { return flash_ ? &*flash_ : nullptr; }
     void setFaults(const Faults &faults);
+    // A held reply comes out after this many further PIPE00 reads.
+    void releaseHeld(unsigned reads);
+    bool holdingReply() const;
     void setConfig(const BoardConfig &config);
     unsigned requestCount() const;
     unsigned protocolErrors() const; // requests the board could not make sense of
@@ -123,6 +129,8 @@ class QlbBoard : public board::DeviceSide {
     unsigned requests_ = 0;
     unsigned protocolErrors_ = 0;
     bool silent_ = false, detached_ = false;
+    bool holding_ = false;                 // a held poll reply blocks every reply
+    std::optional<unsigned> releaseAfter_; // reads left before it comes out
 
     // run control
     bool running_ = false;
