@@ -10,6 +10,7 @@
 
 #include "app/windows/ui/BreakpointGroupBox.h"
 #include "app/windows/ui/ValueEditWidget.h"
+#include "platform/qt/mdi_border.h"
 
 TBreakForm::TBreakForm() {
     setObjectName("BreakForm");
@@ -104,7 +105,8 @@ TBreakForm *ShowBreakForm(QMdiArea *mdi) {
         }
     }
     auto *form = new TBreakForm;
-    QMdiSubWindow *window = mdi->addSubWindow(form, Qt::SubWindow | Qt::MSWindowsFixedSizeDialogHint);
+    QMdiSubWindow *window =
+        mdi->addSubWindow(form, MdiBorderFlags(MdiMinimizeHelp) | Qt::MSWindowsFixedSizeDialogHint);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->adjustSize();
     window->move(mdi->viewport()->rect().center() - window->rect().center());

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -225,6 +226,55 @@ TEST_F(ToolBarsTest, F1OpensTheTopicOfWhatHasTheFocus) {
     // The menu item is Help Topics whatever has the focus.
     form->findChild<QAction *>("HelpTopicsItem")->trigger();
     EXPECT_EQ(shown.back(), "index.html");
+    EXPECT_TRUE(messages_.Messages().empty());
+}
+
+// Each debug window carries the title-bar buttons of its kind; the help button's click on the window
+// opens the window's topic.
+TEST_F(ToolBarsTest, DebugWindowsCarryTheirBorderIconsAndTheHelpButtonOpensTheirTopic) {
+    MainHooks.OpenDocument = nullptr;
+    auto form = NewMainWindow();
+    std::vector<std::string> shown;
+    MainHooks.OpenDocument = [&](const std::string &path) {
+        shown.push_back(std::filesystem::path(path).filename().string());
+        return true;
+    };
+    OpenProjectFile(scratch_.project());
+    ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
+    const auto frameOf = [&](QWidget *widget) { return qobject_cast<QMdiSubWindow *>(widget->parentWidget()); };
+    const auto flagsOf = [&](ControlId id) -> Qt::WindowFlags {
+        if (!form->Action(id)->isEnabled()) return {};
+        form->Action(id)->trigger();
+        QMdiSubWindow *window = form->Mdi()->currentSubWindow();
+        return window ? window->windowFlags() : Qt::WindowFlags();
+    };
+    // System menu, minimise and help, no maximise.
+    for (ControlId id : {CTL_TRACE, CTL_RAM, CTL_SFR}) {
+        SCOPED_TRACE(int(id));
+        const Qt::WindowFlags flags = flagsOf(id);
+        ASSERT_TRUE(flags & Qt::WindowContextHelpButtonHint);
+        EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
+        EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+        EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+        EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    }
+    // The terminals add maximise.
+    const Qt::WindowFlags terminal = flagsOf(CTL_UART0_TERM);
+    if (terminal) {
+        EXPECT_TRUE(terminal & Qt::WindowContextHelpButtonHint);
+        EXPECT_TRUE(terminal & Qt::WindowMaximizeButtonHint);
+    }
+
+    ASSERT_NE(TraceForm, nullptr);
+    ASSERT_NE(frameOf(TraceForm), nullptr);
+    for (QWidget *clicked : {static_cast<QWidget *>(TraceForm->Grid()), static_cast<QWidget *>(frameOf(TraceForm))}) {
+        shown.clear();
+        QHelpEvent help(QEvent::WhatsThis, QPoint(5, 5), clicked->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(clicked, &help);
+        EXPECT_TRUE(help.isAccepted());
+        ASSERT_TRUE(WaitFor([&] { return !shown.empty(); }));
+        EXPECT_EQ(shown.back(), "4800.html");
+    }
     EXPECT_TRUE(messages_.Messages().empty());
 }
 
