@@ -74,8 +74,8 @@ TEST_F(ImageFiles, CorruptFilesReportAndKeepWhatWasRead) {
         {"no end record", good, corrupt},
         {"field that is not hex", good + ":01000100G1AA\n" + kEnd, "'G1' is not a valid integer value"},
         {"extended address past 16 MB", good + ":020000040100F9\n:0100010055A9\n" + kEnd, corrupt},
-        {"line of 1 MB whose record fails its checksum", good + ":FF" + std::string(1 << 20, '0') + "\n" + kEnd,
-         corrupt},
+        {"line of 1 MB whose record fails its checksum",
+         good + ":FF" + std::string(1 << 20, '0') + "\n" + kEnd, corrupt},
     };
     for (const BadHexCase &c : cases) {
         SCOPED_TRACE(c.what);
@@ -149,7 +149,7 @@ TEST_F(ImageFiles, RecordsComeInFileOrderWithTheirFullAddress) {
         records.push_back({address, std::vector<uint8_t>(data, data + count)});
     };
     const std::string body = ":02200000123498\n:020000040001F9\n:02FFFF00ABCD88\n";
-    const std::string path = Write("r.hex", body + ":020000021000EC\n:0100000077888\n" + kEnd);
+    const std::string path = Write("r.hex", body + ":020000021000EC\n:01000000778\n" + kEnd);
     EXPECT_FALSE(ReadHexRecords(path, collect).Ok);
     const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> expected = {{0x2000, {0x12, 0x34}},
                                                                              {0x1FFFF, {0xAB, 0xCD}}};

@@ -777,7 +777,8 @@ void TMainForm::ShowRegisterWindow(RegWinId id) {
     // The port, timer 0 and 1 and interrupt windows carry the system menu and help only; the others
     // the usual buttons.
     const bool helpOnly = (id >= RW_PORT0 && id <= RW_TIMER1) || id == RW_INT;
-    QMdiSubWindow *window = MdiArea->addSubWindow(form, helpOnly ? MdiBorderFlags(MdiHelpOnly) : Qt::WindowFlags());
+    QMdiSubWindow *window =
+        MdiArea->addSubWindow(form, helpOnly ? MdiBorderFlags(MdiHelpOnly) : Qt::WindowFlags());
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->adjustSize(); // the form's own size, then the saved place
     ShowWithFormPlacement(window);

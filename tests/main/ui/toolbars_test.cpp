@@ -241,7 +241,9 @@ TEST_F(ToolBarsTest, DebugWindowsCarryTheirBorderIconsAndTheHelpButtonOpensTheir
     };
     OpenProjectFile(scratch_.project());
     ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
-    const auto frameOf = [&](QWidget *widget) { return qobject_cast<QMdiSubWindow *>(widget->parentWidget()); };
+    const auto frameOf = [&](QWidget *widget) {
+        return qobject_cast<QMdiSubWindow *>(widget->parentWidget());
+    };
     const auto flagsOf = [&](ControlId id) -> Qt::WindowFlags {
         if (!form->Action(id)->isEnabled()) return {};
         form->Action(id)->trigger();
@@ -267,7 +269,8 @@ TEST_F(ToolBarsTest, DebugWindowsCarryTheirBorderIconsAndTheHelpButtonOpensTheir
 
     ASSERT_NE(TraceForm, nullptr);
     ASSERT_NE(frameOf(TraceForm), nullptr);
-    for (QWidget *clicked : {static_cast<QWidget *>(TraceForm->Grid()), static_cast<QWidget *>(frameOf(TraceForm))}) {
+    for (QWidget *clicked :
+         {static_cast<QWidget *>(TraceForm->Grid()), static_cast<QWidget *>(frameOf(TraceForm))}) {
         shown.clear();
         QHelpEvent help(QEvent::WhatsThis, QPoint(5, 5), clicked->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(clicked, &help);
