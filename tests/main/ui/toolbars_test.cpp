@@ -9,10 +9,13 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWhatsThis>
 #include <memory>
 
 #include "app/disasm/ui/TraceWin.h"
@@ -278,6 +281,27 @@ TEST_F(ToolBarsTest, DebugWindowsCarryTheirBorderIconsAndTheHelpButtonOpensTheir
         ASSERT_TRUE(WaitFor([&] { return !shown.empty(); }));
         EXPECT_EQ(shown.back(), "4800.html");
     }
+    // The title bar's help button itself: context help, then a click in the window opens its topic.
+    QMdiSubWindow *frame = frameOf(TraceForm);
+    form->Mdi()->setActiveSubWindow(frame);
+    QStyleOptionTitleBar bar;
+    bar.initFrom(frame);
+    bar.titleBarFlags = frame->windowFlags();
+    bar.titleBarState = frame->windowState();
+    bar.text = frame->windowTitle();
+    bar.rect =
+        QRect(0, 0, frame->width(), frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, &bar, frame));
+    const QRect button = frame->style()->subControlRect(QStyle::CC_TitleBar, &bar,
+                                                        QStyle::SC_TitleBarContextHelpButton, frame);
+    ASSERT_TRUE(button.isValid());
+    QTest::mouseMove(frame, button.center()); // the frame acts on the button under the mouse
+    QTest::mouseClick(frame, Qt::LeftButton, {}, button.center());
+    ASSERT_TRUE(QWhatsThis::inWhatsThisMode());
+    shown.clear();
+    QTest::mouseClick(TraceForm->Grid()->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
+    ASSERT_TRUE(WaitFor([&] { return !shown.empty(); }));
+    EXPECT_EQ(shown.back(), "4800.html");
+    EXPECT_FALSE(QWhatsThis::inWhatsThisMode());
     EXPECT_TRUE(messages_.Messages().empty());
 }
 
