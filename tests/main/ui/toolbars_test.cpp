@@ -294,7 +294,9 @@ TEST_F(ToolBarsTest, DebugWindowsCarryTheirBorderIconsAndTheHelpButtonOpensTheir
     const QRect button = frame->style()->subControlRect(QStyle::CC_TitleBar, &bar,
                                                         QStyle::SC_TitleBarContextHelpButton, frame);
     ASSERT_TRUE(button.isValid());
-    QTest::mouseMove(frame, button.center()); // the frame acts on the button under the mouse
+    // The frame acts on the button the mouse moved onto.
+    QTest::mouseMove(frame, QPoint(frame->width() / 2, frame->height() / 2));
+    QTest::mouseMove(frame, button.center());
     QTest::mouseClick(frame, Qt::LeftButton, {}, button.center());
     ASSERT_TRUE(QWhatsThis::inWhatsThisMode());
     shown.clear();
