@@ -11,16 +11,14 @@ PrgMenuInputs CurrentPrgMenuInputs() {
     in.IpVersionValid = ProjectSettings.IpVersionValid;
     in.QlbVersion = ProjectSettings.QlbVersion;
     in.Banking = ProjectSettings.Banking;
-    in.QlbInterface = ProjectSettings.QlbInterface;
     return in;
 }
 
 PrgMenuStates PrgMenuState(const PrgMenuInputs &in) {
     const bool hardware = in.TargetType == 1;
-    // Over RS-232 the link cannot place opcode breakpoints, so the items would show a mark that
-    // does nothing.
-    const bool opcode = hardware && in.IpMajor == 4 && in.IpVersionValid == 1 && in.QlbVersion > "3.01" &&
-                        in.Banking == 0 && in.QlbInterface == QI_USB;
+    // The link is not asked: over RS-232 the items show too, and a toggled flag stays as toggled.
+    const bool opcode =
+        hardware && in.IpMajor == 4 && in.IpVersionValid == 1 && in.QlbVersion > "3.01" && in.Banking == 0;
     const bool software = !hardware || in.SoftwareTraceEnabled;
     return {{
         {"Toggle PC Breakpoint", true, hardware},

@@ -33,14 +33,13 @@ struct PrgMenuInputs {
     uint8_t IpVersionValid = 0;
     std::string QlbVersion;
     uint8_t Banking = 0;
-    uint8_t QlbInterface = 0; // 0 USB
 };
 
 // The inputs as the project and the trace hold them now.
 PrgMenuInputs CurrentPrgMenuInputs();
 
-// Opcode items: a hardware project over USB, debug IP major version exactly 4 (as read), board
-// firmware above "3.01" (compared as text), no banking; otherwise hidden and disabled. Software
+// Opcode items: a hardware project (over either link), debug IP major version exactly 4 (as read),
+// board firmware above "3.01" (compared as text), no banking; otherwise hidden and disabled. Software
 // items: enabled in a simulator project, in a hardware project only while software trace is on.
 // The PC item: enabled in hardware projects. The last two: always.
 PrgMenuStates PrgMenuState(const PrgMenuInputs &in);

@@ -14,7 +14,7 @@ void ToggleSoftwareBreakpointAt(uint32_t address) {
 }
 
 void TogglePcBreakpointAt(uint32_t address) {
-    if (address >= CodeMemory.size()) return;
+    // The hardware breakpoint is an address, no table index: any address is taken.
     if (PcBreakpoint.Enabled == 1 && PcBreakpoint.Address == address) {
         PcBreakpoint.Enabled = 0;
     } else {

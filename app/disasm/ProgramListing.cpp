@@ -152,6 +152,8 @@ std::string ProgramListing::LineText(int line) const {
     text.insert(0, prefix_ + decoded.AddrText);
     text.insert(banked ? 12 : mcs51 ? 8 : 10, decoded.BytesText);
     text.insert(banked ? 24 : mcs51 ? 18 : 22, decoded.Mnemonic);
+    // The whole operand text, as the trace window shows it: the record's 15 characters would turn
+    // "@R0, #0x12, 0xFE" into "... 0xF", another address.
     text.insert(banked ? 30 : mcs51 ? 24 : 28, operands);
     text.erase(text.find_last_not_of(' ') + 1);
     return text;

@@ -20,6 +20,8 @@ std::string TraceInstructionText(uint32_t address) {
     std::string text(40, ' ');
     text.insert(0, Line.BytesText);
     text.insert(pc16 ? 8 : 10, Line.Mnemonic);
+    // The whole operand text, as the program window shows it: the record's 15 characters would turn
+    // "@R0, #0x12, 0xFE" into "... 0xF", another address.
     text.insert(pc16 ? 14 : 16, operands);
     return text;
 }

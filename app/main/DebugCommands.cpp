@@ -277,7 +277,7 @@ void HwRun() {
         std::this_thread::sleep_for(RefreshInterval);
         RunRefresh();
         target::ReadStatus();
-    } while (!CommandMustEnd() && TargetRunState == 1);
+    } while (!CommandMustEnd() && TargetRunState != 0 && TargetRunState != 2);
     target::RemoveOpcodeBreakpoints();
     if (DebugCommand == DC_STOP) target::Halt();
 }

@@ -290,27 +290,23 @@ bool &RunToStoppedElsewhere = State.RunToStoppedElsewhere;
 int32_t &StepNesting = State.StepNesting;
 bool &StepDone = State.StepDone;
 
-uint32_t PcMask() {
-    return IsPc16Bit() ? 0xFFFFu : 0xFFFFFFu;
-}
-
 uint32_t NextInstructionAddress(uint32_t address) {
-    return (address + Length(address)) & PcMask();
+    return address + Length(address);
 }
 
 uint32_t CallTarget16(uint32_t address) {
     const uint8_t b0 = CodeByte(address), b1 = CodeByte(address + 1), b2 = CodeByte(address + 2);
-    if (!IsAbsoluteInPage(b0)) return (uint32_t(b1) << 8 | b2) & 0xFFFF;
+    if (!IsAbsoluteInPage(b0)) return uint32_t(b1) << 8 | b2;
     const uint32_t next = address + InstrLength16[b0];
-    return ((next & PageMask16) + (b0 & 0xE0u) * 8 + b1) & 0xFFFF;
+    return (next & PageMask16) + (b0 & 0xE0u) * 8 + b1;
 }
 
 uint32_t CallTarget24(uint32_t address) {
     const uint8_t b0 = CodeByte(address), b1 = CodeByte(address + 1), b2 = CodeByte(address + 2),
                   b3 = CodeByte(address + 3);
-    if (!IsAbsoluteInPage(b0)) return (uint32_t(b1) << 16 | uint32_t(b2) << 8 | b3) & 0xFFFFFF;
+    if (!IsAbsoluteInPage(b0)) return uint32_t(b1) << 16 | uint32_t(b2) << 8 | b3;
     const uint32_t next = address + InstrLength24[b0];
-    return ((next & PageMask24) + (b0 & 0xE0u) * 2048 + uint32_t(b1) * 256 + b2) & 0xFFFFFF;
+    return (next & PageMask24) + (b0 & 0xE0u) * 2048 + uint32_t(b1) * 256 + b2;
 }
 
 uint32_t JumpTarget(uint32_t address) {
@@ -322,7 +318,7 @@ uint32_t JumpTarget(uint32_t address) {
         // The relative displacement is the instruction's last byte.
         const uint32_t length = Length(address);
         const auto displacement = static_cast<int8_t>(CodeByte(address + length - 1));
-        return (address + length + static_cast<uint32_t>(int32_t(displacement))) & PcMask();
+        return address + length + static_cast<uint32_t>(int32_t(displacement));
     }
     return NextInstructionAddress(address);
 }
@@ -335,7 +331,7 @@ uint32_t NextLineAddress(uint32_t address) {
     uint32_t next = address + 1;
     while (next < LineMap.size() && LineMap[next].Line == 0)
         ++next;
-    return next & PcMask();
+    return next;
 }
 
 bool StopsAtLine(uint32_t address, bool instructionStepOut) {

@@ -38,9 +38,9 @@ struct WalkRoutines {
     void (*LeaveCode)(); // the walk has left the program: ends the command like a stop
 };
 
-// Address arithmetic on the code at `address` (bytes past CodeMemory read as 0). Results wrap at the
-// width of the core's program counter.
-uint32_t PcMask();
+// Address arithmetic on the code at `address` (bytes past CodeMemory read as 0), in 32 bits as the
+// interpreter's program counter: nothing wraps at the width of the core's program counter, so the
+// address after the last instruction of a 64 KB image is 0x10000, past the code.
 uint32_t NextInstructionAddress(uint32_t address);
 // ACALL/AJMP and LCALL/LJMP targets: 16-bit addresses of the 8051 cores, 24-bit ones of the 80390 cores.
 uint32_t CallTarget16(uint32_t address);

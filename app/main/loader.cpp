@@ -89,7 +89,9 @@ void LoadProgram() {
     LineRecords = CommentsTableType();
     FunctionRanges.clear();
     ClearBanks();
-    LoadProgramFile(file.string()); // on bad input the reader has reported it; the tables are sized anyway
+    // The whole path, never its first 255 characters: a longer path is legal here, and a cut one names
+    // another file. On bad input the reader has reported it; the tables are sized anyway.
+    LoadProgramFile(file.string());
 
     if (BankTable.BankCount != 0) {
         if (const std::string problem = BankTableProblem(); !problem.empty()) {
@@ -110,7 +112,7 @@ void LoadProgram() {
         }
         ProjectSettings.Banking = 1;
         SizeBankArrays(n);
-        CpuState.CurrentBank = 0;
+        CpuState.CurrentBank = 0; // a valid index whatever the previous project left
         SelectBank(CpuState.CurrentBank);
         OpcodeBreakpoints.resize(n);
         UpdateSimConfig(); // the step's prepared settings now switch banks
@@ -127,7 +129,6 @@ void SimNewSession() {
         LoadProgram();
     }
     SimReset();
-    if (ProjectSettings.ProjectOpen == 1) ReportUnselectedBank();
     Uart0TermBuffer.Clear();
     Uart1TermBuffer.Clear();
 }

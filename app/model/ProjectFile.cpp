@@ -82,6 +82,7 @@ void ReadProgram(const platform::IniFile &ini) {
         if (platform::EqualsIgnoringCase(fileType, kFileTypes[i]))
             ProjectSettings.FileType = static_cast<uint8_t>(i);
     }
+    // Kept whole: a path longer than 255 characters is legal here, and a cut one names another file.
     ProjectSettings.FilePath = ini.ReadString("PROGRAM", "FILE_PATH", "");
     ProjectSettings.CodeSize = static_cast<uint16_t>(ini.ReadNumber("PROGRAM", "SIZE", "1"));
     if (ini.ValueExists("PROGRAM", "USE_CODE_FILE")) {

@@ -251,8 +251,10 @@ struct CpuType {
     uint8_t CurrentBank = 0;
     IramCellType Iram[256];
     CpuSfrType Sfr[128]; // entry k is SFR 0x80 + k
-    // Input pins start high, like port pins, so that no edge is seen that no pin made.
-    uint8_t PinLevels[PIN_LEVEL_COUNT] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    // The gate inputs start at 0, as every other global does, so a timer with GATE set counts from the
+    // start. The counter and capture inputs start high, like port pins, so that no edge is counted
+    // that no pin made.
+    uint8_t PinLevels[PIN_LEVEL_COUNT] = {1, 1, 1, 0, 0, 1, 1, 1, 1, 1};
     uint8_t PortPins[4][8] = {{1, 1, 1, 1, 1, 1, 1, 1},
                               {1, 1, 1, 1, 1, 1, 1, 1},
                               {1, 1, 1, 1, 1, 1, 1, 1},

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "app/model/vars.h"
-#include "platform/messages.h"
 
 namespace {
 
@@ -98,18 +97,4 @@ void CheckBankSwitch() {
             CpuState.CurrentBank = static_cast<uint8_t>(b);
         }
     }
-}
-
-void ReportUnselectedBank() {
-    if (ProjectSettings.Banking != 1 || !SelectSfrValid() || BankTable.BankCount == 0) return;
-    const uint8_t value = SfrAt(BankTable.BankSelectSfr).Value;
-    for (unsigned b = 0; b < BankTable.BankCount && b < BankTable.BankSelectValues.size(); ++b) {
-        if (BankTable.BankSelectValues[b] == value) return;
-    }
-    char text[160];
-    std::snprintf(text, sizeof text,
-                  "The bank-select register 0x%02X holds 0x%02X after reset, which selects no bank; bank %u "
-                  "stays in use.",
-                  static_cast<unsigned>(BankTable.BankSelectSfr), value, CpuState.CurrentBank);
-    platform::ShowMessage("Code banking", text, platform::MessageKind::Warning);
 }

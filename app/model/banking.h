@@ -29,8 +29,6 @@ void SaveBankImage(uint8_t bank);
 void SaveBankDebugInfo(uint8_t bank);
 // Makes bank b's lists current; a bank the table does not have changes nothing.
 void SelectBank(uint8_t bank);
-// Follows the bank-select SFR: the bank whose select value it holds becomes current.
+// Follows the bank-select SFR: the bank whose select value it holds becomes current; a value that no
+// bank has changes nothing.
 void CheckBankSwitch();
-// After a reset of a banked project: tells the user when the bank-select SFR holds a value that no
-// bank has (bank 0 then stays in use).
-void ReportUnselectedBank();

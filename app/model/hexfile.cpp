@@ -7,24 +7,25 @@
 
 namespace {
 
-// No valid record line is longer than this (255 data bytes, with room for trailing blanks).
-constexpr std::size_t kMaxLineLength = 1024;
+// The longest record: 255 data bytes. A line is read as far as that; what stands after a record's
+// checksum is no part of it.
+constexpr std::size_t kMaxLineLength = 11 + 2 * 255;
 
 platform::ReadReport Failure(const std::string &caption, const std::string &text) {
     return {false, caption, text};
 }
 
-// Takes the next line (without its line end and trailing blanks) off text; false at the end of the text.
-// An over-long line comes back marked too long.
-bool ReadLine(std::string_view &text, std::string &line, bool &tooLong) {
+// Takes the next line (its first kMaxLineLength characters, without its line end and trailing blanks)
+// off text; false at the end of the text.
+bool ReadLine(std::string_view &text, std::string &line) {
     if (text.empty()) return false;
     const std::size_t end = text.find('\n');
     std::string_view taken = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    taken = taken.substr(0, kMaxLineLength);
     while (!taken.empty() && (taken.back() == '\r' || taken.back() == ' ' || taken.back() == '\t'))
         taken.remove_suffix(1);
-    tooLong = taken.size() > kMaxLineLength;
-    line.assign(taken.substr(0, kMaxLineLength));
+    line.assign(taken);
     return true;
 }
 
@@ -41,9 +42,8 @@ platform::ReadReport ReadHexRecords(const std::string &path, const HexRecordSink
     uint32_t upper = 0;
     bool endRecordSeen = false;
     std::string line;
-    bool tooLong = false;
-    while (ReadLine(in, line, tooLong)) {
-        if (line.empty() || line[0] != ':' || tooLong) return Failure(HexErrorCaption, HexCorruptText);
+    while (ReadLine(in, line)) {
+        if (line.empty() || line[0] != ':') return Failure(HexErrorCaption, HexCorruptText);
 
         // Field i: the two hex digits at characters 2 + 2i and 3 + 2i (1-based); the caller has
         // checked that the line holds them.
@@ -66,8 +66,9 @@ platform::ReadReport ReadHexRecords(const std::string &path, const HexRecordSink
         const int count = header[0];
         const uint32_t address = static_cast<uint32_t>(header[1] << 8 | header[2]);
         const int type = header[3];
-        // A record ends at its checksum: more text on the line is a damaged or merged record.
-        if (line.size() != 11 + 2 * static_cast<std::size_t>(count))
+        // A record ends at its checksum, and text after it is passed over; a line too short for its
+        // byte count holds no whole record.
+        if (line.size() < 11 + 2 * static_cast<std::size_t>(count))
             return Failure(HexErrorCaption, HexCorruptText);
 
         uint8_t data[255];
@@ -83,9 +84,8 @@ platform::ReadReport ReadHexRecords(const std::string &path, const HexRecordSink
         // A record whose checksum fails is damaged: its bytes would load wrong code.
         if (((sum + checksum) & 0xFF) != 0) return Failure(HexErrorCaption, HexCorruptText);
 
-        // Types 00 to 05 are Intel's; an extended address above 0xFF lies past the 24-bit code space.
-        if (type > 0x05 || (type == 0x04 && (count != 2 || data[0] != 0)))
-            return Failure(HexErrorCaption, HexCorruptText);
+        // An extended address above 0xFF lies past the 24-bit code space.
+        if (type == 0x04 && (count != 2 || data[0] != 0)) return Failure(HexErrorCaption, HexCorruptText);
         if (type == 0x04) {
             upper = data[1];
         } else if (type == 0x00) {
@@ -98,9 +98,10 @@ platform::ReadReport ReadHexRecords(const std::string &path, const HexRecordSink
             // damaged file.
             endRecordSeen = true;
             break;
-        }
+        } // every other type (02, 03, 05 and above) carries no code and is passed over
     }
-    // An image without its end record was cut short.
+    // An image without its end record was cut short: loading it would run part of a program
+    // without a word.
     if (!endRecordSeen) return Failure(HexErrorCaption, HexCorruptText);
     return {};
 }

@@ -186,6 +186,8 @@ void MduShift() {
 void MduTick() {
     MduSimType &s = MduSim;
     CpuSfrType &arcon = *SimConfig.Arcon;
+    // The unit takes the step's accesses to MD0..MD5 and ARCON but leaves their marks, so a data
+    // breakpoint on them still fires.
     if (TakeSfrRead(arcon)) s.MduError = 0;
     arcon.Value = static_cast<uint8_t>((arcon.Value & ~(kMDEF | kMDOV)) | (s.MduError ? kMDEF : 0) |
                                        (s.MduOverflow ? kMDOV : 0));
@@ -245,22 +247,11 @@ void MduTick() {
     uint8_t next = state;
     for (int i = 0; i < 6; ++i)
         if (row.md[i] != __ && TakeSfrWrite(MdSfr(i))) next = row.md[i];
-    bool startsShift = false;
-    if (row.arcon != __ && TakeSfrWrite(arcon)) {
-        next = row.arcon;
-        startsShift = true;
-    }
-    if (endsOnRead >= 0 && s.MduDone == 1 && TakeSfrRead(MdSfr(endsOnRead))) {
-        next = Idle;
-        startsShift = false;
-    }
+    // The counters are cleared only in states 0 and 1: a shift or normalization that an ARCON write
+    // starts during an operation goes on with that operation's count.
+    if (row.arcon != __ && TakeSfrWrite(arcon)) next = row.arcon;
+    if (endsOnRead >= 0 && s.MduDone == 1 && TakeSfrRead(MdSfr(endsOnRead))) next = Idle;
     if (state == Idle && next == 1) CpuState.MduState = 0;
-    // An ARCON write starts a new shift or normalization: its count starts afresh, so it computes
-    // its own result instead of finishing with the values of the operation it interrupted.
-    if (startsShift) {
-        s.MduCycle = 0;
-        s.MduDone = 0;
-    }
     s.MduSequence = next;
 }
 

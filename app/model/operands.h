@@ -79,8 +79,10 @@ template <bool checked> [[gnu::always_inline]] inline uint8_t SfrRead(uint8_t ad
     return sfr.Value;
 }
 
-// An instruction that reads a port as its operand sees the pins: the latch AND the external levels.
-// Read-modify-write instructions read the latch (SfrRead), as on the 8051.
+// An instruction that reads a port as its operand sees the pins: the latch AND the external levels,
+// so a program sees an input that a port window pulled low (a read of the latch alone never would).
+// Read-modify-write instructions read the latch (SfrRead), as on the 8051, so they never write an
+// input's low level back into the latch.
 template <bool checked> [[gnu::always_inline]] inline uint8_t SfrReadPins(uint8_t address) {
     const uint8_t value = SfrRead<checked>(address);
     const uint8_t port = SimConfig.PortOfSfr[address & 0x7F];

@@ -19,6 +19,7 @@
 // on the clock periods in one call. A unit learns of the instruction's SBUF write, MDU access or
 // capture-register write from StepAccesses.
 [[gnu::always_inline]] inline void RunPeripheralUnits(unsigned clocks, uint8_t units) {
+    // Clear while the compare/capture unit runs in timer 2's place: UART 0 then ignores TCLK/RCLK.
     const bool timer2 = units & UNIT_TIMER2;
     if (units & UNIT_TIMER0) Timer0Run(clocks);
     const unsigned t1Overflows = (units & UNIT_TIMER1) ? Timer1Run(clocks) : 0;

@@ -3,7 +3,8 @@
 // at most), kept apart from the access marks: the interpreter fills the record, the peripheral
 // units read it (an SBUF write, an MDU register access, a capture-register write). A unit takes
 // the access it acts on, so that the later clock periods of the same step do not act on it again;
-// the marks stay as the instruction left them.
+// the marks stay as the instruction left them, so that a data breakpoint the user set on SBUF,
+// SBUF1, MD0..MD5 or ARCON still fires (one that a unit consumed could never fire).
 
 #include "app/model/VexoTypes.h"
 

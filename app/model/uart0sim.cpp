@@ -55,6 +55,9 @@ void Uart0RunFull(unsigned clocks, unsigned t1Overflows, unsigned t2Overflows, b
 }
 
 void Uart0Tick() {
+    // With TIMER2CC enabled the compare/capture unit runs instead of timer 2, so no timer 2 overflow
+    // clocks the port and TCLK/RCLK are not followed; a port waiting for pulses that never come
+    // would send nothing.
     Uart0Run(1, CpuState.T1OverflowPulse, CpuState.T2OverflowPulse,
              CpuState.Peripherals[PI_TIMER2].Enabled == 1 && CpuState.Peripherals[PI_TIMER2CC].Enabled != 1);
 }

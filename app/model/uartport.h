@@ -90,6 +90,7 @@ inline void UartTransfer(const UartPortType &port, UartCounts counts, UartLength
     constexpr uint8_t kRI = 0x01, kREN = 0x10;
     UartSimType &s = port.Sim;
 
+    // Takes the step's SBUF write but leaves its written mark: a write breakpoint on SBUF must fire.
     if (TakeSfrWrite(*port.Sbuf)) s.TxPending = 1;
 
     const bool sent = s.TxPending == 1 && UartAdvance(s.TxTimer, counts.Tx, length.Tx);

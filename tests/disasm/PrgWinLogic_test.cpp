@@ -56,16 +56,25 @@ TEST_F(PrgWinLogicTest, BankedSoftwareToggleKeepsAcrossBankSwitches) {
     EXPECT_EQ(SoftwareBreakpoints[0x80], 1);
 }
 
-TEST_F(PrgWinLogicTest, TogglesIgnoreAddressesOutsideCodeMemory) {
+// The software and opcode flags are per code address: an address past the code changes nothing. The
+// PC breakpoint is an address of its own and takes any address, at or past the code size too.
+TEST_F(PrgWinLogicTest, FlagTogglesIgnoreAddressesOutsideCodeMemoryThePcBreakpointTakesThem) {
     LoadCode({0x00, 0x00});
     SoftwareBreakpoints.resize(2);
     OpcodeBreakpoints.resize(2);
     PcBreakpoint = {1, 1};
     ToggleSoftwareBreakpointAt(2);
-    TogglePcBreakpointAt(0x123456);
     EXPECT_FALSE(ToggleOpcodeBreakpointAt(2));
-    EXPECT_EQ(PcBreakpoint.Address, 1u);
-    EXPECT_EQ(PcBreakpoint.Enabled, 1);
+    EXPECT_EQ(SoftwareBreakpoints.size(), 2u);
+    EXPECT_EQ(OpcodeBreakpoints.size(), 2u);
+    for (uint32_t address : {2u, 0x123456u}) {
+        TogglePcBreakpointAt(address);
+        EXPECT_EQ(PcBreakpoint.Address, address);
+        EXPECT_EQ(PcBreakpoint.Enabled, 1);
+    }
+    TogglePcBreakpointAt(0x123456);
+    EXPECT_EQ(PcBreakpoint.Address, 0x123456u);
+    EXPECT_EQ(PcBreakpoint.Enabled, 0);
 }
 
 TEST_F(PrgWinLogicTest, OnePcBreakpointMovesOrGoesOff) {
@@ -126,7 +135,6 @@ TEST_F(PrgWinLogicTest, MenuStates) {
         {"IP not read", with([](PrgMenuInputs &in) { in.IpVersionValid = 0; }), true, false, false},
         {"firmware 3.01", with([](PrgMenuInputs &in) { in.QlbVersion = "3.01"; }), true, false, false},
         {"banked", with([](PrgMenuInputs &in) { in.Banking = 1; }), true, false, false},
-        {"RS-232", with([](PrgMenuInputs &in) { in.QlbInterface = QI_COM1; }), true, false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -158,7 +166,10 @@ TEST_F(PrgWinLogicTest, MenuInputsComeFromTheProject) {
     ProjectSettings.IpVersionValid = 1;
     ProjectSettings.QlbVersion = "3.05";
     EXPECT_TRUE(PrgMenuState(CurrentPrgMenuInputs())[ToggleOpcodeBreakpoint].Shown);
+    // The link plays no part: over RS-232 the items show as well.
     ProjectSettings.QlbInterface = QI_COM2;
+    EXPECT_TRUE(PrgMenuState(CurrentPrgMenuInputs())[ToggleOpcodeBreakpoint].Shown);
+    ProjectSettings.Banking = 1;
     EXPECT_FALSE(PrgMenuState(CurrentPrgMenuInputs())[ToggleOpcodeBreakpoint].Shown);
 }
 

@@ -11,6 +11,7 @@
 #include "app/disasm/DasmFile.h"
 #include "app/disasm/DasmLine.h"
 #include "app/disasm/ProgramListing.h"
+#include "app/disasm/TraceListing.h"
 #include "app/disasm/dasm390.h"
 #include "app/disasm/dasm51.h"
 #include "app/model/GlobalReset.h"
@@ -72,6 +73,23 @@ std::vector<Image> Images() {
 }
 
 class SameAsListingFile : public ListingTest, public ::testing::WithParamInterface<Image> {};
+
+// The listing and the trace window show the same whole operand text, never the record's first 15
+// characters ("0xF" would be another address).
+TEST_F(ListingTest, InstructionLinesShowTheWholeOperandTextAsTheTraceDoes) {
+    NameSfr(0xE0, "A_VERY_LONG_SFR_NAME");
+    LoadCode({0xB6, 0x12, 0xFE, 0xE5, 0xE0});
+    ProgramListing listing(AsWritten);
+    listing.Build();
+    ASSERT_EQ(listing.LineCount(), 2);
+    EXPECT_EQ(listing.LineText(0), "0x0000  B612FE    CJNE  @R0, #0x12, 0xFE");
+    EXPECT_EQ(listing.LineText(1), "0x0003  E5E0      MOV   A, A_VERY_LONG_SFR_NAME");
+    // Operands from column 25 of the listing and column 15 of the trace.
+    for (int line = 0; line < 2; ++line) {
+        const std::string trace = TraceInstructionText(line == 0 ? 0 : 3);
+        EXPECT_EQ(listing.LineText(line).substr(24), trace.substr(14, trace.find_last_not_of(' ') - 13));
+    }
+}
 
 TEST_P(SameAsListingFile, InstructionLinesAreTheFileRecordsWithWholeOperands) {
     UseArchitecture(GetParam().Architecture);

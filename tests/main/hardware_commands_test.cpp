@@ -122,6 +122,28 @@ TEST_F(HardwareTest, PollSkipsTheRoundWhileTheLinkIsBusy) {
     EXPECT_FALSE(StatusPollBusy);
 }
 
+// A plain run polls the run state until the target reports it halted (0 or 2); any other value
+// keeps it polling.
+TEST_F(HardwareTest, RunPollsUntilTheTargetReportsHalted) {
+    for (uint8_t halted : {0, 2}) {
+        SCOPED_TRACE(int(halted));
+        static std::atomic<int> rounds;
+        static std::atomic<uint8_t> end;
+        rounds = 0;
+        end = halted;
+        TargetOps.ReadStatus = [] {
+            const int round = ++rounds;
+            TargetRunState = round == 1 ? 1 : round == 2 ? 3 : end.load();
+        };
+        FakeTarget::halts = 0;
+        RunCommand();
+        Finish();
+        EXPECT_EQ(rounds, 3);
+        EXPECT_EQ(TargetRunState, halted);
+        EXPECT_EQ(FakeTarget::halts, 0);
+    }
+}
+
 TEST_F(HardwareTest, RunEndsWhenTheLinkIsLost) {
     RunCommand();
     EXPECT_TRUE(CommandRunning());

@@ -203,6 +203,37 @@ TEST_F(LifeCycleTest, SkipMovesThePcWithoutExecuting) {
     EXPECT_EQ(InstructionCycles, cycles);
 }
 
+// Addresses count in 32 bits, as the program counter does: a skip past the last instruction of a full
+// 64 KB or 16 MB image leaves the PC past the code, never back at address 0.
+TEST_F(LifeCycleTest, SkipAtTheLastAddressOfAFullImageGoesPastIt) {
+    Open();
+    const struct {
+        uint8_t architecture;
+        uint32_t size;
+    } cases[] = {{ARCH_GARRET, 0x10000}, {ARCH_HOLLIN, 0x1000000}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.size);
+        ProjectSettings.Architecture = c.architecture;
+        CodeMemory = PrgMemType();
+        CodeMemory.resize(c.size); // NOPs
+        CpuState.Pc = c.size - 1;
+        ASSERT_TRUE(StartDebugCommand(DC_SKIP));
+        Finish();
+        EXPECT_EQ(CpuState.Pc, c.size);
+    }
+    // By line: past the last line start the skip goes to the line map's end.
+    ProjectSettings.Architecture = ARCH_GARRET;
+    CodeMemory = PrgMemType();
+    CodeMemory.resize(0x10000);
+    LineMap = SourceIndexTableType();
+    LineMap.resize(0x10000);
+    LineMap[0xFFF0].Line = 7;
+    CpuState.Pc = 0xFFF0;
+    ASSERT_TRUE(StartDebugCommand(DC_SKIP_LINE));
+    Finish();
+    EXPECT_EQ(CpuState.Pc, 0x10000u);
+}
+
 TEST_F(LifeCycleTest, CommandsAtTheEndOfCodeMemory) {
     Open();
     for (uint8_t code : {DC_STEP_INTO, DC_SKIP, DC_STEP_OVER, DC_STEP_INTO}) {

@@ -42,7 +42,7 @@ struct ArithmeticCase {
     bool waitLoop;
 };
 
-TEST(WalkArithmetic, TargetsStayInTheirPageAndWrapLikeThePc) {
+TEST(WalkArithmetic, TargetsStayInTheirPageAndCountIn32BitsLikeThePc) {
     const ArithmeticCase cases[] = {
         {"ACALL at a 2 KB page end goes to the next page",
          ARCH_ARVEL,
@@ -61,26 +61,33 @@ TEST(WalkArithmetic, TargetsStayInTheirPageAndWrapLikeThePc) {
          false,
          false},
         {"ACALL inside a page", ARCH_ARVEL, 0x0812, {0x71, 0x00}, 0x0814, 0x0B00, false, false},
-        {"ACALL at the 64 KB end wraps to page 0",
+        {"ACALL at the 64 KB end returns past the code, its target in page 0",
          ARCH_ARVEL,
          0xFFFE,
          {0xF1, 0x10},
-         0x0000,
+         0x10000,
          0x0710,
          false,
          false},
-        {"LCALL at 0xFFFD returns to 0",
+        {"LCALL at 0xFFFD returns past the code",
          ARCH_ARVEL,
          0xFFFD,
          {0x12, 0xAB, 0xCD},
-         0x0000,
+         0x10000,
          0xABCD,
          false,
          false},
         {"LJMP to itself", ARCH_GARRET, 0x0100, {0x02, 0x01, 0x00}, 0x0103, 0x0100, true, false},
         {"SJMP forwards by 127", ARCH_ARVEL, 0x0100, {0x80, 0x7F}, 0x0102, 0x0181, false, false},
         {"SJMP backwards by 128", ARCH_ARVEL, 0x0100, {0x80, 0x80}, 0x0102, 0x0082, false, false},
-        {"SJMP backwards below 0 wraps", ARCH_ARVEL, 0x0000, {0x80, 0x80}, 0x0002, 0xFF82, false, false},
+        {"SJMP backwards below 0, in 32 bits",
+         ARCH_ARVEL,
+         0x0000,
+         {0x80, 0x80},
+         0x0002,
+         0xFFFFFF82,
+         false,
+         false},
         {"SJMP $", ARCH_ARVEL, 0x0200, {0x80, 0xFE}, 0x0202, 0x0200, true, false},
         {"JNB bit,$ is a wait loop", ARCH_ARVEL, 0x0200, {0x30, 0x99, 0xFD}, 0x0203, 0x0200, true, true},
         {"JB bit,$ is no wait loop", ARCH_ARVEL, 0x0200, {0x20, 0x99, 0xFD}, 0x0203, 0x0200, true, false},
@@ -104,16 +111,23 @@ TEST(WalkArithmetic, TargetsStayInTheirPageAndWrapLikeThePc) {
          0x090010,
          false,
          false},
-        {"80390 ACALL at the 16 MB end wraps",
+        {"80390 ACALL at the 16 MB end returns past the code",
          ARCH_HOLLIN,
          0xFFFFFD,
          {0xF1, 0x00, 0x01},
-         0x000000,
+         0x1000000,
          0x070001,
          false,
          false},
         {"80390 LCALL", ARCH_FENWICK, 0x000100, {0x12, 0x01, 0x23, 0x45}, 0x000104, 0x012345, false, false},
-        {"80390 SJMP below 0 wraps", ARCH_HOLLIN, 0x000000, {0x80, 0x80}, 0x000002, 0xFFFF82, false, false},
+        {"80390 SJMP below 0, in 32 bits",
+         ARCH_HOLLIN,
+         0x000000,
+         {0x80, 0x80},
+         0x000002,
+         0xFFFFFF82,
+         false,
+         false},
     };
     for (const ArithmeticCase &c : cases) {
         ResetGlobalState();
@@ -139,6 +153,11 @@ TEST(WalkArithmetic, NextLineAddressEndsAtTheLineMapEnd) {
     EXPECT_EQ(NextLineAddress(0x20), 0x40u); // no further line: the end of the map
     EXPECT_EQ(NextLineAddress(0x3F), 0x40u);
     EXPECT_EQ(NextLineAddress(0x50), 0x51u); // beyond the map already
+    // A full 64 KB map: past its last line the search gives its length, not address 0.
+    LineMap.resize(0x10000);
+    LineMap[0xFFF0].Line = 9;
+    EXPECT_EQ(NextLineAddress(0xFFF0), 0x10000u);
+    EXPECT_EQ(NextLineAddress(0xFFFF), 0x10000u);
     EXPECT_TRUE(IsLineStart(0x20));
     EXPECT_FALSE(IsLineStart(0x21));
     EXPECT_FALSE(IsLineStart(0x1000));

@@ -73,11 +73,9 @@ TEST_F(ImageFiles, CorruptFilesReportAndKeepWhatWasRead) {
         {"record cut short", good + ":10000100000102\n" + kEnd, corrupt},
         {"no end record", good, corrupt},
         {"field that is not hex", good + ":01000100G1AA\n" + kEnd, "'G1' is not a valid integer value"},
-        {"two records on one line", good + ":0100010055A9:0100010055A9\n" + kEnd, corrupt},
-        {"text after the checksum", good + ":0100010055A9ZZ\n" + kEnd, corrupt},
-        {"undefined record type 06", good + ":00000006FA\n" + kEnd, corrupt},
         {"extended address past 16 MB", good + ":020000040100F9\n:0100010055A9\n" + kEnd, corrupt},
-        {"line of 1 MB", good + ":" + std::string(1 << 20, '0') + "\n" + kEnd, corrupt},
+        {"line of 1 MB whose record fails its checksum",
+         good + ":FF" + std::string(1 << 20, '0') + "\n" + kEnd, corrupt},
     };
     for (const BadHexCase &c : cases) {
         SCOPED_TRACE(c.what);
@@ -103,6 +101,25 @@ TEST_F(ImageFiles, RecordsWithoutCodeArePassedOver) {
     ASSERT_TRUE(result.Ok) << result.Text;
     EXPECT_EQ(CodeMemory.size(), 0x100u);
     EXPECT_EQ(CodeMemory[1], 0x55);
+}
+
+// A record ends at its checksum: what follows it on the line is passed over, also a second record or
+// the rest of a very long line, and record types above 05 carry no code.
+TEST_F(ImageFiles, TextAfterTheChecksumAndUnknownRecordTypesArePassedOver) {
+    const std::string path =
+        Write("a.hex", ":0100010055A9ZZ\n:0100020066970100030077\n:00000006FA\n:0300000700AABB91\n"
+                       ":0000008080\n:00FFFFFF03 trailing words\n:0100040011EA\n:" +
+                           std::string(1 << 20, '0') + "\n" + kEnd);
+    const platform::ReadReport result = ReadHexImage(path, CodeMemory);
+    ASSERT_TRUE(result.Ok) << result.Text;
+    ASSERT_EQ(CodeMemory.size(), 0x100u);
+    EXPECT_EQ(CodeMemory[1], 0x55);
+    EXPECT_EQ(CodeMemory[2], 0x66);
+    EXPECT_EQ(CodeMemory[3], 0x00); // the second record on a line is text after the first one's checksum
+    EXPECT_EQ(CodeMemory[4], 0x11); // the reading went on past types 06, 07, 80 and FF
+    // An undefined type with a wrong checksum is still a damaged record.
+    CodeMemory.clear();
+    EXPECT_FALSE(ReadHexImage(Write("b.hex", std::string(":00000006FB\n") + kEnd), CodeMemory).Ok);
 }
 
 // Data at the last address of the code space is read; one byte beyond it is refused.
@@ -132,7 +149,7 @@ TEST_F(ImageFiles, RecordsComeInFileOrderWithTheirFullAddress) {
         records.push_back({address, std::vector<uint8_t>(data, data + count)});
     };
     const std::string body = ":02200000123498\n:020000040001F9\n:02FFFF00ABCD88\n";
-    const std::string path = Write("r.hex", body + ":020000021000EC\n:0100000077888\n" + kEnd);
+    const std::string path = Write("r.hex", body + ":020000021000EC\n:01000000778\n" + kEnd);
     EXPECT_FALSE(ReadHexRecords(path, collect).Ok);
     const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> expected = {{0x2000, {0x12, 0x34}},
                                                                              {0x1FFFF, {0xAB, 0xCD}}};

@@ -215,14 +215,24 @@ TEST_F(BankTest, BankFilesBeyondTheCodeSpace) {
     }
 }
 
-TEST_F(BankTest, ResetValueThatSelectsNoBankIsReported) {
+// A reset value of the bank-select register that no bank has selects nothing: no message, and the
+// bank the loading made current stays in use until the program writes a value a bank has.
+TEST_F(BankTest, ResetValueThatSelectsNoBankChangesNothing) {
     OpenBanked("ENABLE=TRUE\nREGISTER=0x90\nNUMBER=2\nBANK00=0x10\nBANK01=0x11\n");
-    EXPECT_EQ(Texts(), std::vector<std::string>{"The bank-select register 0x90 holds 0x00 after reset, which "
-                                                "selects no bank; bank 0 stays in use."});
+    EXPECT_EQ(Texts(), std::vector<std::string>{});
     EXPECT_EQ(CpuState.CurrentBank, 0);
     EXPECT_EQ(ProjectSettings.ProjectOpen, 1);
     ASSERT_EQ(CodeMemory.size(), 0x8100u);
     EXPECT_EQ(CodeMemory[0x8000], 0xB0);
+    SimReset(); // a reset shows nothing either
+    EXPECT_EQ(Texts(), std::vector<std::string>{});
+    SetP1(0x11);
+    CheckBankSwitch();
+    EXPECT_EQ(CpuState.CurrentBank, 1);
+    SetP1(0x42);
+    CheckBankSwitch();
+    EXPECT_EQ(CpuState.CurrentBank, 1);
+    EXPECT_EQ(CodeMemory[0x8000], 0xB1);
 }
 
 // Banks whose code tables would take more memory than the banks may have are refused with the banking

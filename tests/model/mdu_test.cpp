@@ -201,24 +201,49 @@ TEST_F(MduTest, RewritingMd0RestartsWithAnErrorUntilArconIsRead) {
 
 // An ARCON write while another operation runs starts a shift of its own: it delivers its own
 // result, not leftovers of an earlier shift.
-TEST_F(MduTest, ShiftStartedDuringAnOperationComputesItsOwnResult) {
-    // An earlier shift leaves its values behind.
-    Write(0, 0);
-    Write(1, 0);
-    Write(2, 0);
-    Write(3, 0x40);
-    Write(ARCON, 0x21); // right by 1
-    Repeat(10, MduTick);
-    ReadResult(3);
-    ASSERT_EQ(Md32(), 0x20000000u);
+// The counters are cleared only in states 0 and 1: a shift started by an ARCON write during a
+// division goes on with the division's count, and with the shift values an earlier shift left.
+TEST_F(MduTest, ShiftStartedDuringAnOperationContinuesItsCount) {
+    struct Case {
+        const char *name;
+        int ticksBeforeArcon; // clock periods of the division before the ARCON write
+        int ticksAfter;
+        uint32_t md32;
+        uint8_t state;
+        uint8_t sequence;
+    };
+    const Case cases[] = {
+        // The division has counted 2 when the shift starts; the earlier shift of 1 place completes at
+        // count 3, two clock periods later, with the result it computed then, and MD3's read ends it.
+        {"early", 1, 2, 0x20000000u, 9, 0},
+        // Past that count the shift never completes: the registers keep the operands and MD3's read
+        // does not end the operation.
+        {"late", 5, 20, 0x00000001u, 1, 7},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        // An earlier shift leaves its values behind: 1 place, result 0x20000000.
+        Write(0, 0);
+        Write(1, 0);
+        Write(2, 0);
+        Write(3, 0x40);
+        Write(ARCON, 0x21); // right by 1
+        Repeat(10, MduTick);
+        ReadResult(3);
+        ASSERT_EQ(Md32(), 0x20000000u);
+        ASSERT_EQ(MduSim.MduSequence, 0);
 
-    for (int i = 0; i < 6; ++i)
-        Write(i, static_cast<uint8_t>(i == 0 ? 0x01 : 0));
-    Repeat(3, MduTick);
-    Write(ARCON, 0x04); // left by 4, during the division
-    Repeat(20, MduTick);
-    EXPECT_EQ(Md32(), 0x00000010u);
-    EXPECT_EQ(CpuState.MduState, 9);
+        for (int i = 0; i < 6; ++i)
+            Write(i, static_cast<uint8_t>(i == 0 ? 0x01 : 0));
+        Repeat(c.ticksBeforeArcon, MduTick);
+        Write(ARCON, 0x04); // left by 4, during the division
+        Repeat(c.ticksAfter, MduTick);
+        EXPECT_EQ(Md32(), c.md32);
+        EXPECT_EQ(CpuState.MduState, c.state);
+        ReadResult(3);
+        EXPECT_EQ(MduSim.MduSequence, c.sequence);
+    }
 }
 
 TEST_F(MduTest, ResetIdlesTheMachineAndKeepsRegistersAndOverflow) {

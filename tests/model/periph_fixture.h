@@ -15,8 +15,6 @@ class PeriphFixture : public SimFixture {
         SimFixture::SetUp();
         for (CpuSfrType &sfr : CpuState.Sfr)
             sfr = CpuSfrType{};
-        for (uint8_t &pin : CpuState.PinLevels)
-            pin = 1;
     }
     static void EnablePeripheral(PeripheralIndex index) {
         CpuState.Peripherals[index].Enabled = 1;

@@ -2,6 +2,8 @@
 // interrupts a program sees over a run.
 #include "tests/model/periph_fixture.h"
 
+#include <algorithm>
+
 #include "app/model/BuiltinCore.h"
 #include "app/model/timer0sim.h"
 #include "app/model/timer1sim.h"
@@ -106,6 +108,24 @@ TEST_F(TimerTest, GatePinHoldsTheTimerWhileSet) {
         Repeat(24, Timer0Tick);
         EXPECT_EQ(Sfr(SfrAddrTL0), gate ? 0 : 2) << "GATE0 " << int(gate);
     }
+}
+
+// The gate inputs start at 0 and the counter and capture inputs at 1: a program that sets GATE counts
+// from the start, and no edge is counted that no pin made.
+TEST_F(TimerTest, GatedTimerCountsFromTheStart) {
+    const uint8_t start[PIN_LEVEL_COUNT] = {1, 1, 1, 0, 0, 1, 1, 1, 1, 1};
+    EXPECT_TRUE(std::equal(std::begin(start), std::end(start), std::begin(CpuState.PinLevels)));
+    Load({0x75, 0x89, 0x09, 0xD2, 0x8C, 0x80, 0xFE}); // MOV TMOD,#09; SETB TR0; SJMP $
+    EnablePeripheral(PI_TIMER0);
+    for (int i = 0; i < 200; ++i)
+        SimStep();
+    EXPECT_GT(Sfr(SfrAddrTL0) | Sfr(SfrAddrTH0) << 8, 0);
+    // Timer 1 with GATE, as a counter of T1: the pin never moved, nothing is counted.
+    Load({0x75, 0x89, 0xD0, 0xD2, 0x8E, 0x80, 0xFE}); // MOV TMOD,#D0; SETB TR1; SJMP $
+    EnablePeripheral(PI_TIMER1);
+    for (int i = 0; i < 200; ++i)
+        SimStep();
+    EXPECT_EQ(Sfr(SfrAddrTL1), 0);
 }
 
 TEST_F(TimerTest, Mode3SplitsTimer0AndTimer1KeepsCountingUnderTr1) {

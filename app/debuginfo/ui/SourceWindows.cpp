@@ -14,6 +14,7 @@
 #include "app/model/constants.h"
 #include "app/model/vars.h"
 #include "app/windows/EditorHooks.h"
+#include "platform/qt/mdi_border.h"
 
 TSourceForm *OpenSourceWindow(QMdiArea *area, int module, const std::function<void()> &closed) {
     if (SourceWinOpen && SourceForm != nullptr) {
@@ -33,7 +34,7 @@ TSourceForm *OpenSourceWindow(QMdiArea *area, int module, const std::function<vo
         if (closed) QTimer::singleShot(0, area, closed);
     });
     const QSize size = form->size();
-    QMdiSubWindow *window = area->addSubWindow(form);
+    QMdiSubWindow *window = area->addSubWindow(form, MdiBorderFlags(MdiMinimizeMaximizeHelp));
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->resize(size);
     ShowWithFormPlacement(window);

@@ -19,6 +19,7 @@
 #include "app/main/ui/FormPlacementKeeper.h"
 #include "app/model/constants.h"
 #include "app/model/vars.h"
+#include "platform/qt/mdi_border.h"
 
 TSymbolTreeForm *SymbolExplorer = nullptr;
 
@@ -208,7 +209,8 @@ TSymbolTreeForm *OpenSymbolExplorer(QMdiArea *area, const std::function<void()> 
         if (closed) QTimer::singleShot(0, area, closed);
     });
     const QSize size = form->size();
-    QMdiSubWindow *window = area->addSubWindow(form);
+    QMdiSubWindow *window =
+        area->addSubWindow(form, LegacySymbolMode ? MdiBorderFlags(MdiMinimizeHelp) : Qt::WindowFlags());
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->resize(size);
     ShowWithFormPlacement(window);

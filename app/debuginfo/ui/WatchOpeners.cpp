@@ -12,6 +12,7 @@
 #include "app/main/ui/FormPlacementKeeper.h"
 #include "app/model/constants.h"
 #include "app/model/vars.h"
+#include "platform/qt/mdi_border.h"
 
 std::string WatchDebugFileName(const std::string &projectFile) {
     if (projectFile.empty()) return "";
@@ -59,7 +60,8 @@ void OpenWatchForm(QMdiArea *area, const std::function<void()> &closed) {
     }
     form->setProperty(HelpContextProperty, WatchHelpContext);
     const QSize size = form->size();
-    QMdiSubWindow *window = area->addSubWindow(form);
+    QMdiSubWindow *window =
+        area->addSubWindow(form, LegacySymbolMode ? Qt::WindowFlags() : MdiBorderFlags(MdiMinimizeHelp));
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->resize(size);
     ShowWithFormPlacement(window);

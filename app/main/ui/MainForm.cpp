@@ -18,8 +18,10 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWhatsThis>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "app/debuginfo/ui/SourceWindows.h"
@@ -67,6 +69,7 @@
 #include "app/windows/ui/Uart0Term.h"
 #include "app/windows/ui/Uart1Term.h"
 #include "app/windows/ui/XramForm.h"
+#include "platform/qt/mdi_border.h"
 
 TMainForm *MainForm = nullptr;
 const QSize TMainForm::TraceWindowSize{280, 500};
@@ -89,6 +92,41 @@ class ToolBarDropWatcher : public QObject {
 
   private:
     std::function<void()> Dropped;
+};
+
+// The help button of a debug window's title bar enters context help; the click that follows opens the
+// help page of the window clicked, as F1 in it does.
+class ContextHelpFilter : public QObject {
+  public:
+    explicit ContextHelpFilter(QObject *parent) : QObject(parent) {}
+
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() != QEvent::WhatsThis && event->type() != QEvent::QueryWhatsThis) return false;
+        if (!watched->isWidgetType()) return false;
+        const std::optional<int> context = ContextOf(static_cast<QWidget *>(watched));
+        if (!context) return false;
+        event->accept();
+        // Context help ends first: it is still inside its own handling of the click.
+        if (event->type() == QEvent::WhatsThis)
+            QTimer::singleShot(0, this, [context = *context] {
+                QWhatsThis::leaveWhatsThisMode();
+                ShowHelpTopic(context);
+            });
+        return true;
+    }
+
+  private:
+    static std::optional<int> ContextOf(const QWidget *widget) {
+        for (; widget != nullptr; widget = widget->parentWidget()) {
+            QVariant context = widget->property(HelpContextProperty);
+            if (const auto *window = qobject_cast<const QMdiSubWindow *>(widget); window && window->widget())
+                context = window->widget()->property(HelpContextProperty);
+            if (context.isValid()) return context.toInt();
+            if (widget->isWindow()) break;
+        }
+        return std::nullopt;
+    }
 };
 
 struct ActionSpec {
@@ -262,6 +300,7 @@ void TMainForm::CreateActions() {
     auto *contextHelp = new QShortcut(Qt::Key_F1, this);
     contextHelp->setObjectName("ContextHelpShortcut");
     connect(contextHelp, &QShortcut::activated, this, [this] { ShowHelpTopic(FocusHelpContext()); });
+    qApp->installEventFilter(new ContextHelpFilter(this));
     HelpVersionItem = new QAction("&Software Updates", this);
     HelpVersionItem->setObjectName("HelpVersionItem");
     HelpVersionItem->setToolTip("Download from URL");
@@ -710,7 +749,7 @@ void TMainForm::OpenWindow(WindowKind kind) {
         auto *form = new TTraceForm;
         connect(form, &TTraceForm::closed, this,
                 [this] { QTimer::singleShot(0, this, [this] { ApplyControls(); }); });
-        QMdiSubWindow *window = MdiArea->addSubWindow(form);
+        QMdiSubWindow *window = MdiArea->addSubWindow(form, MdiBorderFlags(MdiMinimizeHelp));
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->resize(TraceWindowSize);
         ShowWithFormPlacement(window);
@@ -739,7 +778,7 @@ void TMainForm::OpenWindow(WindowKind kind) {
         connect(form, &TUartMemoForm::closed, this,
                 [this] { QTimer::singleShot(0, this, [this] { ApplyControls(); }); });
         const QSize size = form->size();
-        QMdiSubWindow *window = MdiArea->addSubWindow(form);
+        QMdiSubWindow *window = MdiArea->addSubWindow(form, MdiBorderFlags(MdiMinimizeMaximizeHelp));
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->resize(size);
         ShowWithFormPlacement(window);
@@ -755,7 +794,11 @@ void TMainForm::ShowRegisterWindow(RegWinId id) {
     connect(form, &QObject::destroyed, this, [this] {
         if (MainForm == this) QTimer::singleShot(0, this, [this] { ApplyControls(); });
     });
-    QMdiSubWindow *window = MdiArea->addSubWindow(form);
+    // The port, timer 0 and 1 and interrupt windows carry the system menu and help only; the others
+    // the usual buttons.
+    const bool helpOnly = (id >= RW_PORT0 && id <= RW_TIMER1) || id == RW_INT;
+    QMdiSubWindow *window =
+        MdiArea->addSubWindow(form, helpOnly ? MdiBorderFlags(MdiHelpOnly) : Qt::WindowFlags());
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->adjustSize(); // the form's own size, then the saved place
     ShowWithFormPlacement(window);
@@ -767,7 +810,7 @@ void TMainForm::ShowMemoryWindow(TMemoryForm *form, int helpContext, const char 
     connect(form, &TMemoryForm::closed, this,
             [this] { QTimer::singleShot(0, this, [this] { ApplyControls(); }); });
     const QSize size = form->size();
-    QMdiSubWindow *window = MdiArea->addSubWindow(form);
+    QMdiSubWindow *window = MdiArea->addSubWindow(form, MdiBorderFlags(MdiMinimizeHelp));
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->resize(size); // the form's own size, then the saved place
     ShowWithFormPlacement(window);

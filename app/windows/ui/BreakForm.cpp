@@ -10,6 +10,7 @@
 
 #include "app/windows/ui/BreakpointGroupBox.h"
 #include "app/windows/ui/ValueEditWidget.h"
+#include "platform/qt/mdi_border.h"
 
 TBreakForm::TBreakForm() {
     setObjectName("BreakForm");
@@ -98,7 +99,8 @@ void TBreakForm::closeEvent(QCloseEvent *event) {
 
 TBreakForm *ShowBreakForm(QMdiArea *mdi) {
     auto *form = new TBreakForm;
-    QMdiSubWindow *window = mdi->addSubWindow(form, Qt::SubWindow | Qt::MSWindowsFixedSizeDialogHint);
+    QMdiSubWindow *window =
+        mdi->addSubWindow(form, MdiBorderFlags(MdiMinimizeHelp) | Qt::MSWindowsFixedSizeDialogHint);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->adjustSize();
     window->move(mdi->viewport()->rect().center() - window->rect().center());

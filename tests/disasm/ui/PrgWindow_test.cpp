@@ -214,11 +214,11 @@ TEST_F(PrgWindowTest, MenuItemsFollowTheProjectAndTheTraceSwitch) {
     EXPECT_TRUE(window_->MenuItem(ClearAllSoftwareBreaksItem)->isEnabled());
     EXPECT_TRUE(window_->MenuItem(ToggleOpcodeBreakpoint)->isVisible());
 
-    // Over RS-232 a new window offers no opcode breakpoints.
+    // Over RS-232 a new window offers them too: the link is not asked.
     window_.reset();
     Open();
-    EXPECT_FALSE(window_->MenuItem(ToggleOpcodeBreakpoint)->isVisible());
-    EXPECT_FALSE(window_->MenuItem(ClearAllOpcodeBreaksItem)->isEnabled());
+    EXPECT_TRUE(window_->MenuItem(ToggleOpcodeBreakpoint)->isVisible());
+    EXPECT_TRUE(window_->MenuItem(ClearAllOpcodeBreaksItem)->isEnabled());
 }
 
 TEST_F(PrgWindowTest, OpcodeToggleTestsTheTargetOnlyWhenSetting) {

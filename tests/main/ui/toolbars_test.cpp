@@ -4,14 +4,18 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWhatsThis>
 #include <memory>
 
 #include "app/disasm/ui/TraceWin.h"
@@ -224,6 +228,81 @@ TEST_F(ToolBarsTest, F1OpensTheTopicOfWhatHasTheFocus) {
     // The menu item is Help Topics whatever has the focus.
     form->findChild<QAction *>("HelpTopicsItem")->trigger();
     EXPECT_EQ(shown.back(), "index.html");
+    EXPECT_TRUE(messages_.Messages().empty());
+}
+
+// Each debug window carries the title-bar buttons of its kind; the help button's click on the window
+// opens the window's topic.
+TEST_F(ToolBarsTest, DebugWindowsCarryTheirBorderIconsAndTheHelpButtonOpensTheirTopic) {
+    MainHooks.OpenDocument = nullptr;
+    auto form = NewMainWindow();
+    std::vector<std::string> shown;
+    MainHooks.OpenDocument = [&](const std::string &path) {
+        shown.push_back(std::filesystem::path(path).filename().string());
+        return true;
+    };
+    OpenProjectFile(scratch_.project());
+    ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
+    const auto frameOf = [&](QWidget *widget) {
+        return qobject_cast<QMdiSubWindow *>(widget->parentWidget());
+    };
+    const auto flagsOf = [&](ControlId id) -> Qt::WindowFlags {
+        if (!form->Action(id)->isEnabled()) return {};
+        form->Action(id)->trigger();
+        QMdiSubWindow *window = form->Mdi()->currentSubWindow();
+        return window ? window->windowFlags() : Qt::WindowFlags();
+    };
+    // System menu, minimise and help, no maximise.
+    for (ControlId id : {CTL_TRACE, CTL_RAM, CTL_SFR}) {
+        SCOPED_TRACE(int(id));
+        const Qt::WindowFlags flags = flagsOf(id);
+        ASSERT_TRUE(flags & Qt::WindowContextHelpButtonHint);
+        EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
+        EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+        EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+        EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    }
+    // The terminals add maximise.
+    const Qt::WindowFlags terminal = flagsOf(CTL_UART0_TERM);
+    if (terminal) {
+        EXPECT_TRUE(terminal & Qt::WindowContextHelpButtonHint);
+        EXPECT_TRUE(terminal & Qt::WindowMaximizeButtonHint);
+    }
+
+    ASSERT_NE(TraceForm, nullptr);
+    ASSERT_NE(frameOf(TraceForm), nullptr);
+    for (QWidget *clicked :
+         {static_cast<QWidget *>(TraceForm->Grid()), static_cast<QWidget *>(frameOf(TraceForm))}) {
+        shown.clear();
+        QHelpEvent help(QEvent::WhatsThis, QPoint(5, 5), clicked->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(clicked, &help);
+        EXPECT_TRUE(help.isAccepted());
+        ASSERT_TRUE(WaitFor([&] { return !shown.empty(); }));
+        EXPECT_EQ(shown.back(), "4800.html");
+    }
+    // The title bar's help button itself: context help, then a click in the window opens its topic.
+    QMdiSubWindow *frame = frameOf(TraceForm);
+    form->Mdi()->setActiveSubWindow(frame);
+    QStyleOptionTitleBar bar;
+    bar.initFrom(frame);
+    bar.titleBarFlags = frame->windowFlags();
+    bar.titleBarState = frame->windowState();
+    bar.text = frame->windowTitle();
+    bar.rect =
+        QRect(0, 0, frame->width(), frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, &bar, frame));
+    const QRect button = frame->style()->subControlRect(QStyle::CC_TitleBar, &bar,
+                                                        QStyle::SC_TitleBarContextHelpButton, frame);
+    ASSERT_TRUE(button.isValid());
+    // The frame acts on the button the mouse moved onto.
+    QTest::mouseMove(frame, QPoint(frame->width() / 2, frame->height() / 2));
+    QTest::mouseMove(frame, button.center());
+    QTest::mouseClick(frame, Qt::LeftButton, {}, button.center());
+    ASSERT_TRUE(QWhatsThis::inWhatsThisMode());
+    shown.clear();
+    QTest::mouseClick(TraceForm->Grid()->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
+    ASSERT_TRUE(WaitFor([&] { return !shown.empty(); }));
+    EXPECT_EQ(shown.back(), "4800.html");
+    EXPECT_FALSE(QWhatsThis::inWhatsThisMode());
     EXPECT_TRUE(messages_.Messages().empty());
 }
 

@@ -112,7 +112,7 @@ TEST_F(RegwinProgram, PinsClickedInTheWindowsAreWhatTheProgramReads) {
     actions += next + clickPins({1, 3, 4, 6});    // 0xFF
     for (int edge = 0; edge < 6; ++edge)          // T0 low, high, low, ...
         actions += next + " --click TTimer0Form.T0_pin";
-    actions += next;                                    // the gate input high, as it starts
+    actions += next + " --click TTimer0Form.GATE0_pin"; // the gate input high (it starts low)
     actions += next + " --click TTimer0Form.GATE0_pin"; // then low
     actions += " --step 1 --run-to " + Hex(done);
 
