@@ -310,6 +310,13 @@ TEST_F(LegacyWatch, GoldenFileLoadsAndIsWrittenBackIdentically) {
     ASSERT_TRUE(SaveWatchList(saved));
     EXPECT_EQ(FileContents(saved), bytes);
 
+    // Cut at every byte: the watches before the cut, never more.
+    for (std::size_t n = 1; n < bytes.size(); ++n) {
+        LegacyWatchLists cut;
+        ASSERT_TRUE(DecodeLegacyWatches(std::span(bytes.data(), n), cut));
+        EXPECT_LE(cut.WatchList.size(), 4u);
+    }
+
     // Row 9 is the watch s and the hidden element grid[1][0]: a double-click flips both.
     ASSERT_TRUE(ToggleLegacyRow(9));
     EXPECT_EQ(l.WatchList[3].Expanded, 1);

@@ -246,6 +246,16 @@ TEST_F(WatchList, GoldenFileLoadsAndIsWrittenBackIdentically) {
     EXPECT_EQ(WatchDebugRunUpdate(), std::vector<bool>(7, false));
     ASSERT_TRUE(SaveWatchDebugList(saved));
     EXPECT_EQ(FileContents(saved), bytes);
+
+    // Cut through the header, at and beside every record's end, and at bytes in between: whole records
+    // only, their subtrees repaired.
+    for (std::size_t n = 0; n < bytes.size(); ++n) {
+        const std::size_t inRecord = n < 6 ? 0 : (n - 6) % WatchRecordSize;
+        if (n > 8 && inRecord > 1 && inRecord < WatchRecordSize - 1 && n % 97 != 0) continue;
+        WatchDebugList.clear();
+        LoadWatchDebugList(WriteFile("cut.wch", std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + n)));
+        EXPECT_LE(WatchDebugList.size(), n < 6 ? 0 : (n - 6) / WatchRecordSize);
+    }
 }
 
 // Folding sets Expanded to 0 and keeps ChildCount; unfolding again makes the rows anew.

@@ -138,6 +138,11 @@ TEST_F(DebugWindowsTest, TheDefaultWindowShowsTheStoredValuesUntilTheNextCommand
     Open(ExplorerProject());
     form_->OpenWindow(WK_SYMBOL);
     ASSERT_TRUE(SymbolExplorer->SelectPath("EXPLORER/ticks"));
+    SymbolExplorer->AddSelectedToWatch(); // the watch window is closed: nothing is added
+    EXPECT_EQ(WatchDebugForm, nullptr);
+    EXPECT_TRUE(WatchDebugList.empty());
+    form_->OpenWindow(WK_WATCH);
+    ASSERT_TRUE(SymbolExplorer->SelectPath("EXPLORER/ticks"));
     SymbolExplorer->AddSelectedToWatch();
     ASSERT_NE(WatchDebugForm, nullptr);
     ASSERT_EQ(WatchDebugList.size(), 1u);
