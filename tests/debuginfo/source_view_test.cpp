@@ -182,6 +182,17 @@ TEST_F(SourceView, BankedCommonLineTakesTheBreakpointInEveryBank) {
     EXPECT_EQ(Marked(ComputeSourceLineMarks(1).Software), (std::vector<std::uint32_t>{31}));
     PcBreakpoint = {1, 0x82};
     EXPECT_TRUE(LineHasPcBreakpoint(1, 32));
+    // A banked line of two addresses: only the first address of the first bank holding it flips.
+    for (int b = 1; b < 3; ++b) {
+        BankTable.BankLineMaps[b][0x90] = {2, 40, 1};
+        BankTable.BankLineMaps[b][0x98] = {2, 40, 1};
+    }
+    ToggleLineSoftwareBreakpoint(2, 40);
+    EXPECT_EQ(BankTable.BankSoftwareBreakpoints[1][0x90], 1);
+    EXPECT_EQ(BankTable.BankSoftwareBreakpoints[1][0x98], 0);
+    EXPECT_EQ(BankTable.BankSoftwareBreakpoints[2][0x90], 0);
+    ToggleLineSoftwareBreakpoint(2, 40);
+    EXPECT_EQ(BankTable.BankSoftwareBreakpoints[1][0x90], 0);
 }
 
 TEST_F(SourceView, PcToggleClearsFromAnyAddressOfTheLineAndSetsAtTheLast) {
