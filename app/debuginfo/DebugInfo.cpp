@@ -8,8 +8,8 @@
 #include "app/model/vars.h"
 
 bool FindMainAddress(std::uint32_t &address) {
-    // A function in CODE wins over any other symbol named "main" (a variable "Main", say); of
-    // either kind the last one wins.
+    // A function in CODE wins over any other symbol named "main", so a variable "Main" declared after
+    // the function never becomes the run-to-main stop; of either kind the last one wins.
     int best = 0; // 0 none, 1 another symbol, 2 a function in CODE
     auto take = [&](std::uint32_t at, bool code) {
         const int rank = code ? 2 : 1;

@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "app/debuginfo/ByteCursor.h"
+#include "app/debuginfo/LegacyWatchFetch.h"
 #include "app/debuginfo/TextUtil.h"
+#include "app/debuginfo/WatchBoardFetch.h"
 #include "app/debuginfo/WatchMemory.h"
 #include "app/debuginfo/WatchText.h"
 #include "app/model/vars.h"
@@ -18,6 +20,8 @@ constexpr std::size_t MaxLegacyFileSize = std::size_t(64) << 20;
 // The legacy model's codes of an unknown type and of a function.
 constexpr std::uint8_t UnknownCode = 14;
 
+constexpr std::uint32_t NoDescriptor = 0xFFFFFFFF;
+
 bool Described(std::uint8_t code) {
     return code == T_POINTERS || code == T_ARRAYS || code == T_STRUCTURE;
 }
@@ -26,6 +30,17 @@ std::string Hex(std::uint32_t value, int digits) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%0*X", digits, value);
     return text;
+}
+
+// The byte that holds a bit, on every core: bit-addressable RAM below 0x80, the SFR above.
+std::uint32_t LegacyBitByte(std::uint32_t bit) {
+    return bit < 0x80 ? 0x20 + bit / 8 : bit & 0xF8;
+}
+
+bool LegacyReadBit(std::uint32_t bit) {
+    const std::uint32_t byte = LegacyBitByte(bit) & 0xFF;
+    const std::uint8_t value = byte >= 0x80 ? SfrAt(byte).Value : CpuState.Iram[byte].Value;
+    return (value >> (bit & 7)) & 1;
 }
 
 std::uint64_t Product(const std::vector<std::uint32_t> &d, std::size_t from) {
@@ -140,14 +155,20 @@ const char *const ScalarNames[] = {"bit",          "signed char",     "unsigned 
 
 class RowBuilder {
   public:
-    RowBuilder(LegacyWatchLists &l, char separator) : l_(l), separator_(separator) {}
+    RowBuilder(LegacyWatchLists &l, char separator, bool fetch = false)
+        : l_(l), separator_(separator), fetch_(fetch) {}
 
+    // Nodes not shown keep the row they were last shown in, which the file stores and a double-click
+    // on that row flips.
     std::vector<LegacyWatchRow> build() {
-        forgetRows();
         for (std::uint32_t w = 0; w < l_.WatchList.size(); ++w) {
             WatchSymbolType &watch = l_.WatchList[w];
             watch_ = w;
             inScope_ = LegacyWatchInScope(watch);
+            if (fetch_ && inScope_) {
+                const WatchedObjectRead read = WatchedObject(watch);
+                FetchLegacyObjectFromBoard(read.Address, read.Size);
+            }
             LegacyWatchRow row;
             row.Item = {LegacyItemKind::Watch, w, watch.Descriptor, 0};
             object(row, watch.Name, watch.Address, watch.Space, watch.TypeCode, watch.Descriptor,
@@ -158,6 +179,14 @@ class RowBuilder {
                 nested(watch.TypeCode, watch.Descriptor, watch.Address, watch.Space, "", 0);
         }
         return std::move(rows_);
+    }
+
+    // The value text of a watch as its row shows it.
+    std::string watchValue(std::uint32_t w) {
+        const WatchSymbolType &watch = l_.WatchList[w];
+        watch_ = w;
+        inScope_ = LegacyWatchInScope(watch);
+        return valueText(watch.Address, watch.Space, watch.TypeCode, watch.Descriptor, watch.DisplayFormat);
     }
 
   private:
@@ -172,23 +201,14 @@ class RowBuilder {
                (code == T_STRUCTURE && d < l_.WatchStructures.size());
     }
 
-    void forgetRows() {
-        for (WatchSymbolType &w : l_.WatchList)
-            w.Row = 0;
-        for (WatchPointerType &p : l_.WatchTypes)
-            p.Row = 0;
-        for (WatchArrayType &a : l_.WatchArrays)
-            std::fill(a.Rows.begin(), a.Rows.end(), 0);
-        for (WatchStructureType &s : l_.WatchStructures)
-            std::fill(s.Rows.begin(), s.Rows.end(), 0);
-    }
-
     std::string typeName(std::uint8_t code, std::uint32_t d, unsigned depth = 0) const {
         if (depth > MaxTypeDepth) return "...";
         if (code <= T_FLOAT) return ScalarNames[code];
         if (!valid(code, d)) return code == 15 || code == 11 ? "void" : "?";
         if (code == T_POINTERS) {
             const WatchPointerType &p = l_.WatchTypes[d];
+            // The readers give a target of no known type (void) the unknown code.
+            if (p.TargetCode > T_FLOAT && !valid(p.TargetCode, p.TargetDescriptor)) return "* void";
             return "* " + typeName(p.TargetCode, p.TargetDescriptor, depth + 1);
         }
         if (code == T_STRUCTURE) return l_.WatchStructures[d].TagName;
@@ -199,7 +219,8 @@ class RowBuilder {
         std::string text;
         for (std::size_t k = level; k < a.Dimensions.size(); ++k)
             text += "[" + std::to_string(a.Dimensions[k]) + "]";
-        std::uint32_t element = 0;
+        // Every element of an array has the same type: the first element's descriptor names it.
+        const std::uint32_t element = a.Descriptors.empty() ? NoDescriptor : a.Descriptors.front();
         return text + " " + typeName(a.ElementCode, element, depth + 1);
     }
 
@@ -216,6 +237,8 @@ class RowBuilder {
     std::string addressText(std::uint32_t a, std::uint8_t space) const {
         if (space == MS_CODE || space == MS_XDATA) return Hex(IsPc16Bit() ? a & 0xFFFF : a & 0xFFFFFF, 6);
         if (space == MS_HDATA) return Hex(a & 0xFFFFFF, 6);
+        if (space == MS_PDATA) return Hex(a, 4);
+        if (space == MS_BIT) return Hex(LegacyBitByte(a), 2) + "." + std::to_string(a & 7);
         if (space == MS_BDATA || space > MS_REGISTERS) return "";
         return WatchAddressText(a, space);
     }
@@ -235,7 +258,7 @@ class RowBuilder {
         switch (code) {
         case T_BIT:
             if (space == MS_REGISTERS) return "?";
-            return ReadWatchBit(a) ? "1" : "0";
+            return LegacyReadBit(a) ? "1" : "0";
         case T_SCHAR:
         case T_UCHAR:
             if (!ReadWatchBytes(a, space, 1, v)) return "?";
@@ -368,6 +391,7 @@ class RowBuilder {
 
     LegacyWatchLists &l_;
     char separator_;
+    bool fetch_;
     std::vector<LegacyWatchRow> rows_;
     std::uint32_t watch_ = 0;
     bool inScope_ = true;
@@ -451,8 +475,8 @@ class Decoder {
             p.Size = c_.u8();
             p.TargetCode = c_.u8();
             p.Space = c_.u8();
-            p.Expanded = c_.u8() != 0;
-            c_.le32(); // the writer's index means nothing here
+            p.Expanded = c_.u8();
+            p.TargetDescriptor = c_.le32(); // the writer's index; a described target gets its own below
             if (c_.truncated()) return false;
             d = std::uint32_t(l_.WatchTypes.size());
             l_.WatchTypes.push_back(p);
@@ -476,7 +500,7 @@ class Decoder {
             if (c_.truncated() || nodes > MaxArrayNodes || m != nodes || m > c_.remaining()) return false;
             a.ExpandedFlags.resize(m);
             for (std::uint8_t &f : a.ExpandedFlags)
-                f = c_.u8() != 0;
+                f = c_.u8();
             const std::uint32_t k = c_.le32();
             if (c_.truncated() || k != m || std::uint64_t(k) * 4 > c_.remaining()) return false;
             for (std::uint32_t i = 0; i < k; ++i)
@@ -503,7 +527,7 @@ class Decoder {
             if (c_.truncated() || m > c_.remaining()) return false;
             s.ExpandedFlags.resize(m);
             for (std::uint8_t &f : s.ExpandedFlags)
-                f = c_.u8() != 0;
+                f = c_.u8();
             const std::uint32_t k = c_.le32();
             if (c_.truncated() || k != m || std::uint64_t(k) * 4 > c_.remaining()) return false;
             for (std::uint32_t i = 0; i < k; ++i)
@@ -545,6 +569,8 @@ std::uint64_t ArrayNodeCount(const std::vector<std::uint32_t> &d) {
 
 std::uint64_t SubArrayNode(const std::vector<std::uint32_t> &d, unsigned level, std::uint64_t parentNode,
                            std::uint64_t i) {
+    // True pre-order (the same numbers up to three dimensions): a product of (dimension + 1) strides
+    // would make nodes of four or more dimensions share one flag and row.
     const std::uint64_t base = level == 1 ? 0 : parentNode + 1;
     return base + i * SubtreeSize(d, level);
 }
@@ -560,7 +586,7 @@ LegacyScope LocalScope(const LegacySymbolType &s, const DebugBlockType &function
 }
 
 bool LegacyWatchInScope(const WatchSymbolType &watch) {
-    return watch.Spare2 == 0 || (CpuState.Pc >= watch.Spare1 && CpuState.Pc < watch.Spare2);
+    return watch.ScopeEnd == 0 || (CpuState.Pc >= watch.ScopeStart && CpuState.Pc < watch.ScopeEnd);
 }
 
 void AddLegacyWatch(std::size_t module, const LegacySymbolType &symbol, bool local, LegacyScope scope) {
@@ -572,8 +598,8 @@ void AddLegacyWatch(std::size_t module, const LegacySymbolType &symbol, bool loc
     w.TypeCode = symbol.TypeCode;
     w.Local = local;
     if (scope.CodeEnd != 0) {
-        w.Spare1 = scope.CodeStart;
-        w.Spare2 = scope.CodeEnd + 1;
+        w.ScopeStart = scope.CodeStart;
+        w.ScopeEnd = scope.CodeEnd + 1;
     }
     if (Described(symbol.TypeCode)) {
         LegacyWatchLists copy = LegacyWatches;
@@ -588,8 +614,70 @@ void AddLegacyWatch(std::size_t module, const LegacySymbolType &symbol, bool loc
     LegacyWatches.WatchList.push_back(w);
 }
 
-std::vector<LegacyWatchRow> BuildLegacyWatchRows(char decimalSeparator) {
-    return RowBuilder(LegacyWatches, decimalSeparator).build();
+std::vector<LegacyWatchRow> BuildLegacyWatchRows(char decimalSeparator, bool fetchFromBoard) {
+    return RowBuilder(LegacyWatches, decimalSeparator, fetchFromBoard).build();
+}
+
+std::vector<LegacyWatchValue> LegacyWatchValues(char decimalSeparator) {
+    std::vector<LegacyWatchValue> values;
+    RowBuilder builder(LegacyWatches, decimalSeparator);
+    for (std::uint32_t w = 0; w < LegacyWatches.WatchList.size(); ++w) {
+        const WatchSymbolType &watch = LegacyWatches.WatchList[w];
+        if (watch.TypeCode <= T_FLOAT || watch.TypeCode == T_POINTERS)
+            values.push_back({watch.Row, builder.watchValue(w)});
+    }
+    return values;
+}
+
+namespace {
+
+// The element nodes of an array watch reached through its unfolded sub-array nodes.
+void MatchArrayElements(const WatchArrayType &a, unsigned level, std::uint64_t parentNode,
+                        std::uint64_t firstElement, std::uint32_t row, std::uint32_t watch,
+                        std::uint32_t descriptor, LegacyWatchItem &found) {
+    const std::size_t n = a.Dimensions.size();
+    const std::uint32_t count = a.Dimensions[level - 1];
+    const std::uint64_t elementsFrom = ArrayNodeCount(a.Dimensions) - Product(a.Dimensions, 0);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (level < n) {
+            const std::uint64_t node = SubArrayNode(a.Dimensions, level, parentNode, i);
+            if (node >= a.ExpandedFlags.size()) return;
+            if (a.ExpandedFlags[node])
+                MatchArrayElements(a, level + 1, node, (firstElement + i) * a.Dimensions[level], row, watch,
+                                   descriptor, found);
+            continue;
+        }
+        const std::uint64_t node = elementsFrom + firstElement + i;
+        if (node >= a.Rows.size()) return;
+        if (a.Rows[node] == row) found = {LegacyItemKind::ArrayNode, watch, descriptor, std::uint32_t(node)};
+    }
+}
+
+} // namespace
+
+LegacyWatchItem LegacyItemAtRow(std::uint32_t row) {
+    const LegacyWatchLists &l = LegacyWatches;
+    LegacyWatchItem found;
+    for (std::uint32_t w = 0; w < l.WatchList.size(); ++w) {
+        const WatchSymbolType &watch = l.WatchList[w];
+        const std::uint32_t d = watch.Descriptor;
+        if (watch.Row == row) {
+            found = {LegacyItemKind::Watch, w, d, 0};
+        } else if (watch.Expanded) {
+            if (watch.TypeCode == T_ARRAYS && d < l.WatchArrays.size() &&
+                !l.WatchArrays[d].Dimensions.empty()) {
+                MatchArrayElements(l.WatchArrays[d], 1, 0, 0, row, w, d, found);
+            } else if (watch.TypeCode == T_STRUCTURE && d < l.WatchStructures.size()) {
+                const WatchStructureType &s = l.WatchStructures[d];
+                for (std::uint32_t k = 0; k < s.Rows.size() && k < s.Elements.size(); ++k)
+                    if (s.Rows[k] == row) found = {LegacyItemKind::Member, w, d, k};
+            } else if (watch.TypeCode == T_POINTERS && d < l.WatchTypes.size() &&
+                       l.WatchTypes[d].Row == row) {
+                found = {LegacyItemKind::PointerTarget, w, d, 0};
+            }
+        }
+    }
+    return found;
 }
 
 bool ToggleLegacyRow(std::uint32_t row) {
@@ -597,7 +685,7 @@ bool ToggleLegacyRow(std::uint32_t row) {
     bool changed = false;
     LegacyWatchLists &l = LegacyWatches;
     for (WatchSymbolType &w : l.WatchList)
-        if (w.Row == row && Described(w.TypeCode)) {
+        if (w.Row == row) {
             w.Expanded = !w.Expanded;
             changed = true;
         }
@@ -733,9 +821,8 @@ bool DecodeLegacyWatches(std::span<const std::uint8_t> bytes, LegacyWatchLists &
         w.Spare1 = c.le32();
         w.Spare2 = c.le32();
         w.DisplayFormat = c.u8();
-        w.Expanded = c.u8() != 0;
+        w.Expanded = c.u8();
         w.Row = c.le32();
-        if (w.DisplayFormat > AS_BIN) w.DisplayFormat = AS_DEFAULT;
         decoder.resetCount();
         if (c.truncated() || (Described(w.TypeCode) && !decoder.descriptor(w.TypeCode, w.Descriptor, 0))) {
             l = std::move(before);

@@ -47,10 +47,22 @@ struct LegacyWatchRow {
 };
 
 // Rebuilds the rows (row 1 is the first), storing in every shown node the row it went to; nodes not
-// shown forget their row.
-std::vector<LegacyWatchRow> BuildLegacyWatchRows(char decimalSeparator = '.');
+// shown keep the row they had. With `fetchFromBoard`, a hardware project reads each watch in external
+// memory from the board just before it is shown.
+std::vector<LegacyWatchRow> BuildLegacyWatchRows(char decimalSeparator = '.', bool fetchFromBoard = false);
 
-// Double-click or "*": flips every node shown on the row; false when none is there.
+// The value texts of the scalar and pointer watches, each for the row it was shown in last.
+struct LegacyWatchValue {
+    std::uint32_t Row = 0;
+    std::string Text;
+};
+std::vector<LegacyWatchValue> LegacyWatchValues(char decimalSeparator = '.');
+
+// The item a click on the row remembers: a watch, or one level below an unfolded watch (the elements
+// of an array, the members of a structure, a pointer's target); deeper rows remember nothing.
+LegacyWatchItem LegacyItemAtRow(std::uint32_t row);
+
+// Double-click or "*": flips every node whose stored row is the row, hidden ones too; false when none is.
 bool ToggleLegacyRow(std::uint32_t row);
 // "Delete": the watches on the row; nested rows remove nothing.
 void DeleteLegacyRow(std::uint32_t row);

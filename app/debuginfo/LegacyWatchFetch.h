@@ -1,11 +1,20 @@
 #pragma once
 // The target reads a hardware project needs before the legacy watch window reads its values.
+#include <cstdint>
 #include <vector>
 
 #include "app/debuginfo/WatchMemory.h"
 
-// The objects of the legacy watch list to fetch: each watch in scope whose type has a size, whole
-// (arrays and structures with all their elements and members).
+// The objects of the legacy watch list the run-time refresh fetches: each watch in scope outside CODE,
+// HDATA and BIT, a pointer as 3 bytes and a type other than bit, char, int, long and float as 20.
 std::vector<WatchFetchObject> LegacyWatchFetchObjects();
 // Plans and runs the fetch of the legacy watch list.
 void FetchWatchMemory(WatchFetchLink &link);
+
+// The one external read a rebuild of the grid makes before it shows a watch in XDATA, PDATA or HDATA:
+// the whole object at its effective address. Size 0: nothing to read.
+struct WatchedObjectRead {
+    std::uint32_t Address = 0;
+    std::uint32_t Size = 0;
+};
+WatchedObjectRead WatchedObject(const WatchSymbolType &watch);

@@ -100,6 +100,7 @@ class LegacyOmfReader {
             std::uint8_t byte = c.u8();
             std::size_t address = offset + i++;
             if (address >= CodeMemory.size()) {
+                // Grown only: line items may have made the line map longer than the code.
                 std::size_t size = address / 256 * 256 + 256;
                 GrowTo(CodeMemory, size);
                 GrowTo(s_.BankedMarks, size);
@@ -274,8 +275,8 @@ class LegacyOmfReader {
                 break;
             }
             default:
-                // An entry of an unknown tag has an unknown length: the rest of the record cannot be read.
-                return;
+                entry = {LT_UNKNOWN, 0}; // an entry of an unknown tag is its tag byte alone
+                break;
             }
             if (c.truncated()) return;
             s_.LegacyTypes.push_back(entry);
@@ -293,6 +294,7 @@ platform::ReadReport Walk(const std::string &path, Mode mode) {
 }
 
 platform::ReadReport Finish(platform::ReadReport report) {
+    // Built and sorted even for a file that lacks a required record, so the symbols read stay usable.
     BuildPublicSymbols();
     SortLineRecords(LineRecords);
     State.LegacyTypes.clear();

@@ -175,6 +175,7 @@ class LegacyOmf2Reader {
         c.u8();
         for (; !c.atEnd() && address < CodeSpaceSize; ++address) {
             if (address >= CodeMemory.size()) {
+                // Grown only: line records may have made the line map longer than the code.
                 std::size_t size = address / 256 * 256 + 256;
                 GrowTo(CodeMemory, size);
                 GrowTo(LineMap, size);
@@ -406,6 +407,7 @@ platform::ReadReport ReadOmf2File(const std::string &path) {
         for (std::size_t i = firstRecord; i < LineRecords.size(); ++i)
             LineMap[LineRecords[i].Address] = {LineRecords[i].Module, LineRecords[i].Line, 1};
     }
+    // Built and sorted even for a file that lacks a required record, so the symbols read stay usable.
     BuildPublicSymbols();
     SortLineRecords(LineRecords);
     return report;

@@ -48,13 +48,15 @@ std::unordered_set<std::uint32_t> OwningStarts(const CodeLines &code, const Bool
     return starts;
 }
 
-void MarkLines(std::vector<std::uint8_t> &marks, const CommentsTableType &records, int module,
-               const std::unordered_set<std::uint32_t> &starts) {
-    if (starts.empty()) return;
-    for (const CommentsEntryType &r : records) {
-        if (r.Module != module || r.Line == 0 || starts.count(r.Address) == 0) continue;
-        if (marks.size() <= r.Line) marks.resize(std::size_t(r.Line) + 1, 0);
-        marks[r.Line] = 1;
+// Marks the line-map line of each address that belongs to the module.
+template <class Addresses>
+void MarkLines(std::vector<std::uint8_t> &marks, const SourceIndexTableType &lineMap, int module,
+               const Addresses &addresses) {
+    for (const std::uint32_t a : addresses) {
+        if (a >= lineMap.size() || lineMap[a].Module != module || lineMap[a].Line == 0) continue;
+        const std::uint32_t line = lineMap[a].Line;
+        if (marks.size() <= line) marks.resize(std::size_t(line) + 1, 0);
+        marks[line] = 1;
     }
 }
 
@@ -93,11 +95,9 @@ std::vector<CodeLines> AllCodeLines() {
 std::vector<std::uint32_t> LineAddresses(const CodeLines &code, int module, std::uint32_t line) {
     std::vector<std::uint32_t> addresses;
     if (line == 0) return addresses;
-    for (const CommentsEntryType &r : *code.Records)
-        if (r.Module == module && r.Line == line && r.Address < code.LineMap->size())
-            addresses.push_back(r.Address);
-    std::sort(addresses.begin(), addresses.end());
-    addresses.erase(std::unique(addresses.begin(), addresses.end()), addresses.end());
+    const SourceIndexTableType &lineMap = *code.LineMap;
+    for (std::uint32_t a = 0; a < lineMap.size(); ++a)
+        if (lineMap[a].Module == module && lineMap[a].Line == line) addresses.push_back(a);
     return addresses;
 }
 
@@ -122,12 +122,7 @@ bool OwningLineStart(const CodeLines &code, std::uint32_t address, std::uint32_t
 SourceLocation LineAt(const CodeLines &code, std::uint32_t lineStart) {
     const SourceIndexTableType &lineMap = *code.LineMap;
     if (lineStart >= lineMap.size() || lineMap[lineStart].LineStart == 0) return {};
-    const int module = lineMap[lineStart].Module;
-    std::uint32_t line = 0;
-    for (const CommentsEntryType &r : *code.Records)
-        if (r.Address == lineStart && r.Module == module) line = std::max(line, r.Line);
-    if (line == 0) line = lineMap[lineStart].Line;
-    return {module, line};
+    return {lineMap[lineStart].Module, lineMap[lineStart].Line};
 }
 
 SourceLocation PcSourceLine(std::uint32_t pc) {
@@ -140,12 +135,12 @@ SourceLocation PcSourceLine(std::uint32_t pc) {
 SourceLineMarks ComputeSourceLineMarks(int module) {
     SourceLineMarks marks;
     for (const CodeLines &code : AllCodeLines()) {
-        MarkLines(marks.Software, *code.Records, module, OwningStarts(code, *code.Software));
-        if (PcBreakpoint.Enabled == 1 && PcBreakpoint.Address < code.LineMap->size())
-            MarkLines(marks.Pc, *code.Records, module, {PcBreakpoint.Address});
+        MarkLines(marks.Software, *code.LineMap, module, OwningStarts(code, *code.Software));
+        if (PcBreakpoint.Enabled == 1)
+            MarkLines(marks.Pc, *code.LineMap, module, std::vector<std::uint32_t>{PcBreakpoint.Address});
     }
     const CodeLines flat = FlatCodeLines();
-    MarkLines(marks.Opcode, *flat.Records, module, OwningStarts(flat, OpcodeBreakpoints));
+    MarkLines(marks.Opcode, *flat.LineMap, module, OwningStarts(flat, OpcodeBreakpoints));
     return marks;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// Source lines of code addresses and code addresses of source lines. Every line record counts: a
-// function's opening line and its first statement share an address, and both take a breakpoint
-// and show its circle. Lines are 1-based; modules index ModuleTable.
+// Source lines of code addresses and code addresses of source lines, by the line map: where a
+// function's opening line and its first statement share an address, the entry the map kept (the
+// later record) is the line of that address. Lines are 1-based; modules index ModuleTable.
 //
 // SDCC programs carry each function's code range. Where they do, a line is looked up only inside
 // the function holding the address, so code without line records (library and start-up code)
@@ -46,15 +46,14 @@ CodeLines BankCodeLines(std::size_t bank);
 // The flat tables without banking, every bank's with it.
 std::vector<CodeLines> AllCodeLines();
 
-// The addresses of a line, ascending, each once; addresses past the line map are left out.
+// The addresses whose line-map entry has this module and line (line start or not), ascending.
 std::vector<std::uint32_t> LineAddresses(const CodeLines &code, int module, std::uint32_t line);
 
 // The line start that `address` belongs to: itself when it starts a line, else the nearest lower
 // line start, not below the start of the function holding it (SDCC). False when there is none.
 bool OwningLineStart(const CodeLines &code, std::uint32_t address, std::uint32_t &start);
 
-// The line of a line start: of the records at it, the highest line (the statement rather than the
-// function's opening line that shares its address).
+// The line-map line of a line start; none without a line start.
 SourceLocation LineAt(const CodeLines &code, std::uint32_t lineStart);
 
 // Where the PC is in the source: the line of its owning line start; none past the line map.
@@ -70,8 +69,8 @@ struct SourceLineMarks {
         return line < kind.size() && kind[line] != 0;
     }
 };
-// Software and opcode breakpoints mark every line of their owning line start; the enabled PC
-// breakpoint marks the lines of records at exactly its address.
+// Software and opcode breakpoints mark the line of their owning line start; the enabled PC
+// breakpoint marks the line-map line at exactly its address.
 SourceLineMarks ComputeSourceLineMarks(int module);
 
 bool LineHasSoftwareBreakpoint(int module, std::uint32_t line);

@@ -117,6 +117,7 @@ std::string ModuleSourcePath(int module) {
     if (module < 0 || std::size_t(module) >= ModuleTable.size()) return {};
     const std::string &stored = ModuleTable[module].SourceFile;
     if (stored.empty()) return {};
+    // Resolved on this machine: a path written on another (a Windows path, say) would name no file.
     const std::string found = FindSourceFile(stored, ProjectFolder(), ProjectFolder());
     return found.empty() ? stored : found;
 }
@@ -133,6 +134,7 @@ std::vector<SourceMenuEntry> SourceMenuEntries() {
 }
 
 const std::vector<std::string> &SourceKeywords() {
+    // "sfr" stands beside the list's "srf", which no program spells, so SFR declarations are bold.
     static const std::vector<std::string> words = {
         "_at_", "alien", "bdata", "bit", "code", "compact", "data", "idata", "interrupt", "large", "pdata",
         "_priority_", "reentrant", "sbit", "srf", "sfr", "sfr16", "small", "_task_", "using", "xdata", "auto",

@@ -18,22 +18,29 @@ bool Flagged(const BooleanTableType &table, std::uint32_t address) {
 
 } // namespace
 
-bool ShouldWarnMissingSource(int module) {
-    std::vector<int> &warned = SourceViewState.WarnedModules;
-    if (std::find(warned.begin(), warned.end(), module) != warned.end()) return false;
-    warned.push_back(module);
-    return true;
-}
-
 bool ActiveLineShown() {
+    // A line of another module is not marked in the file on show (after a highlight elsewhere).
     return ActiveLine != 0 && SourceViewState.PcModule >= 0 && SourceViewState.PcModule == ShownModule;
 }
 
-SourceLocation UpdateActiveLine(std::uint32_t pc) {
-    const SourceLocation at = PcSourceLine(pc);
-    SourceViewState.PcModule = at.Valid() ? at.Module : -1;
-    ActiveLine = at.Valid() ? at.Line : 0;
-    return at;
+bool ShowSourceLine(std::uint32_t address, const std::function<bool(int)> &showFile) {
+    const SourceLocation at = LineOfLineStart(address);
+    if (!at.Valid()) return false;
+    const bool shown = at.Module == ShownModule || showFile(at.Module);
+    ShownModule = at.Module;
+    return shown;
+}
+
+bool UpdateActiveLine(std::uint32_t pc, const std::function<bool(int)> &showFile) {
+    if (pc >= LineMap.size()) return false;
+    std::uint32_t address = pc;
+    if (!ShowSourceLine(pc, showFile)) {
+        if (!OwningLineStart(FlatCodeLines(), pc == 0 ? 0 : pc - 1, address)) return false;
+        if (!ShowSourceLine(address, showFile)) return false;
+    }
+    ActiveLine = LineMap[address].Line;
+    SourceViewState.PcModule = LineMap[address].Module;
+    return true;
 }
 
 SourceLocation LineOfLineStart(std::uint32_t address) {
@@ -53,12 +60,13 @@ std::vector<LineBack> LineBackgrounds(std::uint32_t lineCount) {
     std::vector<Decider> deciders(backs.size());
     const std::vector<CodeLines> all = AllCodeLines();
     for (std::size_t bank = 0; bank < all.size(); ++bank) {
-        for (const CommentsEntryType &r : *all[bank].Records) {
-            if (r.Module != ShownModule || r.Line == 0 || r.Line > lineCount) continue;
-            if (r.Address >= all[bank].LineMap->size()) continue;
-            Decider &d = deciders[r.Line];
-            if (d.Set && (d.Bank > bank || (d.Bank == bank && d.Address > r.Address))) continue;
-            d = {true, bank, r.Address, Flagged(*all[bank].Executed, r.Address)};
+        const SourceIndexTableType &lineMap = *all[bank].LineMap;
+        for (std::uint32_t a = 0; a < lineMap.size(); ++a) {
+            const SourceIndexEntryType &entry = lineMap[a];
+            if (entry.LineStart == 0 || entry.Module != ShownModule || entry.Line == 0 ||
+                entry.Line > lineCount)
+                continue;
+            deciders[entry.Line] = {true, bank, a, Flagged(*all[bank].Executed, a)};
         }
     }
     const bool active = ActiveLineShown();
@@ -107,6 +115,8 @@ const char *LineBackName(LineBack back) {
 }
 
 int ScrollFirstRow(int first, int rows, std::uint32_t line) {
+    // Counted in rows from 0 throughout: comparing the 1-based line with 0-based rows would leave a
+    // line just below the view unscrolled and put the line one row off the middle.
     if (line == 0) return first;
     const long row = long(line) - 1;
     const int view = std::max(rows - 1, 0);
@@ -115,25 +125,26 @@ int ScrollFirstRow(int first, int rows, std::uint32_t line) {
 }
 
 bool ToggleLineSoftwareBreakpoint(int module, std::uint32_t line) {
-    struct Place {
-        BooleanTableType *Table;
-        std::uint32_t Address;
-    };
-    std::vector<Place> places;
-    for (const CodeLines &code : AllCodeLines())
-        for (std::uint32_t a : LineAddresses(code, module, line))
-            places.push_back({code.Software, a});
-    if (places.empty()) return false;
-    const bool on = std::none_of(places.begin(), places.end(),
-                                 [](const Place &p) { return Flagged(*p.Table, p.Address); });
-    const bool banked = ProjectSettings.Banking != 0;
-    for (const Place &p : places) {
-        SetCodeBreakpointFlag(*p.Table, p.Address, on);
-        if (!banked || !Flagged(BankTable.AllBanksFlags, p.Address)) continue;
-        for (BooleanTableType &table : BankTable.BankSoftwareBreakpoints)
-            SetCodeBreakpointFlag(table, p.Address, on);
+    if (ProjectSettings.Banking == 0) {
+        const CodeLines flat = FlatCodeLines();
+        const std::vector<std::uint32_t> addresses = LineAddresses(flat, module, line);
+        for (const std::uint32_t a : addresses)
+            SetCodeBreakpointFlag(*flat.Software, a, !Flagged(*flat.Software, a));
+        return !addresses.empty();
     }
-    return true;
+    // Banked: the first address of the line, banks in order, in that bank; a common one in every bank.
+    for (const CodeLines &code : AllCodeLines()) {
+        const std::vector<std::uint32_t> addresses = LineAddresses(code, module, line);
+        if (addresses.empty()) continue;
+        const std::uint32_t a = addresses.front();
+        const bool on = !Flagged(*code.Software, a);
+        SetCodeBreakpointFlag(*code.Software, a, on);
+        if (Flagged(BankTable.AllBanksFlags, a))
+            for (BooleanTableType &table : BankTable.BankSoftwareBreakpoints)
+                SetCodeBreakpointFlag(table, a, on);
+        return true;
+    }
+    return false;
 }
 
 bool ToggleLinePcBreakpoint(int module, std::uint32_t line) {
@@ -143,6 +154,8 @@ bool ToggleLinePcBreakpoint(int module, std::uint32_t line) {
         addresses.insert(addresses.end(), more.begin(), more.end());
     }
     if (addresses.empty()) return false;
+    // One change and one message to the board: toggled address by address, a line of several
+    // addresses would move the breakpoint along it and could never clear it.
     const bool atLine = PcBreakpoint.Enabled == 1 && std::find(addresses.begin(), addresses.end(),
                                                                PcBreakpoint.Address) != addresses.end();
     if (atLine) {

@@ -3,17 +3,17 @@
 // line and the highlighted line, the line backgrounds, the scroll rule, the breakpoint toggles of
 // a line and the states of its popup menu.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/debuginfo/SourceLines.h"
 
 struct SourceViewStateType {
-    int ShownModule = -1;            // the module on show (its source or a placeholder); -1 none
+    int ShownModule = -1;            // the module on show; -1 none
     int PcModule = -1;               // the module of the PC's line; -1 when the PC is on no line
     std::uint32_t ActiveLine = 0;    // the PC's line, 0 none
     std::uint32_t HighlightLine = 0; // the highlighted line, 0 none
-    std::vector<int> WarnedModules;  // modules whose missing source was reported
 };
 extern SourceViewStateType SourceViewState;
 inline int &ShownModule = SourceViewState.ShownModule;
@@ -27,15 +27,17 @@ inline constexpr std::uint32_t NotExecutedLineColor = 0xFFFFFF;
 inline constexpr std::uint32_t HighlightLineColor = 0x00FFFF;
 inline constexpr std::uint32_t HighlightActiveLineColor = 0x00F0F0;
 
-// "File <name> not found." for a module's missing source: true the first time for each module.
-bool ShouldWarnMissingSource(int module);
-
 // The arrow and the grey line belong to the PC's module only.
 bool ActiveLineShown();
 
-// RunUpdate's rule: the PC's line becomes the active line (none when the PC is on no line).
-// Returns the PC's line; the window shows its module.
-SourceLocation UpdateActiveLine(std::uint32_t pc);
+// ShowSourceLine: for an address that starts a line, shows its module's file through `showFile`
+// when that module is not on show (the result is then showFile's), and makes the module ShownModule
+// either way. False without a line start.
+bool ShowSourceLine(std::uint32_t address, const std::function<bool(int)> &showFile);
+
+// RunUpdate's rule: the line of the PC, or of the nearest line start below it, becomes the active line
+// once ShowSourceLine succeeds for it; true then. Otherwise ActiveLine stays as it was.
+bool UpdateActiveLine(std::uint32_t pc, const std::function<bool(int)> &showFile);
 
 // The line an address starts (ShowSourceLine, SetHighlightLine): none without a line start.
 SourceLocation LineOfLineStart(std::uint32_t address);
@@ -51,9 +53,9 @@ const char *LineBackName(LineBack back);    // "active", "executed", ...; "" for
 // (rows from 0): unchanged when it is in view, else the line half a view from the top.
 int ScrollFirstRow(int first, int rows, std::uint32_t line);
 
-// The toggles of a line of a module. The software toggle clears every address of the line when
-// any is set, else sets all; with banking in every bank holding the line, a common address in
-// every bank. True when the line has code.
+// The toggles of a line of a module. The software toggle inverts every address of the line; with
+// banking only the first address of the first bank holding the line, a common one in every bank.
+// True when the line has code.
 bool ToggleLineSoftwareBreakpoint(int module, std::uint32_t line);
 // The PC toggle disables the breakpoint when it is at any address of the line, else enables it at
 // the last one. True when it changed (the hardware breakpoints go to the target once).

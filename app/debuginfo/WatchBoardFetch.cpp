@@ -8,19 +8,21 @@ namespace {
 
 const GlobalResetEntry Reset{[] { WatchBoardFetch = {}; }, GlobalResetKind::Program};
 
-bool FetchFromBoard(void (*read)()) {
-    if (ProjectSettings.TargetType != 1 || read == nullptr) return false;
-    if (WatchBoardFetch.CommandRunning != nullptr && WatchBoardFetch.CommandRunning()) return false;
-    read();
-    return true;
+bool BoardFree(bool installed) {
+    if (ProjectSettings.TargetType != 1 || !installed) return false;
+    return WatchBoardFetch.CommandRunning == nullptr || !WatchBoardFetch.CommandRunning();
 }
 
 } // namespace
 
 bool FetchWatchDebugFromBoard() {
-    return FetchFromBoard(WatchBoardFetch.Debug);
+    if (!BoardFree(WatchBoardFetch.Debug != nullptr)) return false;
+    WatchBoardFetch.Debug();
+    return true;
 }
 
-bool FetchLegacyWatchFromBoard() {
-    return FetchFromBoard(WatchBoardFetch.Legacy);
+bool FetchLegacyObjectFromBoard(std::uint32_t address, std::uint32_t count) {
+    if (count == 0 || !BoardFree(WatchBoardFetch.Legacy != nullptr)) return false;
+    WatchBoardFetch.Legacy(address, count);
+    return true;
 }

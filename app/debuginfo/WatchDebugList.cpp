@@ -48,6 +48,11 @@ WatchType Child(const WatchType &parent, std::uint32_t token, std::string name, 
     return c;
 }
 
+// The rows an unfolding inserted; the count is used as 16 bits.
+std::uint32_t ChildRows(const WatchType &row) {
+    return row.ChildCount & 0xFFFF;
+}
+
 void PutLe(std::vector<std::uint8_t> &b, std::size_t at, std::uint32_t v, unsigned n) {
     for (unsigned i = 0; i < n; ++i)
         b[at + i] = std::uint8_t(v >> (8 * i));
@@ -71,27 +76,30 @@ std::string GetShort(std::span<const std::uint8_t> b, std::size_t at) {
 }
 
 // The children of the expansion below `at` (its token in the next row), each with its own subtree;
-// returns the index after them. Rows that break the shape are removed from `rows`.
+// returns the index after them. A folded row keeps the count of its last unfolding. Rows that break
+// the shape are removed from `rows`.
 std::size_t RepairSubtree(std::vector<WatchType> &rows, std::size_t at, unsigned depth,
                           std::set<std::uint32_t> &used) {
     WatchType &row = rows[at];
     row.Expandable = Expandable(row.TypeCode, row.TypeIndex);
     std::size_t next = at + 1;
+    if (!row.Expanded) return next;
     const std::uint32_t token = next < rows.size() ? rows[next].Parent : 0;
-    const bool unfolded =
-        row.Expanded && row.Expandable && token != 0 && depth < MaxNesting && !used.count(token);
-    if (!unfolded) {
-        row.Expanded = 0;
-        row.ChildCount = 0;
+    if (token == 0 || used.count(token) || !row.Expandable || depth >= MaxNesting) {
+        // No child follows: only an array or structure without elements unfolds to nothing; any other
+        // row marked unfolded is shown folded, so folding it cannot take rows that are not its own.
+        if (!row.Expandable || ChildRows(row) != 0 || row.TypeCode == T_POINTERS) row.Expanded = 0;
         return next;
     }
     used.insert(token);
     std::uint32_t count = 0;
-    while (next < rows.size() && rows[next].Parent == token) {
+    // An unfolding makes at most 65535 rows; any more of the token are dropped as orphans.
+    while (count < 0xFFFF && next < rows.size() && rows[next].Parent == token) {
         next = RepairSubtree(rows, next, depth + 1, used);
         ++count;
     }
-    rows[at].ChildCount = count;
+    // The count the file gives must be the rows that follow, or folding would leave some behind.
+    if (ChildRows(rows[at]) != count) rows[at].ChildCount = count;
     return next;
 }
 
@@ -147,12 +155,14 @@ std::uint32_t NewWatchToken() {
     return token;
 }
 
-void DeleteChildRows(std::uint32_t token, std::size_t start) {
-    if (token == 0) return;
-    while (start < WatchDebugList.size() && WatchDebugList[start].Parent == token) {
+void DeleteChildRows(std::uint32_t token, std::uint32_t count, std::size_t start) {
+    // Only rows carrying the token go, so a count larger than the list holds removes no stranger.
+    for (std::uint32_t removed = 0; removed < count && token != 0 && start < WatchDebugList.size() &&
+                                    WatchDebugList[start].Parent == token;
+         ++removed) {
         const WatchType &row = WatchDebugList[start];
         if (row.Expanded && start + 1 < WatchDebugList.size())
-            DeleteChildRows(WatchDebugList[start + 1].Parent, start + 1);
+            DeleteChildRows(WatchDebugList[start + 1].Parent, ChildRows(row), start + 1);
         WatchDebugList.erase(WatchDebugList.begin() + std::ptrdiff_t(start));
     }
 }
@@ -162,10 +172,9 @@ bool ToggleWatchExpansion(std::size_t index) {
     WatchType &row = WatchDebugList[index];
     if (!Expandable(row.TypeCode, row.TypeIndex)) return false;
     if (row.Expanded) {
-        if (index + 1 < WatchDebugList.size() && WatchDebugList[index + 1].Parent != 0)
-            DeleteChildRows(WatchDebugList[index + 1].Parent, index + 1);
+        if (index + 1 < WatchDebugList.size())
+            DeleteChildRows(WatchDebugList[index + 1].Parent, ChildRows(row), index + 1);
         WatchDebugList[index].Expanded = 0;
-        WatchDebugList[index].ChildCount = 0;
         return true;
     }
     const WatchType parent = row;
@@ -240,7 +249,7 @@ std::vector<bool> WatchDebugRunUpdate() {
             ReadWatchValue(row);
             changed[i] = !(row.Value == before);
         }
-        if (!row.Expanded || i + 1 >= WatchDebugList.size()) continue;
+        if (!row.Expanded || ChildRows(row) == 0 || i + 1 >= WatchDebugList.size()) continue;
         const std::uint32_t token = WatchDebugList[i + 1].Parent;
         if (token == 0) continue;
         // The children in order (their own subtrees skipped), moved to the parent's current place.
@@ -327,11 +336,11 @@ WatchType DecodeWatchRecord(std::span<const std::uint8_t> b) {
     row.Module = GetLe(b, 288, 4);
     row.Scope = GetLe(b, 292, 4);
     row.Depth = b[296];
-    row.DisplayFormat = b[297] <= AS_BIN ? b[297] : std::uint8_t(AS_DEFAULT);
+    row.DisplayFormat = b[297];
     row.Parent = GetLe(b, 300, 4);
     row.ChildCount = GetLe(b, 304, 4);
     row.Expandable = b[308];
-    row.Expanded = b[309] != 0;
+    row.Expanded = b[309];
     row.ScopePath = GetShort(b, 310);
     return row;
 }

@@ -23,8 +23,8 @@ void AddWatchDebugSymbol(const DebugSymbolType &symbol, bool global);
 // row does not unfold.
 bool ToggleWatchExpansion(std::size_t index);
 
-// Removes the rows from `start` on that carry `token`, with their own children; no other row.
-void DeleteChildRows(std::uint32_t token, std::size_t start);
+// Removes `count` rows from `start` on that carry `token`, with their own children; no other row.
+void DeleteChildRows(std::uint32_t token, std::uint32_t count, std::size_t start);
 
 // "Delete": a row the user added, with its children; child rows are not removed alone.
 void DeleteWatchRow(std::size_t index);

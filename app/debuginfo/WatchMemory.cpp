@@ -83,6 +83,8 @@ WatchLocation EffectiveLocation(std::uint32_t a, std::uint8_t space) {
         return {WatchMemory::External, (a + frame + ReentrantStackInfo.XdataBase) & 0xFFFFFF};
     case MS_PDATA_STACK:
         if (!FramePointer(ReentrantStackInfo.PbpAddress, false, frame)) return {};
+        // Within the page, as MOVX @Ri addresses it: a frame reaching past the page's end does not
+        // carry into the next page.
         return {WatchMemory::External, std::uint32_t(Page()) << 8 | ((a + frame) & 0xFF)};
     case MS_IDATA_STACK:
         if (!FramePointer(ReentrantStackInfo.IbpAddress, false, frame)) return {};
@@ -208,29 +210,34 @@ bool ReadPointerValue(std::uint32_t address, std::uint8_t space, std::uint8_t si
 }
 
 void ReadWatchValue(WatchType &row) {
-    std::uint32_t v = 0;
+    // A space with nothing to read (BIT for a byte, or a stack whose frame pointer is unknown) reads 0.
+    auto read = [&](unsigned count) {
+        std::uint32_t v = 0;
+        return ReadWatchBytes(row.Address, row.Space, count, v) ? v : 0;
+    };
     switch (row.TypeCode) {
     case T_BIT:
         row.Value = {WV_BOOLEAN, ReadWatchBit(row.Address) ? 0xFFFFu : 0u};
         return;
     case T_SCHAR:
     case T_UCHAR:
-        row.Value = ReadWatchBytes(row.Address, row.Space, 1, v) ? WatchValue{WV_BYTE, v} : WatchValue{};
+        row.Value = {WV_BYTE, read(1)};
         return;
     case T_SINT:
     case T_UINT:
-        row.Value = ReadWatchBytes(row.Address, row.Space, 2, v) ? WatchValue{WV_WORD, v} : WatchValue{};
+        row.Value = {WV_WORD, read(2)};
         return;
     case T_SLONG:
     case T_ULONG:
     case T_FLOAT:
     case T_VOID:
-        row.Value = ReadWatchBytes(row.Address, row.Space, 4, v) ? WatchValue{WV_LONG, v} : WatchValue{};
+        row.Value = {WV_LONG, read(4)};
         return;
     case T_POINTERS: {
         const DebugPointerType *p = DebugPointerOf(row.TypeIndex);
-        row.Value =
-            p && ReadPointerValue(row.Address, row.Space, p->Size, v) ? WatchValue{WV_LONG, v} : WatchValue{};
+        std::uint32_t v = 0;
+        if (p && !ReadPointerValue(row.Address, row.Space, p->Size, v)) v = 0;
+        row.Value = p ? WatchValue{WV_LONG, v} : WatchValue{};
         return;
     }
     default:
@@ -280,7 +287,8 @@ std::uint8_t PointerTargetSpace(std::uint32_t v, std::uint8_t pointerSpace) {
     case FT_OMF2:
         return t == 0x00 ? MS_DATA : t >= 0x01 && t <= 0x7F ? MS_HDATA : MS_CODE;
     case FT_CDB:
-        // SDCC reaches tag 0x40 through @R0/@R1, which address internal RAM, never the SFRs.
+        // SDCC reaches tag 0x40 through @R0/@R1, which address internal RAM, never the SFRs. Its tag
+        // 0x60 marks paged external memory: read as CODE, such a pointer would show program bytes.
         return t == 0x00 ? MS_XDATA : t == 0x40 ? MS_IDATA : t == 0x60 ? MS_PDATA : MS_CODE;
     default:
         return MS_CODE;
@@ -305,8 +313,12 @@ std::string WatchAddressText(std::uint32_t a, std::uint8_t space) {
         return Hex(BitByteAddress(a), 2) + "." + std::to_string(a & 7);
     case MS_XDATA_STACK:
         return at.Memory == WatchMemory::None ? "?" : Hex(at.Address, Wide() ? 6 : 4);
-    case MS_IDATA_STACK:
-        return at.Memory == WatchMemory::None ? "?" : Hex(at.Address, 2);
+    case MS_IDATA_STACK: {
+        // The sum in full: a frame reaching past 0xFF shows where it points, not where it wraps to.
+        std::uint32_t frame = 0;
+        if (!FramePointer(ReentrantStackInfo.IbpAddress, false, frame)) return "?";
+        return Hex(a + frame, 2);
+    }
     case MS_REGISTERS: {
         std::string text;
         for (unsigned i = 0; i < 4 && ((a >> (8 * i)) & 0xFF) != 0xFF; ++i)
@@ -368,6 +380,8 @@ WatchFetchPlan PlanWatchFetch(const std::vector<WatchFetchObject> &objects) {
             ramEnd = std::max<std::uint32_t>(ramEnd, 0x20);
             break;
         case WatchMemory::External:
+            // Reads of at most 1024 bytes, as many as the objects need: one range cut to 1024 bytes
+            // would leave the watches beyond the cut stale.
             for (std::uint32_t done = 0; done < size && a + done <= 0xFFFFFF; done += MaxExternalFetch)
                 external.push_back(
                     {a + done, std::min({size - done, MaxExternalFetch, 0x1000000 - (a + done)})});
@@ -404,6 +418,8 @@ void RunWatchFetch(const WatchFetchPlan &plan, WatchFetchLink &link) {
 
 WatchFetchObject WatchFetchObjectOf(std::uint32_t address, std::uint8_t space, std::uint8_t code,
                                     std::uint32_t size) {
+    // Bits and stack objects are read too (the byte that holds the bit, the frame's bytes): left
+    // out, their values would stay as the last full read of the board left them.
     if (code == T_BIT) {
         const std::uint8_t byte = BitByteAddress(address);
         return {{byte >= 0x80 ? WatchMemory::Sfr : WatchMemory::InternalRam, byte}, 1};

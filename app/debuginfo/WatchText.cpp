@@ -23,13 +23,16 @@ std::string Binary(std::uint32_t value, int digits) {
 }
 
 std::string CharSuffix(std::uint32_t byte) {
-    return std::string(" '") + WatchCharacter(std::uint8_t(byte)) + "'";
+    return " '" + WatchCharacter(std::uint8_t(byte)) + "'";
 }
 
 } // namespace
 
-char WatchCharacter(std::uint8_t byte) {
-    return byte >= 0x20 && byte < 0x7F ? char(byte) : '.';
+std::string WatchCharacter(std::uint8_t byte) {
+    if (byte >= 0x20 && byte < 0x7F) return std::string(1, char(byte));
+    // A control character (below 0x20, 0x7F, and Latin-1's 0x80 to 0x9F) would break the cell's text.
+    if (byte < 0xA0) return ".";
+    return std::string(1, char(byte)); // the Latin-1 character: the grid reads its texts as Latin-1
 }
 
 std::string WatchFloatText(std::uint32_t bits, char decimalSeparator) {
@@ -157,11 +160,12 @@ std::string WatchMarkText(const WatchType &row) {
 }
 
 WatchCells WatchDebugCells(const WatchType &row, char decimalSeparator) {
+    // A bit row's address is a bit address whatever its space; its Memory text is its own space's.
     const std::uint8_t space = row.TypeCode == T_BIT ? std::uint8_t(MS_BIT) : row.Space;
     return {WatchMarkText(row),
             row.Name,
             WatchValueText(row, decimalSeparator),
             WatchAddressText(row.Address, space),
-            MemorySpaceText(row.Address, space),
+            MemorySpaceText(row.Address, row.Space),
             WatchTypeText(row.TypeCode, row.TypeIndex)};
 }

@@ -9,8 +9,9 @@
 // exponent's sign and its digits ("1.500000E+0", "-INF", "NAN"). -0.0 is not negative: "0.000000E+0".
 std::string WatchFloatText(std::uint32_t bits, char decimalSeparator = '.');
 
-// The character a char value shows between quotes: printable ASCII as itself, any other byte as ".".
-char WatchCharacter(std::uint8_t byte);
+// The character a char value shows between quotes, as a Latin-1 text: the byte's own character, a
+// control character as ".".
+std::string WatchCharacter(std::uint8_t byte);
 
 // The Value column of a default watch row; "?" when its type cannot be read (a type index outside the
 // tables, a pointer size outside 1..3).

@@ -1,6 +1,7 @@
 // The OMF2 reader of the default symbol model.
 #include "app/debuginfo/omf251.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -159,20 +160,23 @@ class Omf251Reader {
         std::uint32_t address = c.le24();
         c.u8();
         std::size_t count = c.remaining();
-        if (c.truncated() || count == 0) return;
+        if (c.truncated()) return;
+        // The image reaches ((A + L - 5) div 256 + 1) pages, L being the record length (count + 11): six
+        // bytes past the last data byte, so 256 bytes just below a page boundary take one page more.
+        // The image never reaches past the 24-bit code space, whatever a record's address says.
+        const std::size_t size =
+            std::min<std::size_t>(((address + count + 6) / 256 + 1) * 256, CodeSpaceSize);
         if (address + count > CodeSpaceSize) count = address < CodeSpaceSize ? CodeSpaceSize - address : 0;
-        if (count == 0) return;
-        // Sized to the last data byte, rounded up to a whole 256-byte page.
-        std::size_t size = ((address + count - 1) / 256 + 1) * 256;
         GrowTo(CodeMemory, size);
         GrowTo(LineMap, size);
+        if (count == 0) return;
         for (std::size_t i = 0; i < count; ++i)
             CodeMemory[address + i] = c.u8();
     }
 
     void symbols(ByteCursor &c, bool local) {
         for (const Omf2Item &item : ReadOmf2Items(c)) {
-            if (!haveModule()) return;
+            // A symbol before the first module gets module -1.
             std::uint32_t index = std::uint32_t(DebugSymbols.size());
             TypeRef t = types_.resolve(item.Type, {0, PK_SYMBOL_TYPE, index});
             DebugSymbols.push_back({item.Name, item.Address, t.Code, t.Index, item.Space,
@@ -183,7 +187,6 @@ class Omf251Reader {
 
     void globalSymbols(ByteCursor &c) {
         for (const Omf2Item &item : ReadOmf2Items(c)) {
-            if (!haveModule()) return;
             if (!globalNames_.insert(item.Name).second) continue;
             std::uint32_t index = std::uint32_t(DebugGlobalSymbols.size());
             TypeRef t = types_.resolve(item.Type, {0, PK_SYMBOL_TYPE, index, 0, true});
@@ -307,6 +310,8 @@ std::uint32_t Omf2GlobalBitAddress(std::uint32_t a) {
 
 platform::ReadReport LoadOmf251File(const std::string &path) {
     Omf251Reader reader(path);
+    // Each record is read from its stated end, so items that do not fill a record never shift the
+    // reading of the next one.
     const platform::ReadReport report =
         WalkOmfFile(path, OmfFormat::Omf2, false, [&](OmfRecord &record) { reader.handle(record); });
     reader.finish();

@@ -158,8 +158,8 @@ class Omf51Reader {
         }
     }
 
-    // One 0x20 record: entries while they fit; an entry of an unknown tag ends the record, since its
-    // length is unknown and everything after it would be misread.
+    // One 0x20 record: entries while they fit. An entry of an unknown tag is its tag byte alone; like
+    // every entry it takes a type number.
     void typeDefinitions(ByteCursor &c) {
         while (!c.atEnd()) {
             std::uint8_t tag = c.u8();
@@ -190,7 +190,7 @@ class Omf51Reader {
                 pointerType(c);
                 break;
             default:
-                return;
+                break;
             }
             if (c.truncated()) return;
             types_.advance();
@@ -279,8 +279,8 @@ class Omf51Reader {
     }
 
     void symbol(const std::string &name, std::uint8_t space, std::uint32_t address, std::uint8_t type) {
-        // Labels (type 0) are not kept; symbols before the first module belong nowhere.
-        if (type == 0 || !haveModule()) return;
+        // Labels (type 0) are not kept; a symbol before the first module gets module -1.
+        if (type == 0) return;
         std::uint32_t module = std::uint32_t(DebugModules.size() - 1);
         if ((space == MS_DATA || space == MS_BIT) && address >= 0x80) {
             if (!globalNames_.insert(name).second) return;

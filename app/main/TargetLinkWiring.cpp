@@ -86,7 +86,7 @@ void InstallTargetLink() {
     TargetOps.ClearOpcodeBreakpoint = TargetClearOpcodeBreakpoint;
     TargetOps.FetchWatchDebugMemory = TargetFetchWatchDebugMemory;
     TargetOps.FetchWatchMemory = TargetFetchWatchMemory;
-    WatchBoardFetch = {target::FetchWatchDebugMemory, target::FetchWatchMemory, CommandRunning};
+    WatchBoardFetch = {target::FetchWatchDebugMemory, target::ReadXdm, CommandRunning};
     BreakpointLink = {TargetReadIdmByte, TargetReadSfrByte, TargetReadXdmByte};
 
     LoadFlashDevices();

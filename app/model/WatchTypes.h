@@ -52,6 +52,9 @@ struct WatchSymbolType {
     std::uint8_t DisplayFormat = 0;
     std::uint8_t Expanded = 0;
     std::uint32_t Row = 0;
+    // Not stored: the code range in which a local of an SDCC function holds its value (end 0: always).
+    std::uint32_t ScopeStart = 0;
+    std::uint32_t ScopeEnd = 0; // exclusive
 };
 
 struct WatchPointerType {

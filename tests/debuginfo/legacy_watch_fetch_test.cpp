@@ -54,32 +54,58 @@ TEST_F(LegacyWatchFetch, ElementSizesAgreeExceptForTheCodesTheModelsReadDifferen
     }
 }
 
-TEST_F(LegacyWatchFetch, WholeObjectsOfEverySpaceAreRead) {
+// The run-time refresh reads a pointer as 3 bytes and an array or structure as 20, and no bit.
+TEST_F(LegacyWatchFetch, EverySpaceButCodeHdataAndBitIsRead) {
     ReentrantStackInfo.IbpAddress = 0x0D;
     CpuState.Iram[0x0D].Value = 0x40;
-    Add("flag", 0x0A, MS_BIT, T_BIT);              // bit 0x0A: byte 0x21
+    Add("flag", 0x7A, MS_BIT, T_BIT);              // never fetched
     Add("acc", 0xE0, MS_DATA, T_UCHAR);            // an SFR
-    Add("grid", 0x1000, MS_XDATA, T_ARRAYS, 0);    // 3 x 4 x 2 bytes
-    Add("pairs", 0x2000, MS_XDATA, T_ARRAYS, 1);   // 2 x 6 bytes
-    Add("bare", 0x3000, MS_XDATA, T_STRUCTURE, 1); // last member at 5, then a long
+    Add("grid", 0x1000, MS_XDATA, T_ARRAYS, 0);    // 20 bytes
+    Add("pairs", 0x2000, MS_XDATA, T_ARRAYS, 1);   // 20 bytes
+    Add("bare", 0x3000, MS_XDATA, T_STRUCTURE, 1); // 20 bytes
     Add("p", 0x50, MS_IDATA, T_POINTERS, 0);       // 3 bytes
     Add("s", 2, MS_IDATA_STACK, T_UINT);           // 0x40 + 2
     Add("r", 0xFFFF0706, MS_REGISTERS, T_UINT);    // the four banks
     Add("code", 0x10, MS_CODE, T_UCHAR);           // never fetched
-    EXPECT_EQ(Fetch(), (std::vector<std::string>{"sfr 224+1", "idm 0+83", "xdm 4096+24", "xdm 8192+12",
-                                                 "xdm 12288+9"}));
+    Add("far", 0x20000, MS_HDATA, T_UCHAR);        // never fetched
+    Add("pd", 0x34, MS_PDATA, T_UINT);             // in the page of P2
+    SfrAt(0xA0).Value = 0x50;
+    EXPECT_EQ(Fetch(), (std::vector<std::string>{"sfr 224+1", "idm 0+83", "xdm 4096+20", "xdm 8192+20",
+                                                 "xdm 12288+20", "xdm 20532+2"}));
 }
 
-TEST_F(LegacyWatchFetch, LocalsOutOfScopeAndUnknownTypesReadNothing) {
+TEST_F(LegacyWatchFetch, LocalsOutOfScopeReadNothingAndOtherTypesTwentyBytes) {
     const LegacyScope f{0x100, 0x1FF};
     Add("x", 0x4000, MS_XDATA_STACK, T_UINT, 0, f);
     Add("u", 0x5000, MS_XDATA, 14); // an unresolved type
     ReentrantStackInfo.XbpAddress = 0x10;
     CpuState.Pc = 0x200;
-    EXPECT_TRUE(Fetch().empty());
+    EXPECT_EQ(Fetch(), (std::vector<std::string>{"xdm 20480+20"}));
     CpuState.Pc = 0x180;
     CpuState.Iram[0x10].Value = 0x20; // the external frame pointer, low byte first
-    EXPECT_EQ(Fetch(), (std::vector<std::string>{"xdm 16416+2"}));
+    EXPECT_EQ(Fetch(), (std::vector<std::string>{"xdm 16416+2", "xdm 20480+20"}));
+}
+
+// A rebuild reads each watch in external memory whole: a char 1 byte, an int 2, a long, float or
+// pointer 4, an array its elements, a structure to a long past its last member; elsewhere nothing.
+TEST_F(LegacyWatchFetch, WatchedObjectsAreWholeObjectsInExternalMemory) {
+    SfrAt(0xA0).Value = 0x12;
+    Add("c", 0x10, MS_XDATA, T_UCHAR);
+    Add("i", 0x20, MS_PDATA, T_SINT);
+    Add("p", 0x30, MS_HDATA, T_POINTERS, 0);
+    Add("grid", 0x1000, MS_XDATA, T_ARRAYS, 0);
+    Add("bare", 0x3000, MS_XDATA, T_STRUCTURE, 1);
+    Add("d", 0x30, MS_DATA, T_UCHAR);
+    struct Case {
+        std::uint32_t address, size;
+    };
+    const Case cases[] = {{0x10, 1}, {0x1220, 2}, {0x30, 4}, {0x1000, 24}, {0x3000, 9}, {0, 0}};
+    ASSERT_EQ(LegacyWatches.WatchList.size(), std::size(cases));
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const WatchedObjectRead read = WatchedObject(LegacyWatches.WatchList[k]);
+        EXPECT_EQ(read.Size, cases[k].size) << k;
+        if (cases[k].size != 0) EXPECT_EQ(read.Address, cases[k].address) << k;
+    }
 }
 
 } // namespace

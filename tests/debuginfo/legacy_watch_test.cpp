@@ -1,6 +1,7 @@
 // The legacy watch list: type copies, grid rows with nested nodes, scope rules of SDCC locals and the
 // "v2.00" stream.
 #include <algorithm>
+#include <fstream>
 #include <iterator>
 
 #include "app/debuginfo/LegacyWatch.h"
@@ -269,6 +270,152 @@ TEST_F(LegacyWatch, DamagedStreamsKeepWhatCameBefore) {
     EXPECT_EQ(LegacyWatches.WatchList.size(), 1u);
     EXPECT_EQ(LoadWatchList(WriteFile("new.wch", {5, 'v', '2', '.', '0', '2'})), LegacyFileResult::Refused);
     EXPECT_TRUE(LegacyWatches.WatchList.empty());
+}
+
+std::vector<std::uint8_t> FileContents(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A stream written by hand from the item layout (fixtures/wch/golden.py) loads item by item and is
+// written back byte for byte, before and after the grid is built from it: the rows it stores, hidden
+// nodes' included, are the rows the grid gives.
+TEST_F(LegacyWatch, GoldenFileLoadsAndIsWrittenBackIdentically) {
+    const std::string golden = FixturePath("wch/golden-v200.wch");
+    const std::vector<std::uint8_t> bytes = FileContents(golden);
+    ASSERT_EQ(bytes.size(), 265u);
+    ASSERT_EQ(LoadWatchList(golden), LegacyFileResult::Loaded);
+    const LegacyWatchLists &l = LegacyWatches;
+    ASSERT_EQ(l.WatchList.size(), 4u);
+    EXPECT_EQ(l.WatchList[0].Spare1, 0x11111111u);
+    EXPECT_EQ(l.WatchList[0].Spare2, 0x22222222u);
+    EXPECT_EQ(l.WatchList[0].DisplayFormat, AS_HEX);
+    EXPECT_EQ(l.WatchList[2].Local, 1);
+    ASSERT_EQ(l.WatchTypes.size(), 2u);
+    EXPECT_EQ(l.WatchTypes[0].TargetCode, T_STRUCTURE);
+    EXPECT_EQ(l.WatchTypes[0].TargetDescriptor, 0u);
+    ASSERT_EQ(l.WatchStructures.size(), 2u);
+    EXPECT_EQ(l.WatchStructures[0].Elements[1].Descriptor, 1u);
+    ASSERT_EQ(l.WatchArrays.size(), 1u);
+    EXPECT_EQ(l.WatchArrays[0].Rows, (std::vector<std::uint32_t>{5, 8, 6, 7, 9, 10}));
+
+    const std::string saved = Scratch("SAVED.WCH");
+    ASSERT_TRUE(SaveWatchList(saved));
+    EXPECT_EQ(FileContents(saved), bytes);
+    // The spare fields set by another writer mean nothing here: the watch is shown.
+    std::vector<LegacyWatchRow> rows = BuildLegacyWatchRows();
+    EXPECT_EQ(Column(rows, &LegacyWatchRow::Name),
+              (std::vector<std::string>{"c", "pp", "  |--> *", "grid", "[0]", "  [0]", "  [1]", "[1]", "s"}));
+    EXPECT_EQ(rows[0].Value, " 0x00 '.'");
+    ASSERT_TRUE(SaveWatchList(saved));
+    EXPECT_EQ(FileContents(saved), bytes);
+
+    // Cut at every byte: the watches before the cut, never more.
+    for (std::size_t n = 1; n < bytes.size(); ++n) {
+        LegacyWatchLists cut;
+        ASSERT_TRUE(DecodeLegacyWatches(std::span(bytes.data(), n), cut));
+        EXPECT_LE(cut.WatchList.size(), 4u);
+    }
+
+    // Row 9 is the watch s and the hidden element grid[1][0]: a double-click flips both.
+    ASSERT_TRUE(ToggleLegacyRow(9));
+    EXPECT_EQ(l.WatchList[3].Expanded, 1);
+    EXPECT_EQ(l.WatchArrays[0].ExpandedFlags[4], 1);
+}
+
+// A new watch of a local keeps its function's code range in memory; the file's spare fields stay 0.
+TEST_F(LegacyWatch, SpareFieldsCarryNothing) {
+    AddLegacyWatch(0, Sym("x", 0x10, MS_XDATA, T_UCHAR), true, {0x100, 0x1FF});
+    const WatchSymbolType &w = LegacyWatches.WatchList[0];
+    EXPECT_EQ(w.Spare1, 0u);
+    EXPECT_EQ(w.Spare2, 0u);
+    CpuState.Pc = 0x200;
+    EXPECT_EQ(BuildLegacyWatchRows()[0].Value, "not in scope");
+    const std::vector<std::uint8_t> stream = EncodeLegacyWatches(LegacyWatches);
+    const std::vector<std::uint8_t> zeros(8, 0);
+    // header 7, tag 1, name 2, address 4, space, code, local: the spares follow at 17
+    EXPECT_TRUE(std::equal(zeros.begin(), zeros.end(), stream.begin() + 17));
+}
+
+// Type texts: an array names its element's own type; a pointer to no known type is "* void".
+TEST_F(LegacyWatch, TypeTextsNameTheElementAndVoid) {
+    ModuleTable[0].Structures.push_back({2, "B", {{"x", T_UCHAR, 0, 0}}});
+    ModuleTable[0].Arrays.push_back({{3}, T_STRUCTURE, 1});
+    ModuleTable[0].Pointers.push_back({2, 14, MS_XDATA, 0});
+    AddLegacyWatch(0, Sym("a", 0x100, MS_XDATA, T_STRUCTURE, 0), false);
+    AddLegacyWatch(0, Sym("arr", 0x200, MS_XDATA, T_ARRAYS, 3), false);
+    AddLegacyWatch(0, Sym("v", 0x300, MS_XDATA, T_POINTERS, 1), false);
+    EXPECT_EQ(Column(BuildLegacyWatchRows(), &LegacyWatchRow::Type),
+              (std::vector<std::string>{"rec", "[3] B", "* void"}));
+}
+
+// Bits come from RAM byte 0x20 + bit div 8 below 0x80 and from the SFR at bit AND 0xF8 above, on every
+// core; a PDATA address shows its own four digits.
+TEST_F(LegacyWatch, BitsAndPdataOnEveryCore) {
+    CpuState.Iram[0x21].Value = 0x02;
+    CpuState.Iram[0x08].Value = 0x00;
+    SfrAt(0x90).Value = 0x04;
+    SfrAt(0xA0).Value = 0x12; // the PDATA page plays no part in the text
+    for (std::uint8_t core : {ARCH_GARRET, ARCH_ARVEL, ARCH_HOLLIN, ARCH_FENWICK}) {
+        ProjectSettings.Architecture = core;
+        LegacyWatches = {};
+        AddLegacyWatch(0, Sym("b", 0x09, MS_BIT, T_BIT), false);
+        AddLegacyWatch(0, Sym("p12", 0x92, MS_BIT, T_BIT), false);
+        AddLegacyWatch(0, Sym("pd", 0x34, MS_PDATA, T_UCHAR), false);
+        const std::vector<LegacyWatchRow> rows = BuildLegacyWatchRows();
+        EXPECT_EQ(Column(rows, &LegacyWatchRow::Value)[0], "1") << int(core);
+        EXPECT_EQ(Column(rows, &LegacyWatchRow::Address),
+                  (std::vector<std::string>{"0x21.1", "0x90.2", "0x0034"}))
+            << int(core);
+        EXPECT_EQ(rows[1].Value, "1") << int(core);
+    }
+}
+
+// A click remembers a watch, or one level below an unfolded watch; rows further down remember nothing.
+TEST_F(LegacyWatch, ClicksRememberOnlyOneLevelBelowAWatch) {
+    AddLegacyWatch(0, Sym("r", 0x100, MS_XDATA, T_STRUCTURE, 0), false); // rec {n; s[2][3]; next}
+    AddLegacyWatch(0, Sym("cube", 0x200, MS_XDATA, T_ARRAYS, 2), false);
+    BuildLegacyWatchRows();
+    ASSERT_TRUE(ToggleLegacyRow(1));
+    BuildLegacyWatchRows();
+    ASSERT_TRUE(ToggleLegacyRow(3)); // r.s
+    std::vector<LegacyWatchRow> rows = BuildLegacyWatchRows();
+    ASSERT_EQ(
+        Column(rows, &LegacyWatchRow::Name),
+        (std::vector<std::string>{"r", "  |--> n", "  |--> s", "  [0]", "  [1]", "  |--> next", "cube"}));
+    EXPECT_EQ(LegacyItemAtRow(1).Kind, LegacyItemKind::Watch);
+    EXPECT_EQ(LegacyItemAtRow(2).Kind, LegacyItemKind::Member);
+    EXPECT_EQ(LegacyItemAtRow(2).Node, 0u);
+    EXPECT_EQ(LegacyItemAtRow(4).Kind, LegacyItemKind::None); // inside a member array
+    ASSERT_TRUE(ToggleLegacyRow(7));
+    BuildLegacyWatchRows();
+    ASSERT_TRUE(ToggleLegacyRow(9)); // cube[1]
+    rows = BuildLegacyWatchRows();
+    ASSERT_TRUE(ToggleLegacyRow(11)); // cube[1][1]
+    rows = BuildLegacyWatchRows();
+    ASSERT_EQ(rows[12].Name, "    [1]");
+    EXPECT_EQ(LegacyItemAtRow(8).Kind, LegacyItemKind::None);  // a sub-array node
+    EXPECT_EQ(LegacyItemAtRow(11).Kind, LegacyItemKind::None); // another
+    EXPECT_EQ(LegacyItemAtRow(13).Kind, LegacyItemKind::ArrayNode);
+    EXPECT_EQ(LegacyItemAtRow(13).Node, 6u + 7u);
+}
+
+// The auto refresh's values: each scalar or pointer watch's text, for the row it was shown in.
+TEST_F(LegacyWatch, WatchValuesAreTheRowsOfScalarsAndPointers) {
+    XdataMemory.Data[0x10] = 0x41;
+    AddLegacyWatch(0, Sym("r", 0x100, MS_XDATA, T_STRUCTURE, 0), false);
+    AddLegacyWatch(0, Sym("c", 0x10, MS_XDATA, T_UCHAR), false);
+    AddLegacyWatch(0, Sym("p", 0x20, MS_XDATA, T_POINTERS, 0), false);
+    BuildLegacyWatchRows();
+    ASSERT_TRUE(ToggleLegacyRow(1));
+    BuildLegacyWatchRows();
+    XdataMemory.Data[0x10] = 0x42;
+    const std::vector<LegacyWatchValue> values = LegacyWatchValues();
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(values[0].Row, 5u);
+    EXPECT_EQ(values[0].Text, " 66 'B'");
+    EXPECT_EQ(values[1].Row, 6u);
+    EXPECT_EQ(values[1].Text, "0x000000");
 }
 
 TEST(LegacyWatchFile, ProjectWatchFileNames) {

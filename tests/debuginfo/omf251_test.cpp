@@ -75,12 +75,19 @@ TEST_F(Omf251, RecordLayoutsFillTheDefaultModel) {
     EXPECT_EQ(LineRecords[3].Address, 0x20u);
 }
 
-TEST_F(Omf251, CodeImageIsSizedToTheProgram) {
+// The image reaches ((A + L - 5) div 256 + 1) pages for a record of length L: six bytes past the last
+// data byte, so 256 bytes that end just below a page boundary take the next page too.
+TEST_F(Omf251, CodeImageSizeCountsTheRecordLength) {
     struct Case {
         std::uint32_t address;
         std::size_t count;
         std::size_t size;
-    } cases[] = {{0x20000 - 256, 256, 0x20000}, {0, 1, 0x100}, {0xFF, 2, 0x200}};
+    } cases[] = {{0x20000 - 256, 256, 0x20100},
+                 {0x10000 - 256, 256, 0x10100},
+                 {0, 1, 0x100},
+                 {0xF8, 1, 0x100},
+                 {0xF9, 1, 0x200},
+                 {0xFF, 2, 0x200}};
     for (const auto &c : cases) {
         ResetGlobalState();
         OmfWriter w;
@@ -89,6 +96,20 @@ TEST_F(Omf251, CodeImageIsSizedToTheProgram) {
         EXPECT_EQ(CodeMemory.size(), c.size);
         EXPECT_EQ(LineMap.size(), c.size);
     }
+}
+
+// Symbols before the first module are kept: module and local ones with module -1, global ones with 0.
+TEST_F(Omf251, SymbolsBeforeTheFirstModuleAreKept) {
+    OmfWriter w;
+    w.symbols2(0xD0, {{0, 2, 0x90, 3, "P1"}}).symbols2(0x88, {{0, 2, 0x30, 3, "early"}}).module2("M");
+    w.symbols2(0x88, {{0, 2, 0x31, 3, "x"}});
+    EXPECT_TRUE(ShowReadReport(LoadOmf251File(WriteFile("p.abs", w.bytes()))));
+    ASSERT_EQ(DebugGlobalSymbols.size(), 1u);
+    EXPECT_EQ(DebugGlobalSymbols[0].Name, "P1");
+    EXPECT_EQ(DebugGlobalSymbols[0].Module, 0u);
+    ASSERT_EQ(DebugSymbols.size(), 2u);
+    EXPECT_EQ(DebugSymbols[0].Module, 0xFFFFFFFFu);
+    EXPECT_EQ(DebugSymbols[1].Module, 0u);
 }
 
 TEST_F(Omf251, GlobalBitSymbolsGetBitAddresses) {

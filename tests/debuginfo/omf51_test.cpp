@@ -250,17 +250,40 @@ TEST_F(Omf51, ReentrantStackPointersComeFromTheirSymbols) {
     EXPECT_EQ(ReentrantStackInfo.XdataBase, 0u);
 }
 
-TEST_F(Omf51, UnknownTypeTagEndsItsRecordButNotTheFile) {
+// An entry of an unknown tag is its tag byte alone and still takes a type number, so the entries after
+// it keep their numbers.
+TEST_F(Omf51, UnknownTypeTagTakesOneByteAndOneTypeNumber) {
     OmfWriter w;
-    Bytes bitfield;
-    bitfield.u8(0x26).u8(1).u8(2).u8(3);
+    Bytes unknown;
+    unknown.u8(0x26);
     w.scope(0, "M")
-        .types({OmfWriter::pointer(0, 1, 4, 3), bitfield, OmfWriter::pointer(0, 2, 2, 3)})
-        .symbols(1, {{0, 2, 0x30, 32, "p"}, {0, 2, 0x31, 34, "q"}});
+        .types({OmfWriter::pointer(0, 1, 4, 3), unknown, OmfWriter::pointer(0, 2, 2, 3)})
+        .symbols(1, {{0, 2, 0x30, 32, "p"}, {0, 2, 0x31, 33, "u"}, {0, 2, 0x32, 34, "q"}});
     EXPECT_TRUE(ShowReadReport(LoadOmf51File(WriteFile("a.obj", w.bytes()))));
-    EXPECT_EQ(DebugPointerTypes.size(), 1u);
-    EXPECT_EQ(DebugSymbols.at(0).TypeCode, T_POINTERS);
-    EXPECT_EQ(DebugSymbols.at(1).TypeCode, T_UNKNOWN);
+    ASSERT_EQ(DebugPointerTypes.size(), 2u);
+    ASSERT_EQ(DebugSymbols.size(), 3u);
+    EXPECT_EQ(DebugSymbols[0].TypeCode, T_POINTERS);
+    EXPECT_EQ(DebugSymbols[0].TypeIndex, 0u);
+    EXPECT_EQ(DebugSymbols[1].TypeCode, T_UNKNOWN);
+    EXPECT_EQ(DebugSymbols[2].TypeCode, T_POINTERS);
+    EXPECT_EQ(DebugSymbols[2].TypeIndex, 1u);
+    EXPECT_EQ(DebugPointerTypes[1].Size, 2u);
+}
+
+// Symbols given before the first module are kept with module -1; an SFR among them is a global symbol.
+TEST_F(Omf51, SymbolsBeforeTheFirstModuleBelongToModuleMinusOne) {
+    OmfWriter w;
+    w.symbols(1, {{0, 2, 0x90, 3, "P1"}, {0, 1, 0x100, 3, "early"}})
+        .scope(0, "M")
+        .symbols(1, {{0, 2, 0x30, 3, "x"}});
+    EXPECT_TRUE(ShowReadReport(LoadOmf51File(WriteFile("a.obj", w.bytes()))));
+    ASSERT_EQ(DebugGlobalSymbols.size(), 1u);
+    EXPECT_EQ(DebugGlobalSymbols[0].Name, "P1");
+    EXPECT_EQ(DebugGlobalSymbols[0].Module, 0xFFFFFFFFu);
+    ASSERT_EQ(DebugSymbols.size(), 2u);
+    EXPECT_EQ(DebugSymbols[0].Name, "early");
+    EXPECT_EQ(DebugSymbols[0].Module, 0xFFFFFFFFu);
+    EXPECT_EQ(DebugSymbols[1].Module, 0u);
 }
 
 } // namespace

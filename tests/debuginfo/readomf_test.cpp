@@ -178,6 +178,26 @@ TEST_F(ReadOmf, TypeRecordsBuildModuleTypes) {
     EXPECT_EQ(codes, (std::vector<int>{T_STRUCTURE, T_ARRAYS, 11, 14}));
 }
 
+// An entry of an unknown tag is passed over as its tag byte, taking one type number of no known type.
+TEST_F(ReadOmf, UnknownTypeTagIsPassedOverAsOneByte) {
+    Bytes unknown;
+    unknown.u8(0x26);
+    OmfWriter w = Complete([&](OmfWriter &w) {
+        w.scope(0, "MAIN")
+            .types({OmfWriter::pointer(0, 2, 2, 3), unknown, OmfWriter::pointer(0, 1, 4, 3)}) // 32, 33, 34
+            .symbols(1, {{0, 1, 0x10, 32, "a"}, {0, 1, 0x20, 33, "u"}, {0, 1, 0x30, 34, "b"}});
+    });
+    EXPECT_TRUE(ShowReadReport(ReadOmfFile(WriteFile("m.obj", w.bytes()))));
+    const auto &m = ModuleTable.at(0);
+    ASSERT_EQ(m.Pointers.size(), 2u);
+    ASSERT_EQ(m.Symbols.size(), 3u);
+    EXPECT_EQ(m.Symbols[0].TypeCode, T_POINTERS);
+    EXPECT_EQ(m.Symbols[1].TypeCode, 14);
+    EXPECT_EQ(m.Symbols[2].TypeCode, T_POINTERS);
+    EXPECT_EQ(m.Symbols[2].TypeIndex, 1u);
+    EXPECT_EQ(m.Pointers[1].Size, 1u);
+}
+
 TEST_F(ReadOmf, LibraryFunctionsAndLinesOfARealSdccObject) {
     // SDCC's object file with a translator record in front reads as a Keil file: its Intel debug
     // items give the library functions, and its code equals the HEX image.

@@ -64,7 +64,7 @@ TEST_F(SourceView, ThePcLineIsThatOfTheNearestLineStartAtOrBelowIt) {
                                           {0x1F, 10},
                                           {0x25, 11},
                                           {0x30, 11},
-                                          {0x40, 21}, // the statement, not the opening line
+                                          {0x40, 21}, // the line map's entry: the statement
                                           {0x0F, 0},  // before the first line start, none at 0
                                           {0xFF, 22},
                                           {0x100, 0}}) { // past the line map
@@ -93,26 +93,33 @@ TEST_F(SourceView, WithFunctionRangesCodeOutsideEveryFunctionHasNoLine) {
     EXPECT_EQ(Marked(ComputeSourceLineMarks(0).Software), (std::vector<std::uint32_t>{22}));
 }
 
-TEST_F(SourceView, CirclesFollowTheOwningLineStartAndEveryRecordOfIt) {
+// A breakpoint's circle goes on the line-map line of its owning line start: of the opening line and
+// the statement sharing 0x40, the statement, which the map kept.
+TEST_F(SourceView, CirclesFollowTheOwningLineStartsLineMapEntry) {
     SmallProgram();
     LineMap[0] = {};   // address 0 starts no line
     SetSoftware(0x00); // belongs to no line
     SetSoftware(0x24); // inside line 11
-    SetSoftware(0x40); // shared by lines 20 and 21
+    SetSoftware(0x40); // lines 20 and 21 share it; the map holds 21
     SetCodeBreakpointFlag(OpcodeBreakpoints, 0x1A, true);
     PcBreakpoint = {1, 0x52}; // inside line 22: no circle in the source gutter
     SourceLineMarks marks = ComputeSourceLineMarks(0);
-    EXPECT_EQ(Marked(marks.Software), (std::vector<std::uint32_t>{11, 20, 21}));
+    EXPECT_EQ(Marked(marks.Software), (std::vector<std::uint32_t>{11, 21}));
     EXPECT_EQ(Marked(marks.Opcode), (std::vector<std::uint32_t>{10}));
     EXPECT_TRUE(Marked(marks.Pc).empty());
     PcBreakpoint = {1, 0x30};
     EXPECT_TRUE(LineHasPcBreakpoint(0, 11));
     EXPECT_FALSE(LineHasPcBreakpoint(1, 11)); // another module's line 11
+    PcBreakpoint = {1, 0x40};
+    EXPECT_TRUE(LineHasPcBreakpoint(0, 21));
+    EXPECT_FALSE(LineHasPcBreakpoint(0, 20));
     PcBreakpoint.Enabled = 0;
-    EXPECT_FALSE(LineHasPcBreakpoint(0, 11));
+    EXPECT_FALSE(LineHasPcBreakpoint(0, 21));
 }
 
-TEST_F(SourceView, SoftwareToggleSetsEveryAddressOrClearsTheLine) {
+// The software toggle inverts each address of the line on its own; the opening line that shares its
+// address with the first statement has no address of its own and does nothing.
+TEST_F(SourceView, SoftwareToggleInvertsEachAddressOfTheLine) {
     SmallProgram();
     auto flags = [] {
         std::vector<std::uint32_t> set;
@@ -124,16 +131,21 @@ TEST_F(SourceView, SoftwareToggleSetsEveryAddressOrClearsTheLine) {
     EXPECT_EQ(flags(), (std::vector<std::uint32_t>{0x20, 0x30}));
     EXPECT_TRUE(ToggleLineSoftwareBreakpoint(0, 11));
     EXPECT_TRUE(flags().empty());
-    // One of the two set elsewhere (the program window): the toggle clears the line.
+    // One of the two set elsewhere (the program window): each flips.
     SetSoftware(0x30);
     ToggleLineSoftwareBreakpoint(0, 11);
+    EXPECT_EQ(flags(), (std::vector<std::uint32_t>{0x20}));
+    ToggleLineSoftwareBreakpoint(0, 11);
+    EXPECT_EQ(flags(), (std::vector<std::uint32_t>{0x30}));
+    SetCodeBreakpointFlag(SoftwareBreakpoints, 0x30, false);
+    EXPECT_FALSE(ToggleLineSoftwareBreakpoint(0, 20));
     EXPECT_TRUE(flags().empty());
-    // The opening line shares its address with the statement: either takes the breakpoint.
-    EXPECT_TRUE(ToggleLineSoftwareBreakpoint(0, 20));
+    EXPECT_TRUE(ToggleLineSoftwareBreakpoint(0, 21));
     EXPECT_EQ(flags(), (std::vector<std::uint32_t>{0x40}));
-    EXPECT_TRUE(LineHasSoftwareBreakpoint(0, 21));
+    // An address inside a line (no line start) belongs to it by its map entry as well.
+    LineMap[0x44] = {0, 21, 0};
     ToggleLineSoftwareBreakpoint(0, 21);
-    EXPECT_TRUE(flags().empty());
+    EXPECT_EQ(flags(), (std::vector<std::uint32_t>{0x44}));
     // A line without code changes nothing.
     EXPECT_FALSE(ToggleLineSoftwareBreakpoint(0, 12));
     EXPECT_FALSE(ToggleLineSoftwareBreakpoint(1, 10));
@@ -170,6 +182,17 @@ TEST_F(SourceView, BankedCommonLineTakesTheBreakpointInEveryBank) {
     EXPECT_EQ(Marked(ComputeSourceLineMarks(1).Software), (std::vector<std::uint32_t>{31}));
     PcBreakpoint = {1, 0x82};
     EXPECT_TRUE(LineHasPcBreakpoint(1, 32));
+    // A banked line of two addresses: only the first address of the first bank holding it flips.
+    for (int b = 1; b < 3; ++b) {
+        BankTable.BankLineMaps[b][0x90] = {2, 40, 1};
+        BankTable.BankLineMaps[b][0x98] = {2, 40, 1};
+    }
+    ToggleLineSoftwareBreakpoint(2, 40);
+    EXPECT_EQ(BankTable.BankSoftwareBreakpoints[1][0x90], 1);
+    EXPECT_EQ(BankTable.BankSoftwareBreakpoints[1][0x98], 0);
+    EXPECT_EQ(BankTable.BankSoftwareBreakpoints[2][0x90], 0);
+    ToggleLineSoftwareBreakpoint(2, 40);
+    EXPECT_EQ(BankTable.BankSoftwareBreakpoints[1][0x90], 0);
 }
 
 TEST_F(SourceView, PcToggleClearsFromAnyAddressOfTheLineAndSetsAtTheLast) {
@@ -205,13 +228,13 @@ TEST_F(SourceView, LineBackgrounds) {
     ExecutedMarks[0x20] = 1; // line 11: the last of its addresses (0x30) decides
     ExecutedMarks[0x10] = 1;
     ShownModule = 0;
-    UpdateActiveLine(0x45); // line 21
+    ASSERT_TRUE(UpdateActiveLine(0x45, [](int) { return true; })); // line 21
     using B = LineBack;
     std::vector<B> backs = LineBackgrounds(22);
     EXPECT_EQ(backs[10], B::Executed);
     EXPECT_EQ(backs[11], B::NotExecuted);
     EXPECT_EQ(backs[12], B::None);
-    EXPECT_EQ(backs[20], B::NotExecuted);
+    EXPECT_EQ(backs[20], B::None); // the opening line: the map holds the statement at 0x40
     EXPECT_EQ(backs[21], B::Active);
     HighlightLine = 21;
     EXPECT_EQ(LineBackgrounds(22)[21], B::HighlightActive);
@@ -226,10 +249,12 @@ TEST_F(SourceView, LineBackgrounds) {
     EXPECT_FALSE(ActiveLineShown());
     ShownModule = 0;
     EXPECT_EQ(LineBackgrounds(15).size(), 16u);
-    // The PC in no line: no active line anywhere.
-    UpdateActiveLine(0x05);
-    EXPECT_EQ(ActiveLine, 0u);
-    EXPECT_EQ(LineBackgrounds(22)[21], B::NotExecuted);
+    // The PC in no line: the active line stays where it was.
+    EXPECT_FALSE(UpdateActiveLine(0x05, [](int) { return true; }));
+    EXPECT_EQ(ActiveLine, 21u);
+    EXPECT_EQ(LineBackgrounds(22)[21], B::Active);
+    EXPECT_FALSE(UpdateActiveLine(0x100, [](int) { return true; })); // past the line map
+    EXPECT_EQ(ActiveLine, 21u);
     EXPECT_EQ(LineBackColor(B::Active), 0xE4E4E4u);
     EXPECT_EQ(LineBackColor(B::HighlightActive), 0x00F0F0u);
 }
@@ -288,11 +313,30 @@ TEST_F(SourceView, PopupMatrix) {
     }
 }
 
-TEST_F(SourceView, MissingSourcesWarnOncePerModuleAcrossManyModules) {
-    for (int module = 0; module < 300; ++module)
-        EXPECT_TRUE(ShouldWarnMissingSource(module));
-    EXPECT_FALSE(ShouldWarnMissingSource(0));
-    EXPECT_FALSE(ShouldWarnMissingSource(299));
+// A module whose source is missing: the file is asked for once, the module becomes the one shown all
+// the same, and later refreshes in it ask nothing and make its line the active one.
+TEST_F(SourceView, AMissingSourceIsAskedForOnceAndItsModuleBecomesTheShownOne) {
+    Lines(0x100, {{0x10, 0, 3}, {0x18, 1, 5}, {0x20, 1, 7}, {0x30, 1, 9}});
+    ShownModule = 0;
+    ActiveLine = 3;
+    std::vector<int> asked;
+    const auto missing = [&](int module) {
+        asked.push_back(module);
+        return module == 0;
+    };
+    // The PC's line start fails (no file); the search below it finds 0x18, of the module now shown.
+    EXPECT_TRUE(UpdateActiveLine(0x20, missing));
+    EXPECT_EQ(asked, (std::vector<int>{1}));
+    EXPECT_EQ(ShownModule, 1);
+    EXPECT_EQ(ActiveLine, 5u);
+    EXPECT_TRUE(UpdateActiveLine(0x30, missing));
+    EXPECT_EQ(ActiveLine, 9u);
+    EXPECT_EQ(asked, (std::vector<int>{1}));
+    EXPECT_FALSE(ShowSourceLine(0x15, missing)); // no line start: nothing happens
+    EXPECT_EQ(ShownModule, 1);
+}
+
+TEST_F(SourceView, ModulesAboveTwoHundredFiftyFiveKeepTheirOwnLines) {
     // Module 299's lines are its own, not module 43's (299 mod 256).
     Lines(0x100, {{0x10, 299, 7}, {0x20, 43, 7}});
     SetSoftware(0x10);
@@ -373,7 +417,9 @@ class SourceViewDemo : public DebugInfoTest {
     }
 };
 
-TEST_F(SourceViewDemo, MainIsFoundAndItsArrowIsOnTheFirstStatement) {
+// main's opening line 113 shares its address with its first statement, line 115, which the line map
+// keeps: the arrow, the breakpoint and its circle belong to 115, and the opening line does nothing.
+TEST_F(SourceViewDemo, MainIsFoundAndItsLinesAreTheLineMaps) {
     // Addresses and lines of data/demo/demo.c as built by its script.
     std::uint32_t main = 0;
     ASSERT_TRUE(FindMainAddress(main));
@@ -384,11 +430,12 @@ TEST_F(SourceViewDemo, MainIsFoundAndItsArrowIsOnTheFirstStatement) {
     // Start-up code and the code past the last function belong to no line.
     EXPECT_FALSE(PcSourceLine(0).Valid());
     EXPECT_FALSE(PcSourceLine(0x352).Valid());
-    // The opening line takes the breakpoint, and both lines show its circle.
-    ASSERT_TRUE(ToggleLineSoftwareBreakpoint(0, 113));
+    EXPECT_FALSE(ToggleLineSoftwareBreakpoint(0, 113));
+    EXPECT_EQ(SoftwareBreakpoints[0x2C7], 0);
+    ASSERT_TRUE(ToggleLineSoftwareBreakpoint(0, 115));
     EXPECT_EQ(SoftwareBreakpoints[0x2C7], 1);
     const SourceLineMarks marks = ComputeSourceLineMarks(0);
-    EXPECT_EQ(Marked(marks.Software), (std::vector<std::uint32_t>{113, 115}));
+    EXPECT_EQ(Marked(marks.Software), (std::vector<std::uint32_t>{115}));
 }
 
 TEST_F(SourceViewDemo, FindMainPrefersTheFunctionInCode) {

@@ -56,7 +56,7 @@ void RunUpdate20000Lines(benchmark::State &state) {
     std::uint32_t pc = 0;
     for (auto _ : state) {
         pc = (pc + 7919 * 8) % (20000 * 8);
-        UpdateActiveLine(pc + 3);
+        UpdateActiveLine(pc + 3, [](int) { return true; });
         const std::vector<LineBack> backs = LineBackgrounds(20000);
         benchmark::DoNotOptimize(backs.data());
     }

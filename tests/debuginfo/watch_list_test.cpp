@@ -193,6 +193,104 @@ TEST_F(WatchList, GoldenRecordsLoadMaskedAndRepaired) {
         EXPECT_EQ(EncodeWatchRecord(WatchDebugList[i]), EncodeWatchRecord(before[i])) << i;
 }
 
+std::vector<std::uint8_t> FileContents(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A file written by hand from the record layout (fixtures/wch/golden.py) loads field by field and is
+// written back byte for byte, before and after a refresh that changes nothing.
+TEST_F(WatchList, GoldenFileLoadsAndIsWrittenBackIdentically) {
+    DebugModules = {{"MAIN", {{"main", 0}, {"", 1}}}};
+    DebugArrayTypes = {{2, T_UCHAR, 0}};
+    DebugPointerTypes = {{2, T_STRUCTURE, 0, MS_XDATA}};
+    DebugStructTypes = {{3, "pair", 0}};
+    DebugMemberLists = {{2, {0, 1}}};
+    DebugStructMembers = {{"a", 0, T_UCHAR, 0}, {"b", 1, T_SINT, 0}};
+    const std::string golden = FixturePath("wch/golden-v202.wch");
+    const std::vector<std::uint8_t> bytes = FileContents(golden);
+    ASSERT_EQ(bytes.size(), 6 + 7 * WatchRecordSize);
+    ASSERT_EQ(LoadWatchDebugList(golden), WatchFileResult::Loaded);
+    ASSERT_EQ(Names(), (std::vector<std::string>{"count", "flag", "arr", "  [0]", "  [1]", "p", "ftemp"}));
+    const WatchType &count = WatchDebugList[0];
+    EXPECT_EQ(count.Value, (WatchValue{WV_WORD, 0x1234}));
+    EXPECT_EQ(count.Address, 0x100u);
+    EXPECT_EQ(count.TypeCode, T_UINT);
+    EXPECT_EQ(count.DisplayFormat, AS_HEX);
+    EXPECT_EQ(count.ScopePath, "\\\\MAIN\\\\count");
+    EXPECT_EQ(WatchValueText(count), "0x1234");
+    EXPECT_EQ(WatchDebugList[1].Value, (WatchValue{WV_BOOLEAN, 0xFFFF}));
+    EXPECT_EQ(WatchValueText(WatchDebugList[1]), "TRUE");
+    EXPECT_EQ(WatchDebugList[2].ChildCount, 2u);
+    EXPECT_EQ(WatchDebugList[2].Expanded, 1);
+    EXPECT_EQ(WatchDebugList[3].Parent, 7u);
+    EXPECT_EQ(WatchValueText(WatchDebugList[4]), "01000010B 'B'");
+    const WatchType &p = WatchDebugList[5];
+    EXPECT_EQ(p.Expanded, 0);
+    EXPECT_EQ(p.ChildCount, 1u); // folded after one unfolding
+    EXPECT_EQ(WatchValueText(p), "0x0400");
+    EXPECT_EQ(WatchValueText(WatchDebugList[6]), "00111111110000000000000000000000B");
+
+    const std::string saved = Scratch("saved.wch");
+    ASSERT_TRUE(SaveWatchDebugList(saved));
+    EXPECT_EQ(FileContents(saved), bytes);
+    // The memory holds what the file stored: a refresh changes no value and no byte.
+    XdataMemory.Data[0x100] = 0x12;
+    XdataMemory.Data[0x101] = 0x34;
+    XdataMemory.Data[0x200] = 0x41;
+    XdataMemory.Data[0x201] = 0x42;
+    XdataMemory.Data[0x300] = 0x04;
+    XdataMemory.Data[0x310] = 0x3F;
+    XdataMemory.Data[0x311] = 0xC0;
+    CpuState.Iram[0x21].Value = 0x02;
+    EXPECT_EQ(WatchDebugRunUpdate(), std::vector<bool>(7, false));
+    ASSERT_TRUE(SaveWatchDebugList(saved));
+    EXPECT_EQ(FileContents(saved), bytes);
+
+    // Cut through the header, at and beside every record's end, and at bytes in between: whole records
+    // only, their subtrees repaired.
+    for (std::size_t n = 0; n < bytes.size(); ++n) {
+        const std::size_t inRecord = n < 6 ? 0 : (n - 6) % WatchRecordSize;
+        if (n > 8 && inRecord > 1 && inRecord < WatchRecordSize - 1 && n % 97 != 0) continue;
+        WatchDebugList.clear();
+        LoadWatchDebugList(WriteFile("cut.wch", std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + n)));
+        EXPECT_LE(WatchDebugList.size(), n < 6 ? 0 : (n - 6) / WatchRecordSize);
+    }
+}
+
+// Folding sets Expanded to 0 and keeps ChildCount; unfolding again makes the rows anew.
+TEST_F(WatchList, FoldingKeepsTheChildCount) {
+    AddWatchDebugSymbol(Symbol("a", 0x400, T_ARRAYS, 0), false);
+    ASSERT_TRUE(ToggleWatchExpansion(0));
+    ASSERT_EQ(WatchDebugList.size(), 4u);
+    ASSERT_TRUE(ToggleWatchExpansion(0));
+    ASSERT_EQ(WatchDebugList.size(), 1u);
+    EXPECT_EQ(WatchDebugList[0].Expanded, 0);
+    EXPECT_EQ(WatchDebugList[0].ChildCount, 3u);
+    EXPECT_EQ(EncodeWatchRecord(WatchDebugList[0])[304], 3);
+    ASSERT_TRUE(ToggleWatchExpansion(0));
+    EXPECT_EQ(WatchDebugList.size(), 4u);
+}
+
+// An unfolded array of no element has no child row: folding it removes none of the rows after it.
+TEST_F(WatchList, AnEmptyUnfoldedArrayTakesNoRowWhenFolded) {
+    DebugStructMembers[1] = {"tag", 2, T_ARRAYS, 2};
+    DebugArrayTypes.push_back({0, T_UCHAR, 0});
+    Put16(0x100, 0x0200);
+    AddWatchDebugSymbol(Symbol("p", 0x100, T_POINTERS, 0), false);
+    ASSERT_TRUE(ToggleWatchExpansion(0));
+    ASSERT_TRUE(ToggleWatchExpansion(1));
+    ASSERT_EQ(Names(),
+              (std::vector<std::string>{"p", "  |-->*", "    |-->v", "    |-->tag", "    |-->next"}));
+    ASSERT_TRUE(ToggleWatchExpansion(3)); // unfolds to nothing
+    EXPECT_EQ(WatchDebugList[3].Expanded, 1);
+    WatchDebugRunUpdate();
+    EXPECT_EQ(WatchDebugList[4].Address, 0x204u);
+    ASSERT_TRUE(ToggleWatchExpansion(3));
+    EXPECT_EQ(Names(),
+              (std::vector<std::string>{"p", "  |-->*", "    |-->v", "    |-->tag", "    |-->next"}));
+}
+
 TEST_F(WatchList, BadFilesKeepTheList) {
     AddWatchDebugSymbol(Symbol("kept", 0x10, T_UINT, 0), false);
     EXPECT_EQ(LoadWatchDebugList(WriteFile("header.wch", {5, 'v', '2', '.', '0', '2'})),

@@ -150,6 +150,11 @@ TEST_F(WatchMemoryTest, AddressAndMemoryTexts) {
     EXPECT_EQ(MemorySpaceText(0, MS_BDATA), "CODE");
     ProjectSettings.Architecture = ARCH_HOLLIN;
     EXPECT_EQ(WatchAddressText(0x12345, MS_XDATA), "0x012345");
+    // An internal-stack address shows the sum in full, past 0xFF; the value is read where it wraps.
+    ReentrantStackInfo.IbpAddress = 0x0D;
+    Iram(0x0D, 0xF0);
+    EXPECT_EQ(WatchAddressText(0x20, MS_IDATA_STACK), "0x110");
+    EXPECT_EQ(EffectiveLocation(0x20, MS_IDATA_STACK).Address, 0x10u);
 }
 
 WatchType Row(std::uint32_t address, std::uint8_t space, std::uint8_t code) {
@@ -158,6 +163,20 @@ WatchType Row(std::uint32_t address, std::uint8_t space, std::uint8_t code) {
     w.Space = space;
     w.TypeCode = code;
     return w;
+}
+
+// A space with nothing to read gives the value 0 of the row's kind, not an empty value.
+TEST_F(WatchMemoryTest, NothingToReadReadsZero) {
+    for (const std::uint8_t code : {T_UCHAR, T_SINT, T_ULONG}) {
+        WatchType row = Row(0x10, MS_BIT, code);
+        row.Value = {WV_BYTE, 9};
+        ReadWatchValue(row);
+        EXPECT_NE(row.Value.Kind, WV_EMPTY) << int(code);
+        EXPECT_EQ(row.Value.Data, 0u) << int(code);
+    }
+    WatchType stack = Row(1, MS_IDATA_STACK, T_UINT); // the frame pointer is unknown
+    ReadWatchValue(stack);
+    EXPECT_EQ(stack.Value, (WatchValue{WV_WORD, 0}));
 }
 
 TEST_F(WatchMemoryTest, FetchPlanReadsEachMemoryOnce) {

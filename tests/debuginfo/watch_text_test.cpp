@@ -45,8 +45,10 @@ TEST(WatchText, DefaultWindowValues) {
         {T_UCHAR, {WV_BYTE, 0x41}, AS_DEFAULT, "65 'A'"},
         {T_UCHAR, {WV_BYTE, 0x41}, AS_HEX, "0x41 'A'"},
         {T_UCHAR, {WV_BYTE, 0x41}, AS_BIN, "01000001B 'A'"},
-        {T_SCHAR, {WV_BYTE, 0xFF}, AS_DEFAULT, "-1 '.'"},
-        {T_UCHAR, {WV_BYTE, 0x0A}, AS_DEFAULT, "10 '.'"}, // control characters show as "."
+        {T_SCHAR, {WV_BYTE, 0xFF}, AS_DEFAULT, "-1 '\xFF'"}, // Latin-1 characters show themselves
+        {T_UCHAR, {WV_BYTE, 0xE9}, AS_HEX, "0xE9 '\xE9'"},
+        {T_UCHAR, {WV_BYTE, 0x85}, AS_DEFAULT, "133 '.'"}, // Latin-1's control characters do not
+        {T_UCHAR, {WV_BYTE, 0x0A}, AS_DEFAULT, "10 '.'"},  // control characters show as "."
         {T_UCHAR, {WV_BYTE, 0x00}, AS_DEFAULT, "0 '.'"},
         {T_SINT, {WV_WORD, 0x8000}, AS_DEFAULT, "-32768"},
         {T_UINT, {WV_WORD, 0x8000}, AS_BIN, "1000000000000000B"},

@@ -1,6 +1,7 @@
 // The debugger's reads that reach the board only through the wiring: the register windows' read-back,
 // the hardware test of data breakpoints and the watch fetch, with the board's memory as the oracle.
 #include "app/debuginfo/LegacyWatchFetch.h"
+#include "app/debuginfo/WatchBoardFetch.h"
 #include "app/debuginfo/WatchMemory.h"
 #include "app/link/UsbTargetOps.h"
 #include "app/link/emul.h"
@@ -83,8 +84,9 @@ TEST(LinkWiring, WatchFetchReadsWhatTheWatchesCover) {
     EXPECT_EQ(XdataMemory.Data[0x1234], 0x77);
 }
 
-// The legacy list's fetch: a register local brings the register banks, an external array all its
-// bytes (more than one read of the link).
+// The legacy list's fetch: the run-time refresh brings the register banks of a register local and 20
+// bytes of an external array; the rebuild's read of one watch brings the whole array (more than one
+// read of the link).
 TEST(LinkWiring, LegacyWatchFetchReadsWhatTheWatchesCover) {
     WiredBench b;
     for (uint32_t a = 0; a < 300; ++a)
@@ -99,6 +101,12 @@ TEST(LinkWiring, LegacyWatchFetchReadsWhatTheWatchesCover) {
     target::FetchWatchMemory();
     for (uint32_t a = 0; a < 0x20; ++a)
         ASSERT_EQ(CpuState.Iram[a].Value, uint8_t(a ^ 0x5A)) << "address " << a;
+    ASSERT_GE(XdataMemory.Data.size(), 0x2000u + 20);
+    for (uint32_t a = 0; a < 20; ++a)
+        ASSERT_EQ(XdataMemory.Data[0x2000 + a], uint8_t(a * 7)) << "address " << a;
+    const WatchedObjectRead whole = WatchedObject(LegacyWatches.WatchList[1]);
+    ASSERT_NE(WatchBoardFetch.Legacy, nullptr);
+    WatchBoardFetch.Legacy(whole.Address, whole.Size);
     ASSERT_GE(XdataMemory.Data.size(), 0x2000u + 300);
     for (uint32_t a = 0; a < 300; ++a)
         ASSERT_EQ(XdataMemory.Data[0x2000 + a], uint8_t(a * 7)) << "address " << a;

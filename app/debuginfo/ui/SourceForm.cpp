@@ -208,7 +208,6 @@ TSourceForm::TSourceForm(QWidget *parent) : QWidget(parent), PopupMenu(new QMenu
 
     ShownModule = -1;
     HighlightLine = 0;
-    SourceViewState.WarnedModules.clear();
     SourceForm = this;
     SourceWinOpen = true;
 }
@@ -273,49 +272,43 @@ void ShowMissingSource(int module) {
 bool TSourceForm::ShowFile(int module) {
     const std::string path = ModuleSourcePath(module);
     const SourceText text = LoadSourceText(path);
-    const std::string name = SourceFileName(module);
-    QString shown;
-    if (text.Found) {
-        QStringList lines;
-        lines.reserve(qsizetype(text.Lines.size()));
-        for (const std::string &line : text.Lines)
-            lines.push_back(QString::fromStdString(line));
-        shown = lines.join('\n');
-    } else {
-        if (ShouldWarnMissingSource(module)) ShowMissingSource(module);
-        shown = QString::fromStdString("File " + name + " not found.");
+    if (!text.Found) {
+        ShowMissingSource(module);
+        return false;
     }
-    SourceMemo->setPlainText(shown);
-    file_ = text.Found ? path : std::string();
-    setWindowTitle(QString::fromStdString(std::string(SourceCaption) + " - " + (path.empty() ? name : path)));
+    QStringList lines;
+    lines.reserve(qsizetype(text.Lines.size()));
+    for (const std::string &line : text.Lines)
+        lines.push_back(QString::fromStdString(line));
+    SourceMemo->setPlainText(lines.join('\n'));
+    file_ = path;
+    setWindowTitle(QString::fromStdString(std::string(SourceCaption) + " - " + path));
     HighlightLine = 0;
     ShownModule = module;
     BreakpointsChanged();
     ColorizeExecuted();
-    return text.Found;
+    return true;
 }
 
 int TSourceForm::LineCount() const {
-    // A placeholder shows no lines of the module.
     return file_.empty() ? 0 : SourceMemo->document()->blockCount();
 }
 
 void TSourceForm::RunUpdate() {
-    const SourceLocation at = UpdateActiveLine(CpuState.Pc);
-    if (at.Valid()) {
-        if (at.Module != ShownModule) ShowFile(at.Module);
-        ScrollTo(at.Line);
-    }
+    const int shown = ShownModule;
+    if (UpdateActiveLine(CpuState.Pc, [this](int module) { return ShowFile(module); })) ScrollTo(ActiveLine);
+    // A module whose file is missing still becomes the one shown: its marks land in the file on show.
+    if (ShownModule != shown) BreakpointsChanged();
     ColorizeExecuted();
     RepaintGutters();
 }
 
 void TSourceForm::SetHighlightLine(std::uint32_t address) {
-    const SourceLocation at = LineOfLineStart(address);
-    if (!at.Valid()) return;
-    if (at.Module != ShownModule) ShowFile(at.Module);
-    HighlightLine = at.Line;
-    ScrollTo(at.Line);
+    if (address >= LineMap.size() ||
+        !ShowSourceLine(address, [this](int module) { return ShowFile(module); }))
+        return;
+    HighlightLine = LineMap[address].Line;
+    ScrollTo(HighlightLine);
     ColorizeExecuted();
     RepaintGutters();
 }
@@ -357,6 +350,8 @@ void TSourceForm::ClearBreakpoints(bool software, bool opcode, bool pc) {
 }
 
 void TSourceForm::BreakpointsChanged() {
+    // The module on show decides the circles: one found by its file name inside the caption could be
+    // another module whose name the caption merely contains.
     marks_ = ComputeSourceLineMarks(ShownModule);
     RepaintGutters();
     RunEditorHook(EditorHooks.ProgramRepaint);

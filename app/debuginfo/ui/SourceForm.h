@@ -23,8 +23,7 @@ class TSourceForm : public QWidget {
     explicit TSourceForm(QWidget *parent = nullptr);
     ~TSourceForm() override;
 
-    // Shows a module's source; a missing file is reported once per module and shows a
-    // placeholder, so no mark lands on another file. False when the file is missing.
+    // Shows a module's source. A missing file is reported and changes nothing; false then.
     bool ShowFile(int module);
     // The PC's line: its module shown, the line grey with the arrow, scrolled into view.
     void RunUpdate();

@@ -83,7 +83,14 @@ TSymbolTreeForm::TSymbolTreeForm(std::vector<SymbolTreeRow> rows, bool legacy, c
     connect(add_, &QAction::triggered, this, [this] { AddSelectedToWatch(); });
     connect(jump_, &QAction::triggered, this, [this] { JumpToSelected(); });
     connect(menu_, &QMenu::aboutToShow, this, [this] { UpdateMenu(); });
-    connect(tree_, &QTreeWidget::currentItemChanged, this, [this] { UpdateMenu(); });
+    // A click in the default tree enables "Add" whatever the node: Insert on a node that cannot be
+    // watched then adds nothing but moves on to the next node. The popup sets both items by the node.
+    connect(tree_, &QTreeWidget::currentItemChanged, this, [this] {
+        if (legacy_)
+            UpdateMenu();
+        else
+            add_->setEnabled(true);
+    });
     tree_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tree_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { menu_->popup(tree_->viewport()->mapToGlobal(at)); });
@@ -128,7 +135,8 @@ std::vector<std::string> TSymbolTreeForm::NodePaths() const {
 void TSymbolTreeForm::AddSelectedToWatch() {
     const int row = SelectedRow();
     if (row < 0) return;
-    if (Watchable(std::size_t(row))) AddTreeRowToWatchWindow(rows_[row]);
+    // The legacy explorer opens the watch window first; the default one adds only to an open window.
+    if (Watchable(std::size_t(row)) && (legacy_ || WatchWinOpen)) AddTreeRowToWatchWindow(rows_[row]);
     // The selection moves on to the next node, for adding several in a row.
     if (std::size_t(row) + 1 < items_.size()) tree_->setCurrentItem(items_[std::size_t(row) + 1]);
 }

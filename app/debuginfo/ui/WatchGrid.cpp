@@ -5,13 +5,26 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 
+namespace {
+
+// The chosen name is kept as typed, not lower-cased: file names are case-sensitive here, and the
+// lower-cased name could name another file or none.
+std::string ChooseWatchFile(QWidget *parent, const QString &caption, QFileDialog::AcceptMode mode) {
+    QFileDialog dialog(parent, caption, {}, "Watch Symbol File (*.wch)");
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix("wch");
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().front().toStdString();
+}
+
+} // namespace
+
 std::function<std::string(QWidget *)> ChooseWatchFileToSave = [](QWidget *parent) {
-    return QFileDialog::getSaveFileName(parent, "Save to file", {}, "Watch Symbol File (*.wch)")
-        .toStdString();
+    return ChooseWatchFile(parent, "Save to file", QFileDialog::AcceptSave);
 };
 std::function<std::string(QWidget *)> ChooseWatchFileToLoad = [](QWidget *parent) {
-    return QFileDialog::getOpenFileName(parent, "Load from file", {}, "Watch Symbol File (*.wch)")
-        .toStdString();
+    return ChooseWatchFile(parent, "Load from file", QFileDialog::AcceptOpen);
 };
 
 namespace {

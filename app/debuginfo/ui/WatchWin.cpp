@@ -6,9 +6,9 @@
 #include <QCloseEvent>
 #include <QLocale>
 #include <QMenu>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "app/debuginfo/WatchBoardFetch.h"
 #include "app/debuginfo/ui/WatchGrid.h"
 #include "app/main/HelpTopics.h"
 #include "app/model/constants.h"
@@ -36,13 +36,11 @@ TWatchForm::TWatchForm(const std::string &watchFile, QWidget *parent)
         if (ToggleLegacyRow(std::uint32_t(grid_->currentRow() + 1))) RunUpdate();
     };
     grid_->CycleKey = [this] {
-        if (CycleLegacyFormat(Selected())) RunUpdate();
+        if (CycleLegacyFormat(remembered_)) RunUpdate();
     };
-    grid_->DeleteKey = [this] {
-        DeleteLegacyRow(std::uint32_t(grid_->currentRow() + 1));
-        RunUpdate();
-    };
+    grid_->DeleteKey = [this] { DeleteSelected(); };
     connect(grid_, &QWidget::customContextMenuRequested, this, &TWatchForm::ShowPopup);
+    connect(grid_, &QTableWidget::currentCellChanged, this, [this] { Remember(); });
 
     if (!watchFile_.empty() && std::filesystem::exists(watchFile_)) LoadWatchList(watchFile_);
     WatchForm = this;
@@ -50,6 +48,7 @@ TWatchForm::TWatchForm(const std::string &watchFile, QWidget *parent)
     // The cell editors refresh this window on OK.
     EditorHooks.WatchRunUpdate = [this] { RunUpdate(); };
     RunUpdate();
+    Remember();
 }
 
 TWatchForm::~TWatchForm() {
@@ -60,19 +59,29 @@ TWatchForm::~TWatchForm() {
     }
 }
 
-LegacyWatchItem TWatchForm::Selected() const {
-    const int row = grid_->currentRow();
-    return row >= 0 && std::size_t(row) < rows_.size() ? rows_[std::size_t(row)].Item : LegacyWatchItem{};
+namespace {
+char DecimalSeparator() {
+    const QString point = QLocale().decimalPoint();
+    return point.isEmpty() ? '.' : point[0].toLatin1();
+}
+} // namespace
+
+void TWatchForm::Remember() {
+    remembered_ = LegacyItemAtRow(std::uint32_t(grid_->currentRow() + 1));
+}
+
+void TWatchForm::DeleteSelected() {
+    const int row = grid_->currentRow() + 1;
+    DeleteLegacyRow(std::uint32_t(row));
+    RunUpdate();
+    if (row >= 2) grid_->selectRow(row - 2);
+    remembered_ = {};
 }
 
 void TWatchForm::RunUpdate() {
-    FetchLegacyWatchFromBoard();
-    ShowWatchValues();
-}
-
-void TWatchForm::ShowWatchValues() {
-    const QString point = QLocale().decimalPoint();
-    rows_ = BuildLegacyWatchRows(point.isEmpty() ? '.' : point[0].toLatin1());
+    // A rebuild keeps the remembered item; only a click or a move of the selection changes it.
+    const QSignalBlocker keep(grid_);
+    rows_ = BuildLegacyWatchRows(DecimalSeparator(), true);
     const int selected = grid_->currentRow();
     grid_->SetRows(int(rows_.size()));
     for (std::size_t i = 0; i < rows_.size(); ++i) {
@@ -83,17 +92,22 @@ void TWatchForm::ShowWatchValues() {
     if (selected >= 0 && selected < grid_->rowCount()) grid_->selectRow(selected);
 }
 
+void TWatchForm::ShowWatchValues() {
+    for (const LegacyWatchValue &v : LegacyWatchValues(DecimalSeparator()))
+        if (v.Row >= 1 && int(v.Row) <= grid_->rowCount() && grid_->item(int(v.Row) - 1, 2) != nullptr)
+            grid_->item(int(v.Row) - 1, 2)
+                ->setText(QString::fromLatin1(v.Text.data(), qsizetype(v.Text.size())));
+}
+
 void TWatchForm::ShowPopup(const QPoint &at) {
     popup_->clear();
-    const LegacyWatchItem item = Selected();
+    const LegacyWatchItem item = remembered_;
     const std::uint8_t code = LegacyItemType(item);
-    popup_->addAction("Delete", [this] {
-        DeleteLegacyRow(std::uint32_t(grid_->currentRow() + 1));
-        RunUpdate();
-    });
+    popup_->addAction("Delete", [this] { DeleteSelected(); });
     popup_->addAction("Clear all symbols", [this] {
         LegacyWatches = {};
         RunUpdate();
+        remembered_ = {};
     });
     popup_->addAction("Save to file...", [this] {
         const std::string path = ChooseWatchFileToSave(this);
@@ -103,6 +117,7 @@ void TWatchForm::ShowPopup(const QPoint &at) {
         const std::string path = ChooseWatchFileToLoad(this);
         if (!path.empty() && std::filesystem::exists(path)) LoadWatchList(path);
         RunUpdate();
+        remembered_ = {};
     });
     QMenu *format = popup_->addMenu("Display format");
     format->setEnabled(code >= T_SCHAR && code <= T_FLOAT);

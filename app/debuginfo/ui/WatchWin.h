@@ -18,12 +18,14 @@ class TWatchForm : public QWidget {
     explicit TWatchForm(const std::string &watchFile, QWidget *parent = nullptr);
     ~TWatchForm() override;
 
-    // Rebuilds the grid from the lists, a hardware project's read from the board first (every debug
-    // command and change of the list; no red in this window).
+    // Rebuilds the grid from the lists, a hardware project reading each watch in external memory from
+    // the board just before it is shown (every debug command and change of the list; no red here).
     void RunUpdate();
-    // Rebuilds the grid from the images as they are, reading nothing (the run thread's auto refresh
-    // has read the board already and waits for this).
+    // Rewrites the value cells of the scalar and pointer watches from the images as they are, reading
+    // nothing (the run thread's auto refresh has read the board already and waits for this).
     void ShowWatchValues();
+    // The item the last click or selection move remembered.
+    const LegacyWatchItem &Remembered() const { return remembered_; }
     WatchGrid *Grid() const { return grid_; }
 
   signals:
@@ -34,12 +36,14 @@ class TWatchForm : public QWidget {
 
   private:
     void ShowPopup(const QPoint &at);
-    LegacyWatchItem Selected() const;
+    void Remember();
+    void DeleteSelected();
 
     WatchGrid *grid_;
     QMenu *popup_;
     std::string watchFile_;
     std::vector<LegacyWatchRow> rows_;
+    LegacyWatchItem remembered_;
 };
 
 extern TWatchForm *WatchForm;

@@ -122,15 +122,53 @@ TEST_F(WatchForms, LegacyWindowOpensForLegacyProjects) {
     EXPECT_TRUE(std::filesystem::exists(dir_ / "DEMO.WCH"));
 }
 
+// "Delete" selects the row above and forgets the remembered item; the auto refresh rewrites only the
+// value cells of scalar and pointer watches.
+TEST_F(WatchForms, LegacyDeleteSelectsTheRowAboveAndAutoRefreshWritesValuesOnly) {
+    LegacySymbolMode = true;
+    ProjectSettings.FileType = FT_CDB;
+    DebugModuleType m;
+    m.Name = "t";
+    ModuleTable = {m};
+    OpenWatchWindow = [this] { OpenWatchForm(area_.get(), [] {}); };
+    for (const char *name : {"a", "b", "c"})
+        AddSymbolToWatchWindow(0, LegacySymbolType{name, 0x20, MS_XDATA, T_UCHAR, 0, 0}, nullptr);
+    ASSERT_NE(WatchForm, nullptr);
+    WatchGrid *grid = WatchForm->Grid();
+    ASSERT_EQ(grid->rowCount(), 3);
+    grid->setCurrentCell(2, 1);
+    EXPECT_EQ(WatchForm->Remembered().Kind, LegacyItemKind::Watch);
+    EXPECT_EQ(WatchForm->Remembered().Watch, 2u);
+    grid->DeleteKey();
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(grid->currentRow(), 1);
+    EXPECT_EQ(WatchForm->Remembered().Kind, LegacyItemKind::None);
+
+    XdataMemory.Data[0x20] = 0x41;
+    grid->item(0, 1)->setText("kept");
+    WatchForm->ShowWatchValues();
+    EXPECT_EQ(Cell(grid, 0, 2), " 65 'A'");
+    EXPECT_EQ(Cell(grid, 1, 2), " 65 'A'");
+    EXPECT_EQ(Cell(grid, 0, 1), "kept"); // nothing but the values is rewritten
+}
+
 // A stand-in for the target link: each fetch copies the board's external bytes into the image.
 struct FakeBoard {
     static inline std::vector<std::uint8_t> Xdata;
     static inline int Fetches = 0;
     static inline std::vector<std::thread::id> FetchThreads;
+    static inline std::vector<std::pair<std::uint32_t, std::uint32_t>> Objects;
     static void Fetch() {
         ++Fetches;
         FetchThreads.push_back(std::this_thread::get_id());
         std::copy(Xdata.begin(), Xdata.end(), XdataMemory.Data.begin());
+    }
+    // One object's read: only its bytes come from the board.
+    static void FetchObject(std::uint32_t address, std::uint32_t count) {
+        ++Fetches;
+        Objects.emplace_back(address, count);
+        for (std::uint32_t a = address; a < address + count && a < Xdata.size(); ++a)
+            XdataMemory.Data[a] = Xdata[a];
     }
 };
 
@@ -139,8 +177,9 @@ class WatchBoardFetchForms : public WatchForms, public ::testing::WithParamInter
     void SetUp() override {
         WatchForms::SetUp();
         ProjectSettings.TargetType = GetParam() ? 1 : 0;
-        WatchBoardFetch = {FakeBoard::Fetch, FakeBoard::Fetch};
+        WatchBoardFetch = {FakeBoard::Fetch, FakeBoard::FetchObject};
         FakeBoard::Xdata.assign(0x100, 0);
+        FakeBoard::Objects.clear();
         FakeBoard::Fetches = 0;
         FakeBoard::FetchThreads.clear();
         OpenWatchWindow = [this] { OpenWatchForm(area_.get(), [] {}); };
@@ -212,15 +251,23 @@ void WatchLegacyByte(uint8_t board, uint8_t image) {
     AddSymbolToWatchWindow(0, LegacySymbolType{"g", 0x30, MS_XDATA, T_UCHAR, 0, 0}, nullptr);
 }
 
-TEST_P(WatchBoardFetchForms, LegacyWindowReadsTheBoardBeforeEachRebuild) {
+// Each rebuild of the legacy grid reads every watch in external memory on its own, just before it is
+// shown; watches elsewhere are not read.
+TEST_P(WatchBoardFetchForms, LegacyWindowReadsEachExternalWatchAsItIsShown) {
     WatchLegacyByte(77, 53);
     ASSERT_NE(WatchForm, nullptr);
     EXPECT_TRUE(Cell(WatchForm->Grid(), 0, 2).trimmed().startsWith(QString::number(Expected(0x30))))
         << Cell(WatchForm->Grid(), 0, 2).toStdString();
+    AddSymbolToWatchWindow(0, LegacySymbolType{"d", 0x30, MS_DATA, T_UINT, 0, 0}, nullptr);
+    AddSymbolToWatchWindow(0, LegacySymbolType{"w", 0x40, MS_XDATA, T_UINT, 0, 0}, nullptr);
     FakeBoard::Xdata[0x30] = 88;
     const int fetches = FakeBoard::Fetches;
+    FakeBoard::Objects.clear();
     RefreshWatchWindow();
-    EXPECT_EQ(FakeBoard::Fetches, fetches + (Hardware() ? 1 : 0));
+    EXPECT_EQ(FakeBoard::Fetches, fetches + (Hardware() ? 2 : 0));
+    if (Hardware())
+        EXPECT_EQ(FakeBoard::Objects,
+                  (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0x30, 1}, {0x40, 2}}));
     EXPECT_TRUE(Cell(WatchForm->Grid(), 0, 2).trimmed().startsWith(QString::number(Expected(0x30))))
         << Cell(WatchForm->Grid(), 0, 2).toStdString();
 }

@@ -78,7 +78,10 @@ class SourceFormTest : public ::testing::Test {
     platform::MessageRecorder messages_;
 };
 
-TEST_F(SourceFormTest, AMissingSourceWarnsOnceAndShowsNoLinesOfAnotherFile) {
+// A missing file: its message, and nothing else changes (no text, no caption); its module becomes the
+// one shown all the same, so later refreshes there ask for no file and mark its lines in the file on
+// show.
+TEST_F(SourceFormTest, AMissingSourceIsReportedAndTheFileOnShowStays) {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "vexo_source_form";
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "a.c") << "int a;\nvoid main(void)\n{\n}\n";
@@ -91,21 +94,27 @@ TEST_F(SourceFormTest, AMissingSourceWarnsOnceAndShowsNoLinesOfAnotherFile) {
     OpcodeBreakpoints.resize(0x100);
     LineMap[0x10] = {0, 2, 1};
     LineRecords.push_back({0x10, 0, 2});
+    LineMap[0x18] = {1, 1, 1};
+    LineRecords.push_back({0x18, 1, 1});
     LineMap[0x20] = {1, 3, 1};
     LineRecords.push_back({0x20, 1, 3});
     new TSourceForm;
     EXPECT_TRUE(SourceForm->ShowFile(0));
     EXPECT_EQ(SourceForm->LineCount(), 4);
-    // The PC in module b: its file is missing; the box comes once and a note replaces a.c.
+    const QString caption = SourceForm->windowTitle();
+    const QString text = SourceForm->Memo()->toPlainText();
+    // The PC in module b: its file is missing; the box comes once.
     CpuState.Pc = 0x20;
     SourceForm->RunUpdate();
     SourceForm->RunUpdate();
     ASSERT_EQ(messages_.Messages().size(), 1u);
     EXPECT_EQ(messages_.Messages()[0].text, "File " + (folder / "gone.c").string() + " not found.");
     EXPECT_EQ(ShownModule, 1);
-    EXPECT_EQ(SourceForm->LineCount(), 0);
-    EXPECT_EQ(SourceForm->Backgrounds().size(), 1u);
-    // Back in module a: its text, its arrow.
+    EXPECT_EQ(SourceForm->windowTitle(), caption);
+    EXPECT_EQ(SourceForm->Memo()->toPlainText(), text);
+    EXPECT_EQ(ActiveLine, 3u);
+    EXPECT_EQ(SourceForm->Backgrounds()[3], LineBack::Active); // module b's line 3, in a.c's text
+    // Back in module a: its file again, its arrow.
     CpuState.Pc = 0x10;
     SourceForm->RunUpdate();
     EXPECT_EQ(ShownModule, 0);

@@ -166,6 +166,20 @@ TEST_F(DebugWindowsTest, TheDefaultWindowShowsTheStoredValuesUntilTheNextCommand
     Open(ExplorerProject());
     form_->OpenWindow(WK_SYMBOL);
     ASSERT_TRUE(SymbolExplorer->SelectPath("EXPLORER/ticks"));
+    SymbolExplorer->AddSelectedToWatch(); // the watch window is closed: nothing is added
+    EXPECT_EQ(WatchDebugForm, nullptr);
+    EXPECT_TRUE(WatchDebugList.empty());
+    form_->OpenWindow(WK_WATCH);
+    // Insert on a node that cannot be watched (the module) adds nothing and moves on to the next node.
+    ASSERT_TRUE(SymbolExplorer->SelectPath("EXPLORER"));
+    QAction *add = SymbolExplorer->findChild<QAction *>("AddItem");
+    ASSERT_NE(add, nullptr);
+    EXPECT_TRUE(add->isEnabled());
+    QTreeWidgetItem *module = SymbolExplorer->Tree()->currentItem();
+    add->trigger();
+    EXPECT_TRUE(WatchDebugList.empty());
+    EXPECT_NE(SymbolExplorer->Tree()->currentItem(), module);
+    ASSERT_TRUE(SymbolExplorer->SelectPath("EXPLORER/ticks"));
     SymbolExplorer->AddSelectedToWatch();
     ASSERT_NE(WatchDebugForm, nullptr);
     ASSERT_EQ(WatchDebugList.size(), 1u);

@@ -41,7 +41,8 @@ TEST_F(SourceWinview, TheRunToMainMarksMainsFirstStatement) {
     EXPECT_TRUE(Has(out, "TSourceForm.active_line=115")) << out;
     EXPECT_TRUE(Has(out, "TSourceForm.gutter.115=arrow")) << out;
     EXPECT_TRUE(Has(out, "TSourceForm.back.115=active")) << out;
-    EXPECT_TRUE(Has(out, "TSourceForm.back.113=not-executed")) << out; // shares main's address
+    // main's opening line shares its address with line 115, which the line map keeps: no code of its own.
+    EXPECT_FALSE(Has(out, "TSourceForm.back.113=not-executed")) << out;
 }
 
 TEST_F(SourceWinview, AClickHighlightsAndTheSourceMenuShowsTheFile) {

@@ -65,9 +65,9 @@ TEST_F(WatchWinview, ShowLocationOfAnExternalArrayMarksTheWholeArray) {
 }
 
 // The demo in the simulator with the watch window's auto refresh on: while the run goes on, the window
-// shows the table the sieve fills (its first prime at the first refresh, 10000 instructions in). The
-// board's run is in board_log_test.
-TEST(WatchWinviewDemo, AutoRefreshShowsTheTableFillingDuringASimulatorRun) {
+// rewrites the value of its scalar watch, the sieve's count of primes (1 at the first refresh, 10000
+// instructions in). The board's run is in board_log_test.
+TEST(WatchWinviewDemo, AutoRefreshShowsTheCountGrowingDuringASimulatorRun) {
     testing_support::TempFolder folder;
     const fs::path demo =
         fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "data/demo";
@@ -85,9 +85,8 @@ TEST(WatchWinviewDemo, AutoRefreshShowsTheTableFillingDuringASimulatorRun) {
         "' --open TXramForm --cell TXramForm=0 --menu 'TXramForm.grid=Auto refresh..' "
         "--click TSettingsForm.AutoRefreshCheck9 --type TSettingsForm.AutoRefreshSpin9=1 "
         "--click TSettingsForm.OKButton --close TXramForm "
-        "--open TSymbolForm --drag 'TSymbolForm=Global Symbols/primes' --row TWatchForm.WatchGrid=0 "
-        "--dblclick TWatchForm.WatchGrid --run --timeout 1 --dump 2>&1");
-    EXPECT_TRUE(Has(run.Output, "running.TWatchForm.WatchGrid.1.2=2")) << run.Output;
+        "--open TSymbolForm --drag 'TSymbolForm=demo/find_primes/Block/count' --run --timeout 1 --dump 2>&1");
+    EXPECT_TRUE(Has(run.Output, "running.TWatchForm.WatchGrid.0.2=1")) << run.Output;
 }
 
 } // namespace
