@@ -237,9 +237,8 @@ TEST_F(ToolBarsTest, DebugWindowsCarryTheirBorderIconsAndTheHelpButtonOpensTheir
     MainHooks.OpenDocument = nullptr;
     auto form = NewMainWindow();
     std::vector<std::string> shown;
-    MainHooks.OpenDocument = [&](const std::string &path) {
+    MainHooks.OpenDocument = [&](const std::string &path, std::function<void()>) {
         shown.push_back(std::filesystem::path(path).filename().string());
-        return true;
     };
     OpenProjectFile(scratch_.project());
     ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
