@@ -124,7 +124,7 @@ void UsbDownloadBanks(ProgressView *view) {
         SelectBank(uint8_t(b));
         CompareReportReset();
         UsbReadBackCode(view, 0, 0, uint32_t(CodeMemory.size()));
-        CompareReportSummary();
+        if (UsbIpConnected) CompareReportSummary();
         SaveBankImage(uint8_t(b));
     }
 }
@@ -143,7 +143,8 @@ void UsbTransferProgram(ProgressView *view) {
     if (ProjectSettings.FlashEnable == 1) {
         CompareReportReset();
         RunFlashSteps(view);
-        CompareReportSummary();
+        // A link lost during the sequence ends the compare unfinished: no summary claims a count.
+        if (UsbIpConnected) CompareReportSummary();
         return;
     }
     if (ProjectSettings.Upload == 1) {
@@ -155,11 +156,11 @@ void UsbTransferProgram(ProgressView *view) {
         CompareReportReset();
         Caption(view, "Program memory download. Please wait...");
         UsbReadBackCode(view, 0, 0, length);
-        CompareReportSummary();
+        if (UsbIpConnected) CompareReportSummary();
     } else if (UsbIpConnected && ProjectSettings.RomEnable == 1) {
         CompareReportReset();
         for (const RomAreaType &area : ProjectSettings.RomAreas)
             if (area.Size > 0) UsbReadBackCode(view, area.Address, 0, area.Size);
-        CompareReportSummary();
+        if (UsbIpConnected) CompareReportSummary();
     }
 }
