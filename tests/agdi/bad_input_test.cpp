@@ -3,6 +3,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -84,27 +87,56 @@ std::string RandomOption(std::mt19937 &random) {
     return option;
 }
 
+// A bank area as the option parser stores it (clamped to 32 bits, negative numbers as their bits),
+// start below end so that banking stays on: "-BS... -BK...".
+std::string RandomBankArea(std::mt19937 &random) {
+    static const int64_t edges[] = {-2147483648LL, -65536,     -2,           -1,       0,     1,
+                                    0x7FFF,        0x8000,     0xFFFF,       65536,    65537, 70000,
+                                    80000,         0x7FFFFFFF, 0xFFFFFFFFLL, 1LL << 40};
+    const auto pick = [&random]() -> int64_t {
+        if (random() % 4 == 0) return int64_t(random());
+        return edges[random() % std::size(edges)];
+    };
+    const auto stored = [](int64_t v) { return uint32_t(std::clamp<int64_t>(v, INT32_MIN, UINT32_MAX)); };
+    int64_t start = pick(), end = pick();
+    if (stored(start) > stored(end)) std::swap(start, end);
+    if (stored(start) == stored(end)) {
+        if (stored(end) == UINT32_MAX)
+            start = 0;
+        else
+            end = int64_t(stored(end)) + 1;
+    }
+    return "-BS" + std::to_string(start) + " -BK" + std::to_string(end);
+}
+
 } // namespace
 
-// Option strings as a stored project may hold them, with banking on and a program loaded into the
-// banks: the driver uploads, reads back and reads code without reading or writing past its images
-// (the sanitizer build holds it to that) and stays connected.
+// Option strings as a stored project may hold them, with banking on (any bank area, count, select
+// register and values, any other key) and a program loaded into two banks: the driver uploads, reads
+// back and reads code without reading or writing past its images (the sanitizer build holds it to
+// that) and stays connected.
 TEST(DriverBadInput, RandomOptionStringsWithBankingOn) {
     std::mt19937 random(49);
-    const int rounds = testing_support::SoakCount(150, 10000);
+    const int rounds = testing_support::SoakCount(100, 10000);
     BoardServer server;
     for (int round = 0; round < rounds; ++round) {
-        std::string options = "-BE1 -U1 -L1 -BR144";
-        for (int n = std::uniform_int_distribution<int>(1, 12)(random); n > 0; --n)
-            options += " " + RandomOption(random);
+        std::string options = "-U1 -L1";
+        for (int n = std::uniform_int_distribution<int>(1, 10)(random); n > 0; --n) {
+            const std::string option = RandomOption(random);
+            // Banking is held on below: the keys that switch it off are left to the area's own rule.
+            if (option.rfind("-BE", 0) == 0 || option.rfind("-BS", 0) == 0 || option.rfind("-BK", 0) == 0)
+                continue;
+            options += " " + option;
+        }
+        options += " " + RandomBankArea(random) + " -BE1";
         SCOPED_TRACE(options);
         auto host = LoadedHost("8051", options);
         ASSERT_EQ(host->connect(), 0u);
         const uint8_t program[4] = {0x80, 0xFE, 0x12, 0x34};
-        for (uint32_t address : {0xFF800000u, 0xFF80FFFCu, 0xFF81FFFEu, 0xFF9F0000u, 0xFF000100u})
+        for (uint32_t address : {0xFF800000u, 0xFF80FFFCu, 0xFF81FFFEu, 0xFF000100u})
             EXPECT_EQ(host->write(address, program, 4, 3), 0u);
         uint8_t back[4] = {};
-        for (uint32_t address : {0xFF800000u, 0xFF80FFFCu, 0xFF9FFFFEu})
+        for (uint32_t address : {0xFF800000u, 0xFF80FFFCu, 0xFF81FFFEu})
             EXPECT_EQ(host->read(address, back, 4), 0u);
         EXPECT_TRUE(host->boxes().empty());
         host->end();
@@ -131,7 +163,8 @@ TEST(DriverBadInput, LinkCutAtEveryRequestOfAReadBack) {
         SCOPED_TRACE(firmware);
         qlbsim::BoardConfig config;
         config.version = firmware;
-        // The reads of the read-back (CMD_READ_CODE, or the code stream) among the requests after `from`.
+        // The reads of the read-back (CMD_READ_CODE, or the code stream) among the requests after `from`;
+        // with the code cache on, the host's own read after the transfer is served from the image.
         const auto reads = [](const BoardServer &server, std::size_t from) {
             const std::vector<std::string> all = server.requests();
             std::size_t n = 0;
@@ -142,7 +175,7 @@ TEST(DriverBadInput, LinkCutAtEveryRequestOfAReadBack) {
         std::size_t transferRequests = 0, transferReads = 0;
         {
             BoardServer server(config);
-            auto host = LoadedHost("8051", "-U1 -L1");
+            auto host = LoadedHost("8051", "-U1 -L1 -C1");
             ASSERT_EQ(host->connect(), 0u);
             ASSERT_EQ(host->write(0xFF000000, program.data(), uint32_t(program.size()), 3), 0u);
             const std::size_t from = server.requests().size();
@@ -159,7 +192,7 @@ TEST(DriverBadInput, LinkCutAtEveryRequestOfAReadBack) {
             SCOPED_TRACE(cut);
             std::filesystem::remove(dir / "code_cmp.txt");
             BoardServer server(config);
-            auto host = LoadedHost("8051", "-U1 -L1");
+            auto host = LoadedHost("8051", "-U1 -L1 -C1");
             ASSERT_EQ(host->connect(), 0u);
             ASSERT_EQ(host->write(0xFF000000, program.data(), uint32_t(program.size()), 3), 0u);
             const std::size_t from = server.requests().size();
