@@ -383,4 +383,23 @@ TEST(LinkrunFlash, ABoardLostWhileProgrammingEndsTheSession) {
     EXPECT_NE(run.Output.find("linkrun: Connection error: "), std::string::npos) << run.Output;
 }
 
+// The board lost at each request around the reading of the chip's identity: the loss is said once,
+// and no device verdict ("This device is not supported.") follows it.
+TEST(LinkrunFlash, ABoardLostDuringTheIdReadGivesNoDeviceVerdict) {
+    const FlashDemo demo("SST39SF010A");
+    for (const char *fault : {"--disconnect-after", "--silent-after"}) {
+        for (int after = 10; after <= 20; ++after) {
+            SCOPED_TRACE(std::string(fault) + " " + std::to_string(after));
+            qlbsim::QlbsimProcess board({"--flash", "BF:B5:17", fault, std::to_string(after)});
+            const CommandRun run = demo.Run(board, "--answers yes");
+            EXPECT_EQ(run.Output.find("not supported"), std::string::npos) << run.Output;
+            std::size_t losses = 0;
+            for (std::size_t at = run.Output.find("Connection error"); at != std::string::npos;
+                 at = run.Output.find("Connection error", at + 1))
+                ++losses;
+            EXPECT_LE(losses, 1u) << run.Output;
+        }
+    }
+}
+
 } // namespace
