@@ -449,6 +449,8 @@ uint32_t FlashErasePhase() {
             FlashReset();
             read = FlashReadId(manufacturer, device);
         }
+        // A board lost during the read has its own message: no device verdict follows it.
+        if (LinkDown()) return Fail(nullptr);
         if (!read || board::FlashKnownManufacturer(manufacturer) != d->ManufacturerId ||
             device != d->DeviceId)
             return Fail(kNotSupported);

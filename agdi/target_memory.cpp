@@ -148,6 +148,8 @@ constexpr const char *kReportFile = "code_cmp.txt";
 
 struct CompareReport {
     unsigned differences = 0;
+    // A read-back cut short by a lost link compared only part of the code: it gets no verdict.
+    bool aborted = false;
     CompareReport() {
         if (std::FILE *f = std::fopen(kReportFile, "w")) std::fclose(f);
     }
@@ -160,6 +162,7 @@ struct CompareReport {
         ++differences;
     }
     ~CompareReport() {
+        if (aborted) return;
         if (std::FILE *f = std::fopen(kReportFile, "a")) {
             if (differences)
                 std::fprintf(f, "The test is failed.\n%d differente(s) detected.\n", differences);
@@ -174,7 +177,10 @@ struct CompareReport {
 
 void BankedTransfer(uint32_t piece) {
     const DriverOptions &o = State().options;
-    const uint32_t start = o.bankStart, end = std::min<uint32_t>(o.bankEnd, kBankSize);
+    // The bank area comes from a stored option string and may hold any value: it is clipped to the
+    // bank image, and an area that is empty after that transfers nothing.
+    const uint32_t start = std::min<uint32_t>(o.bankStart, kBankSize);
+    const uint32_t end = std::max(start, std::min<uint32_t>(o.bankEnd, kBankSize));
     const unsigned count = std::min<unsigned>(o.bankCount, 256);
     if (State().uploadActive) {
         for (unsigned i = 0; i < count; ++i) {
@@ -185,7 +191,7 @@ void BankedTransfer(uint32_t piece) {
             std::snprintf(text, sizeof text, "Upload bank %d. Please wait...", i);
             ProgressOpen(text);
             WaitStateGuard waits;
-            WriteCodeMemory(bank->image.data() + start, start, end - start, true);
+            if (end > start) WriteCodeMemory(bank->image.data() + start, start, end - start, true);
         }
         ProgressClose();
     }
@@ -231,7 +237,10 @@ void CodeTransfer() {
         std::vector<uint8_t> target(chunk);
         for (uint32_t at = 0; at < total; at += chunk) {
             const uint32_t n = std::min(chunk, total - at);
-            if (!ReadCodeMemory(target.data(), at, n, false)) break;
+            if (!ReadCodeMemory(target.data(), at, n, false)) {
+                report.aborted = true;
+                break;
+            }
             for (uint32_t i = 0; i < n; ++i)
                 if (target[i] != image[at + i] && MarkAt(at + i) != kMarkPlanted)
                     report.line(at + i, target[i], image[at + i]);

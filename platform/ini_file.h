@@ -7,7 +7,10 @@
 //  - section and key names are trimmed and compared without regard to (ASCII) case; the first matching
 //    section and the first matching key win;
 //  - values are trimmed, and one pair of matching surrounding quotes (" or ') is removed;
-//  - CRLF, LF and lone CR line ends and a UTF-8 byte-order mark are accepted.
+//  - CRLF, LF and lone CR line ends and a UTF-8 byte-order mark are accepted; a file with a UTF-16
+//    byte-order mark (either byte order) is read as text and written back in UTF-16.
+// Reading takes a small multiple of the file's size and time linear in it: the text stays in one
+// buffer, and sections and keys are found through compact hash indexes of offsets into it.
 // Writing edits the text in memory and changes nothing but the lines written or deleted: every other
 // byte (comments, blank lines, order, line ends, the byte-order mark, a missing final line end) stays.
 // A new key goes after the last non-blank line of its section, a new section at the end of the file;
@@ -54,7 +57,7 @@ class IniFile {
     void SetFileName(std::filesystem::path path);
     const std::string &LoadError() const;
 
-    // The file's text as UpdateFile would write it.
+    // The file's text (a UTF-16 file's as UTF-8; UpdateFile writes it back in UTF-16).
     std::string Text() const;
     // True when a write or delete changed the text since loading or the last UpdateFile.
     bool Modified() const;

@@ -186,6 +186,8 @@ bool UsbFlashReadId(ProgressView *view) {
     FlashReset();
     const uint8_t deviceId = FlashReadDeviceId();
     FlashReset();
+    // Identifiers read from a lost board mean nothing: the loss has been told, no device verdict follows.
+    if (!Connected()) return false;
     const board::FlashDeviceType &device = *CurrentFlash();
     if (manufacturer == device.ManufacturerId && deviceId == device.DeviceId) return true;
     return AskContinue("This device is not supported.");

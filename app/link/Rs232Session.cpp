@@ -69,7 +69,8 @@ void Transfer(ProgressView *view) {
             Caption(view, "Program memory download. Please wait...");
             CompareReportReset();
             Rs232ReadCodeRange(0, ImageLength(), ImageLength(), view);
-            CompareReportSummary();
+            // A link lost during the read ends the compare unfinished: no summary claims a count.
+            if (Connected()) CompareReportSummary();
         }
     } else if (ProjectSettings.RomEnable == 1 && Connected()) {
         Caption(view, "Program memory download. Please wait...");
@@ -77,7 +78,7 @@ void Transfer(ProgressView *view) {
         for (const RomAreaType &area : ProjectSettings.RomAreas)
             if ((area.Compare == 1 || area.Download == 1) && area.Size > 0)
                 Rs232ReadCodeRange(area.Address, area.Address + area.Size, area.Size, view);
-        CompareReportSummary();
+        if (Connected()) CompareReportSummary();
     }
 }
 

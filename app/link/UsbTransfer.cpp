@@ -142,7 +142,8 @@ void UsbTransferProgram(ProgressView *view) {
     if (ProjectSettings.FlashEnable == 1) {
         CompareReportReset();
         RunFlashSteps(view);
-        CompareReportSummary();
+        // A link lost during the sequence ends the compare unfinished: no summary claims a count.
+        if (UsbIpConnected) CompareReportSummary();
         return;
     }
     if (ProjectSettings.Upload == 1) {
@@ -154,11 +155,11 @@ void UsbTransferProgram(ProgressView *view) {
         CompareReportReset();
         Caption(view, "Program memory download. Please wait...");
         UsbReadBackCode(view, 0, 0, length);
-        CompareReportSummary();
+        if (UsbIpConnected) CompareReportSummary();
     } else if (UsbIpConnected && ProjectSettings.RomEnable == 1) {
         CompareReportReset();
         for (const RomAreaType &area : ProjectSettings.RomAreas)
             if (area.Size > 0) UsbReadBackCode(view, area.Address, 0, area.Size);
-        CompareReportSummary();
+        if (UsbIpConnected) CompareReportSummary();
     }
 }

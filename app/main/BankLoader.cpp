@@ -13,11 +13,7 @@ namespace {
 // Every bank holds its tables for the whole code length read so far, and later bank files only add
 // to it: when that is already more than the banks may take, the loading stops before copying.
 bool BanksFit() {
-    const std::string problem = BankMemoryProblem(CodeMemory.size(), !LineMap.empty());
-    if (problem.empty()) return true;
-    ShowBankingError(problem);
-    ProjectSettings.ProjectOpen = 0;
-    return false;
+    return !RefuseBanking(BankMemoryProblem(CodeMemory.size(), !LineMap.empty()));
 }
 
 bool LoadOmfBanks() {
@@ -49,17 +45,18 @@ bool LoadOmfBanks() {
 bool LoadHexBanks() {
     for (unsigned b = 0; b < BankTable.BankCount && b < BankTable.BankFileNames.size(); ++b) {
         const std::filesystem::path file = ResolveProgramPath(BankTable.BankFileNames[b]);
-        if (!ProgramFileExists(file)) {
-            ShowProgramFileMissing(); // the bank would otherwise stay empty without a word
-            continue;
-        }
+        if (!ProgramFileExists(file)) continue; // passed over in silence: its bank stays empty
         // A bank is as large as its core can address: a byte beyond that is an error, not megabytes
         // of image per bank.
-        const bool loaded = LoadHexFile(file.string(), CodeSpaceBytes());
+        const platform::ReadReport report = ReadHexImage(file.string(), CodeMemory, CodeSpaceBytes());
+        // Many bank files share one message text: the message says which file it is about.
+        if (!report.Ok)
+            platform::ShowMessage(report.Caption, report.Text + "\nBank file: " + file.string(),
+                                  platform::MessageKind::Error);
         if (!BanksFit()) return false;
+        // What was read before a bad line stays in the bank, and the next bank files are still read.
         SaveBankImage(static_cast<uint8_t>(b));
         SaveBankDebugInfo(static_cast<uint8_t>(b));
-        if (!loaded) break;
     }
     ExecutedMarks.resize(CodeMemory.size());
     SoftwareBreakpoints.resize(CodeMemory.size());
@@ -71,6 +68,13 @@ bool LoadHexBanks() {
 
 void ShowBankingError(const std::string &text) {
     platform::ShowMessage("Code banking Error", text, platform::MessageKind::Error);
+}
+
+bool RefuseBanking(const std::string &problem) {
+    if (problem.empty()) return false;
+    ShowBankingError(problem);
+    ProjectSettings.ProjectOpen = 0;
+    return true;
 }
 
 bool LoadBankFiles() {
@@ -97,19 +101,13 @@ void LoadBankedProgram() {
     DasmStartPoints.clear();
     // A banked project whose table cannot work is refused with a clear message rather than run with
     // out-of-range banks.
-    if (const std::string problem = BankTableProblem(); !problem.empty()) {
-        ShowBankingError(problem);
-        ProjectSettings.ProjectOpen = 0;
-        return;
-    }
+    if (RefuseBanking(BankTableProblem())) return;
 
     if (ProjectSettings.UseCodeFile == 1) {
-        if (ProjectSettings.FileType != FT_OMF && ProjectSettings.FileType != FT_HEX) {
-            // Only these carry one file per bank; anything else would run as empty code without a word.
-            ShowBankingError(BankedFileTypeText);
-            ProjectSettings.ProjectOpen = 0;
+        // Only these carry one file per bank; anything else would run as empty code without a word.
+        if (ProjectSettings.FileType != FT_OMF && ProjectSettings.FileType != FT_HEX &&
+            RefuseBanking(BankedFileTypeText))
             return;
-        }
         const std::filesystem::path file = ResolveProgramPath(ProjectSettings.FilePath);
         if (ProjectSettings.FilePath.empty() || !ProgramFileExists(file)) {
             ProjectSettings.ProjectOpen = 0;
@@ -126,11 +124,7 @@ void LoadBankedProgram() {
     }
 
     const std::size_t size = CodeSizeBytes();
-    if (const std::string problem = BankMemoryProblem(size, false); !problem.empty()) {
-        ShowBankingError(problem);
-        ProjectSettings.ProjectOpen = 0;
-        return;
-    }
+    if (RefuseBanking(BankMemoryProblem(size, false))) return;
     CodeMemory = PrgMemType();
     CodeMemory.resize(size);
     SizeCodeArrays(size);

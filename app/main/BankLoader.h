@@ -17,3 +17,6 @@ void LoadBankedProgram();
 bool LoadBankFiles();
 // Shows why the bank table cannot work ("Code banking Error").
 void ShowBankingError(const std::string &text);
+// The one refusal of a banked project: when `problem` is not empty, shows it (ShowBankingError),
+// clears ProjectOpen and returns true; returns false and does nothing otherwise.
+bool RefuseBanking(const std::string &problem);

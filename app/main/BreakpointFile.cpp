@@ -6,6 +6,7 @@
 
 #include "app/main/TargetOps.h"
 #include "app/model/BreakPoints.h"
+#include "app/model/ProjectFile.h"
 #include "app/model/vars.h"
 #include "platform/ini_file.h"
 #include "platform/ini_values.h"
@@ -116,8 +117,7 @@ fs::path BreakpointFileName() {
 }
 
 void SaveBreakpoints() {
-    std::error_code ec;
-    if (ProjectSettings.ProjectFile.empty() || !fs::is_regular_file(ProjectSettings.ProjectFile, ec)) return;
+    if (!ProjectFilePresent(ProjectSettings.ProjectFile)) return;
     // Built from nothing and renamed over the old file: never deleted first, never half written.
     platform::IniFile ini = platform::IniFile::FromText("");
     int32_t n = 0;

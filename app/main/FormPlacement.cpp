@@ -1,8 +1,8 @@
 #include "app/main/FormPlacement.h"
 
 #include <algorithm>
-#include <system_error>
 
+#include "app/model/ProjectFile.h"
 #include "platform/ini_file.h"
 
 namespace {
@@ -71,16 +71,14 @@ FormPlacementType CentredFormPlacement(std::int32_t width, std::int32_t height, 
 std::optional<FormPlacementType> LoadFormPlacement(const std::filesystem::path &projectFile,
                                                    std::string_view section,
                                                    const FormPlacementType &defaults) {
-    std::error_code ec;
-    if (projectFile.empty() || !std::filesystem::is_regular_file(projectFile, ec)) return std::nullopt;
+    if (!ProjectFilePresent(projectFile)) return std::nullopt;
     const platform::IniFile ini(projectFile);
     return ReadFormPlacement(ini, section, defaults);
 }
 
 bool SaveFormPlacement(const std::filesystem::path &projectFile, std::string_view section,
                        const FormPlacementType &placement) {
-    std::error_code ec;
-    if (projectFile.empty() || !std::filesystem::is_regular_file(projectFile, ec)) return false;
+    if (!ProjectFilePresent(projectFile)) return false;
     platform::IniFile ini;
     if (!ini.Load(projectFile)) return false;
     WriteFormPlacement(ini, section, placement);

@@ -34,11 +34,6 @@ bool Has(const CpuPeripheralsType *peripherals, PeripheralIndex index) {
     return peripherals[index].Enabled == 1;
 }
 
-bool FileExists(const std::string &path) {
-    std::error_code ec;
-    return !path.empty() && fs::is_regular_file(path, ec);
-}
-
 // Another project than the one closed last: every format hexadecimal, nothing marked. In any case
 // the corners of the breakpoints just loaded.
 void MemoryWindowsOpening() {
@@ -209,7 +204,7 @@ bool KeyFlag(const std::string &key) {
 } // namespace
 
 void SaveOpenWindows() {
-    if (!FileExists(ProjectSettings.ProjectFile)) return;
+    if (!ProjectFilePresent(ProjectSettings.ProjectFile)) return;
     platform::IniFile ini(ProjectSettings.ProjectFile);
     if (!ini.LoadError().empty()) return;
     for (const WindowKey &entry : OpenWindowKeys) {
@@ -250,7 +245,7 @@ std::vector<WindowKind> WindowsToRestore(const platform::IniFile &project,
 }
 
 void RestoreOpenWindows() {
-    if (!FileExists(ProjectSettings.ProjectFile)) return;
+    if (!ProjectFilePresent(ProjectSettings.ProjectFile)) return;
     const platform::IniFile ini(ProjectSettings.ProjectFile);
     const bool hasModules = !ModuleTable.empty() || !DebugModules.empty();
     for (WindowKind kind : WindowsToRestore(ini, CpuState.Peripherals, hasModules)) {

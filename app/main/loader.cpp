@@ -94,18 +94,11 @@ void LoadProgram() {
     LoadProgramFile(file.string());
 
     if (BankTable.BankCount != 0) {
-        if (const std::string problem = BankTableProblem(); !problem.empty()) {
-            // Banks the simulator cannot switch are refused, not run as a silent bank 0.
-            ShowBankingError(problem);
-            ProjectSettings.ProjectOpen = 0;
-            ClearBanks();
-            SizeCodeArrays(CodeMemory.size());
-            return;
-        }
         const std::size_t n = BankTable.AllBanksFlags.size();
-        if (const std::string problem = BankMemoryProblem(n, false); !problem.empty()) {
-            ShowBankingError(problem);
-            ProjectSettings.ProjectOpen = 0;
+        // Banks the simulator cannot switch, or cannot hold, are refused, not run as a silent bank 0.
+        std::string problem = BankTableProblem();
+        if (problem.empty()) problem = BankMemoryProblem(n, false);
+        if (RefuseBanking(problem)) {
             ClearBanks();
             SizeCodeArrays(CodeMemory.size());
             return;

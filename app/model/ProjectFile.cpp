@@ -171,9 +171,7 @@ void ReadFlashAndRom(const platform::IniFile &ini) {
     }
 }
 
-void ReadTerminal(const char *section, TerminalSettingsType &terminal) {
-    if (ProjectSettings.ProjectFile.empty()) return;
-    const platform::IniFile ini(ProjectSettings.ProjectFile);
+void ReadTerminal(const platform::IniFile &ini, const char *section, TerminalSettingsType &terminal) {
     terminal.Port = ini.ReadString(section, "PORT", "COM1") == "COM1" ? 0 : 1;
     const int32_t baud = ini.ReadInteger(section, "BAUDRATE", 1200);
     for (std::size_t i = 0; i < std::size(kBaudRates); ++i) {
@@ -194,7 +192,7 @@ void ReadTerminal(const char *section, TerminalSettingsType &terminal) {
 
 void WriteTerminal(const char *section, const TerminalSettingsType &terminal) {
     // A project file removed while the project was open is not made again holding these keys alone.
-    if (!ProjectFilePresent()) return;
+    if (!ProjectFilePresent(ProjectSettings.ProjectFile)) return;
     platform::IniFile ini(ProjectSettings.ProjectFile);
     ini.WriteString(section, "PORT", terminal.Port == 0 ? "COM1" : "COM2");
     if (terminal.Baud < std::size(kBaudRates)) {
@@ -211,28 +209,50 @@ void WriteTerminal(const char *section, const TerminalSettingsType &terminal) {
     if (!ini.UpdateFile()) platform::ShowMessage("Error", ini.WriteError(), platform::MessageKind::Error);
 }
 
+// The sections that describe a project. Those that a close adds (the window list, the terminals, the
+// window places) describe none.
+const char *const kProjectSections[] = {
+    "GENERAL",       "BANKING",     "PROGRAM",  "INTERFACE", "QLB_INTERFACE",
+    "CPU_INTERFACE", "PERIPHERALS", "FEATURES", "FLASH",     "ROM"};
+
 // Why the loaded project file cannot be read as one: the INI layer's load error (over its size
-// limit, no permission, not a regular file), or binary data, which a text file never holds (a NUL
-// byte); "" when it can.
+// limit, no permission, not a regular file), binary data, which a text file never holds (a NUL
+// byte), or no section of a project at all (an empty file, random bytes); "" when it can.
 std::string ProjectFileProblem(const platform::IniFile &ini) {
     if (!ini.LoadError().empty()) return ini.LoadError();
     if (ini.Text().find('\0') != std::string::npos)
         return "The project file \"" + ini.FileName().string() + "\" holds binary data, not text.";
+    // Opened anyway, such a file would be an empty hardware project asking for a board.
+    if (!HoldsProject(ini))
+        return "The project file \"" + ini.FileName().string() +
+               "\" holds none of the sections of a project file.";
     return {};
 }
 
 } // namespace
 
-bool ProjectFilePresent() {
+bool HoldsProject(const platform::IniFile &ini) {
+    for (const char *section : kProjectSections)
+        if (ini.SectionExists(section)) return true;
+    return false;
+}
+
+bool ProjectFilePresent(const fs::path &file) {
     std::error_code ec;
-    return !ProjectSettings.ProjectFile.empty() && fs::is_regular_file(ProjectSettings.ProjectFile, ec);
+    if (file.empty() || !fs::is_regular_file(file, ec)) return false;
+    const platform::IniFile ini(file);
+    return ini.LoadError().empty() && ini.Text().find('\0') == std::string::npos && HoldsProject(ini);
 }
 
 void ReportRemovedProjectFile() {
-    if (ProjectSettings.ProjectFile.empty() || ProjectFilePresent()) return;
+    const std::string &file = ProjectSettings.ProjectFile;
+    if (file.empty() || ProjectFilePresent(file)) return;
+    std::error_code ec;
+    const std::string what = fs::exists(file, ec) && fs::is_regular_file(file, ec)
+                                 ? "\" no longer holds the project"
+                                 : "\" was removed";
     platform::ShowMessage("Warning",
-                          "The project file \"" + ProjectSettings.ProjectFile +
-                              "\" was removed, so its settings were not saved.",
+                          "The project file \"" + file + what + ", so its settings were not saved.",
                           platform::MessageKind::Warning);
 }
 
@@ -274,16 +294,21 @@ bool ReadProjectFile() {
     ReportMissingCore();
     BuildBankFileNames();
     ReadFlashAndRom(ini);
-    ReadUart0TerminalSettings();
-    ReadUart1TerminalSettings();
+    // The terminals from the text already read: a large file is not read three times.
+    ReadTerminal(ini, "UART0_TERMINAL", ProjectSettings.Uart0Terminal);
+    ReadTerminal(ini, "UART1_TERMINAL", ProjectSettings.Uart1Terminal);
     return true;
 }
 
 void ReadUart0TerminalSettings() {
-    ReadTerminal("UART0_TERMINAL", ProjectSettings.Uart0Terminal);
+    if (ProjectSettings.ProjectFile.empty()) return;
+    ReadTerminal(platform::IniFile(ProjectSettings.ProjectFile), "UART0_TERMINAL",
+                 ProjectSettings.Uart0Terminal);
 }
 void ReadUart1TerminalSettings() {
-    ReadTerminal("UART1_TERMINAL", ProjectSettings.Uart1Terminal);
+    if (ProjectSettings.ProjectFile.empty()) return;
+    ReadTerminal(platform::IniFile(ProjectSettings.ProjectFile), "UART1_TERMINAL",
+                 ProjectSettings.Uart1Terminal);
 }
 void WriteUart0TerminalSettings() {
     WriteTerminal("UART0_TERMINAL", ProjectSettings.Uart0Terminal);
@@ -293,7 +318,7 @@ void WriteUart1TerminalSettings() {
 }
 
 void WriteProjectFileType() {
-    if (!ProjectFilePresent() || ProjectSettings.FileType > FT_BIN) return;
+    if (!ProjectFilePresent(ProjectSettings.ProjectFile) || ProjectSettings.FileType > FT_BIN) return;
     platform::IniFile ini(ProjectSettings.ProjectFile);
     ini.WriteString("PROGRAM", "FILE_TYPE", kFileTypes[ProjectSettings.FileType]);
     if (!ini.UpdateFile()) platform::ShowMessage("Error", ini.WriteError(), platform::MessageKind::Error);

@@ -29,10 +29,15 @@ std::string BankTableProblem() {
 }
 
 std::string BankMemoryProblem(std::size_t codeLength, bool lineMaps) {
-    // A byte of image, an executed mark and a breakpoint flag per address, and a line-map entry.
-    const std::size_t perAddress = 3 + (lineMaps ? sizeof(SourceIndexEntryType) : 0);
+    // Per bank and address: a byte of image, an executed mark and a breakpoint flag, and a line-map
+    // entry. Once per address beside them: the image being loaded, the opcode breakpoints, the
+    // common-code flags and the line map in use.
+    const std::size_t perBank = 3 + (lineMaps ? sizeof(SourceIndexEntryType) : 0);
+    const std::size_t shared = 3 + sizeof(SourceIndexEntryType);
     const std::size_t banks = BankTable.BankCount;
-    if (codeLength == 0 || banks <= BankMemoryLimit / perAddress / codeLength) return {};
+    if (codeLength == 0) return {};
+    const std::size_t perAddress = BankMemoryLimit / codeLength;
+    if (perAddress >= shared && banks <= (perAddress - shared) / perBank) return {};
     char text[200];
     std::snprintf(text, sizeof text,
                   "The %zu code banks of %zu KB each need more memory than the debugger allows for "

@@ -11,9 +11,10 @@
 // "" when it can.
 std::string BankTableProblem();
 
-// The memory the banks' code tables may take together (images, executed marks, software breakpoints,
-// line maps): every bank holds them for the whole code length, so 255 banks of a 16 MB code space
-// would need gigabytes.
+// The memory the code tables of a banked program may take together: every bank's image, executed
+// marks, software breakpoints and line map, and the tables held once (the image being loaded, the
+// opcode breakpoints, the common-code flags, the line map in use). Every bank holds its tables for
+// the whole code length, so 255 banks of a 16 MB code space would need gigabytes.
 inline constexpr std::size_t BankMemoryLimit = std::size_t(1) << 30;
 // Why BankCount banks of `codeLength` addresses cannot be held (more than BankMemoryLimit); "" when
 // they can. `lineMaps`: each bank keeps a line map too.

@@ -1,6 +1,7 @@
 #include "app/model/hexfile.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <string_view>
 
 #include "platform/hex_digit.h"
@@ -29,6 +30,27 @@ bool ReadLine(std::string_view &text, std::string &line) {
     return true;
 }
 
+// A field as the message shows it: a NUL or control byte would cut or garble the text, so every byte
+// outside printable ASCII is shown as \xNN.
+std::string Printable(std::string_view field) {
+    std::string text;
+    for (const char c : field) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+            text += c;
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            text += escaped;
+        }
+    }
+    return text;
+}
+
+platform::ReadReport NotAnInteger(std::string_view field) {
+    return Failure(HexErrorCaption, "'" + Printable(field) + "' is not a valid integer value");
+}
+
 } // namespace
 
 platform::ReadReport ReadHexRecords(const std::string &path, const HexRecordSink &sink,
@@ -42,7 +64,9 @@ platform::ReadReport ReadHexRecords(const std::string &path, const HexRecordSink
     uint32_t upper = 0;
     bool endRecordSeen = false;
     std::string line;
+    std::size_t lineNumber = 0;
     while (ReadLine(in, line)) {
+        ++lineNumber;
         if (line.empty() || line[0] != ':') return Failure(HexErrorCaption, HexCorruptText);
 
         // Field i: the two hex digits at characters 2 + 2i and 3 + 2i (1-based); the caller has
@@ -61,8 +85,7 @@ platform::ReadReport ReadHexRecords(const std::string &path, const HexRecordSink
 
         if (line.size() < 11) return Failure(HexErrorCaption, HexCorruptText);
         const int header[4] = {field(0), field(1), field(2), field(3)};
-        if (!badField.empty())
-            return Failure(HexErrorCaption, "'" + badField + "' is not a valid integer value");
+        if (!badField.empty()) return NotAnInteger(badField);
         const int count = header[0];
         const uint32_t address = static_cast<uint32_t>(header[1] << 8 | header[2]);
         const int type = header[3];
@@ -75,12 +98,12 @@ platform::ReadReport ReadHexRecords(const std::string &path, const HexRecordSink
         unsigned sum = header[0] + header[1] + header[2] + header[3];
         for (int i = 0; i < count; ++i) {
             const int value = field(4 + i);
-            if (value < 0) return Failure(HexErrorCaption, "'" + badField + "' is not a valid integer value");
+            if (value < 0) return NotAnInteger(badField);
             data[i] = static_cast<uint8_t>(value);
             sum += value;
         }
         const int checksum = field(4 + count);
-        if (checksum < 0) return Failure(HexErrorCaption, "'" + badField + "' is not a valid integer value");
+        if (checksum < 0) return NotAnInteger(badField);
         // A record whose checksum fails is damaged: its bytes would load wrong code.
         if (((sum + checksum) & 0xFF) != 0) return Failure(HexErrorCaption, HexCorruptText);
 
@@ -90,8 +113,13 @@ platform::ReadReport ReadHexRecords(const std::string &path, const HexRecordSink
             upper = data[1];
         } else if (type == 0x00) {
             // A record may run on past a 64 KB boundary, but never past the code space.
-            if (upper * 0x10000 + address + count > codeSpace)
-                return Failure(HexErrorCaption, HexCorruptText);
+            if (upper * 0x10000 + address + count > codeSpace) {
+                char where[160];
+                std::snprintf(where, sizeof where,
+                              "\nLine %zu puts code at 0x%06X, beyond the core's code space (0x%zX bytes).",
+                              lineNumber, static_cast<unsigned>(upper * 0x10000 + address), codeSpace);
+                return Failure(HexErrorCaption, std::string(HexCorruptText) + where);
+            }
             sink(upper * 0x10000 + address, data, static_cast<std::size_t>(count));
         } else if (type == 0x01) {
             // The end record ends the reading: a trailing empty line or signature after it is no

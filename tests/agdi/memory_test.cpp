@@ -247,6 +247,39 @@ TEST(DriverMemory, CodeWritesMarkTheirBytesValid) {
     host->end();
 }
 
+// The bank area comes from the stored project and may hold anything: it is clipped to the 64 KB bank
+// image, so an area past its end or a negative one moves nothing, and one that runs past it stops at
+// its end. (Before, -BS70000 -BK80000 read far past the bank image.)
+TEST(DriverMemory, BankAreaIsClippedToTheBankImage) {
+    struct Case {
+        const char *area;
+        std::vector<std::string> blocks;
+        std::vector<size_t> pipe2;
+    };
+    const Case cases[] = {
+        {"-BS70000 -BK80000", {}, {}},
+        {"-BS-2 -BK-1", {}, {}},
+        {"-BS65535 -BK4294967295", {"2000FFFF"}, {1}},
+        {"-BS0 -BK99999999999",
+         {"20000000"},
+         {4096, 4096, 4096, 4096, 4096, 4096, 4096, 4096, 4096, 4096, 4096, 4096, 4096, 4096, 4096, 4096}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.area);
+        BoardServer server;
+        auto host = LoadedHost("8051", std::string("-U1 -L1 -BE1 -BX1 -BR144 -B0 ") + c.area);
+        ASSERT_EQ(host->connect(), 0u);
+        const uint8_t bytes[2] = {0x80, 0xFE};
+        ASSERT_EQ(host->write(0xFF80FFFE, bytes, 2, 3), 0u);
+        uint8_t back[2] = {};
+        ASSERT_EQ(host->read(0xFF80FFFE, back, 2), 0u);
+        EXPECT_EQ(RequestsOf(server, 0, "20"), c.blocks);
+        EXPECT_EQ(Pipe2Sizes(server), c.pipe2);
+        EXPECT_TRUE(host->boxes().empty());
+        host->end();
+    }
+}
+
 TEST(DriverMemory, CachedXdataIsReadOnceAndAgainAfterAStep) {
     BoardServer server;
     auto host = LoadedHost("8051", "-U1 -O2");

@@ -22,6 +22,8 @@
 #include "app/model/GlobalReset.h"
 #include "app/model/ProjectFile.h"
 #include "app/model/vars.h"
+#include "board/flash_device.h"
+#include "platform/ini_file.h"
 #include "platform/messages.h"
 
 namespace {
@@ -125,5 +127,54 @@ void CdbManyDimensions(benchmark::State &state) {
     MeasurePeak(state, [&path] { ReadCdbFile(path); });
 }
 BENCHMARK(CdbManyDimensions)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A banked HEX project of a 24-bit core with `banks` bank files, each one byte at 0xFFFFFF: every
+// bank holds 16 MB of tables. Peak memory against the bank memory limit (1024 MB).
+void BankedHexFullBanks(benchmark::State &state, int banks) {
+    std::string banking = "[BANKING]\nENABLE=TRUE\nREGISTER=0x90\nNUMBER=" + std::to_string(banks) + "\n";
+    Write("big.hex", "");
+    for (int b = 0; b < banks; ++b) {
+        char name[24];
+        std::snprintf(name, sizeof name, "BANK%02X=%d\n", b, b);
+        banking += name;
+        std::snprintf(name, sizeof name, "big.H%02d", b);
+        Write(name, ":0200000400FFFB\n:01FFFF00AA57\n:00000001FF\n");
+    }
+    MeasurePeak(state, [&banking] {
+        OpenProject("[GENERAL]\nTYPE=SIMULATOR\nARCHITECTURE=Hollin\n" + banking +
+                    "[PROGRAM]\nFILE_TYPE=HEX\nFILE_PATH=big.hex\n");
+    });
+}
+BENCHMARK_CAPTURE(BankedHexFullBanks, sixteen, 16)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BankedHexFullBanks, twenty_one, 21)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// An INI file of the largest size read (16 MB), all short sections, opened as a project and read as
+// one flash-device file: the INI layer's time (real time, the child's load) and peak memory.
+void IniShortSections(benchmark::State &state, bool project) {
+    std::string text = "[GENERAL]\nTYPE=SIMULATOR\n";
+    for (unsigned n = 0; text.size() < platform::IniFile::kMaxFileSize - 64; ++n)
+        text += "[S" + std::to_string(n) + "]\nK=1\n";
+    const std::string path = Write("short.ini", text);
+    state.counters["file_MB"] = double(text.size()) / (1 << 20);
+    std::string().swap(text);
+    MeasurePeak(state, [&path, project] {
+        if (project) {
+            ProjectSettings.ProjectFile = path;
+            ReadProjectFile();
+        } else {
+            board::FlashDeviceType device;
+            std::string error;
+            board::ReadFlashDeviceIni(path, board::kVexoFlashProfile, device, error);
+        }
+    });
+}
+BENCHMARK_CAPTURE(IniShortSections, project, true)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(IniShortSections, flash_device, false)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -165,6 +165,30 @@ TEST(FlashProgramming, ChipFaultsEndInTheirQuestions) {
     }
 }
 
+// The board lost at any request of the identification: the loss is told once, and no question
+// about the device follows it (identifiers read from a lost board mean nothing).
+TEST(FlashProgramming, ABoardLostDuringTheIdReadGetsNoDeviceVerdict) {
+    for (const bool silent : {false, true}) {
+        for (unsigned cut = 0; cut < 12; ++cut) {
+            SCOPED_TRACE(std::string(silent ? "silent after " : "disconnect after ") + std::to_string(cut));
+            FlashBench b("3.05");
+            b.Pattern(0x100);
+            b.Options({FO_READ_ID});
+            b.messages.Answer(platform::MessageAnswer::Yes);
+            ASSERT_TRUE(UsbConnect());
+            qlbsim::Faults faults;
+            (silent ? faults.silentAfter : faults.disconnectAfter) = b.qlb.requestCount() + cut;
+            b.qlb.setFaults(faults);
+            UsbTransferProgram(nullptr);
+            if (UsbIpConnected) continue; // the identification was over before the cut
+            const std::vector<std::string> texts = b.messages.Texts();
+            EXPECT_EQ(texts.size(), 1u) << ::testing::PrintToString(texts);
+            for (const std::string &text : texts)
+                EXPECT_EQ(text.find("not supported"), std::string::npos) << text;
+        }
+    }
+}
+
 TEST(FlashProgramming, SetUpPacketsOfTheOlderFirmwareAndTheIntelForms) {
     FlashBench b("3.04");
     b.Image(0x10);

@@ -123,6 +123,36 @@ TEST_P(Transfer, ReadBackIsLoggedUnderReadData) {
                           "R:0x000002 #0x12\r\nR:0x000003 #0x13\r\n");
 }
 
+// The link cut at every request of an upload and a download with compare: a read-back that the link
+// lost gets no summary line, so the report never claims a count for a compare that did not finish.
+TEST_P(Transfer, ALinkLostDuringTheReadBackWritesNoSummary) {
+    unsigned transferRequests = 0;
+    {
+        TransferBench b(GetParam());
+        b.Image(0x1000, 0x7F);
+        ProjectSettings.Upload = 1, ProjectSettings.Download = 1;
+        RomArea(0, 0x0800, 0x0800, true);
+        ASSERT_TRUE(UsbConnect());
+        const unsigned before = b.qlb.requestCount();
+        UsbTransferProgram(nullptr);
+        transferRequests = b.qlb.requestCount() - before;
+        EXPECT_NE(Report().find("Comparation found : "), std::string::npos);
+    }
+    for (unsigned cut = 0; cut < transferRequests; ++cut) {
+        SCOPED_TRACE(cut);
+        TransferBench b(GetParam());
+        b.Image(0x1000, 0x7F);
+        ProjectSettings.Upload = 1, ProjectSettings.Download = 1;
+        RomArea(0, 0x0800, 0x0800, true);
+        ASSERT_TRUE(UsbConnect());
+        qlbsim::Faults faults;
+        faults.disconnectAfter = b.qlb.requestCount() + cut;
+        b.qlb.setFaults(faults);
+        UsbTransferProgram(nullptr);
+        if (!UsbIpConnected) EXPECT_EQ(Report().find("Comparation found"), std::string::npos) << Report();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Firmware, Transfer, testing::Values("3.05", "3.04"));
 
 TEST(Transfer, OlderFirmwareWritesInPiecesOf2048OnPipe1) {

@@ -419,6 +419,77 @@ TEST_F(LifeCycleTest, AProjectFileRemovedWhileOpenIsNotWrittenAtClose) {
     }
 }
 
+// A project file emptied, or overwritten by bytes that hold no project, while the project is open
+// gets the rule of a removed one: the close writes nothing (no window list, terminals or breakpoint
+// file) and says so. Turned into UTF-16, the file still holds the project: the close writes into it
+// in UTF-16, and it opens again with the same settings.
+TEST_F(LifeCycleTest, AProjectFileThatNoLongerHoldsTheProjectIsNotWrittenAtClose) {
+    namespace fs = std::filesystem;
+    const fs::path project = scratch_.project();
+    const fs::path breakpoints = fs::path(project).replace_extension(".brp");
+    const std::string text = ReadText(project);
+    std::string random;
+    uint32_t seed = 49;
+    for (int i = 0; i < 4096; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        random += char(seed >> 16);
+    }
+    struct Case {
+        const char *name;
+        std::string replacement;
+    };
+    const Case cases[] = {
+        {"emptied", ""},
+        {"random bytes", random},
+        {"random bytes without NUL",
+         [&] {
+             std::string bytes = random;
+             for (char &c : bytes)
+                 if (c == '\0' || c == '[') c = 'x';
+             return bytes;
+         }()},
+        {"cut before its first section", text.substr(0, text.find('['))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        WriteText(project, text);
+        fs::remove(breakpoints, ec);
+        Open();
+        SoftwareBreakpoints[MainAddress] = 1;
+        TraceWinOpen = true;
+        WriteText(project, c.replacement);
+        messages_.Clear();
+        CloseProject();
+        EXPECT_EQ(ReadText(project), c.replacement);
+        EXPECT_FALSE(fs::exists(breakpoints));
+        EXPECT_EQ(messages_.Texts(), std::vector<std::string>{"The project file \"" + project.string() +
+                                                              "\" no longer holds the project, so its "
+                                                              "settings were not saved."});
+    }
+
+    WriteText(project, text);
+    Open();
+    const uint16_t clock = ProjectSettings.ClkFreq;
+    TraceWinOpen = true;
+    std::string utf16 = "\xFF\xFE";
+    for (const char ch : text) {
+        utf16 += ch;
+        utf16 += '\0';
+    }
+    WriteText(project, utf16);
+    messages_.Clear();
+    CloseProject();
+    EXPECT_TRUE(messages_.Texts().empty());
+    EXPECT_TRUE(fs::exists(breakpoints));
+    const std::string written = ReadText(project);
+    EXPECT_EQ(written.substr(0, 2), "\xFF\xFE");
+    EXPECT_NE(written.find(std::string("T\0r\0a\0c\0e\0W\0i\0n\0=\0\x31\0", 20)), std::string::npos);
+    Open();
+    EXPECT_EQ(ProjectSettings.ClkFreq, clock);
+    EXPECT_TRUE(messages_.Texts().empty());
+}
+
 TEST(WindowList, KeysFollowTheCore) {
     struct Case {
         const char *text;

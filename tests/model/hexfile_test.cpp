@@ -73,6 +73,20 @@ TEST_F(ImageFiles, CorruptFilesReportAndKeepWhatWasRead) {
         {"record cut short", good + ":10000100000102\n" + kEnd, corrupt},
         {"no end record", good, corrupt},
         {"field that is not hex", good + ":01000100G1AA\n" + kEnd, "'G1' is not a valid integer value"},
+        // A NUL or control byte would cut the message short: it is shown escaped.
+        {"NUL byte in a field",
+         good +
+             std::string(":01000100\0"
+                         "5A9\n",
+                         14) +
+             kEnd,
+         "'\\x005' is not a valid integer value"},
+        {"control byte in a field",
+         good +
+             ":01000100\x1b"
+             "5A9\n" +
+             kEnd,
+         "'\\x1B5' is not a valid integer value"},
         {"extended address past 16 MB", good + ":020000040100F9\n:0100010055A9\n" + kEnd, corrupt},
         {"line of 1 MB whose record fails its checksum",
          good + ":FF" + std::string(1 << 20, '0') + "\n" + kEnd, corrupt},

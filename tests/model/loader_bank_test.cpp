@@ -143,7 +143,8 @@ TEST_F(BankTest, BankTablesThatCannotWorkAreRefused) {
          true,
          {"The bank-select register of the project is not an SFR address (0x80 to 0xFF)."},
          0},
-        {"missing bank file", kTwoBanks, false, {"The program file do not exists."}, 1},
+        // A missing HEX bank file is passed over without a message; its bank stays empty.
+        {"missing bank file", kTwoBanks, false, {}, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -212,7 +213,91 @@ TEST_F(BankTest, BankFilesBeyondTheCodeSpace) {
         EXPECT_EQ(captions, c.captions);
         ASSERT_EQ(BankTable.BankImages.at(0).size(), c.size);
         EXPECT_EQ(BankTable.BankImages[0][0], 0x22);
+        // The message says which bank file and what is wrong in it; the next bank file is still read.
+        if (!c.captions.empty())
+            EXPECT_EQ(messages.Texts()[0],
+                      "Selected project source file is corrupted or it is not Intel HEX.\n"
+                      "Line 3 puts code at 0x01FFFF, beyond the core's code space "
+                      "(0x10000 bytes).\nBank file: " +
+                          (dir() / "prog.h00").string());
+        ASSERT_GE(BankTable.BankImages.at(1).size(), 0x8001u);
+        EXPECT_EQ(BankTable.BankImages[1][0x8000], 0xB1);
+        EXPECT_EQ(ProjectSettings.ProjectOpen, 1);
     }
+}
+
+// Bank by bank: missing HEX bank files are passed over without a word (255 of them, or the 44 banks
+// of NUMBER=300, whose low byte is the count), and a bank file that is not HEX at all shows its
+// message and the bank files after it are still loaded.
+TEST_F(BankTest, BankFilesAreLoadedOneByOne) {
+    struct Case {
+        const char *what;
+        std::string number;
+        std::size_t banks;
+        std::string bank0;
+        std::size_t messages;
+    };
+    const Case cases[] = {
+        {"255 banks without files", "255", 255, "", 0},
+        {"NUMBER=300 without files", "300", 44, "", 0},
+        {"first bank file garbage", "2", 2, "garbage\x01\x02", 1},
+        {"first bank file cut short", "2", 2, ":0100000011EE\n", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetGlobalState();
+        messages.Clear();
+        for (const fs::directory_entry &entry : fs::directory_iterator(dir()))
+            fs::remove(entry.path());
+        Write("prog.hex", "");
+        if (!c.bank0.empty()) {
+            Write("prog.h00", c.bank0);
+            Write("prog.h01", kBank1);
+        }
+        ProjectSettings.ProjectFile =
+            Write("banked.vexo", "[GENERAL]\nTYPE=SIMULATOR\nARCHITECTURE=Garret\n[BANKING]\nENABLE=TRUE\n"
+                                 "REGISTER=0x90\nNUMBER=" +
+                                     c.number + "\nBANK01=1\n[PROGRAM]\nFILE_TYPE=HEX\nFILE_PATH=prog.hex\n")
+                .string();
+        ASSERT_TRUE(ReadProjectFile());
+        EXPECT_EQ(BankTable.BankCount, c.banks);
+        ProjectSettings.ProjectOpen = 1;
+        SimNewSession();
+        ASSERT_EQ(messages.Messages().size(), c.messages) << ::testing::PrintToString(messages.Texts());
+        EXPECT_EQ(ProjectSettings.ProjectOpen, 1);
+        if (c.messages == 0) continue;
+        EXPECT_EQ(messages.Messages()[0].caption, "HEX file error");
+        EXPECT_NE(messages.Texts()[0].find("Bank file: " + (dir() / "prog.h00").string()), std::string::npos);
+        ASSERT_GE(BankTable.BankImages.at(1).size(), 0x8001u);
+        EXPECT_EQ(BankTable.BankImages[1][0x8000], 0xB1);
+        SetP1(1);
+        CheckBankSwitch();
+        EXPECT_EQ(CpuState.CurrentBank, 1);
+        EXPECT_EQ(CodeMemory[0x8000], 0xB1);
+    }
+}
+
+// The bank limit counts every code table of a banked program: each bank's image, marks, breakpoints
+// (and line map, when the banks have one) and the tables held once beside them.
+TEST(BankMemory, TheLimitCountsEveryCodeTable) {
+    struct Case {
+        unsigned banks;
+        std::size_t codeLength;
+        bool lineMaps;
+        bool fits;
+    };
+    const std::size_t mb16 = 0x1000000;
+    const Case cases[] = {
+        {16, mb16, false, true},      {17, mb16, false, false}, {21, mb16, false, false},
+        {3, mb16, true, true},        {4, mb16, true, false},   {255, 0x10000, true, true},
+        {255, 0x100000, false, true}, {1, 0, false, true},      {255, std::size_t(1) << 40, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.banks) + " banks of " + std::to_string(c.codeLength));
+        BankTable.BankCount = static_cast<uint8_t>(c.banks);
+        EXPECT_EQ(BankMemoryProblem(c.codeLength, c.lineMaps).empty(), c.fits);
+    }
+    BankTable = BankMemoryType{};
 }
 
 // A reset value of the bank-select register that no bank has selects nothing: no message, and the

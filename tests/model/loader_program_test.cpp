@@ -109,7 +109,8 @@ TEST_F(LoaderTest, HexRecordsAndTheirFaults) {
          ":0200000400FFFB\n:04FFFE00A1A2A3A475\n" + eof,
          0,
          {},
-         {std::string("HEX file error: ") + kHexCorrupt}},
+         {std::string("HEX file error: ") + kHexCorrupt +
+          "\nLine 2 puts code at 0xFFFFFE, beyond the core's code space (0x1000000 bytes)."}},
         {"binary garbage",
          std::string("\x7f\x45LF\x02\x01\x01\0\0\0", 10),
          0,

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "app/model/CoreIni.h"
 #include "app/model/GlobalReset.h"
@@ -377,6 +379,13 @@ TEST_F(ProjectFileTest, AFileThatCannotBeReadIsReportedAndNotOpened) {
          "holds binary data"},
         {"a symbolic-link loop", [&] { fs::create_symlink(file, file); },
          "Too many levels of symbolic links"},
+        {"an empty file", [&] { Write("demo.vexo", ""); }, "holds none of the sections of a project file"},
+        {"binary data without a NUL byte",
+         [&] { Write("demo.vexo", Bytes("\x89PNG\r\n\x1A\n\x7F\x80\xFE=\xC3[\x01")); },
+         "holds none of the sections of a project file"},
+        {"text of no project",
+         [&] { Write("demo.vexo", "[OpenWindows]\nSfrWin=1\n[UART0_TERMINAL]\nPORT=COM1\n"); },
+         "holds none of the sections of a project file"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -391,6 +400,37 @@ TEST_F(ProjectFileTest, AFileThatCannotBeReadIsReportedAndNotOpened) {
         EXPECT_NE(messages.Texts()[0].find(c.reason), std::string::npos) << messages.Texts()[0];
         EXPECT_EQ(ProjectSettings.TargetType, 0); // not read as a hardware project
     }
+}
+
+// A project saved as UTF-16 with a byte-order mark (as Windows editors save it) is read as text, as
+// the profile functions read it, in either byte order; a write keeps it UTF-16.
+TEST_F(ProjectFileTest, AUtf16ProjectIsReadAsText) {
+    const auto utf16 = [](const std::string &text, bool bigEndian) {
+        std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (const char c : text) {
+            bytes += bigEndian ? '\0' : c;
+            bytes += bigEndian ? c : '\0';
+        }
+        return bytes;
+    };
+    for (const bool bigEndian : {true, false}) {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+        messages.Clear();
+        ProjectSettings.ProjectFile = Write("demo.vexo", utf16(kBase, bigEndian)).string();
+        ASSERT_TRUE(ReadProjectFile()) << ::testing::PrintToString(messages.Texts());
+        EXPECT_EQ(ProjectSettings.ClkFreq, 20);
+        EXPECT_EQ(ProjectSettings.FilePath, ".\\prog.hex");
+        EXPECT_TRUE(ProjectFilePresent(ProjectSettings.ProjectFile));
+    }
+    ProjectSettings.Uart0Terminal.Baud = 6;
+    WriteUart0TerminalSettings();
+    std::ifstream in(dir() / "demo.vexo", std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GE(written.size(), 2u);
+    EXPECT_EQ(written.substr(0, 2), "\xFF\xFE");
+    EXPECT_NE(written.find(utf16("BAUDRATE=9600", false).substr(2)), std::string::npos);
+    ASSERT_TRUE(ReadProjectFile());
+    EXPECT_EQ(ProjectSettings.Uart0Terminal.Baud, 6);
 }
 
 // A core without a readable description opens on the standard 8051 values, and the user is told

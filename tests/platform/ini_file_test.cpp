@@ -285,6 +285,36 @@ TEST_F(IniFileOnDisk, MissingFileIsCreatedOnlyByAWrite) {
     EXPECT_EQ(ReadFile(path), "[S]\r\nA=1\r\n");
 }
 
+// A file with a UTF-16 byte-order mark is read as text, as the profile functions read it; a write
+// keeps its encoding and byte order, and characters beyond ASCII come through both ways.
+TEST_F(IniFileOnDisk, Utf16FilesAreReadAndWrittenInUtf16) {
+    const auto encode = [](std::u16string_view text, bool bigEndian) {
+        std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (const char16_t unit : text) {
+            const char high = char(unit >> 8), low = char(unit & 0xFF);
+            bytes += bigEndian ? high : low;
+            bytes += bigEndian ? low : high;
+        }
+        return bytes;
+    };
+    for (const bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+        const auto path = folder / "u16.ini";
+        WriteFile(path, encode(u"[S]\r\nA=\u00e9t\u00e9 \U0001F600\r\n", bigEndian));
+        IniFile ini(path);
+        EXPECT_EQ(ini.ReadString("s", "a", ""), "\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80");
+        ini.WriteString("S", "B", "2");
+        ASSERT_TRUE(ini.UpdateFile());
+        EXPECT_EQ(ReadFile(path), encode(u"[S]\r\nA=\u00e9t\u00e9 \U0001F600\r\nB=2\r\n", bigEndian));
+    }
+    // An odd last byte and a lone surrogate are no reason to refuse the file.
+    const auto path = folder / "odd.ini";
+    WriteFile(path, std::string("\xFF\xFE[\0S\0]\0\n\0K\0=\0\x00\xD8\n\0x", 19));
+    IniFile ini(path);
+    EXPECT_TRUE(ini.LoadError().empty());
+    EXPECT_EQ(ini.ReadString("S", "K", ""), "\xEF\xBF\xBD");
+}
+
 TEST_F(IniFileOnDisk, ReadOnlyFileIsRefusedAndKept) {
     if (::geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
     const auto path = folder / "ro.ini";

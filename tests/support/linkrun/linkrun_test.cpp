@@ -69,6 +69,9 @@ TEST(LinkrunUsage, BadArgumentsAreUsageErrors) {
         {"--code 0:0x1000001 p.vexo", "--code needs A:B"},
         {"--answers retry,maybe p.vexo", "unknown answer 'maybe'"},
         {"--max-steps -3 p.vexo", "--max-steps needs a number"},
+        {"--max-steps ' -1' p.vexo", "--max-steps needs a number"},
+        {"--max-steps '0x 5' p.vexo", "--max-steps needs a number"},
+        {"--max-steps 0x p.vexo", "--max-steps needs a number"},
         {"--run --until 5 p.vexo", "--run and --until"},
         {"--single-step --run p.vexo", "--single-step and --run"},
         {"--bogus p.vexo", "unknown option '--bogus'"},
@@ -378,6 +381,25 @@ TEST(LinkrunFlash, ABoardLostWhileProgrammingEndsTheSession) {
     const CommandRun run = demo.Run(board, "");
     EXPECT_EQ(run.Status, 3) << run.Output;
     EXPECT_NE(run.Output.find("linkrun: Connection error: "), std::string::npos) << run.Output;
+}
+
+// The board lost at each request around the reading of the chip's identity: the loss is said once,
+// and no device verdict ("This device is not supported.") follows it.
+TEST(LinkrunFlash, ABoardLostDuringTheIdReadGivesNoDeviceVerdict) {
+    const FlashDemo demo("SST39SF010A");
+    for (const char *fault : {"--disconnect-after", "--silent-after"}) {
+        for (int after = 10; after <= 20; ++after) {
+            SCOPED_TRACE(std::string(fault) + " " + std::to_string(after));
+            qlbsim::QlbsimProcess board({"--flash", "BF:B5:17", fault, std::to_string(after)});
+            const CommandRun run = demo.Run(board, "--answers yes");
+            EXPECT_EQ(run.Output.find("not supported"), std::string::npos) << run.Output;
+            std::size_t losses = 0;
+            for (std::size_t at = run.Output.find("Connection error"); at != std::string::npos;
+                 at = run.Output.find("Connection error", at + 1))
+                ++losses;
+            EXPECT_LE(losses, 1u) << run.Output;
+        }
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "tests/support/runstate/run_state.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include "app/model/sim.h"
@@ -8,12 +10,16 @@
 namespace runstate {
 
 bool ParseNumber(const std::string &text, uint64_t &value) {
-    if (text.empty()) return false;
-    std::size_t used = 0;
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const std::string digits = hex ? text.substr(2) : text;
+    // Digits only: stoull itself would pass over leading blanks and take " -1" as 2^64 - 1.
+    const auto isDigit = [hex](unsigned char c) {
+        return hex ? std::isxdigit(c) != 0 : std::isdigit(c) != 0;
+    };
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), isDigit)) return false;
     try {
-        const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-        value = std::stoull(hex ? text.substr(2) : text, &used, hex ? 16 : 10);
-        return used == text.size() - (hex ? 2 : 0) && text[hex ? 2 : 0] != '-' && text[hex ? 2 : 0] != '+';
+        value = std::stoull(digits, nullptr, hex ? 16 : 10);
+        return true;
     } catch (...) {
         return false;
     }
