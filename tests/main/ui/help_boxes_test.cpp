@@ -20,6 +20,7 @@
 #include "platform/http_get.h"
 #include "platform/messages.h"
 #include "tests/main/ui/main_window_fixture.h"
+#include "tests/support/qt_wait_for.h"
 
 namespace {
 
@@ -148,9 +149,7 @@ TEST(LogoForm, ASplashOfItsOwnSizeOnTopThatGoesAwayByItself) {
     EXPECT_TRUE(splash->windowFlags() & Qt::WindowStaysOnTopHint);
     splash->ShowFor(50);
     EXPECT_TRUE(splash->isVisible());         // shown at once, without waiting for the event loop
-    for (int i = 0; i < 30000 && splash; ++i) // a minute: a hang
-        QTest::qWait(2);
-    EXPECT_TRUE(splash.isNull());
+    EXPECT_TRUE(testing_support::WaitFor([&] { return splash.isNull(); }));
 }
 
 } // namespace
