@@ -200,7 +200,8 @@ int RunToEnd(const std::string &path, const std::function<void()> &whileRunning 
     }
     if (whileRunning) whileRunning();
     int status = 0;
-    if (testing_support::WaitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, testing_support::Nap))
+    if (testing_support::WaitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; },
+                                 testing_support::Nap))
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);

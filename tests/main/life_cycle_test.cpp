@@ -231,7 +231,8 @@ TEST_F(LifeCycleTest, RunStopsAtASoftwareBreakpointAndStopEndsARun) {
     // The demo ends in an endless loop: only Stop ends this run.
     const uint64_t cycles = InstructionCycles;
     RunCommand();
-    ASSERT_TRUE(testing_support::WaitFor([cycles] { return InstructionCycles != cycles; }, testing_support::Nap))
+    ASSERT_TRUE(
+        testing_support::WaitFor([cycles] { return InstructionCycles != cycles; }, testing_support::Nap))
         << "the run has not run";
     const int before = refreshes_;
     StopCommand();
@@ -247,7 +248,8 @@ TEST_F(LifeCycleTest, CloseDuringARunJoinsTheThreadAndIgnoresItsHandOver) {
     Open();
     const uint64_t cycles = InstructionCycles;
     RunCommand();
-    ASSERT_TRUE(testing_support::WaitFor([cycles] { return InstructionCycles != cycles; }, testing_support::Nap))
+    ASSERT_TRUE(
+        testing_support::WaitFor([cycles] { return InstructionCycles != cycles; }, testing_support::Nap))
         << "the run has not run";
     const int before = refreshes_;
     CloseProject();

@@ -207,10 +207,13 @@ TEST_F(FlashFromWindowTest, TheChipsQuestionGoesWithTheProgressBoxNotTheDialog) 
         }
         ++flashQuestions;
         QWidget *progress = nullptr;
-        for (QWidget *window : QApplication::topLevelWidgets())
+        bool dialogUp = false; // closing, it reopens the project before it hides
+        for (QWidget *window : QApplication::topLevelWidgets()) {
             if (dynamic_cast<TProgressForm *>(window) != nullptr && window->isVisible()) progress = window;
+            dialogUp |= dynamic_cast<TSettingsForm *>(window) != nullptr && window->isVisible();
+        }
         ASSERT_NE(progress, nullptr) << "no progress box up"; // the answerer then closes the box
-        EXPECT_TRUE(SettingsForm() != nullptr && SettingsForm()->isVisible()) << "the dialog is no longer up";
+        EXPECT_TRUE(dialogUp) << "the settings dialog is no longer up";
         EXPECT_EQ(box->parentWidget(), progress);
         EXPECT_TRUE(box->windowFlags() & Qt::WindowStaysOnTopHint);
         EXPECT_LE((box->frameGeometry().center() - progress->frameGeometry().center()).manhattanLength(), 8);

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -508,15 +507,16 @@ TEST(GlobalReset, EveryGlobalReturnsToItsProgramStartValue) {
     std::filesystem::remove(std::filesystem::temp_directory_path() / "vexo-reset-test-settings.ini", ec);
 }
 
-// The demo's address of a code symbol, from its linker map.
+// The demo's address of a code symbol, from its linker map (lines "C:   0000006B  _done ...").
 uint32_t DemoSymbol(const std::filesystem::path &demo, const std::string &symbol) {
     std::ifstream in(demo / "demo.map");
-    std::ostringstream text;
-    text << in.rdbuf();
-    const std::string map = text.str();
-    std::smatch found;
-    if (!std::regex_search(map, found, std::regex("C:\\s+([0-9A-F]+)\\s+" + symbol + "\\s"))) return 0;
-    return static_cast<uint32_t>(std::stoul(found[1].str(), nullptr, 16));
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string space, address, name;
+        if (words >> space >> address >> name && space == "C:" && name == symbol)
+            return static_cast<uint32_t>(std::stoul(address, nullptr, 16));
+    }
+    return 0;
 }
 
 TEST(GlobalReset, ClosingAProjectLeavesWhatAFreshStartHas) {
@@ -540,9 +540,9 @@ TEST(GlobalReset, ClosingAProjectLeavesWhatAFreshStartHas) {
     const HiddenState freshHidden = Hidden();
     // What outlives a project: a close leaves it as it is.
     const std::set<std::string> keptAsTheyAre = {
-        "CoreDescriptions", "CoreFolderRead", "FlashDevices",      "CurrentFlashDevice", "ToolBarLayouts",
-        "SettingsWinOpen",  "LastGotoAddress", "SfrAddresses",     "SfrHardBreakpoint",  "XdmHardBreakpoint"};
-    const std::set<std::string> changedWhileOpen = {"FlashDevices",    "CurrentFlashDevice", "ToolBarLayouts",
+        "CoreDescriptions", "CoreFolderRead",  "FlashDevices", "CurrentFlashDevice", "ToolBarLayouts",
+        "SettingsWinOpen",  "LastGotoAddress", "SfrAddresses", "SfrHardBreakpoint",  "XdmHardBreakpoint"};
+    const std::set<std::string> changedWhileOpen = {"FlashDevices", "CurrentFlashDevice", "ToolBarLayouts",
                                                     "SettingsWinOpen", "LastGotoAddress"};
     std::vector<std::string> beforeClose(globals.size());
 
@@ -597,7 +597,8 @@ TEST(GlobalReset, ClosingAProjectLeavesWhatAFreshStartHas) {
 
     for (std::size_t i = 0; i < globals.size(); ++i)
         if (keptAsTheyAre.count(globals[i].Name) != 0) {
-            EXPECT_EQ(globals[i].Describe(), beforeClose[i]) << globals[i].Name << " did not outlive the project";
+            EXPECT_EQ(globals[i].Describe(), beforeClose[i])
+                << globals[i].Name << " did not outlive the project";
         }
     // Kept, and changed by the close: the session count, the settings store with the recent list. The
     // core stays as its reset left it until the next core is applied, and the hardware breakpoints keep

@@ -125,7 +125,8 @@ TEST_F(AutoRefreshWindowTest, ClosingTheWindowWhileARefreshWaitsEndsCleanly) {
     ASSERT_TRUE(WaitFor([] { return updates > 0; }));
     // The event loop stands still until the next refresh waits for it.
     const int seen = updates;
-    ASSERT_TRUE(testing_support::WaitFor([&handOvers] { return handOvers.Waiting != 0; }, testing_support::Nap));
+    ASSERT_TRUE(
+        testing_support::WaitFor([&handOvers] { return handOvers.Waiting != 0; }, testing_support::Nap));
     form_->close();
     EXPECT_GT(updates, seen); // the waiting refresh was served, the panel still there
     EXPECT_FALSE(CommandRunning());

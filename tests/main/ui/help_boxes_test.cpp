@@ -148,7 +148,7 @@ TEST(LogoForm, ASplashOfItsOwnSizeOnTopThatGoesAwayByItself) {
     EXPECT_TRUE(splash->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(splash->windowFlags() & Qt::WindowStaysOnTopHint);
     splash->ShowFor(50);
-    EXPECT_TRUE(splash->isVisible());         // shown at once, without waiting for the event loop
+    EXPECT_TRUE(splash->isVisible()); // shown at once, without waiting for the event loop
     EXPECT_TRUE(testing_support::WaitFor([&] { return splash.isNull(); }));
 }
 

@@ -22,8 +22,8 @@
 #include "app/windows/ui/BreakForm.h"
 #include "app/windows/ui/CellEditForm.h"
 #include "app/windows/ui/ValueEditWidget.h"
-#include "tests/windows/editor_fixture.h"
 #include "tests/support/qt_wait_for.h"
+#include "tests/windows/editor_fixture.h"
 #include "tests/windows/ui/form_helpers.h"
 
 namespace {
