@@ -253,17 +253,17 @@ bool FlashSetUpFastProgram(uint32_t address) {
 
 namespace {
 
-// A range cut where the in-system window begins and ends: {start, length, inside}.
-struct Part {
+// A piece of a flash write or read: its range cut where the in-system window begins and ends.
+struct Piece {
     uint32_t address, length;
     bool inside;
 };
 
 // An address equal to the window's high end is inside it and gets the offset, as every step address
 // does: a chunk starting there must not be written below the window.
-std::vector<Part> SplitAtWindow(uint32_t address, uint32_t length) {
+std::vector<Piece> SplitAtWindow(uint32_t address, uint32_t length) {
     const FlashDeviceType &d = Device();
-    std::vector<Part> parts;
+    std::vector<Piece> pieces;
     while (length > 0) {
         uint32_t n = length;
         bool inside = false;
@@ -274,19 +274,19 @@ std::vector<Part> SplitAtWindow(uint32_t address, uint32_t length) {
                 std::min<uint64_t>(length, uint64_t(d.InSystem.RangeHigh) - address + 1));
             inside = true;
         }
-        parts.push_back({address, n, inside});
+        pieces.push_back({address, n, inside});
         address += n;
         length -= n;
     }
-    return parts;
+    return pieces;
 }
 
 } // namespace
 
 bool FlashProgramChunk(uint32_t address, const uint8_t *data, uint32_t length) {
     const board::InSystemType &is = Device().InSystem;
-    for (const Part &p : SplitAtWindow(address, length)) {
-        // Parts above the window (every part of a device that is not in-system) are framed by the
+    for (const Piece &p : SplitAtWindow(address, length)) {
+        // Pieces above the window (every piece of a device that is not in-system) are framed by the
         // device's READ_BEGIN and READ_END; fast programming ends first, or their bus writes would be
         // programmed as data.
         const bool framed = !p.inside && !(is.Enabled && p.address < is.RangeLow);
@@ -302,7 +302,7 @@ bool FlashProgramChunk(uint32_t address, const uint8_t *data, uint32_t length) {
 }
 
 bool FlashReadRange(uint8_t *buffer, uint32_t address, uint32_t length) {
-    for (const Part &p : SplitAtWindow(address, length)) {
+    for (const Piece &p : SplitAtWindow(address, length)) {
         FlashReadBegin(p.address);
         const bool ok = ReadCodeMemory(buffer + (p.address - address), Translate(p.address), p.length, true);
         FlashReadEnd(p.address);

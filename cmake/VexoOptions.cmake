@@ -2,6 +2,8 @@ option(VEXO_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer
 option(VEXO_BUILD_TESTS "Build the tests, test-support programs and benchmarks" ON)
 option(VEXO_TSAN "Build with ThreadSanitizer (a build of its own, without VEXO_SANITIZE)" OFF)
 option(VEXO_FUZZ "Build the libFuzzer targets, and the libraries with coverage for them (clang only)" OFF)
+# The tree builds without a warning; CI (scripts/test.sh with CI=true) keeps it so.
+option(VEXO_WERROR "Treat every compiler warning as an error" OFF)
 # A benchmark measures an optimised build (scripts/bench.sh); a sanitizer build makes them only when named.
 if(VEXO_SANITIZE OR VEXO_TSAN)
   set(vexo_benchmarks_default OFF)
@@ -22,7 +24,7 @@ if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
   set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "" FORCE)
 endif()
 
-add_compile_options(-Wall -Wextra)
+add_compile_options(-Wall -Wextra $<$<BOOL:${VEXO_WERROR}>:-Werror>)
 
 # The test configuration (Debug with VEXO_SANITIZE) is optimised at -O1 by default: the simulator's long
 # comparisons run several times faster than at -O0, and with the frame pointers kept the reports' stacks stay

@@ -770,7 +770,7 @@ bool SetLegacyFormat(const LegacyWatchItem &item, std::uint8_t format) {
 
 std::uint8_t LegacyFormat(const LegacyWatchItem &item) {
     const std::uint8_t *f = LegacyFormatOf(item);
-    return f ? *f : AS_DEFAULT;
+    return f ? *f : std::uint8_t(AS_DEFAULT);
 }
 
 bool CycleLegacyFormat(const LegacyWatchItem &item) {

@@ -42,6 +42,11 @@ std::optional<uint32_t> CodeAddress(std::string_view text) {
 
 uint32_t LastGotoAddress = 0;
 
+namespace {
+// One for the program, shared by every dialog, which sets it when it opens: a close keeps it.
+const GlobalResetEntry Reset{[] { RestoreStart(LastGotoAddress); }, GlobalResetKind::Program};
+} // namespace
+
 GotoAddressField::GotoAddressField(uint32_t address) : text_(GotoAddressText(address)) {
     LastGotoAddress = address;
 }

@@ -340,7 +340,7 @@ void FlashReadEnd(uint32_t address) {
 }
 
 bool SelectFlashDevice(const std::string &name) {
-    CurrentFlashDevice = ModelGlobals.FlashDeviceTable.FindByName(name);
+    CurrentFlashDevice = FlashDeviceTable.FindByName(name);
     return CurrentFlashDevice >= 0;
 }
 

@@ -169,8 +169,8 @@ bool FlashSettingsPresenter::Ok() {
     // The device has its file now: a second OK after a reading problem writes the same file.
     original_ = written;
     device_.FileName = written.FileName;
-    ModelGlobals.FlashDeviceTable.Clear();
-    const std::vector<board::FlashFileError> problems = ModelGlobals.FlashDeviceTable.Load(folder_);
+    FlashDeviceTable.Clear();
+    const std::vector<board::FlashFileError> problems = FlashDeviceTable.Load(folder_);
     SelectFlashDevice(written.Name);
     for (const board::FlashFileError &problem : problems)
         Refuse(problem.message);

@@ -14,7 +14,7 @@ std::filesystem::path FlashFolder() {
 
 void LoadFlashDevices() {
     const std::filesystem::path folder = FlashFolder();
-    const std::vector<board::FlashFileError> errors = ModelGlobals.FlashDeviceTable.Load(folder);
+    const std::vector<board::FlashFileError> errors = FlashDeviceTable.Load(folder);
     // A folder full of bad files must not bury the start-up under one box per file: the first few are
     // shown, the rest counted in one more.
     constexpr std::size_t kShown = 10;

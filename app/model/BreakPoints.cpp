@@ -9,11 +9,13 @@
 #include "app/model/vars.h"
 
 BreakpointGlobalsType BreakpointGlobals;
+HardBreakpointsType HardBreakpoints;
+BreakpointLinkType BreakpointLink;
 
 namespace {
 const GlobalResetEntry Reset{ResetBreakpointUnit};
-// The link fills in its reads once, at start.
-const GlobalResetEntry LinkReset{[] { BreakpointLink = {}; }, GlobalResetKind::Program};
+const GlobalResetEntry HardReset{[] { RestoreStart(HardBreakpoints); }, GlobalResetKind::Program};
+const GlobalResetEntry LinkReset{[] { RestoreStart(BreakpointLink); }, GlobalResetKind::Program};
 } // namespace
 
 namespace {
@@ -246,8 +248,6 @@ bool RareBreakpointHit(uint32_t pc) {
 
 void ResetBreakpointUnit() {
     std::lock_guard<std::mutex> lock(tablesLock);
-    const BreakpointLinkType link = BreakpointLink;
     RestoreStart(BreakpointGlobals);
-    BreakpointLink = link;
     SetRareStepFlag(RARE_RUN_TO | RARE_DATA_BREAKPOINTS, false);
 }

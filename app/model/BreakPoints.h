@@ -85,38 +85,44 @@ struct BreakpointLinkType {
     void (*ReadXdmByte)(uint32_t address) = nullptr;
 };
 
-// The unit's globals with their start values (program start: empty tables, disarmed run-to, zero
-// hardware records, no link); each keeps its name through a reference.
+// The unit's globals with their start values (program start: empty tables, disarmed run-to), which a
+// project close puts back; each keeps its name through a reference.
 struct BreakpointGlobalsType {
     std::vector<RamBreakpointType> RamBreakpoints;
     std::vector<SfrBreakpointType> SfrBreakpoints;
     std::vector<XramBreakpointType> XramBreakpoints;
     uint32_t RunToBreakpoint = 0;
     bool RunToArmed = false;
-    PcBreakpointType PcBreakpoint;
-    RamBreakpointType IdmHardBreakpoint;
-    RamBreakpointType SfrHardBreakpoint; // Address is an SFR address 0x80..0xFF
-    XramBreakpointType XdmHardBreakpoint;
-    BreakpointLinkType BreakpointLink;
     // Entries in the three data tables, kept by the Set and Clear operations: a run skips the
     // tables' lock and the scan while there are none.
     std::atomic<std::size_t> DataBreakpointEntries{0};
 };
 extern BreakpointGlobalsType BreakpointGlobals;
 
+// The hardware records, zero at program start. A project close keeps their addresses and data and
+// turns their conditions off (ClearHardwareBreakpoints).
+struct HardBreakpointsType {
+    PcBreakpointType PcBreakpoint;
+    RamBreakpointType IdmHardBreakpoint;
+    RamBreakpointType SfrHardBreakpoint; // Address is an SFR address 0x80..0xFF
+    XramBreakpointType XdmHardBreakpoint;
+};
+extern HardBreakpointsType HardBreakpoints;
+// The link fills its reads in once, at start; none at program start.
+extern BreakpointLinkType BreakpointLink;
+
 inline std::vector<RamBreakpointType> &RamBreakpoints = BreakpointGlobals.RamBreakpoints;
 inline std::vector<SfrBreakpointType> &SfrBreakpoints = BreakpointGlobals.SfrBreakpoints;
 inline std::vector<XramBreakpointType> &XramBreakpoints = BreakpointGlobals.XramBreakpoints;
 inline uint32_t &RunToBreakpoint = BreakpointGlobals.RunToBreakpoint;
 inline bool &RunToArmed = BreakpointGlobals.RunToArmed;
-inline PcBreakpointType &PcBreakpoint = BreakpointGlobals.PcBreakpoint;
-inline RamBreakpointType &IdmHardBreakpoint = BreakpointGlobals.IdmHardBreakpoint;
-inline RamBreakpointType &SfrHardBreakpoint = BreakpointGlobals.SfrHardBreakpoint;
-inline XramBreakpointType &XdmHardBreakpoint = BreakpointGlobals.XdmHardBreakpoint;
-inline BreakpointLinkType &BreakpointLink = BreakpointGlobals.BreakpointLink;
+inline PcBreakpointType &PcBreakpoint = HardBreakpoints.PcBreakpoint;
+inline RamBreakpointType &IdmHardBreakpoint = HardBreakpoints.IdmHardBreakpoint;
+inline RamBreakpointType &SfrHardBreakpoint = HardBreakpoints.SfrHardBreakpoint;
+inline XramBreakpointType &XdmHardBreakpoint = HardBreakpoints.XdmHardBreakpoint;
 inline std::atomic<std::size_t> &DataBreakpointEntries = BreakpointGlobals.DataBreakpointEntries;
 
-// Puts every global of the unit but BreakpointLink back to its start value.
+// Puts BreakpointGlobals back to its start value.
 void ResetBreakpointUnit();
 
 // The part of the test for the run-to address, the data tables and the hardware code breakpoint.

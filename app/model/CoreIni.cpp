@@ -15,7 +15,11 @@
 
 namespace fs = std::filesystem;
 
+fs::path CoreFolderRead;
+
 namespace {
+
+const GlobalResetEntry Reset{[] { RestoreStart(CoreFolderRead); }, GlobalResetKind::Program};
 
 // The SFR address variables and the core SFR names that set them.
 struct SfrAddressName {
@@ -165,9 +169,6 @@ const ProcessorsType *FindCore() {
     }
     return found;
 }
-
-// The folder of the last ReadCoreIniFolder, named when the project's core is not found there.
-fs::path CoreFolderRead;
 
 // The core descriptions have been read and none describes the project's core (no file, or one that
 // cannot be read as a core description).

@@ -19,6 +19,9 @@ bool ReadCoreIniFiles();
 
 // The same from a given folder (simrun's --core-dir, tests).
 bool ReadCoreIniFolder(const std::filesystem::path &folder);
+// The folder of the last ReadCoreIniFolder, named when the project's core is not found there. It goes
+// with CoreDescriptions: a project close keeps it.
+extern std::filesystem::path CoreFolderRead;
 
 // The folder ReadCoreIniFiles reads: the installation's INI folder when it holds a "*.ini" file,
 // otherwise the INI folder beside the program's own folder.

@@ -2,12 +2,19 @@
 
 #include "app/model/RestoreStart.h"
 #include "app/model/VexoTypes.h"
+#include "app/model/vars.h"
 #include "platform/opcodetables.h"
 
 ModelFlagsType ModelFlags;
+std::atomic<bool> SettingsWinOpen{false};
 SfrAddressesType SfrAddresses;
 
 namespace {
+
+const GlobalResetEntry FlagsReset{[] { RestoreStart(ModelFlags); }};
+const GlobalResetEntry SettingsFlagReset{[] { RestoreStart(SettingsWinOpen); }, GlobalResetKind::Program};
+// A closed project leaves its core's SFR addresses until the next core is applied.
+const GlobalResetEntry SfrAddressesReset{ResetSfrAddresses, GlobalResetKind::Program};
 
 constexpr OpcodeTable ClassTable() {
     OpcodeTable t{};
@@ -39,9 +46,4 @@ constinit const OpcodeTable OpcodeClass = ClassTable();
 
 void ResetSfrAddresses() {
     SfrAddresses = SfrAddressesType{};
-}
-
-void ResetConstants() {
-    RestoreStart(ModelFlags);
-    ResetSfrAddresses();
 }

@@ -8,7 +8,8 @@
 #include <string>
 
 // Flags shared between the main window and the command threads (hence atomic), then the open flag
-// of every window; all false at start. One record, so that one statement restores them.
+// of every window; all false at start. One record, so that one statement restores them. The settings
+// dialog's flag is apart: its OK closes the project while the dialog stays open, so a close keeps it.
 struct ModelFlagsType {
     std::atomic<bool> ReopenProjectRequest{false};
     std::atomic<bool> StatusPollEnabled{false};
@@ -41,10 +42,10 @@ struct ModelFlagsType {
     std::atomic<bool> SourceWinOpen{false};
     std::atomic<bool> SymbolWinOpen{false};
     std::atomic<bool> WatchWinOpen{false};
-    std::atomic<bool> SettingsWinOpen{false};
     std::atomic<bool> MDUWinOpen{false};
 };
 extern ModelFlagsType ModelFlags;
+extern std::atomic<bool> SettingsWinOpen;
 
 inline std::atomic<bool> &ReopenProjectRequest = ModelFlags.ReopenProjectRequest;
 inline std::atomic<bool> &StatusPollEnabled = ModelFlags.StatusPollEnabled;
@@ -78,7 +79,6 @@ inline std::atomic<bool> &TraceWinOpen = ModelFlags.TraceWinOpen;
 inline std::atomic<bool> &SourceWinOpen = ModelFlags.SourceWinOpen;
 inline std::atomic<bool> &SymbolWinOpen = ModelFlags.SymbolWinOpen;
 inline std::atomic<bool> &WatchWinOpen = ModelFlags.WatchWinOpen;
-inline std::atomic<bool> &SettingsWinOpen = ModelFlags.SettingsWinOpen;
 inline std::atomic<bool> &MDUWinOpen = ModelFlags.MDUWinOpen;
 
 struct RgbColor {
@@ -216,5 +216,3 @@ inline constexpr uint8_t SfrAddrCCEN = 0xCE;
 
 // Puts the SFR address variables back to their start values.
 void ResetSfrAddresses();
-// Puts every flag and variable of this unit back to its start value.
-void ResetConstants();

@@ -3,6 +3,7 @@
 #include <vector>
 
 ModelGlobalsType ModelGlobals;
+ProgramModelGlobalsType ProgramModelGlobals;
 
 namespace {
 
@@ -16,6 +17,10 @@ std::vector<RegisteredReset> &RegisteredResets() {
     static std::vector<RegisteredReset> resets;
     return resets;
 }
+
+// Fresh, unshared storage for every code table.
+const GlobalResetEntry ModelReset{[] { RestoreStart(ModelGlobals); }};
+const GlobalResetEntry ProgramModelReset{[] { RestoreStart(ProgramModelGlobals); }, GlobalResetKind::Program};
 
 } // namespace
 

@@ -13,12 +13,13 @@
 #include "app/model/VexoTypes.h"
 #include "app/model/WatchTypes.h"
 
-// The globals live in one record, so that their start values are the ones their types give and
-// one statement restores them all; each keeps its own name through a reference.
+// The globals live in two records by what a project close does with them (their reset kinds), so that
+// their start values are the ones their types give and one statement restores each record; each
+// global keeps its own name through a reference.
+
+// What a project close puts back, with everything else the project loaded.
 struct ModelGlobalsType {
     ProjectType ProjectSettings;
-    std::vector<ProcessorsType> CoreDescriptions;
-    CpuType CpuState;
     uint8_t TargetRunState = 0; // 1 running, 0 or 2 halted
     XramType XdataMemory;
 
@@ -56,24 +57,32 @@ struct ModelGlobalsType {
     std::vector<WatchType> WatchDebugList;
     LegacyWatchLists LegacyWatches;
 
-    // The flash devices of the installation and the project's device.
-    board::FlashDeviceList FlashDeviceTable;
-
     // Step counters: written only by the simulator step and reset (command thread), read once a
     // second by the status bar, hence atomic.
     std::atomic<uint64_t> CoreClkPeriods{0};
     std::atomic<uint64_t> Clk80C51Periods{0};
     std::atomic<uint64_t> InstructionCycles{0};
 
-    ToolBarLayoutType ToolBarLayouts[10];
     bool LegacySymbolMode = false;
     bool FlashDebugEnabled = false;
 };
 extern ModelGlobalsType ModelGlobals;
 
+// What outlives a project (reset kind Program): the core descriptions and flash devices read from the
+// installation, the tool bar layouts, and the core as its reset left it (its interrupts and SFRs stay
+// until the next core is applied).
+struct ProgramModelGlobalsType {
+    std::vector<ProcessorsType> CoreDescriptions;
+    CpuType CpuState;
+    // The flash devices of the installation and the project's device.
+    board::FlashDeviceList FlashDeviceTable;
+    ToolBarLayoutType ToolBarLayouts[10];
+};
+extern ProgramModelGlobalsType ProgramModelGlobals;
+
 inline ProjectType &ProjectSettings = ModelGlobals.ProjectSettings;
-inline std::vector<ProcessorsType> &CoreDescriptions = ModelGlobals.CoreDescriptions;
-inline CpuType &CpuState = ModelGlobals.CpuState;
+inline std::vector<ProcessorsType> &CoreDescriptions = ProgramModelGlobals.CoreDescriptions;
+inline CpuType &CpuState = ProgramModelGlobals.CpuState;
 // The SFR at address 0x80..0xFF (its top bit implied): the one way to index CpuState.Sfr by address.
 constexpr CpuSfrType &SfrAt(uint8_t address) {
     return CpuState.Sfr[address & 0x7F];
@@ -113,14 +122,15 @@ inline LegacyWatchLists &LegacyWatches = ModelGlobals.LegacyWatches;
 void ClearDebugInfo();
 
 // The device table is the board's list; these are its table and its current index (-1 none).
-inline std::vector<FlashDeviceType> &FlashDevices = ModelGlobals.FlashDeviceTable.Devices;
-inline int &CurrentFlashDevice = ModelGlobals.FlashDeviceTable.Current;
+inline board::FlashDeviceList &FlashDeviceTable = ProgramModelGlobals.FlashDeviceTable;
+inline std::vector<FlashDeviceType> &FlashDevices = FlashDeviceTable.Devices;
+inline int &CurrentFlashDevice = FlashDeviceTable.Current;
 
 inline std::atomic<uint64_t> &CoreClkPeriods = ModelGlobals.CoreClkPeriods;
 inline std::atomic<uint64_t> &Clk80C51Periods = ModelGlobals.Clk80C51Periods;
 inline std::atomic<uint64_t> &InstructionCycles = ModelGlobals.InstructionCycles;
 
-inline ToolBarLayoutType (&ToolBarLayouts)[10] = ModelGlobals.ToolBarLayouts;
+inline ToolBarLayoutType (&ToolBarLayouts)[10] = ProgramModelGlobals.ToolBarLayouts;
 inline bool &LegacySymbolMode = ModelGlobals.LegacySymbolMode;
 inline bool &FlashDebugEnabled = ModelGlobals.FlashDebugEnabled;
 
@@ -130,12 +140,13 @@ inline bool IsPc16Bit() {
     return ProjectSettings.Architecture != ARCH_HOLLIN && ProjectSettings.Architecture != ARCH_FENWICK;
 }
 
-// Registers the reset of a unit's own globals (ResetGlobalState runs it); a static object of the unit
-// calls it at start, so a unit that is not in the program has nothing to reset. The order in which
-// units start is the linker's: a reset that ends threads says so, and runs before every other, so
-// no thread still uses the state the others put back. A unit whose globals outlive a project (what
-// the user interface installs at start, the links, the command line, the user's choices that no
-// project file holds) says Program: closing a project keeps them.
+// Registers the reset of a unit's own globals (ResetGlobalState runs it); a static object of the unit,
+// beside the globals it resets, calls it at start, so a unit that is not in the program has nothing to
+// reset. The order in which units start is the linker's: a reset that ends threads says so, and runs
+// before every other, so no thread still uses the state the others put back. Globals that outlive a
+// project (what is read from the installation, what the user interface installs at start, the links,
+// the command line, the user's choices that no project file holds) say Program: closing a project
+// (ResetProjectState) keeps them. That kind is the only place that says what a close keeps.
 enum class GlobalResetKind { State, EndsThreads, Program };
 void AddGlobalReset(void (*reset)(), GlobalResetKind kind = GlobalResetKind::State);
 struct GlobalResetEntry {

@@ -16,6 +16,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <vector>
 
 namespace platform::qt {
 
@@ -177,11 +178,43 @@ MessageAnswer AnswerOf(int button, MessageButtons buttons) {
                                               : MessageAnswer::Cancel;
 }
 
+// The windows that may own a box, in the order they were last shown: a modal window and a stay-on-top
+// one (the settings dialog, the progress box of a session start).
+class ShownWindows : public QObject {
+  public:
+    using QObject::QObject;
+
+    // The one shown last that is still visible, else none.
+    QWidget *Latest() const {
+        for (auto window = order_.rbegin(); window != order_.rend(); ++window)
+            if (*window != nullptr && (*window)->isVisible()) return *window;
+        return nullptr;
+    }
+
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() != QEvent::Show) return false;
+        auto *window = qobject_cast<QWidget *>(watched);
+        if (window == nullptr || !window->isWindow() || window->windowType() == Qt::ToolTip ||
+            window->windowType() == Qt::Popup ||
+            !(window->isModal() || (window->windowFlags() & Qt::WindowStaysOnTopHint)))
+            return false;
+        std::erase_if(order_, [window](const QPointer<QWidget> &w) { return w == nullptr || w == window; });
+        order_.emplace_back(window);
+        return false;
+    }
+
+  private:
+    std::vector<QPointer<QWidget>> order_;
+};
+QPointer<ShownWindows> shownWindows;
+
 // A box opened while a stay-on-top window is up (the progress box of a session start) would open
-// behind it: such a box is owned by that window and stays on top too, so its buttons can be reached.
+// behind it, and one opened under a modal window could not be reached: such a box is owned by the
+// window of the two kinds shown last. A session start from the settings dialog shows its progress box
+// while the dialog, also stay on top, is still up; the box then goes with the progress box.
 QWidget *BoxOwner() {
-    for (QWidget *window : QApplication::topLevelWidgets())
-        if (window->isVisible() && (window->windowFlags() & Qt::WindowStaysOnTopHint)) return window;
+    if (QWidget *latest = shownWindows ? shownWindows->Latest() : nullptr) return latest;
     return QApplication::activeWindow();
 }
 
@@ -199,7 +232,8 @@ class CentreOnShow : public QObject {
     }
 };
 
-void OpenBox(QMessageBox &box) {
+// A box owned by a stay-on-top window stays on top too, centred over its owner.
+void KeepOverOwner(QMessageBox &box) {
     QWidget *owner = box.parentWidget();
     if (owner == nullptr || !(owner->windowFlags() & Qt::WindowStaysOnTopHint)) return;
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -222,7 +256,7 @@ class QtMessages : public MessageHandler {
             QMessageBox box(IconOf(kind),
                             QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())),
                             BoxText(text), ButtonsOf(buttons), BoxOwner());
-            OpenBox(box);
+            KeepOverOwner(box);
             box.setDefaultButton(ButtonOf(DefaultAnswer(buttons)));
             answer = AnswerOf(box.exec(), buttons);
         });
@@ -236,7 +270,7 @@ class QtMessages : public MessageHandler {
             QMessageBox box(IconOf(kind),
                             QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())),
                             BoxText(text), QMessageBox::Ok, BoxOwner());
-            OpenBox(box);
+            KeepOverOwner(box);
             box.setDetailedText(QString::fromUtf8(details.data(), static_cast<qsizetype>(details.size())));
             box.exec();
         });
@@ -255,6 +289,10 @@ void InstallQtSeams() {
         QObject::connect(receiver, &QObject::destroyed, &ReleaseHandOvers);
     }
     if (!postReceiver) postReceiver = new QObject(QCoreApplication::instance());
+    if (!shownWindows) {
+        shownWindows = new ShownWindows(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(shownWindows);
+    }
     SetMainThreadDispatcher(&dispatcher);
     SetMessageHandler(&messages);
 }

@@ -9,6 +9,7 @@
 
 #include "tests/support/qlbsim/socket_server.h"
 #include "tests/support/qlbsim/transfer_log.h"
+#include "tests/support/wait_for.h"
 
 namespace agditest {
 
@@ -41,9 +42,8 @@ BoardServer::BoardServer(qlbsim::BoardConfig config, std::unique_ptr<qlbsim::Boa
     std::thread([board = board_, path = socket_, log] {
         qlbsim::ServeSocket(*board, path, false, false, log);
     }).detach();
-    // The serving thread may start late on a loaded machine; a minute without the socket is a hang.
-    for (int i = 0; i < 12000 && ::access(socket_.c_str(), F_OK) != 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The serving thread may start late on a loaded machine.
+    testing_support::WaitFor([this] { return ::access(socket_.c_str(), F_OK) == 0; }, testing_support::Nap);
     ::setenv("VEXO_QLB_SOCKET", socket_.c_str(), 1);
     agdihost::AgdiHost::setTimeScale(0.1);
 }

@@ -6,6 +6,7 @@
 #include "tests/support/qlbsim/qlb_board.h"
 #include "tests/support/qlbsim/qlbsim_process.h"
 #include "tests/support/soak.h"
+#include "tests/support/wait_for.h"
 
 #include <chrono>
 #include <filesystem>
@@ -151,10 +152,8 @@ TEST(QlbsimSocket, RandomMessagesUnderEveryFault) {
         client.close();
         int code = 0;
         if (c.leavesTheBus) {
-            bool ended = false;
-            for (int i = 0; i < 6000 && !(ended = process.exited(code)); ++i) // a minute: a hang
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            EXPECT_TRUE(ended) << what << ": still there after leaving the bus";
+            EXPECT_TRUE(testing_support::WaitFor([&] { return process.exited(code); }, testing_support::Nap))
+                << what << ": still there after leaving the bus";
             EXPECT_EQ(code, 0) << what << ": ended badly after " << sent << " messages";
         } else {
             EXPECT_EQ(sent, kMessages) << what << ": the board stopped answering";
@@ -201,10 +200,9 @@ int RunToEnd(const std::string &path, const std::function<void()> &whileRunning 
     }
     if (whileRunning) whileRunning();
     int status = 0;
-    for (int i = 0; i < 6000; ++i) { // a minute: a hang
-        if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    if (testing_support::WaitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; },
+                                 testing_support::Nap))
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
     return -1;
@@ -235,11 +233,8 @@ TEST(QlbsimSocket, NeverDeletesAFileThatIsNotASocket) {
     bool served = false;
     EXPECT_EQ(RunToEnd(stale,
                        [&] {
-                           for (int i = 0; i < 6000 && !served; ++i) {
-                               RawClient client(stale);
-                               served = client.hello();
-                               if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                           }
+                           served = testing_support::WaitFor([&] { return RawClient(stale).hello(); },
+                                                             testing_support::Nap);
                        }),
               0);
     EXPECT_TRUE(served);

@@ -6,6 +6,7 @@
 #include "tests/support/qlbsim/core_target.h"
 #include "tests/support/qlbsim/qlb_board.h"
 #include "tests/support/qlbsim/qlbsim_process.h"
+#include "tests/support/wait_for.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -138,11 +139,16 @@ TEST(CoreBoard, FreeRunningBoardRunsBetweenRequests) {
     const uint8_t trap[] = {kBreakOpcode};
     ASSERT_TRUE(channel.writeCodeBlock(Firmware::Current, 0x09, trap));
     ASSERT_EQ(channel.transact(CommandRequest(CMD_GO), reply, kVexoLinkProfile.reply), ReplyStatus::Ok);
-    // Polls until halted; the bound only keeps a broken board from hanging the test.
-    for (int i = 0; i < 5000 && reply.bytes[0] != RS_BREAK; ++i) {
-        SteadyLinkClock().sleepMs(1);
-        ASSERT_EQ(channel.transact(CommandRequest(CMD_POLL), reply, kVexoLinkProfile.reply), ReplyStatus::Ok);
-    }
+    // Polls until halted.
+    ReplyStatus status = ReplyStatus::Ok;
+    ASSERT_TRUE(testing_support::WaitFor(
+        [&] {
+            if (reply.bytes[0] == RS_BREAK) return true;
+            status = channel.transact(CommandRequest(CMD_POLL), reply, kVexoLinkProfile.reply);
+            return status != ReplyStatus::Ok || reply.bytes[0] == RS_BREAK;
+        },
+        [] { SteadyLinkClock().sleepMs(1); }));
+    ASSERT_EQ(status, ReplyStatus::Ok);
     EXPECT_EQ(reply.bytes[0], RS_BREAK);
     EXPECT_EQ(DecodePc(reply.view(), 1, 2), 0x09u);
     std::filesystem::remove(hex);

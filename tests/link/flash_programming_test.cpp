@@ -503,8 +503,8 @@ TEST(FlashProgramming, AutodetectOverAFullTable) {
             << "[GENERAL]\nNAME=" << name << "\nMANUFACTURE=0xBF\nDEVICE=" << (chip ? "0xB5" : "0x01") << "\n"
             << jedec;
     }
-    ModelGlobals.FlashDeviceTable.Clear();
-    ModelGlobals.FlashDeviceTable.Load(folder);
+    FlashDeviceTable.Clear();
+    FlashDeviceTable.Load(folder);
     EXPECT_EQ(FlashDevices.size(), 128u);
     EXPECT_EQ(FlashAutoDetect(), 127);
     FlashDevices[127].DeviceId = 0x01;

@@ -32,7 +32,7 @@ struct Editor : testing::Test {
         fs::create_directories(folder);
         for (const fs::directory_entry &file : fs::directory_iterator(VEXO_SOURCE_DATA_DIR "/FLASH"))
             fs::copy_file(file.path(), folder / file.path().filename());
-        ModelGlobals.FlashDeviceTable.Load(folder);
+        FlashDeviceTable.Load(folder);
     }
     ~Editor() override {
         ResetGlobalState();

@@ -10,6 +10,7 @@
 #include "app/link/Rs232TargetOps.h"
 #include "tests/link/Rs232Bench.h"
 #include "tests/support/qlbsim/qlbsim_process.h"
+#include "tests/support/wait_for.h"
 
 #include <gtest/gtest.h>
 
@@ -214,8 +215,7 @@ TEST(Rs232Pty, QlbsimKilledDuringUploadAndRunTo) {
         const std::uintmax_t before = logged();
         // The board goes once the upload or the run is under way: its log has grown.
         std::thread killer([&] {
-            for (int i = 0; i < 60000 && logged() < before + 512; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            testing_support::WaitFor([&] { return logged() >= before + 512; }, testing_support::Nap);
             bench.process->stop();
         });
         if (duringRun)

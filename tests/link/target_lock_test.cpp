@@ -9,6 +9,7 @@
 #include "app/link/TargetLock.h"
 #include "platform/main_thread.h"
 #include "platform/messages.h"
+#include "tests/support/wait_for.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +17,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Waits (really) until `done` holds; the lock has no clock to drive. A minute without it is a hang.
-template <class F> bool Eventually(F done) {
-    for (int i = 0; i < 60000 && !done(); ++i)
-        std::this_thread::sleep_for(1ms);
-    if (!done()) ADD_FAILURE() << "hung: the condition did not come about within a minute";
-    return done();
-}
+using testing_support::Nap;
+using testing_support::WaitFor;
 
 TEST(TargetLock, NestsAndIsFreeAfterAsManyUnlocks) {
     TargetLock();
@@ -52,7 +48,7 @@ TEST(TargetLock, MainThreadFirstThenOrderOfArrival) {
             std::this_thread::sleep_for(1ms);
         TargetUnlock();
     });
-    ASSERT_TRUE(Eventually([&] { return holderIn.load(); }));
+    ASSERT_TRUE(WaitFor([&] { return holderIn.load(); }, Nap));
     std::vector<std::thread> workers;
     for (int k = 1; k <= 3; ++k) {
         workers.emplace_back([&, k] {
@@ -64,11 +60,11 @@ TEST(TargetLock, MainThreadFirstThenOrderOfArrival) {
             TargetUnlock();
         });
         // The next one arrives only after this one waits.
-        ASSERT_TRUE(Eventually([&] { return TargetLockWaiters() == k; }));
+        ASSERT_TRUE(WaitFor([&] { return TargetLockWaiters() == k; }, Nap));
     }
     // The holder lets go once the main thread waits too.
     std::thread releaser([&] {
-        Eventually([] { return TargetLockWaiters() == 4; });
+        WaitFor([] { return TargetLockWaiters() == 4; }, Nap);
         release = true;
     });
     TargetLock(); // the main thread arrives last and goes first
@@ -106,11 +102,11 @@ TEST(TargetLock, MainThreadServesAWorkersMessageWhileItWaits) {
         TargetLock();
         holding = true;
         // The message comes while the main thread waits for the lock.
-        Eventually([] { return TargetLockWaiters() == 1; });
+        WaitFor([] { return TargetLockWaiters() == 1; }, Nap);
         answer = platform::ShowMessage("Connection error", "lost", platform::MessageKind::Error);
         TargetUnlock();
     });
-    ASSERT_TRUE(Eventually([&] { return holding.load(); }));
+    ASSERT_TRUE(WaitFor([&] { return holding.load(); }, Nap));
     TargetLock();
     TargetUnlock();
     worker.join();

@@ -19,6 +19,7 @@
 #include "platform/ini_file.h"
 #include "tests/main/main_fixture.h"
 #include "tests/platform/file_limits.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
@@ -282,8 +283,9 @@ TEST_F(LifeCycleTest, RunStopsAtASoftwareBreakpointAndStopEndsARun) {
     // The demo ends in an endless loop: only Stop ends this run.
     const uint64_t cycles = InstructionCycles;
     RunCommand();
-    while (InstructionCycles == cycles) // the run has run
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(
+        testing_support::WaitFor([cycles] { return InstructionCycles != cycles; }, testing_support::Nap))
+        << "the run has not run";
     const int before = refreshes_;
     StopCommand();
     StopCommand(); // twice: nothing more
@@ -323,8 +325,9 @@ TEST_F(LifeCycleTest, CloseDuringARunJoinsTheThreadAndIgnoresItsHandOver) {
     Open();
     const uint64_t cycles = InstructionCycles;
     RunCommand();
-    while (InstructionCycles == cycles) // the run has run
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(
+        testing_support::WaitFor([cycles] { return InstructionCycles != cycles; }, testing_support::Nap))
+        << "the run has not run";
     const int before = refreshes_;
     CloseProject();
     EXPECT_FALSE(CommandRunning());

@@ -383,12 +383,22 @@ TEST_F(BreakpointTest, TablesEditedDuringALongRun) {
     Load({0x05, 0x30, 0x85, 0x30, 0x90, 0xF0, 0x80, 0xF8});
     const char *configured = std::getenv("VEXO_LONG_RUN_STEPS");
     const long kSteps = configured ? std::atol(configured) : 300000;
+    // The loop writes 30h every fourth step: an armed entry stops the run within a round of it.
+    constexpr long kStepsToTheWrite = 8;
+    constexpr long kEditRounds = 20;
+    std::atomic<bool> waiting{false};
     std::atomic<bool> armed{false};
     std::atomic<long> stoppedAt{-1};
     std::atomic<bool> falseHit{false};
 
+    // The run goes on while the tables are edited; after kSteps it waits until the watched entry is
+    // armed, so the run always outlasts the edits, however the threads are scheduled.
     std::thread run([&] {
-        for (long step = 0; step < kSteps; ++step) {
+        for (long step = 0; step <= kSteps + kStepsToTheWrite; ++step) {
+            if (step == kSteps) {
+                waiting = true;
+                armed.wait(false);
+            }
             SimStep();
             const bool wasArmed = armed.load();
             if (CheckBreakpointHit()) {
@@ -399,7 +409,7 @@ TEST_F(BreakpointTest, TablesEditedDuringALongRun) {
         }
     });
     long edits = 0;
-    while (stoppedAt.load() < 0) {
+    while (edits < kEditRounds || !(waiting.load() || stoppedAt.load() >= 0)) {
         for (uint8_t a = 0x40; a < 0x60; ++a)
             SetRamBreakpoint(RamEntry(a, true, true));
         SetSfrBreakpoint(Wide(0xB0, false, true));
@@ -410,16 +420,13 @@ TEST_F(BreakpointTest, TablesEditedDuringALongRun) {
         ClearXramBreakpoints();
         ClearRamBreakpoints();
         ++edits;
-        if (InstructionCycles.load(std::memory_order_relaxed) > static_cast<uint64_t>(kSteps - kSteps / 10)) {
-            armed = true;
-            SetRamBreakpoint(RamEntry(0x30, false, true));
-            break;
-        }
     }
+    SetRamBreakpoint(RamEntry(0x30, false, true));
+    armed = true;
+    armed.notify_one();
     run.join();
     EXPECT_FALSE(falseHit.load());
-    EXPECT_TRUE(armed.load()) << "the run ended before the edits did";
-    EXPECT_GT(edits, 10);
+    EXPECT_GE(edits, kEditRounds);
     EXPECT_GE(stoppedAt.load(), 0) << "the watched write never stopped the run";
     EXPECT_EQ(CpuState.Pc, 0x02u) << "stopped right after INC 30h";
 }

@@ -341,7 +341,7 @@ TEST_F(BankTest, BanksThatWouldTakeTooMuchMemoryAreRefused) {
         Write("prog.hex", "");
         std::string banking = "ENABLE=TRUE\nREGISTER=0x90\nNUMBER=" + std::to_string(c.banks) + "\n";
         for (int b = 0; b < c.banks; ++b) {
-            char name[16];
+            char name[32]; // room for any int, as the compiler counts
             std::snprintf(name, sizeof name, "prog.H%02d", b);
             Write(name, top);
             std::snprintf(name, sizeof name, "BANK%02X=%d\n", b, b);

@@ -48,7 +48,7 @@ TEST_F(ModelState, ResetRestoresMovedSfrAddressesAndClearsFlags) {
 // The board's device list is the one holder: what it loads is FlashDevices, its current device is
 // CurrentFlashDevice, and the reset empties it.
 TEST_F(ModelState, FlashDevicesAreTheBoardsDeviceList) {
-    board::FlashDeviceList &table = ModelGlobals.FlashDeviceTable;
+    board::FlashDeviceList &table = FlashDeviceTable;
     EXPECT_TRUE(table.Load(project_test::SourceDir() / "data" / "FLASH").empty());
     ASSERT_FALSE(FlashDevices.empty());
     EXPECT_EQ(FlashDevices.size(), table.Devices.size());

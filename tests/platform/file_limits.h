@@ -35,10 +35,12 @@ class FullDisk {
 };
 
 // Ends the test program (a failure) should the guarded steps block for longer than `seconds`, saying
-// that it hung: a guard only ends a hang, it never decides what a slow run did.
+// that it hung: a guard only ends a hang, it never decides what a slow run did. The default leaves a
+// loaded two-core machine in the sanitizer build room for a project opening and a run, and ends a hang
+// before the test's own time limit.
 class HangGuard {
   public:
-    explicit HangGuard(unsigned seconds = 20) {
+    explicit HangGuard(unsigned seconds = 120) {
         std::snprintf(Message(), kMessageSize, "\nHUNG: the test ran past its hang guard of %u s\n", seconds);
         std::signal(SIGALRM, &HangGuard::Hung);
         ::alarm(seconds);

@@ -27,7 +27,7 @@ struct FormBench : testing::Test {
         fs::create_directories(folder);
         for (const fs::directory_entry &file : fs::directory_iterator(VEXO_SOURCE_DATA_DIR "/FLASH"))
             fs::copy_file(file.path(), folder / file.path().filename());
-        ModelGlobals.FlashDeviceTable.Load(folder);
+        FlashDeviceTable.Load(folder);
         FlashEditIndex = board::FindFlashDevice(FlashDevices, "SST39SF010A");
     }
     ~FormBench() override {

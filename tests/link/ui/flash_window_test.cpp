@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -28,7 +29,9 @@
 #include "app/model/vars.h"
 #include "platform/ini_file.h"
 #include "platform/messages.h"
+#include "tests/link/ui/box_answerer.h"
 #include "tests/support/qlbsim/qlbsim_process.h"
+#include "tests/support/qt_wait_for.h"
 #include "tests/support/runstate/scratch_settings.h"
 
 #include <gtest/gtest.h>
@@ -48,12 +51,7 @@ std::string FileBytes(const std::string &path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Runs the event loop until `done` holds; a bound only ends a hang, and the caller says so.
-template <class Done> bool Serve(Done done) {
-    for (int i = 0; i < 15000 && !done(); ++i)
-        QTest::qWait(2);
-    return done();
-}
+using testing_support::WaitFor;
 
 class FlashFromWindowTest : public ::testing::Test {
   protected:
@@ -84,7 +82,7 @@ class FlashFromWindowTest : public ::testing::Test {
     // does, leaving the dialog open. `image` receives the program as the first opening loaded it.
     void ChooseFlashStepsInTheSettingsDialog(TMainForm &form, std::vector<uint8_t> &image) {
         OpenProjectFile(Project());
-        ASSERT_TRUE(Serve([] { return ProjectReady() && !CommandRunning(); })) << "the board project hung";
+        ASSERT_TRUE(WaitFor([] { return ProjectReady() && !CommandRunning(); })) << "the board project hung";
         image.assign(CodeMemory.begin(), CodeMemory.end());
         form.Action(CTL_SETTINGS)->trigger();
         TSettingsForm *settings = SettingsForm();
@@ -109,7 +107,7 @@ class FlashFromWindowTest : public ::testing::Test {
         ChooseFlashStepsInTheSettingsDialog(form, image);
         if (HasFatalFailure()) return;
         SettingsForm()->OKButton->click();
-        ASSERT_TRUE(Serve([] { return SettingsForm() == nullptr && ProjectReady() && !CommandRunning(); }))
+        ASSERT_TRUE(WaitFor([] { return SettingsForm() == nullptr && ProjectReady() && !CommandRunning(); }))
             << "the reload hung";
     }
 
@@ -190,6 +188,51 @@ TEST_F(FlashFromWindowTest, AChipThatNeverEndsItsEraseAsksOnceAndEndsCleanly) {
     EXPECT_EQ(ini.ReadString("FLASH", "ERASE_SECTOR", ""), "TRUE");
 }
 
+// The path a user takes with the real message boxes: OK in the settings dialog, Yes to the reload, and
+// the reload's progress box up while the dialog, also on top, still is. The chip's question then goes
+// with the progress box, centred on it, not with the dialog.
+TEST_F(FlashFromWindowTest, TheChipsQuestionGoesWithTheProgressBoxNotTheDialog) {
+    qlbsim::QlbsimProcess board({"--free-run", "--project", (scratch_ / "demo.vexo").string(), "--core-dir",
+                                 (SourceDir() / "data/INI").string(), "--flash", "BF:B5:17",
+                                 "--never-ready"});
+    ASSERT_TRUE(board.started());
+    setenv("VEXO_QLB_SOCKET", board.socketPath().c_str(), 1);
+    int flashQuestions = 0;
+    std::vector<std::string> others;
+    link_ui_test::BoxAnswerer answerer([&](QMessageBox *box) {
+        if (!box->text().contains("Do you want continue ?")) {
+            others.push_back(box->text().toStdString());
+            if (QAbstractButton *yes = box->button(QMessageBox::Yes)) yes->click(); // the reload
+            return;
+        }
+        ++flashQuestions;
+        QWidget *progress = nullptr;
+        bool dialogUp = false; // closing, it reopens the project before it hides
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (dynamic_cast<TProgressForm *>(window) != nullptr && window->isVisible()) progress = window;
+            dialogUp |= dynamic_cast<TSettingsForm *>(window) != nullptr && window->isVisible();
+        }
+        ASSERT_NE(progress, nullptr) << "no progress box up"; // the answerer then closes the box
+        EXPECT_TRUE(dialogUp) << "the settings dialog is no longer up";
+        EXPECT_EQ(box->parentWidget(), progress);
+        EXPECT_TRUE(box->windowFlags() & Qt::WindowStaysOnTopHint);
+        EXPECT_LE((box->frameGeometry().center() - progress->frameGeometry().center()).manhattanLength(), 8);
+        box->button(QMessageBox::No)->click();
+    });
+    {
+        TMainForm form;
+        form.show();
+        QApplication::processEvents();
+        std::vector<uint8_t> image;
+        ProgramFromTheSettingsDialog(form, image);
+        CloseProject();
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(flashQuestions, 1);
+    ASSERT_EQ(others.size(), 1u);
+    EXPECT_EQ(others[0], "Setting changes require project reloading.");
+}
+
 // A board that stops answering once the chip has taken its first sector erase: the lost board is said
 // once (no flash question follows it), the session start ends, the posted close leaves no project, no
 // progress box and no status thread behind, and the project file keeps the bytes the dialog wrote.
@@ -220,7 +263,7 @@ TEST_F(FlashFromWindowTest, ABoardThatFallsSilentInTheEraseSaysSoOnceAndLeavesTh
         ASSERT_FALSE(HasFatalFailure());
         before = messages.Messages().size();
         SettingsForm()->OKButton->click();
-        ASSERT_TRUE(Serve([] {
+        ASSERT_TRUE(WaitFor([] {
             return SettingsForm() == nullptr && progressBoxes_ == 2 && ProjectSettings.ProjectOpen == 0 &&
                    !CommandRunning();
         })) << "the lost board hung the session start or its close";

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "app/debuginfo/LegacyWatch.h"
+#include "app/disasm/GotoAddress.h"
 #include "app/disasm/ProgramBreakpoints.h"
 #include "app/disasm/ProgramView.h"
 #include "app/link/FlashEngine.h"
@@ -32,6 +32,7 @@
 #include "app/main/SourceDebug.h"
 #include "app/main/TargetOps.h"
 #include "app/model/BreakPoints.h"
+#include "app/model/CoreIni.h"
 #include "app/model/GlobalReset.h"
 #include "app/model/constants.h"
 #include "app/model/trace.h"
@@ -79,6 +80,7 @@ std::vector<Global> Globals() {
              ProjectSettings.Architecture = 3;
          }},
         {"CoreDescriptions", [] { return Size(CoreDescriptions); }, [] { CoreDescriptions.resize(2); }},
+        {"CoreFolderRead", [] { return CoreFolderRead.string(); }, [] { CoreFolderRead = "/opt/cores"; }},
         {"CpuState",
          [] {
              std::string text = std::to_string(CpuState.Pc) + "|" + Bytes(CpuState.Iram) + "|";
@@ -232,6 +234,7 @@ std::vector<Global> Globals() {
         {"StepNesting", [] { return std::to_string(StepNesting); }, [] { StepNesting = 5; }},
         {"StepDone", [] { return std::to_string(StepDone); }, [] { StepDone = true; }},
         {"ProjectSession", [] { return std::to_string(ProjectSession); }, [] { ++ProjectSession; }},
+        {"LastGotoAddress", [] { return std::to_string(LastGotoAddress); }, [] { LastGotoAddress = 0x1234; }},
         {"MainHooks",
          [] {
              std::string set = std::to_string(bool(MainHooks.ControlsChanged)) +
@@ -504,15 +507,16 @@ TEST(GlobalReset, EveryGlobalReturnsToItsProgramStartValue) {
     std::filesystem::remove(std::filesystem::temp_directory_path() / "vexo-reset-test-settings.ini", ec);
 }
 
-// The demo's address of a code symbol, from its linker map.
+// The demo's address of a code symbol, from its linker map (lines "C:   0000006B  _done ...").
 uint32_t DemoSymbol(const std::filesystem::path &demo, const std::string &symbol) {
     std::ifstream in(demo / "demo.map");
-    std::ostringstream text;
-    text << in.rdbuf();
-    const std::string map = text.str();
-    std::smatch found;
-    if (!std::regex_search(map, found, std::regex("C:\\s+([0-9A-F]+)\\s+" + symbol + "\\s"))) return 0;
-    return static_cast<uint32_t>(std::stoul(found[1].str(), nullptr, 16));
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string space, address, name;
+        if (words >> space >> address >> name && space == "C:" && name == symbol)
+            return static_cast<uint32_t>(std::stoul(address, nullptr, 16));
+    }
+    return 0;
 }
 
 TEST(GlobalReset, ClosingAProjectLeavesWhatAFreshStartHas) {
@@ -534,6 +538,13 @@ TEST(GlobalReset, ClosingAProjectLeavesWhatAFreshStartHas) {
     for (const Global &global : globals)
         fresh.push_back(global.Describe());
     const HiddenState freshHidden = Hidden();
+    // What outlives a project: a close leaves it as it is.
+    const std::set<std::string> keptAsTheyAre = {
+        "CoreDescriptions", "CoreFolderRead",  "FlashDevices", "CurrentFlashDevice", "ToolBarLayouts",
+        "SettingsWinOpen",  "LastGotoAddress", "SfrAddresses", "SfrHardBreakpoint",  "XdmHardBreakpoint"};
+    const std::set<std::string> changedWhileOpen = {"FlashDevices", "CurrentFlashDevice", "ToolBarLayouts",
+                                                    "SettingsWinOpen", "LastGotoAddress"};
+    std::vector<std::string> beforeClose(globals.size());
 
     {
         platform::MessageRecorder messages;
@@ -569,7 +580,14 @@ TEST(GlobalReset, ClosingAProjectLeavesWhatAFreshStartHas) {
         for (std::size_t i = 0; i < globals.size(); ++i)
             for (const char *name : {"CodeMemory", "SoftwareBreakpoints", "RamBreakpoints", "ModuleTable",
                                      "CpuState", "ProjectSettings"})
-                if (std::string(globals[i].Name) == name) EXPECT_NE(globals[i].Describe(), fresh[i]) << name;
+                if (std::string(globals[i].Name) == name) {
+                    EXPECT_NE(globals[i].Describe(), fresh[i]) << name;
+                }
+        // What the user interface and the dialogs changed meanwhile.
+        for (const Global &global : globals)
+            if (changedWhileOpen.count(global.Name) != 0) global.Change();
+        for (std::size_t i = 0; i < globals.size(); ++i)
+            if (keptAsTheyAre.count(globals[i].Name) != 0) beforeClose[i] = globals[i].Describe();
 
         CloseProject();
         pump.RunPending();
@@ -577,13 +595,16 @@ TEST(GlobalReset, ClosingAProjectLeavesWhatAFreshStartHas) {
         EXPECT_TRUE(HaveRecentProjects());
     }
 
-    // What outlives a project: the core descriptions the dialogs list, the session count, the
-    // settings store with the recent list.
-    // The core stays as its reset left it until the next core is applied, and the hardware breakpoints
-    // keep their addresses and data with their conditions off.
-    const std::set<std::string> kept = {"CoreDescriptions",  "ProjectSession",    "RecentProjects",
-                                        "CpuState",          "SfrAddresses",      "PcBreakpoint",
-                                        "IdmHardBreakpoint", "SfrHardBreakpoint", "XdmHardBreakpoint"};
+    for (std::size_t i = 0; i < globals.size(); ++i)
+        if (keptAsTheyAre.count(globals[i].Name) != 0) {
+            EXPECT_EQ(globals[i].Describe(), beforeClose[i])
+                << globals[i].Name << " did not outlive the project";
+        }
+    // Kept, and changed by the close: the session count, the settings store with the recent list. The
+    // core stays as its reset left it until the next core is applied, and the hardware breakpoints keep
+    // their addresses and data with their conditions off.
+    const std::set<std::string> changedByTheClose = {"ProjectSession", "RecentProjects", "CpuState",
+                                                     "PcBreakpoint", "IdmHardBreakpoint"};
     EXPECT_EQ(CpuState.Pc, 0u);
     EXPECT_EQ(SfrAt(0x81).Value, 0x07); // SP
     EXPECT_EQ(SfrAt(0x80).Value, 0xFF); // P0
@@ -594,7 +615,9 @@ TEST(GlobalReset, ClosingAProjectLeavesWhatAFreshStartHas) {
     EXPECT_EQ(IdmHardBreakpoint.Write, 0);
     EXPECT_EQ(IdmHardBreakpoint.DataWrite, 1);
     for (std::size_t i = 0; i < globals.size(); ++i)
-        if (kept.count(globals[i].Name) == 0) EXPECT_EQ(globals[i].Describe(), fresh[i]) << globals[i].Name;
+        if (keptAsTheyAre.count(globals[i].Name) == 0 && changedByTheClose.count(globals[i].Name) == 0) {
+            EXPECT_EQ(globals[i].Describe(), fresh[i]) << globals[i].Name;
+        }
     EXPECT_EQ(Hidden().commands, freshHidden.commands);
     EXPECT_EQ(Hidden().targetRunning, freshHidden.targetRunning);
     EXPECT_EQ(Hidden().ready, freshHidden.ready);

@@ -20,6 +20,7 @@
 #include "platform/main_thread.h"
 #include "tests/main/ui/main_window_fixture.h"
 #include "tests/platform/file_limits.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ class AutoRefreshWindowTest : public main_test::MainWindowFixture {
 };
 
 TEST_F(AutoRefreshWindowTest, LongRunRepaintsBankZeroBeforeItEnds) {
-    testing_support::HangGuard guard(60);
+    testing_support::HangGuard guard;
     // Texts the panel never shows: whatever replaces them came from a refresh.
     for (int bank : {0, 1}) {
         for (int r = 0; r < 8; ++r)
@@ -111,7 +112,7 @@ TEST_F(AutoRefreshWindowTest, LongRunRepaintsBankZeroBeforeItEnds) {
 }
 
 TEST_F(AutoRefreshWindowTest, ClosingTheWindowWhileARefreshWaitsEndsCleanly) {
-    testing_support::HangGuard guard(60);
+    testing_support::HangGuard guard;
     static std::atomic<int> updates;
     updates = 0;
     const auto update = MainHooks.AutoRefreshViews[AR_BANK0];
@@ -124,8 +125,8 @@ TEST_F(AutoRefreshWindowTest, ClosingTheWindowWhileARefreshWaitsEndsCleanly) {
     ASSERT_TRUE(WaitFor([] { return updates > 0; }));
     // The event loop stands still until the next refresh waits for it.
     const int seen = updates;
-    while (handOvers.Waiting == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(
+        testing_support::WaitFor([&handOvers] { return handOvers.Waiting != 0; }, testing_support::Nap));
     form_->close();
     EXPECT_GT(updates, seen); // the waiting refresh was served, the panel still there
     EXPECT_FALSE(CommandRunning());

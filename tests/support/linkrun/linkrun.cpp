@@ -395,8 +395,8 @@ int main(int argc, char **argv) {
         ResetGlobalState();
         InstallTargetLink();
         if (!options.flashDir.empty()) {
-            ModelGlobals.FlashDeviceTable.Clear();
-            for (const board::FlashFileError &problem : ModelGlobals.FlashDeviceTable.Load(options.flashDir))
+            FlashDeviceTable.Clear();
+            for (const board::FlashFileError &problem : FlashDeviceTable.Load(options.flashDir))
                 platform::ShowMessage("Error", problem.message, platform::MessageKind::Error);
         }
         // The switch is read again at every opening of a project.

@@ -145,7 +145,9 @@ size_t QlbBoard::readPipe0(std::span<uint8_t> buffer) {
 }
 
 void QlbBoard::reply(Bytes bytes) {
-    bytes.resize(bytes.size() > faults_.shortBy ? bytes.size() - faults_.shortBy : 0);
+    // Cut by erasing the tail: a resize would compile a growing path, which GCC 12 warns about.
+    bytes.erase(bytes.end() - std::ptrdiff_t(std::min<std::size_t>(bytes.size(), faults_.shortBy)),
+                bytes.end());
     queue(std::move(bytes));
 }
 

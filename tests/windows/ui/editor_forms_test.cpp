@@ -22,6 +22,7 @@
 #include "app/windows/ui/BreakForm.h"
 #include "app/windows/ui/CellEditForm.h"
 #include "app/windows/ui/ValueEditWidget.h"
+#include "tests/support/qt_wait_for.h"
 #include "tests/windows/editor_fixture.h"
 #include "tests/windows/ui/form_helpers.h"
 
@@ -33,7 +34,7 @@ using form_test::Type;
 
 bool Active(QWidget *window) {
     window->activateWindow();
-    return QTest::qWaitForWindowActive(window);
+    return testing_support::WaitFor([window] { return window->isActiveWindow(); });
 }
 
 void SendFocusOut(QWidget *widget, Qt::FocusReason reason) {

@@ -6,24 +6,28 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "app/debuginfo/WatchDebugList.h"
 #include "app/debuginfo/ui/WatchDebugWin.h"
 #include "app/debuginfo/ui/WatchGrid.h"
+#include "app/main/AutoRefresh.h"
+#include "app/main/DebugCommands.h"
+#include "app/main/MainHooks.h"
+#include "app/main/ProjectSession.h"
 #include "app/model/BreakPoints.h"
 #include "app/model/GlobalReset.h"
 #include "app/model/constants.h"
+#include "app/model/sim.h"
 #include "app/model/vars.h"
 #include "app/windows/EditorHooks.h"
 #include "app/windows/ui/BreakForm.h"
@@ -33,43 +37,24 @@
 #include "app/windows/ui/SfrForm.h"
 #include "app/windows/ui/ValueEditWidget.h"
 #include "app/windows/ui/XramForm.h"
-#include "platform/main_thread.h"
+#include "tests/support/qt_wait_for.h"
 #include "tests/windows/ui/form_helpers.h"
+#include "tests/windows/ui/grid_cells.h"
 
 namespace {
 
+using form_test::CellOf;
 using form_test::Child;
 using form_test::Flush;
+using form_test::Shown;
 using form_test::Type;
 
-// Serves the main thread until `done` holds; false when it has not after a minute (a hang).
-template <class Done> bool ServeUntil(Done done) {
-    QElapsedTimer hang;
-    hang.start();
-    while (!done() && hang.elapsed() < 60000)
-        QApplication::processEvents(QEventLoop::AllEvents, 1);
-    return done();
-}
+using testing_support::WaitFor;
 
-// A grid cell as the view shows it: text, colour and corner.
-struct Shown {
-    QString Text;
-    QColor Colour;
-    int Mark = 0;
-};
-
-template <class Form> std::optional<Shown> CellOf(Form *form, uint32_t address) {
-    const MemoryGridModel *model = form->Grid()->Model();
-    for (int row = 0; row < model->rowCount(); ++row)
-        for (int col = 0; col < model->columnCount(); ++col) {
-            const CellView cell = form->Presenter().Cell(row, col + 1);
-            if (!cell.HasAddress || cell.Address != address) continue;
-            const QModelIndex index = model->index(row, col);
-            return Shown{model->data(index, Qt::DisplayRole).toString(),
-                         model->data(index, Qt::ForegroundRole).template value<QColor>(),
-                         model->data(index, BreakMarkRole).toInt()};
-        }
-    return std::nullopt;
+// Every call finds a second gone: a view with period 0 refreshes at every offer.
+std::chrono::steady_clock::time_point SecondPerReading() {
+    static std::atomic<int64_t> seconds{0};
+    return std::chrono::steady_clock::time_point(std::chrono::seconds(++seconds));
 }
 
 class EditorRefreshTest : public ::testing::Test {
@@ -139,7 +124,7 @@ TEST_F(EditorRefreshTest, SfrEditPaintsTheEditedCellBlack) {
     EditAndOk(CellKind::Sfr, 0x90, "0x3C", true);
     const Shown cell = *CellOf(sfr, 0x90);
     EXPECT_EQ(cell.Text, "0x3C");
-    EXPECT_NE(cell.Colour, QColor(Qt::red));
+    EXPECT_EQ(cell.Colour, QColor(Qt::black));
     EXPECT_EQ(cell.Mark, int(BreakMark::Soft));
 }
 
@@ -178,35 +163,42 @@ TEST_F(EditorRefreshTest, ClosingTheWatchWindowUnderAnOpenEditor) {
     EXPECT_FALSE(EditorHooks.WatchRunUpdate);
 }
 
-// An edit while a run refreshes the windows: the run thread hands its refreshes over to the main
-// thread, where the editor's OK runs too; the edited value is in the window when both are done.
+// An edit while a run refreshes the windows: the command thread's run hands its refreshes of the
+// memory and watch windows over to the main thread, where the editor's OK runs too; the edited value
+// is in the windows when the run has refreshed them again.
 TEST_F(EditorRefreshTest, EditingWhileARunRefreshesTheWindows) {
     auto *ram = Show(new TRamForm);
     TWatchDebugForm *watch = WatchOfRam(0x24);
     TCellEditForm *editor = OpenCellEditor(CellKind::Ram, 0x24, area_.get());
     ASSERT_NE(editor, nullptr);
     Type(Child<ValueEditWidget>(editor, "ValueEdit"), "0x77");
-    constexpr int Refreshes = 200;
-    std::atomic<int> handed{0};
-    std::thread run([&] {
-        for (int i = 0; i < Refreshes; ++i) {
-            platform::RunOnMainThread([&] {
-                ram->Presenter().RunUpdate();
-                watch->RunUpdate();
-            });
-            ++handed;
-        }
-    });
+    // A program that never ends (SJMP $), refreshed at every offer of the run loop.
+    CodeMemory.resize(0x100);
+    CodeMemory[0] = 0x80;
+    CodeMemory[1] = 0xFE;
+    SimReset();
+    ProjectSettings.ProjectOpen = 1;
+    SetProjectReady(true);
+    SetRefreshClock(SecondPerReading);
+    AutoRefreshIdm = {true, 0.0};
+    AutoRefreshWatch = {true, 0.0};
+    static std::atomic<int> refreshes;
+    refreshes = 0;
+    MainHooks.AutoRefreshViews[AR_IDM] = [ram] {
+        ram->Presenter().RunUpdate();
+        ++refreshes;
+    };
+    MainHooks.AutoRefreshViews[AR_WATCH] = [watch] { watch->RunUpdate(); };
+
+    ASSERT_TRUE(StartDebugCommand(DC_RUN));
     // OK lands between two of the run's refreshes.
-    const bool half = ServeUntil([&] { return handed.load() >= Refreshes / 2; });
+    const bool before = WaitFor([] { return refreshes >= 20; });
     Child<QPushButton>(editor, "OkButton")->click();
-    const bool all = ServeUntil([&] { return handed.load() == Refreshes; });
-    if (!all) {
-        ADD_FAILURE() << "the run's refreshes hung";
-        return run.detach();
-    }
-    run.join();
-    EXPECT_TRUE(half);
+    const int atOk = refreshes;
+    const bool after = WaitFor([atOk] { return refreshes >= atOk + 20; });
+    StopCommand();
+    ASSERT_TRUE(WaitFor([] { return !CommandRunning(); })) << "the run did not stop";
+    ASSERT_TRUE(before && after) << "the run's refreshes stopped coming";
     Flush();
     EXPECT_EQ(CpuState.Iram[0x24].Value, 0x77);
     EXPECT_EQ(CellOf(ram, 0x24)->Text, "0x77");

@@ -29,16 +29,11 @@
 #include "app/windows/ui/XramGotoForm.h"
 #include "app/windows/ui/XramPageForm.h"
 #include "tests/main/main_fixture.h"
+#include "tests/support/qt_wait_for.h"
 
 namespace {
 
-// Runs the event loop until `done` holds; a minute without it is a hang, reported as such.
-template <class Done> bool WaitFor(Done done) {
-    for (int i = 0; i < 30000 && !done(); ++i)
-        QTest::qWait(2);
-    if (!done()) ADD_FAILURE() << "hung: the condition did not come about within a minute";
-    return done();
-}
+using testing_support::WaitFor;
 
 class MemWinWindowsTest : public ::testing::Test {
   protected:

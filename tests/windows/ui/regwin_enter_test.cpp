@@ -18,8 +18,11 @@
 #include "app/windows/ui/TimerForms.h"
 #include "app/windows/ui/UartForms.h"
 #include "app/windows/ui/ValueEditWidget.h"
+#include "tests/support/qt_wait_for.h"
 
 namespace {
+
+using testing_support::WaitFor;
 
 class RegWinEnterTest : public ::testing::Test {
   protected:
@@ -52,7 +55,7 @@ TEST_F(RegWinEnterTest, EnterMovesToTheNextEditOfTheChain) {
         const std::unique_ptr<QWidget> form(chain.Make());
         form->show();
         form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get())) << chain.Form;
+        ASSERT_TRUE(WaitFor([&form] { return form->isActiveWindow(); })) << chain.Form;
         // The one edit that is no entry field (UART0's SBUF) is reached, never left by Enter.
         const std::size_t entered = chain.Edits.size() - (std::string(chain.Form) == "TUart0Form" ? 1 : 0);
         for (std::size_t i = 0; i < entered; ++i) {

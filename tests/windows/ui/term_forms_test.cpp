@@ -25,6 +25,7 @@
 #include "app/windows/ui/Uart1Term.h"
 #include "app/windows/ui/UartTermSettingsForm.h"
 #include "tests/main/main_fixture.h"
+#include "tests/support/qt_wait_for.h"
 #include "tests/support/run_command.h"
 #include "tests/windows/pty_pair.h"
 
@@ -32,13 +33,7 @@ namespace {
 
 using testing_support::PtyPair;
 
-// A minute without `done` is a hang, reported as such.
-template <class Done> bool WaitFor(Done done) {
-    for (int i = 0; i < 30000 && !done(); ++i)
-        QTest::qWait(2);
-    if (!done()) ADD_FAILURE() << "hung: the condition did not come about within a minute";
-    return done();
-}
+using testing_support::WaitFor;
 
 std::string Shown(const TUartMemoForm *form) {
     return form->Memo->toPlainText().toStdString();

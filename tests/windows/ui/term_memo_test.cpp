@@ -11,6 +11,7 @@
 #include "app/model/GlobalReset.h"
 #include "app/windows/TermHub.h"
 #include "app/windows/ui/Uart0Term.h"
+#include "tests/support/qt_wait_for.h"
 
 namespace {
 
@@ -112,9 +113,7 @@ TEST_F(TermMemo, ABacklogArrivesWholeAndInOrderThroughTheBatches) {
     for (std::size_t at = 0; at < sent.size(); at += 4093)
         Uart0Hub().Push(std::string_view(sent).substr(at, 4093));
     const std::string expected = Expected(60000);
-    for (int i = 0; i < 30000 && term.Memo->toPlainText().toStdString() != expected; ++i) // a minute: a hang
-        QTest::qWait(2);
-    EXPECT_TRUE(term.Memo->toPlainText().toStdString() == expected);
+    EXPECT_TRUE(testing_support::WaitFor([&] { return term.Memo->toPlainText().toStdString() == expected; }));
     EXPECT_EQ(term.Memo->blockCount(), MemoLines);
 }
 
