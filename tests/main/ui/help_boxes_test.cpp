@@ -19,7 +19,6 @@
 #include "platform/http_get.h"
 #include "platform/messages.h"
 #include "tests/main/ui/main_window_fixture.h"
-#include "tests/support/qt_wait_for.h"
 
 namespace {
 
