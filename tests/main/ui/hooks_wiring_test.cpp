@@ -345,7 +345,7 @@ class HooksWiringTest : public main_test::MainWindowFixture {
             {"WatchBoardFetch", "Debug",
              [] { EXPECT_EQ(WatchBoardFetch.Debug, &target::FetchWatchDebugMemory); }},
             {"WatchBoardFetch", "Legacy",
-             [] { EXPECT_EQ(WatchBoardFetch.Legacy, &target::FetchWatchMemory); }},
+             [] { EXPECT_EQ(WatchBoardFetch.Legacy, &target::ReadXdm); }},
             {"WatchBoardFetch", "CommandRunning",
              [] { EXPECT_EQ(WatchBoardFetch.CommandRunning, &CommandRunning); }},
             {"", "MainHooks.OpenWindow",
