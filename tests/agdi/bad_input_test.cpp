@@ -203,8 +203,9 @@ TEST(DriverBadInput, LinkCutAtEveryRequestOfAReadBack) {
             host->read(0xFF000000, &byte, 1);
             EXPECT_LE(host->boxes().size(), 1u);
             // The board logs only the requests it answered.
-            if (reads(server, from) < transferReads)
+            if (reads(server, from) < transferReads) {
                 EXPECT_EQ(report().find("passed"), std::string::npos) << report();
+            }
             host->end();
         }
     }

@@ -104,7 +104,9 @@ TEST_F(LegacyWatchFetch, WatchedObjectsAreWholeObjectsInExternalMemory) {
     for (std::size_t k = 0; k < std::size(cases); ++k) {
         const WatchedObjectRead read = WatchedObject(LegacyWatches.WatchList[k]);
         EXPECT_EQ(read.Size, cases[k].size) << k;
-        if (cases[k].size != 0) EXPECT_EQ(read.Address, cases[k].address) << k;
+        if (cases[k].size != 0) {
+            EXPECT_EQ(read.Address, cases[k].address) << k;
+        }
     }
 }
 

@@ -149,7 +149,9 @@ TEST_P(Transfer, ALinkLostDuringTheReadBackWritesNoSummary) {
         faults.disconnectAfter = b.qlb.requestCount() + cut;
         b.qlb.setFaults(faults);
         UsbTransferProgram(nullptr);
-        if (!UsbIpConnected) EXPECT_EQ(Report().find("Comparation found"), std::string::npos) << Report();
+        if (!UsbIpConnected) {
+            EXPECT_EQ(Report().find("Comparation found"), std::string::npos) << Report();
+        }
     }
 }
 

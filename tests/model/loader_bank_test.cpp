@@ -214,12 +214,13 @@ TEST_F(BankTest, BankFilesBeyondTheCodeSpace) {
         ASSERT_EQ(BankTable.BankImages.at(0).size(), c.size);
         EXPECT_EQ(BankTable.BankImages[0][0], 0x22);
         // The message says which bank file and what is wrong in it; the next bank file is still read.
-        if (!c.captions.empty())
+        if (!c.captions.empty()) {
             EXPECT_EQ(messages.Texts()[0],
                       "Selected project source file is corrupted or it is not Intel HEX.\n"
                       "Line 3 puts code at 0x01FFFF, beyond the core's code space "
                       "(0x10000 bytes).\nBank file: " +
                           (dir() / "prog.h00").string());
+        }
         ASSERT_GE(BankTable.BankImages.at(1).size(), 0x8001u);
         EXPECT_EQ(BankTable.BankImages[1][0x8000], 0xB1);
         EXPECT_EQ(ProjectSettings.ProjectOpen, 1);

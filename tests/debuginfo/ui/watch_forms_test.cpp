@@ -265,9 +265,10 @@ TEST_P(WatchBoardFetchForms, LegacyWindowReadsEachExternalWatchAsItIsShown) {
     FakeBoard::Objects.clear();
     RefreshWatchWindow();
     EXPECT_EQ(FakeBoard::Fetches, fetches + (Hardware() ? 2 : 0));
-    if (Hardware())
+    if (Hardware()) {
         EXPECT_EQ(FakeBoard::Objects,
                   (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0x30, 1}, {0x40, 2}}));
+    }
     EXPECT_TRUE(Cell(WatchForm->Grid(), 0, 2).trimmed().startsWith(QString::number(Expected(0x30))))
         << Cell(WatchForm->Grid(), 0, 2).toStdString();
 }
