@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "app/debuginfo/ByteCursor.h"
-#include "app/debuginfo/LegacyWatchFetch.h"
 #include "app/debuginfo/TextUtil.h"
 #include "app/debuginfo/WatchBoardFetch.h"
 #include "app/debuginfo/WatchMemory.h"
@@ -856,4 +855,48 @@ std::string ProjectWatchFileName(const std::string &projectFile) {
     name = (vexo == std::string::npos ? std::string() : name.substr(0, vexo)) + "WCH";
     const std::string folder = FolderOf(projectFile);
     return folder == "." && projectFile.find('/') == std::string::npos ? name : folder + "/" + name;
+}
+
+namespace {
+// Larger objects are read up to the end of the 24-bit external space.
+constexpr std::uint64_t MaxObjectSize = 0x1000000;
+} // namespace
+
+WatchedObjectRead WatchedObject(const WatchSymbolType &w) {
+    if (w.Space != MS_XDATA && w.Space != MS_PDATA && w.Space != MS_HDATA) return {};
+    const LegacyWatchLists &l = LegacyWatches;
+    std::uint64_t size = 0;
+    switch (w.TypeCode) {
+    case T_SCHAR:
+    case T_UCHAR:
+    case T_SINT:
+    case T_UINT:
+    case T_SLONG:
+    case T_ULONG:
+    case T_FLOAT:
+        size = ScalarTypeSize(w.TypeCode);
+        break;
+    case T_POINTERS:
+        size = 4;
+        break;
+    case T_ARRAYS:
+        if (w.Descriptor < l.WatchArrays.size()) {
+            const WatchArrayType &a = l.WatchArrays[w.Descriptor];
+            size = a.ElementSize;
+            for (const std::uint32_t d : a.Dimensions)
+                size = std::min(size * d, MaxObjectSize);
+        }
+        break;
+    case T_STRUCTURE:
+        if (w.Descriptor < l.WatchStructures.size()) {
+            std::uint64_t last = 0;
+            for (const WatchElementType &e : l.WatchStructures[w.Descriptor].Elements)
+                last = std::max<std::uint64_t>(last, e.Offset);
+            size = std::min(last + 4, MaxObjectSize);
+        }
+        break;
+    default:
+        break;
+    }
+    return {EffectiveLocation(w.Address, w.Space).Address, std::uint32_t(size)};
 }

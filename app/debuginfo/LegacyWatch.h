@@ -93,3 +93,11 @@ std::uint64_t ArrayNodeCount(const std::vector<std::uint32_t> &dimensions);
 // The node of sub-array i at level (1-based) below the node `parentNode` (ignored at level 1).
 std::uint64_t SubArrayNode(const std::vector<std::uint32_t> &dimensions, unsigned level,
                            std::uint64_t parentNode, std::uint64_t i);
+
+// The one external read a rebuild of the grid makes before it shows a watch in XDATA, PDATA or HDATA:
+// the whole object at its effective address. Size 0: nothing to read.
+struct WatchedObjectRead {
+    std::uint32_t Address = 0;
+    std::uint32_t Size = 0;
+};
+WatchedObjectRead WatchedObject(const WatchSymbolType &watch);

@@ -7,9 +7,6 @@
 
 namespace {
 
-// Larger objects are read up to the end of the 24-bit external space.
-constexpr std::uint64_t MaxObjectSize = 0x1000000;
-
 // The run-time refresh's size of a watch by its type code alone.
 std::uint32_t RefreshSize(std::uint8_t code) {
     if (code == T_BIT) return 1;
@@ -32,43 +29,4 @@ std::vector<WatchFetchObject> LegacyWatchFetchObjects() {
 
 void FetchWatchMemory(WatchFetchLink &link) {
     RunWatchFetch(PlanWatchFetch(LegacyWatchFetchObjects()), link);
-}
-
-WatchedObjectRead WatchedObject(const WatchSymbolType &w) {
-    if (w.Space != MS_XDATA && w.Space != MS_PDATA && w.Space != MS_HDATA) return {};
-    const LegacyWatchLists &l = LegacyWatches;
-    std::uint64_t size = 0;
-    switch (w.TypeCode) {
-    case T_SCHAR:
-    case T_UCHAR:
-    case T_SINT:
-    case T_UINT:
-    case T_SLONG:
-    case T_ULONG:
-    case T_FLOAT:
-        size = ScalarTypeSize(w.TypeCode);
-        break;
-    case T_POINTERS:
-        size = 4;
-        break;
-    case T_ARRAYS:
-        if (w.Descriptor < l.WatchArrays.size()) {
-            const WatchArrayType &a = l.WatchArrays[w.Descriptor];
-            size = a.ElementSize;
-            for (const std::uint32_t d : a.Dimensions)
-                size = std::min(size * d, MaxObjectSize);
-        }
-        break;
-    case T_STRUCTURE:
-        if (w.Descriptor < l.WatchStructures.size()) {
-            std::uint64_t last = 0;
-            for (const WatchElementType &e : l.WatchStructures[w.Descriptor].Elements)
-                last = std::max<std::uint64_t>(last, e.Offset);
-            size = std::min(last + 4, MaxObjectSize);
-        }
-        break;
-    default:
-        break;
-    }
-    return {EffectiveLocation(w.Address, w.Space).Address, std::uint32_t(size)};
 }

@@ -10,11 +10,3 @@
 std::vector<WatchFetchObject> LegacyWatchFetchObjects();
 // Plans and runs the fetch of the legacy watch list.
 void FetchWatchMemory(WatchFetchLink &link);
-
-// The one external read a rebuild of the grid makes before it shows a watch in XDATA, PDATA or HDATA:
-// the whole object at its effective address. Size 0: nothing to read.
-struct WatchedObjectRead {
-    std::uint32_t Address = 0;
-    std::uint32_t Size = 0;
-};
-WatchedObjectRead WatchedObject(const WatchSymbolType &watch);

@@ -1,5 +1,6 @@
 // The debugger's reads that reach the board only through the wiring: the register windows' read-back,
 // the hardware test of data breakpoints and the watch fetch, with the board's memory as the oracle.
+#include "app/debuginfo/LegacyWatch.h"
 #include "app/debuginfo/LegacyWatchFetch.h"
 #include "app/debuginfo/WatchBoardFetch.h"
 #include "app/debuginfo/WatchMemory.h"

@@ -344,8 +344,7 @@ class HooksWiringTest : public main_test::MainWindowFixture {
             // The board reads of the watch windows are the target link's.
             {"WatchBoardFetch", "Debug",
              [] { EXPECT_EQ(WatchBoardFetch.Debug, &target::FetchWatchDebugMemory); }},
-            {"WatchBoardFetch", "Legacy",
-             [] { EXPECT_EQ(WatchBoardFetch.Legacy, &target::ReadXdm); }},
+            {"WatchBoardFetch", "Legacy", [] { EXPECT_EQ(WatchBoardFetch.Legacy, &target::ReadXdm); }},
             {"WatchBoardFetch", "CommandRunning",
              [] { EXPECT_EQ(WatchBoardFetch.CommandRunning, &CommandRunning); }},
             {"", "MainHooks.OpenWindow",

@@ -44,6 +44,19 @@ unsigned Key(const std::string &output, const std::string &key) {
     return std::stoul(m[1], nullptr, 16);
 }
 
+// Whether every address of the line is also an address of another line: the line map gives such an
+// address to one of them, so the other may have no code of its own (a function's opening line and its
+// first statement).
+bool EveryAddressShared(const std::map<int, std::set<unsigned>> &lines, int line) {
+    for (unsigned address : lines.at(line)) {
+        bool shared = false;
+        for (const auto &[other, addresses] : lines)
+            shared = shared || (other != line && addresses.count(address) != 0);
+        if (!shared) return false;
+    }
+    return true;
+}
+
 TEST(SimrunLines, EveryReachedLineStopsARunFromResetAtOneOfItsAddresses) {
     const std::map<int, std::set<unsigned>> lines = LineAddresses();
     ASSERT_GT(lines.size(), 20u);
@@ -52,14 +65,22 @@ TEST(SimrunLines, EveryReachedLineStopsARunFromResetAtOneOfItsAddresses) {
         // Any case of the file name.
         const SimrunResult run = Simrun(Project() + " --break-line lines.C:" + std::to_string(line) +
                                         " --commands run --max-steps 20000");
+        if (run.status == 2) {
+            EXPECT_TRUE(EveryAddressShared(lines, line)) << run.output;
+            EXPECT_NE(run.output.find("no code on line"), std::string::npos) << run.output;
+            continue;
+        }
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_EQ(addresses.count(Key(run.output, "command=run PC")), 1u) << run.output;
     }
 }
 
 TEST(SimrunLines, TheActiveLineIsTheStatementOfTheStop) {
-    // main's opening line shares its address with its first statement.
-    const SimrunResult run = Simrun(Project() + " --break-line Lines.c:35 --commands run");
+    // main's opening line shares its address with its first statement, which is the line there.
+    const SimrunResult opening = Simrun(Project() + " --break-line Lines.c:35 --commands run");
+    EXPECT_EQ(opening.status, 2) << opening.output;
+    EXPECT_NE(opening.output.find("no code on line Lines.c:35"), std::string::npos) << opening.output;
+    const SimrunResult run = Simrun(Project() + " --break-line Lines.c:37 --commands run");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("source_line=Lines.c:37\n"), std::string::npos) << run.output;
     // In start-up code no line is active.
