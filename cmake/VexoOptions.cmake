@@ -50,8 +50,9 @@ if(VEXO_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# What every test runs with. Under ThreadSanitizer also the suppressions of reports inside Qt's own frames
-# (tests/tsan.supp): the system Qt is not instrumented, so TSAN cannot see its synchronisation.
+# What every test runs with. Under ThreadSanitizer also the suppressions of tests/tsan.supp (reports from
+# Qt's and GLib's own code and Qt's queued calls; the file says which): the system Qt is not instrumented,
+# so TSAN cannot see its synchronisation.
 set(VEXO_TEST_ENVIRONMENT QT_QPA_PLATFORM=offscreen VEXO_SOURCE_DIR=${CMAKE_SOURCE_DIR}
   VEXO_BINARY_DIR=${CMAKE_BINARY_DIR})
 if(VEXO_TSAN)
