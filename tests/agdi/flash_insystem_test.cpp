@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/agdi/flash_fixture.h"
+#include "tests/support/wait_for.h"
 
 using namespace agditest;
 
@@ -64,8 +65,8 @@ class DriverFlashInSystem : public testing::TestWithParam<const char *> {
             const uint32_t erase = host.Init(AG_INIT_FLASH_ERASE, nullptr);
             return std::make_pair(erase, host.Init(AG_INIT_FLASH_PROGRAM, nullptr));
         });
-        EXPECT_EQ(phases.wait_for(std::chrono::seconds(120)), std::future_status::ready)
-            << "the download hangs";
+        EXPECT_EQ(phases.wait_for(testing_support::kWaitHangsAfter), std::future_status::ready)
+            << "HUNG: the download";
         return phases.get();
     }
     ConfigHome config_;
@@ -145,8 +146,8 @@ TEST_P(DriverFlashInSystem, ALateOrDoubledPollReplyIsNotTakenForTheConnectsReply
         server.board().releaseHeld(30);
         auto program =
             std::async(std::launch::async, [&] { return host->Init(AG_INIT_FLASH_PROGRAM, nullptr); });
-        ASSERT_EQ(program.wait_for(std::chrono::seconds(120)), std::future_status::ready)
-            << "HUNG the reconnect";
+        ASSERT_EQ(program.wait_for(testing_support::kWaitHangsAfter), std::future_status::ready)
+            << "HUNG: the reconnect";
         EXPECT_EQ(program.get(), 0u);
         EXPECT_FALSE(server.board().holdingReply());
         EXPECT_EQ(server.requests().back(), "05") << "the connect ended the download";
@@ -226,8 +227,8 @@ TEST(DriverFlashInSystemLoss, ABoardThatDoesNotComeBackEndsTheConnection) {
     faults.silentAfter = unsigned(server.requests().size()) + resetAt;
     server.board().setFaults(faults);
     auto program = std::async(std::launch::async, [&] { return host->Init(AG_INIT_FLASH_PROGRAM, nullptr); });
-    ASSERT_EQ(program.wait_for(std::chrono::seconds(120)), std::future_status::ready)
-        << "the reconnect hangs";
+    ASSERT_EQ(program.wait_for(testing_support::kWaitHangsAfter), std::future_status::ready)
+        << "HUNG: the reconnect";
     EXPECT_EQ(program.get(), 0u) << "the reconnect's result is not the download's";
     EXPECT_EQ(FlashOutputs(*host), (std::vector<std::string>{"Flash Write Done: 812 bytes programmed.\n"}));
     EXPECT_EQ(host->posts(), (std::vector<uintptr_t>{AG_MSG_ENDED}));

@@ -11,6 +11,7 @@
 #include "tests/agdi/board_server.h"
 #include "tests/platform/file_limits.h"
 #include "tests/support/qlbsim/core_target.h"
+#include "tests/support/wait_for.h"
 
 using agditest::BoardServer;
 using agditest::LoadedHost;
@@ -102,8 +103,8 @@ TEST(DriverLoss, BoardKilledDuringAGoEndsTheGo) {
     const size_t before = server.board().requestCount();
     auto go = std::async(std::launch::async, [&] { return host->GoStep(4, 0, nullptr); });
     // The go has reached the board.
-    while (server.board().requestCount() == before)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(testing_support::WaitFor([&] { return server.board().requestCount() != before; },
+                                         testing_support::Nap));
     Inflict(server, Loss::Disconnect);
     go.wait(); // the loop never ends by itself: only the loss ends the go
     EXPECT_TRUE(host->waitForPost(AG_MSG_ENDED));
@@ -201,8 +202,7 @@ TEST(DriverLoss, CloseDoesNotWaitForThePollsReply) {
     server.board().setFaults(faults);
     // The poll's CMD_POLL reaches the silent board; its reply is now being waited for.
     const auto polled = [&server] { return server.requests().back() == "06"; };
-    while (!polled())
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(testing_support::WaitFor(polled, testing_support::Nap));
     agdihost::AgdiHost::setTimeScale(0.01); // the reconnect's own waits, against the silent board
     EXPECT_EQ(host->connect(), 1u);
     EXPECT_TRUE(host->boxes().empty());
@@ -224,8 +224,8 @@ TEST(DriverLoss, APollReplyThatComesAfterTheStopIsNotTakenByTheNextExchange) {
     qlbsim::Faults faults;
     faults.holdPollReply = true;
     server.board().setFaults(faults);
-    while (!server.board().holdingReply())
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(
+        testing_support::WaitFor([&] { return server.board().holdingReply(); }, testing_support::Nap));
     // The download's first phase stops the poll and, with nothing to do, sends nothing.
     EXPECT_EQ(host->Init(AG_INIT_FLASH_ERASE, nullptr), 0u);
     server.board().releaseHeld(20);
