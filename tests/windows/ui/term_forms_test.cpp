@@ -77,10 +77,11 @@ class TermDemo : public ::testing::Test {
     std::unique_ptr<TMainForm> form_;
 };
 
-// What simrun's --uart0-out gives for the demo, as the terminal shows it.
-std::string SimrunReport() {
+// What simrun's --uart0-out gives for the demo, as the terminal shows it. The file goes in the
+// test's own folder: tests running side by side must not read each other's half-written report.
+std::string SimrunReport(const std::filesystem::path &folder) {
     const char *binary = std::getenv("VEXO_BINARY_DIR");
-    const std::string out = (std::filesystem::temp_directory_path() / "vexo-term-report.txt").string();
+    const std::string out = (folder / "term-report.txt").string();
     const std::string command = std::string(binary ? binary : ".") +
                                 "/tests/support/simrun/simrun --project '" +
                                 (main_test::SourceDir() / "data/demo/demo.vexo").string() +
@@ -107,7 +108,7 @@ TEST_F(TermDemo, ShowsTheReportAndEchoesTypedKeys) {
     EXPECT_FALSE(term->ConnectItem->isEnabled() || term->DisconnectItem->isEnabled() ||
                  term->SetttingsItem->isEnabled());
 
-    const std::string report = SimrunReport();
+    const std::string report = SimrunReport(scratch_.dir());
     ASSERT_GT(report.size(), 20u);
     form_->Action(CTL_RUN)->trigger();
     ASSERT_TRUE(WaitFor([&] { return Shown(term) == report; })) << Shown(term) << "\nexpected:\n" << report;
@@ -126,7 +127,8 @@ TEST_F(TermDemo, ControlKeysReachTheProgramAndComeBack) {
     form_->Action(CTL_UART0_TERM)->trigger();
     auto *term = Find<TUart0MemoForm>();
     ASSERT_NE(term, nullptr);
-    const std::string report = SimrunReport();
+    const std::string report = SimrunReport(scratch_.dir());
+    ASSERT_GT(report.size(), 20u);
     form_->Action(CTL_RUN)->trigger();
     ASSERT_TRUE(WaitFor([&] { return Shown(term) == report; })) << Shown(term);
     const std::string before = Uart0TermBuffer.Text();
