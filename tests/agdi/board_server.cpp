@@ -20,6 +20,7 @@ struct KeptAlive {
     std::vector<std::unique_ptr<qlbsim::BoardTarget>> targets;
     std::vector<std::unique_ptr<qlbsim::QlbBoard>> boards;
     std::vector<std::unique_ptr<qlbsim::TransferLog>> logs;
+    std::vector<std::unique_ptr<qlbsim::ServeState>> states;
 };
 
 KeptAlive &Kept() {
@@ -39,8 +40,9 @@ BoardServer::BoardServer(qlbsim::BoardConfig config, std::unique_ptr<qlbsim::Boa
     board_ = Kept().boards.emplace_back(std::make_unique<qlbsim::QlbBoard>(*target_, config)).get();
     qlbsim::TransferLog *log = Kept().logs.emplace_back(std::make_unique<qlbsim::TransferLog>()).get();
     log->open(logPath_);
-    std::thread([board = board_, path = socket_, log] {
-        qlbsim::ServeSocket(*board, path, false, false, log);
+    state_ = Kept().states.emplace_back(std::make_unique<qlbsim::ServeState>()).get();
+    std::thread([board = board_, path = socket_, log, state = state_] {
+        qlbsim::ServeSocket(*board, path, false, false, log, state);
     }).detach();
     // The serving thread may start late on a loaded machine.
     testing_support::WaitFor([this] { return ::access(socket_.c_str(), F_OK) == 0; }, testing_support::Nap);
@@ -49,6 +51,7 @@ BoardServer::BoardServer(qlbsim::BoardConfig config, std::unique_ptr<qlbsim::Boa
 }
 
 std::vector<std::string> BoardServer::log() const {
+    testing_support::WaitFor([this] { return state_->settled(); }, testing_support::Nap);
     std::vector<std::string> lines;
     std::ifstream in(logPath_);
     for (std::string line; std::getline(in, line);)
@@ -61,6 +64,14 @@ std::vector<std::string> BoardServer::requests() const {
     for (const std::string &line : log())
         if (line.rfind("P1 ", 0) == 0) out.push_back(line.substr(3));
     return out;
+}
+
+std::vector<std::string> BoardServer::requestsWithoutPolls(size_t from) const {
+    const std::vector<std::string> all = requests();
+    std::vector<std::string> sent;
+    for (size_t i = from; i < all.size(); ++i)
+        if (all[i] != "06") sent.push_back(all[i]);
+    return sent;
 }
 
 std::unique_ptr<agdihost::AgdiHost> LoadedHost(const std::string &device, const std::string &options) {

@@ -10,6 +10,7 @@
 #include "tests/support/agdihost/agdihost.h"
 #include "tests/support/qlbsim/board_target.h"
 #include "tests/support/qlbsim/qlb_board.h"
+#include "tests/support/qlbsim/socket_server.h"
 
 namespace agditest {
 
@@ -21,16 +22,21 @@ class BoardServer {
 
     qlbsim::QlbBoard &board() { return *board_; }
     qlbsim::BoardTarget &target() { return *target_; }
-    // The transfer log: "P1 hex", "P2 hex", "P0 hex" lines.
+    // The transfer log: "P1 hex", "P2 hex", "P0 hex" lines, once the board has handled every message
+    // sent to it so far.
     std::vector<std::string> log() const;
     // The PIPE01 requests as upper-case hex, in order.
     std::vector<std::string> requests() const;
+    // The requests after the first `from` but the status polls ("06"), which the driver's poll timer
+    // sends at any moment.
+    std::vector<std::string> requestsWithoutPolls(size_t from) const;
 
   private:
     std::string dir_, socket_, logPath_;
     // Owned for the life of the process: the serving thread is detached and may outlive the test.
     qlbsim::BoardTarget *target_ = nullptr;
     qlbsim::QlbBoard *board_ = nullptr;
+    qlbsim::ServeState *state_ = nullptr;
 };
 
 // A host with the driver loaded, the descriptor set (the values the option parser keeps as a newly loaded

@@ -150,7 +150,7 @@ TEST_P(DriverFlashInSystem, ALateOrDoubledPollReplyIsNotTakenForTheConnectsReply
             << "HUNG: the reconnect";
         EXPECT_EQ(program.get(), 0u);
         EXPECT_FALSE(server.board().holdingReply());
-        EXPECT_EQ(server.requests().back(), "05") << "the connect ended the download";
+        EXPECT_EQ(server.requestsWithoutPolls(0).back(), "05") << "the connect ended the download";
         EXPECT_TRUE(host->boxes().empty());
         EXPECT_TRUE(host->posts().empty()) << "the board was connected anew";
         uint8_t byte = 0;

@@ -123,19 +123,11 @@ TEST_F(DriverFlashCommands, ZeroCountReadsAndAnEmptyOlderSetUp) {
     const size_t from = server.requests().size();
     const board::FlashDeviceType &d = *agdi::CurrentFlashDevice();
     const board::SequenceTableType &erase = d.Commands[d.FindCommand(board::FC_SECTOR_ERASE)].Steps;
-    // The status poll ("06") may come between the requests at any time: it is left out.
-    const auto withoutPolls = [&] {
-        const std::vector<std::string> all = server.requests();
-        std::vector<std::string> sent;
-        for (size_t i = from; i < all.size(); ++i)
-            if (all[i] != "06") sent.push_back(all[i]);
-        return sent;
-    };
     EXPECT_TRUE(agdi::FlashRunSequence(erase, 0x100, {}, 0));
-    EXPECT_EQ(withoutPolls(), (std::vector<std::string>{"20005555000001", "AA"}))
+    EXPECT_EQ(server.requestsWithoutPolls(from), (std::vector<std::string>{"20005555000001", "AA"}))
         << "only the write went out";
     EXPECT_TRUE(agdi::FlashSetUpFastProgram(0x100));
-    EXPECT_EQ(withoutPolls().back(), "2100");
+    EXPECT_EQ(server.requestsWithoutPolls(from).back(), "2100");
 }
 
 TEST_F(DriverFlashCommands, AChipThatNeverGetsReadyEndsTheWait) {

@@ -88,12 +88,12 @@ TEST(DriverMemory, DataReadRunsIntoTheSfrsAndPconNeverGetsItsIdleBit) {
 
     const uint8_t ff = 0xFF;
     ASSERT_EQ(host->write(0xF0000087, &ff, 1), 0u);
-    EXPECT_EQ(server.requests().back(), "0A870"
-                                        "1FE");
+    EXPECT_EQ(server.requestsWithoutPolls(0).back(), "0A870"
+                                                     "1FE");
     uint8_t across[0x11];
     std::fill(std::begin(across), std::end(across), 0xFF);
     ASSERT_EQ(host->write(0xF0000080, across, sizeof across), 0u);
-    EXPECT_EQ(server.requests().back(), "0A8011FFFFFFFFFFFFFFFEFFFFFFFFFFFFFFFFFF");
+    EXPECT_EQ(server.requestsWithoutPolls(0).back(), "0A8011FFFFFFFFFFFFFFFEFFFFFFFFFFFFFFFFFF");
     host->end();
 }
 
@@ -201,7 +201,7 @@ TEST(DriverMemory, BankedCodeGoesToTheBoardAtTheHostsAddressWithoutBankSelection
     EXPECT_EQ(server.target().readCode(0x818200), 0x12) << "a later code write at the host's address";
     uint32_t pc = 0xFF818123;
     ASSERT_EQ(host->RegAcc(2, 0x500, &pc), 0u);
-    EXPECT_EQ(server.requests().back(), "11818123") << "the PC with its bank bits";
+    EXPECT_EQ(server.requestsWithoutPolls(0).back(), "11818123") << "the PC with its bank bits";
     EXPECT_TRUE(RequestsOf(server, before, "0A90").empty()) << "no bank selection around an access";
     host->end();
 }

@@ -14,22 +14,57 @@
 
 namespace qlbsim {
 
+// Holds the serve state's lock while one message is taken and handled; a null state holds nothing.
+class ClientTurn {
+  public:
+    explicit ClientTurn(ServeState *state) {
+        if (state) lock_ = std::unique_lock(state->mutex_);
+    }
+    static void Follow(ServeState *state, int client) {
+        if (!state) return;
+        std::lock_guard lock(state->mutex_);
+        state->client_ = client;
+    }
+
+  private:
+    std::unique_lock<std::mutex> lock_;
+};
+
+bool ServeState::settled() {
+    std::lock_guard lock(mutex_);
+    if (client_ < 0) return true;
+    pollfd p{client_, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 0 || !(p.revents & POLLIN);
+}
+
 namespace {
 
 // Instructions a free-running target executes between two looks at the socket.
 constexpr unsigned kFreeRunBatch = 1000;
 
-void ServeClient(QlbBoard &board, int fd, bool freeRun, TransferLog *log) {
+// Waits until the client has a message or hung up (true), or until the free-running board should
+// go on (false).
+bool ClientReady(int fd, bool runFree) {
+    pollfd p{fd, POLLIN, 0};
+    int ready;
+    do
+        ready = ::poll(&p, 1, runFree ? 0 : -1);
+    while (ready < 0 && errno == EINTR);
+    return ready != 0;
+}
+
+void ServeClient(QlbBoard &board, int fd, bool freeRun, TransferLog *log, ServeState *state) {
     std::array<uint8_t, board::kMaxTransfer + 1> in, out;
     for (;;) {
-        if (freeRun && board.running()) {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 0) == 0) {
-                board.idle(kFreeRunBatch);
-                continue;
-            }
+        const bool runFree = freeRun && board.running();
+        if (!ClientReady(fd, runFree)) {
+            board.idle(kFreeRunBatch);
+            continue;
         }
-        ssize_t n = ::recv(fd, in.data(), in.size(), 0);
+        // A message is taken and handled in one turn, which `ServeState::settled` waits for.
+        ClientTurn turn(state);
+        ssize_t n = ::recv(fd, in.data(), in.size(), MSG_DONTWAIT);
+        if (n < 0 && errno == EAGAIN) continue;
         if (n <= 0) return;
         std::span<const uint8_t> data(in.data() + 1, size_t(n) - 1);
         switch (in[0]) {
@@ -61,7 +96,8 @@ void ServeClient(QlbBoard &board, int fd, bool freeRun, TransferLog *log) {
 
 } // namespace
 
-int ServeSocket(QlbBoard &board, const std::string &path, bool once, bool freeRun, TransferLog *log) {
+int ServeSocket(QlbBoard &board, const std::string &path, bool once, bool freeRun, TransferLog *log,
+                ServeState *state) {
     sockaddr_un addr{};
     if (path.empty() || path.size() >= sizeof addr.sun_path) {
         std::fprintf(stderr, "qlbsim: bad socket path %s\n", path.c_str());
@@ -92,7 +128,9 @@ int ServeSocket(QlbBoard &board, const std::string &path, bool once, bool freeRu
             if (errno == EINTR) continue;
             break;
         }
-        ServeClient(board, client, freeRun, log);
+        ClientTurn::Follow(state, client);
+        ServeClient(board, client, freeRun, log, state);
+        ClientTurn::Follow(state, -1);
         ::close(client);
         if (once || !board.attached()) break;
     }
