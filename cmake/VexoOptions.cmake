@@ -88,6 +88,15 @@ function(vexo_add_gtest name)
     set(T_TIMEOUT ${VEXO_TEST_TIMEOUT})
   endif()
   add_executable(${name} ${T_SOURCES})
+  # The test files are compiled together, which saves most of the parsing of the GoogleTest and Qt headers
+  # (three quarters of the build). A file's own names must not clash with another file's: a test file whose
+  # file-local names are a chip's register names keeps them in a namespace named after the file.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE 0)
+  # GCC takes the source files that the unity file includes as headers, and so warns of a test derived from
+  # a fixture in its file's anonymous namespace: in a source file of its own the usual way.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   # Test helpers are included from the repository root: "tests/support/soak.h".
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})

@@ -18,9 +18,6 @@ using namespace agditest;
 
 namespace {
 
-constexpr uint32_t kSectorErase = 0x20, kProgram = 0x200, kVerify = 0x400, kSetLock = 0x800,
-                   kClearLock = 0x2000;
-
 enum class Loss { Pulled, Silent };
 
 // One chunk inside block 0x3000 of the Intel device: one lock command each way.
