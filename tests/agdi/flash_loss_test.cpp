@@ -14,6 +14,8 @@
 
 #include "tests/agdi/flash_fixture.h"
 
+namespace flash_loss_test {
+
 using namespace agditest;
 
 namespace {
@@ -165,3 +167,5 @@ TEST_P(DriverFlashLoss, EachStepFailsWithItsTextsAndTheDriverGoesOn) {
 INSTANTIATE_TEST_SUITE_P(Firmware, DriverFlashLoss, testing::Values("3.05", "3.04"));
 
 } // namespace
+
+} // namespace flash_loss_test
