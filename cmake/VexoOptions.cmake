@@ -88,6 +88,16 @@ function(vexo_add_gtest name)
     set(T_TIMEOUT ${VEXO_TEST_TIMEOUT})
   endif()
   add_executable(${name} ${T_SOURCES})
+  # An executable's test files are compiled as one unit: GoogleTest's and Qt's headers are parsed, and their
+  # templates compiled, once per executable instead of once per file (most of the build's time). So a file's
+  # own names must differ from the other files': a file whose file-local names (a chip's registers, helpers)
+  # another file also uses keeps them in a namespace named after the file.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE 0)
+  # GCC takes the source files that the unity file includes as headers, and so warns of a test derived from
+  # a fixture in its file's anonymous namespace: in a source file of its own the usual way.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   # Test helpers are included from the repository root: "tests/support/soak.h".
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})

@@ -3,6 +3,7 @@
 // default chip, a scratch folder with a blank in its path, a board with a chip, the option string of a
 // download and the texts the driver wrote to the output window during it.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,6 +11,10 @@
 #include "tests/agdi/board_server.h"
 
 namespace agditest {
+
+// The download steps of the option string's -O flags.
+constexpr uint32_t kChipErase = 0x10, kSectorErase = 0x20, kProgram = 0x200, kVerify = 0x400,
+                   kSetLock = 0x800, kReadId = 0x1000, kClearLock = 0x2000, kBlankCheck = 0x4000;
 
 // A JEDEC chip of 128 KB in 4 KB sectors, as the simulated board's chip answers.
 extern const char *const kJedecDevice;

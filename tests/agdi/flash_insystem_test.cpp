@@ -18,8 +18,6 @@ using namespace agditest;
 
 namespace {
 
-constexpr uint32_t kSectorErase = 0x20, kProgram = 0x200, kVerify = 0x400, kBlankCheck = 0x4000;
-
 // The chip answers while SFR 0xF8 bit 0 is 1 (every command opens it through S0); S1 sets bit 1, the
 // target's reset line. Addresses 0x1000..0x1FFF reach the chip 64 KB higher.
 const char *kInSystemDevice = "[GENERAL]\nMANUFACTURE=0xBF\nDEVICE=0xB5\nNAME=InSystem\nTIMEOUT=3000\n"

@@ -14,9 +14,6 @@ using namespace agditest;
 
 namespace {
 
-constexpr uint32_t kChipErase = 0x10, kSectorErase = 0x20, kProgram = 0x200, kVerify = 0x400,
-                   kSetLock = 0x800, kReadId = 0x1000, kClearLock = 0x2000, kBlankCheck = 0x4000;
-
 std::vector<uint8_t> Bytes(size_t n, unsigned seed) {
     std::vector<uint8_t> out(n);
     for (size_t i = 0; i < n; ++i)

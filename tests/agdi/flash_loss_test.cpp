@@ -14,12 +14,11 @@
 
 #include "tests/agdi/flash_fixture.h"
 
+namespace flash_loss_test {
+
 using namespace agditest;
 
 namespace {
-
-constexpr uint32_t kSectorErase = 0x20, kProgram = 0x200, kVerify = 0x400, kSetLock = 0x800,
-                   kClearLock = 0x2000;
 
 enum class Loss { Pulled, Silent };
 
@@ -168,3 +167,5 @@ TEST_P(DriverFlashLoss, EachStepFailsWithItsTextsAndTheDriverGoesOn) {
 INSTANTIATE_TEST_SUITE_P(Firmware, DriverFlashLoss, testing::Values("3.05", "3.04"));
 
 } // namespace
+
+} // namespace flash_loss_test

@@ -13,6 +13,8 @@
 #include <limits>
 #include <random>
 
+namespace accelerator_test {
+
 namespace {
 
 constexpr uint32_t DMAIR = 0x8F;
@@ -357,3 +359,5 @@ TEST_F(RandomOperands, DoublesAreBinary64Arithmetic) {
 }
 
 } // namespace
+
+} // namespace accelerator_test

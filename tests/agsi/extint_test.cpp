@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+namespace extint_test {
+
 namespace {
 
 constexpr uint32_t TCON = 0x88, EIF = 0x91, SCON0 = 0x98, IE = 0xA8, IP = 0xB8, T2CON = 0xC8, T2IF = 0xC9,
@@ -201,3 +203,5 @@ INSTANTIATE_TEST_SUITE_P(Builds, ExtInt, ::testing::ValuesIn(AllBuilds),
                          [](const auto &info) { return std::string(AgsiTestHost::BuildName(info.param)); });
 
 } // namespace
+
+} // namespace extint_test

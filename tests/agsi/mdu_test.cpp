@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <random>
 
+namespace mdu_test {
+
 namespace {
 
 constexpr uint32_t MD0 = 0xF9, MD1 = 0xFA, MD2 = 0xFB, MD3 = 0xFC, MD4 = 0xFD, MD5 = 0xFE, ARCON = 0xFF;
@@ -181,3 +183,5 @@ TEST_F(Mdu, ResetInTheMiddleAndLongGapsNeverHang) {
 }
 
 } // namespace
+
+} // namespace mdu_test

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace numberentry_test {
+
 namespace {
 
 using agsi::NumberEntry;
@@ -200,3 +202,5 @@ TEST(EntryHelpersWithoutToolkit, RestoreSilently) {
 }
 
 } // namespace
+
+} // namespace numberentry_test

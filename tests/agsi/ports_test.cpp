@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace ports_test {
+
 namespace {
 
 constexpr uint32_t P0 = 0x80, P1 = 0x90, P2 = 0xA0, P3 = 0xB0;
@@ -157,3 +159,5 @@ TEST(PortsBadInput, PinsDrivenHighAgainstLowLatchesOnAllPortsOfEveryBuildWithPor
 }
 
 } // namespace
+
+} // namespace ports_test

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace serial_test {
+
 namespace {
 
 constexpr uint32_t PCON = 0x87, TCON = 0x88, TMOD = 0x89, TL1 = 0x8B, TH1 = 0x8D, CKCON = 0x8E, SCON0 = 0x98,
@@ -156,3 +158,5 @@ TEST(SerialOptionH, QueuesButNeverSendsOrReceives) {
 }
 
 } // namespace
+
+} // namespace serial_test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace timer2_test {
+
 namespace {
 
 constexpr uint32_t CKCON = 0x8E, IE = 0xA8, T2CON = 0xC8, RLDL = 0xCA, RLDH = 0xCB, TL2 = 0xCC, TH2 = 0xCD;
@@ -201,3 +203,5 @@ INSTANTIATE_TEST_SUITE_P(Builds, Timer2Rates, ::testing::Values(PluginBuild::Bre
                          [](const auto &info) { return std::string(AgsiTestHost::BuildName(info.param)); });
 
 } // namespace
+
+} // namespace timer2_test

@@ -8,6 +8,8 @@
 
 #include <random>
 
+namespace timer2cc_test {
+
 namespace {
 
 constexpr uint32_t P1 = 0x90, EIF = 0x91, IE = 0xA8, T2CON = 0xC8, T2IF = 0xC9, TL2 = 0xCC, TH2 = 0xCD,
@@ -347,3 +349,5 @@ TEST_F(Timer2CC, RandomWritesKeepEifBitsOutsideTheUnitAndMakeNoWatchLoop) {
 }
 
 } // namespace
+
+} // namespace timer2cc_test

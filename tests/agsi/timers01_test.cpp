@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+namespace timers01_test {
+
 namespace {
 
 constexpr uint32_t TCON = 0x88, TMOD = 0x89, TL0 = 0x8A, TL1 = 0x8B, TH0 = 0x8C, TH1 = 0x8D, CKCON = 0x8E;
@@ -248,3 +250,5 @@ TEST(TimersReset, PinsReadZeroAndHostTimersIdle) {
 }
 
 } // namespace
+
+} // namespace timers01_test

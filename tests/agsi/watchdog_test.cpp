@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <random>
 
+namespace watchdog_test {
+
 namespace {
 
 void Skip(uint64_t periods) {
@@ -238,3 +240,5 @@ TEST(WatchdogUnderH, TheProgramCannotWriteWdcon) {
 }
 
 } // namespace
+
+} // namespace watchdog_test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace run_control_test {
+
 using namespace board;
 
 namespace {
@@ -151,3 +153,5 @@ TEST(FastProgram, AutoselectReadsTheIds) {
 }
 
 } // namespace
+
+} // namespace run_control_test

@@ -8,6 +8,8 @@
 #include "app/debuginfo/OmfRecords.h"
 #include "test_support.h"
 
+namespace records_test {
+
 namespace {
 
 std::vector<std::uint8_t> FileBytes(const std::string &path) {
@@ -162,3 +164,5 @@ TEST(CdbText, NumberTable) {
 }
 
 } // namespace
+
+} // namespace records_test

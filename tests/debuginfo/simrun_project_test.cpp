@@ -12,6 +12,8 @@
 #include "test_support.h"
 #include "tests/support/run_command.h"
 
+namespace simrun_project_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -79,3 +81,5 @@ TEST_F(SimrunDebugProject, ObjectAndSymbolFileProjectsRunLikeTheirImage) {
 }
 
 } // namespace
+
+} // namespace simrun_project_test

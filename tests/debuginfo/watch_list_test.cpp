@@ -7,6 +7,8 @@
 #include "app/model/vars.h"
 #include "test_support.h"
 
+namespace watch_list_test {
+
 namespace {
 
 class WatchList : public DebugInfoTest {
@@ -314,3 +316,5 @@ TEST_F(WatchList, BadFilesKeepTheList) {
 }
 
 } // namespace
+
+} // namespace watch_list_test

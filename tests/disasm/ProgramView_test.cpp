@@ -9,6 +9,8 @@
 #include "app/model/vars.h"
 #include "tests/disasm/DasmTestSupport.h"
 
+namespace program_view_test {
+
 namespace {
 
 std::string AsWritten(const std::string &name) {
@@ -143,3 +145,5 @@ TEST_F(ProgramViewTest, ScrollRule) {
 }
 
 } // namespace
+
+} // namespace program_view_test

@@ -16,6 +16,7 @@
 #include "app/model/vars.h"
 #include "platform/main_thread.h"
 #include "platform/messages.h"
+#include "tests/link/LinkBench.h"
 #include "tests/support/qlbsim/board_target.h"
 #include "tests/support/qlbsim/serial_board.h"
 
@@ -57,13 +58,11 @@ class BoardPort : public Rs232Port {
     bool open_ = false;
 };
 
-inline int &PostedCloses() {
-    static int count = 0;
-    return count;
-}
+// The closes posted to the main thread, counted as the USB link's tests count them.
+using linktest::PostedCloses;
 
-struct Bench {
-    explicit Bench(uint8_t architecture = ARCH_GARRET, qlbsim::SerialFaults faults = {})
+struct Rs232Bench {
+    explicit Rs232Bench(uint8_t architecture = ARCH_GARRET, qlbsim::SerialFaults faults = {})
         : qlb(target),
           serial(qlb, faults, architecture == ARCH_HOLLIN || architecture == ARCH_FENWICK ? 3 : 2) {
         ResetGlobalState();
@@ -78,7 +77,7 @@ struct Bench {
         ProjectSettings.Architecture = architecture;
         ProjectSettings.ClkFreq = 25;
     }
-    ~Bench() { ResetGlobalState(); }
+    ~Rs232Bench() { ResetGlobalState(); }
 
     // Opens the port and shakes hands; the writes so far are forgotten.
     bool Connect() {

@@ -24,7 +24,7 @@ qlbsim::SerialFaults Drop(unsigned n) {
 
 TEST(Rs232Exchange, ADroppedByteIsRecoveredWithoutAWord) {
     // Bytes 1..6 answer the board query, 7 the IP version: byte 20 falls inside the IDM read.
-    Bench bench(ARCH_GARRET, Drop(20));
+    Rs232Bench bench(ARCH_GARRET, Drop(20));
     for (unsigned a = 0; a < 256; ++a)
         bench.target.writeIdm(uint8_t(a), uint8_t(a + 1));
     ASSERT_TRUE(bench.Connect());
@@ -45,7 +45,7 @@ TEST(Rs232Exchange, ADroppedByteIsRecoveredWithoutAWord) {
 TEST(Rs232Exchange, ASilentBoardAsksOnceAndCancelClosesTheProject) {
     qlbsim::SerialFaults faults;
     faults.silentAfter = 7; // the handshake's seven bytes, then nothing
-    Bench bench(ARCH_GARRET, faults);
+    Rs232Bench bench(ARCH_GARRET, faults);
     ASSERT_TRUE(bench.Connect());
     StatusPollEnabled = true;
     bench.messages.Answer(MessageAnswer::Cancel);
@@ -70,7 +70,7 @@ TEST(Rs232Exchange, ASilentBoardAsksOnceAndCancelClosesTheProject) {
 TEST(Rs232Exchange, RetryAsksAgainAfterEachResynchronisedWait) {
     qlbsim::SerialFaults faults;
     faults.silentAfter = 7;
-    Bench bench(ARCH_GARRET, faults);
+    Rs232Bench bench(ARCH_GARRET, faults);
     ASSERT_TRUE(bench.Connect());
     bench.messages.Answer(MessageAnswer::Retry);
     bench.messages.Answer(MessageAnswer::Cancel);
@@ -84,7 +84,7 @@ TEST(Rs232Exchange, RetryAsksAgainAfterEachResynchronisedWait) {
 TEST(Rs232Exchange, AStrayByteBetweenRepliesIsDropped) {
     qlbsim::SerialFaults faults;
     faults.strayAfter = 8; // right after the first reply byte after the handshake
-    Bench bench(ARCH_GARRET, faults);
+    Rs232Bench bench(ARCH_GARRET, faults);
     bench.target.writeIdm(0x10, 0x77);
     bench.target.writeSfr(0xE0, 0x66);
     ASSERT_TRUE(bench.Connect());
@@ -98,7 +98,7 @@ TEST(Rs232Exchange, AStrayByteBetweenRepliesIsDropped) {
 TEST(Rs232Exchange, GarbageBeforeTheBoardQueryIsDropped) {
     qlbsim::SerialFaults faults;
     faults.strayAfter = 0;
-    Bench bench(ARCH_GARRET, faults);
+    Rs232Bench bench(ARCH_GARRET, faults);
     ASSERT_TRUE(bench.Connect());
     EXPECT_EQ(ProjectSettings.QlbVersion, "3.05");
     EXPECT_EQ(ProjectSettings.IpVersion[0], 4);
@@ -107,7 +107,7 @@ TEST(Rs232Exchange, GarbageBeforeTheBoardQueryIsDropped) {
 TEST(Rs232Exchange, NoIpVersionByteAsksForTheDebugIpCore) {
     qlbsim::SerialFaults faults;
     faults.noIp = true;
-    Bench bench(ARCH_GARRET, faults);
+    Rs232Bench bench(ARCH_GARRET, faults);
     ProjectSettings.Upload = 1;
     EXPECT_FALSE(Rs232OpenSession());
     EXPECT_EQ(bench.messages.Texts(), (std::vector<std::string>{Rs232IpMessage}));
@@ -117,7 +117,7 @@ TEST(Rs232Exchange, NoIpVersionByteAsksForTheDebugIpCore) {
 }
 
 TEST(Rs232Exchange, HandshakeSetsTheVersionsAndLeavesThePollAlone) {
-    Bench bench;
+    Rs232Bench bench;
     StatusPollBusy = true;
     StatusPollEnabled = false;
     ASSERT_TRUE(bench.Connect());
@@ -145,7 +145,7 @@ TEST(Rs232Session, StartTransfersUnderItsCaptionsAndReadsTheState) {
     };
     Recorder::Captions().clear();
     Recorder::Percents().clear();
-    Bench bench;
+    Rs232Bench bench;
     bench.Image(0x900, 9);
     bench.target.writeIdm(0x7F, 0x31);
     bench.target.setPc(0x1234);
@@ -187,7 +187,7 @@ TEST(Rs232Port, DevicesThatAreNoSerialPortSayWhy) {
     std::ofstream(file) << "x";
     const std::string paths[] = {(dir / "missing").string(), file, "/dev/null"};
     for (const std::string &path : paths) {
-        Bench bench;
+        Rs232Bench bench;
         Rs232LinkConfig.CreatePort = nullptr; // the real termios port
         Rs232LinkConfig.DevicePath = path;
         EXPECT_FALSE(Rs232OpenSession()) << path;
@@ -203,7 +203,7 @@ TEST(Rs232Port, DevicesThatAreNoSerialPortSayWhy) {
 }
 
 TEST(Rs232Port, ComPortsFollowTheEnvironment) {
-    Bench bench;
+    Rs232Bench bench;
     Rs232LinkConfig.DevicePath.clear();
     setenv("VEXO_COM1", "/dev/one", 1);
     setenv("VEXO_COM2", "/dev/two", 1);
@@ -218,7 +218,7 @@ TEST(Rs232Port, ComPortsFollowTheEnvironment) {
 // ---- run to ----
 
 TEST(Rs232RunTo, EndsOnBreakState2AtTheAddress) {
-    Bench bench;
+    Rs232Bench bench;
     ASSERT_TRUE(bench.Connect());
     Rs232RunTo(0x300);
     EXPECT_EQ(TargetRunState, 2);
@@ -233,7 +233,7 @@ TEST(Rs232RunTo, EndsOnBreakState2AtTheAddress) {
 }
 
 TEST(Rs232RunTo, EndsOnState0WhenTheTargetHaltsElsewhere) {
-    Bench bench;
+    Rs232Bench bench;
     ASSERT_TRUE(bench.Connect());
     // After a few polls the target is halted from outside (state 0), far from the address.
     static qlbsim::QlbBoard *board = nullptr;
@@ -255,7 +255,7 @@ TEST(Rs232RunTo, EndsOnState0WhenTheTargetHaltsElsewhere) {
 }
 
 TEST(Rs232RunTo, StopHaltsTheTarget) {
-    Bench bench;
+    Rs232Bench bench;
     ASSERT_TRUE(bench.Connect());
     LinkHooks.StopRequested = [] { return true; };
     Rs232RunTo(0xFF0000);

@@ -44,7 +44,7 @@ class ReadSfrs : public testing::TestWithParam<SfrCase> {};
 
 TEST_P(ReadSfrs, FrameAndMirror) {
     const SfrCase &c = GetParam();
-    Bench bench;
+    Rs232Bench bench;
     for (unsigned s = 0x80; s <= 0xFF; ++s)
         bench.target.writeSfr(uint8_t(s), uint8_t(s ^ 0x5C));
     ProjectSettings.CoreVariant = c.variant;
@@ -80,7 +80,7 @@ TEST(Rs232Frames, ReadSfrsLengthsAreThoseOfTheProtocol) {
 
 TEST(Rs232Frames, ReadIdmInBothModes) {
     for (uint8_t variant : {0, 1}) {
-        Bench bench;
+        Rs232Bench bench;
         for (unsigned a = 0; a < 256; ++a)
             bench.target.writeIdm(uint8_t(a), uint8_t(255 - a));
         ProjectSettings.CoreVariant = variant;
@@ -103,7 +103,7 @@ TEST(Rs232Frames, ReadIdmInBothModes) {
 }
 
 TEST(Rs232Frames, ImageOf513BytesGoesInTwoFramesWithoutReadingPastIt) {
-    Bench bench;
+    Rs232Bench bench;
     bench.Image(513, 3);
     for (uint32_t a = 0; a < 520; ++a)
         bench.target.writeCode(a, 0x11);
@@ -129,7 +129,7 @@ TEST(Rs232Frames, ImageOf513BytesGoesInTwoFramesWithoutReadingPastIt) {
 }
 
 TEST(Rs232Frames, AOneByteImageGoesAsOneWordAndComesBack) {
-    Bench bench;
+    Rs232Bench bench;
     bench.Image(1, 0x5A);
     ASSERT_TRUE(bench.Connect());
     Rs232WriteCode();
@@ -147,7 +147,7 @@ TEST(Rs232Frames, AOneByteImageGoesAsOneWordAndComesBack) {
 
 TEST(Rs232Frames, ReadFramesOf650And266Bytes) {
     for (uint8_t variant : {0, 1}) {
-        Bench bench;
+        Rs232Bench bench;
         bench.Image(1024, 0);
         for (uint32_t a = 0; a < 1024; ++a)
             bench.target.writeCode(a, uint8_t(a * 13 + 1));
@@ -167,7 +167,7 @@ TEST(Rs232Frames, ReadFramesOf650And266Bytes) {
 }
 
 TEST(Rs232Frames, WritesReadBackAndStayAligned) {
-    Bench bench;
+    Rs232Bench bench;
     ASSERT_TRUE(bench.Connect());
     CpuState.Iram[0x30].Value = 0xA7;
     Rs232WriteIdmByte(0x30);
@@ -197,7 +197,7 @@ TEST(Rs232Frames, WritesReadBackAndStayAligned) {
 }
 
 TEST(Rs232Frames, RegisterGroupsSendTheSfrAddressBare) {
-    Bench bench;
+    Rs232Bench bench;
     ProjectSettings.CoreVariant = 1;
     bench.target.writeSfr(0x85, 0x12);
     bench.target.writeSfr(0x95, 0x34);
@@ -218,7 +218,7 @@ TEST(Rs232Frames, RegisterGroupsSendTheSfrAddressBare) {
 }
 
 TEST(Rs232Frames, SfrBlockStoresIntoTheSfrMirrorOnly) {
-    Bench bench;
+    Rs232Bench bench;
     for (unsigned s = 0xF0; s <= 0xFF; ++s)
         bench.target.writeSfr(uint8_t(s), uint8_t(s));
     ASSERT_TRUE(bench.Connect());
@@ -231,7 +231,7 @@ TEST(Rs232Frames, SfrBlockStoresIntoTheSfrMirrorOnly) {
 }
 
 TEST(Rs232Frames, XdmBlockAcrossTheTopOfTheSpaceStopsThere) {
-    Bench bench;
+    Rs232Bench bench;
     for (uint32_t a = 0xFFFFF0; a <= 0xFFFFFF; ++a)
         bench.target.writeXdm(a, uint8_t(a));
     ASSERT_TRUE(bench.Connect());
@@ -255,7 +255,7 @@ class IdmBreak : public testing::TestWithParam<BreakCase> {};
 
 TEST_P(IdmBreak, ConditionByteAndItsReadBack) {
     const BreakCase &c = GetParam();
-    Bench bench;
+    Rs232Bench bench;
     ASSERT_TRUE(bench.Connect());
     IdmHardBreakpoint = {0x41, 0x7E, c.read, c.write, c.dataRead, c.dataWrite};
     Rs232SetHardBreakpoints();
@@ -286,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(Conditions, IdmBreak,
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Rs232Frames, CodeAndXdmBreakpointFramesAndStatusFor80390) {
-    Bench bench(ARCH_HOLLIN);
+    Rs232Bench bench(ARCH_HOLLIN);
     ASSERT_TRUE(bench.Connect());
     PcBreakpoint = {1, 0x123456};
     XdmHardBreakpoint = {0xABCDEF, 0x55, 0, 1, 0, 1};
@@ -329,7 +329,7 @@ class ReadPc : public testing::TestWithParam<PcCase> {};
 
 TEST_P(ReadPc, BytesAndTheRuleAbove0x100000) {
     const PcCase &c = GetParam();
-    Bench bench(c.architecture);
+    Rs232Bench bench(c.architecture);
     ASSERT_TRUE(bench.Connect());
     bench.target.setPc(c.boardPc);
     Rs232ReadPc();
@@ -383,7 +383,7 @@ TEST(Rs232Frames, EveryOperationSendsForEachFetchAndNoMore) {
     for (uint8_t architecture : {ARCH_ARVEL, ARCH_FENWICK}) {
         for (uint8_t variant : {0, 1}) {
             for (const auto &[name, op] : ops) {
-                Bench bench(architecture);
+                Rs232Bench bench(architecture);
                 bench.Image(400);
                 ProjectSettings.CoreVariant = variant;
                 ASSERT_TRUE(bench.Connect());
@@ -405,7 +405,7 @@ TEST(Rs232Frames, ClockDividerNeverWrapsToTheFastest) {
     const std::pair<uint16_t, uint8_t> table[] = {{0, 255},   {1, 1},     {2, 1},     {10, 9},
                                                   {255, 254}, {256, 255}, {257, 255}, {65535, 255}};
     for (auto [clk, divider] : table) {
-        Bench bench;
+        Rs232Bench bench;
         ProjectSettings.ClkFreq = clk;
         ASSERT_TRUE(bench.Connect());
         EXPECT_EQ(bench.serial.clockDivider(), divider) << clk;

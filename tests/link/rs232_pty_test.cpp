@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+namespace rs232_pty_test {
+
 using namespace rs232test;
 using platform::MessageAnswer;
 
@@ -230,3 +232,5 @@ TEST(Rs232Pty, QlbsimKilledDuringUploadAndRunTo) {
 }
 
 } // namespace
+
+} // namespace rs232_pty_test

@@ -23,6 +23,8 @@
 #include "tests/platform/file_limits.h"
 #include "tests/support/soak.h"
 
+namespace source_step_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -657,3 +659,5 @@ TEST_F(BadInput, StopAtAnyMomentEndsTheWalkAndNothingRunsAfterIt) {
 }
 
 } // namespace
+
+} // namespace source_step_test

@@ -22,6 +22,8 @@
 #include "app/model/simstep.h"
 #include "app/model/vars.h"
 
+namespace interrupt_decision_test {
+
 namespace {
 
 // What the program and the arbitration leave at a step boundary; the units' counts may lag in the
@@ -136,6 +138,8 @@ TEST(InterruptDecision, ScheduledRunEntersAtTheSameSteps) {
          5000},
         {"compiled UART program", uart, 60000},
     };
+// The shorthand is this table's alone (the tests are compiled in batches of files).
+#undef TIMER0_FAST
     for (const auto &c : cases) {
         const std::vector<StepView> everyStep = RunSteps(c.code, c.steps, false);
         const std::vector<StepView> scheduled = RunSteps(c.code, c.steps, true);
@@ -148,3 +152,5 @@ TEST(InterruptDecision, ScheduledRunEntersAtTheSameSteps) {
 }
 
 } // namespace
+
+} // namespace interrupt_decision_test

@@ -32,6 +32,8 @@
 #include "app/model/vars.h"
 #include "tests/support/soak.h"
 
+namespace schedule_diff_test {
+
 namespace {
 
 struct Snapshot {
@@ -634,3 +636,5 @@ TEST(ScheduledPeripherals, ScopeEndLeavesUnitsCurrent) {
 }
 
 } // namespace
+
+} // namespace schedule_diff_test

@@ -8,6 +8,8 @@
 #include "app/model/timer0sim.h"
 #include "app/model/timer1sim.h"
 
+namespace timer_test {
+
 namespace {
 
 using TimerTest = PeriphFixture;
@@ -236,3 +238,5 @@ TEST_F(TimerTest, TimerInterruptsOverARunMatchTheOverflowCount) {
 }
 
 } // namespace
+
+} // namespace timer_test

@@ -18,6 +18,8 @@
 #include "app/model/uart0sim.h"
 #include "app/model/uart1sim.h"
 
+namespace uart_test {
+
 namespace {
 
 constexpr uint8_t RI = 0x01, TI = 0x02, REN = 0x10;
@@ -334,3 +336,5 @@ TEST_F(UartTest, CompiledProgramSendsWhatTheReferenceSimulatorSends) {
 }
 
 } // namespace
+
+} // namespace uart_test

@@ -19,6 +19,8 @@
 #include "app/model/vars.h"
 #include "tests/main/main_fixture.h"
 
+namespace wizard_fit_test {
+
 namespace {
 
 std::string Describe(const QWidget *widget) {
@@ -103,3 +105,5 @@ TEST(WizardFit, EveryPageShowsAllItsTextAndChoicesAtTheFixedSize) {
 }
 
 } // namespace
+
+} // namespace wizard_fit_test

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace simrun_forms_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -145,3 +147,5 @@ TEST(SimrunForms, StepLoopDoesNotApplyToCommands) {
 }
 
 } // namespace
+
+} // namespace simrun_forms_test

@@ -16,6 +16,8 @@
 #include "tests/support/qlbsim/qlbsim_process.h"
 #include "tests/support/run_command.h"
 
+namespace board_log_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -428,3 +430,5 @@ TEST_F(BoardLog, WatchAutoRefreshReadsOnTheRunThreadDuringTheRun) {
 }
 
 } // namespace
+
+} // namespace board_log_test

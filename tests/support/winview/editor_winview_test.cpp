@@ -9,6 +9,8 @@
 #include "tests/platform/temp_folder.h"
 #include "tests/support/run_command.h"
 
+namespace editor_winview_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -62,3 +64,5 @@ TEST_F(EditorWinview, ADropOfACodeNodeIsTakenButAddsNothing) {
 }
 
 } // namespace
+
+} // namespace editor_winview_test

@@ -15,6 +15,8 @@
 #include "tests/platform/temp_folder.h"
 #include "tests/support/run_command.h"
 
+namespace regwin_program_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -179,3 +181,5 @@ TEST_F(RegwinProgram, BreakpointOnSbufStopsARunAtTheWrite) {
 }
 
 } // namespace
+
+} // namespace regwin_program_test

@@ -8,6 +8,8 @@
 #include "tests/platform/temp_folder.h"
 #include "tests/support/run_command.h"
 
+namespace source_winview_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -84,3 +86,5 @@ TEST_F(SourceWinview, ADroppedGlobalFollowsTheProgram) {
 }
 
 } // namespace
+
+} // namespace source_winview_test

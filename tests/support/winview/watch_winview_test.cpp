@@ -9,6 +9,8 @@
 #include "tests/platform/temp_folder.h"
 #include "tests/support/run_command.h"
 
+namespace watch_winview_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -90,3 +92,5 @@ TEST(WatchWinviewDemo, AutoRefreshShowsTheCountGrowingDuringASimulatorRun) {
 }
 
 } // namespace
+
+} // namespace watch_winview_test
