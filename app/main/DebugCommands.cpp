@@ -253,11 +253,11 @@ RunTables CurrentRunTables() {
 // The breakpoint test after a step of a run, with `rareWord` read from RareStepFlags after the step.
 // The data test catches the units up to the step counters, so they take the pending counts first.
 [[gnu::always_inline]] inline bool RunBreakpointHit(uint32_t rareWord, const RunTables &tables,
-                                                    simcore::StepCounts &counts) {
+                                                    simcore::StepCounts &counts, uint32_t pc) {
     const uint32_t rare = rareWord & kBreakpointBits;
     if (rare & ~uint32_t{RARE_CODE_BREAKPOINTS}) [[unlikely]]
         simcore::AddStepCounts(counts);
-    return BreakpointHitBy(rare, tables.Breakpoints);
+    return BreakpointHitBy(rare, tables.Breakpoints, pc);
 }
 
 // Each step of a run is the mark, the step and the breakpoint test. What cannot change at every step (a
@@ -273,9 +273,12 @@ template <bool pc16> void SimRunLoop() {
     RunTables tables = CurrentRunTables();
     simcore::StepCounts counts;
     uint32_t rareWord = RareStepFlags.load(std::memory_order_relaxed);
+    // Pc in a local too: the steps move it on, and only a step out of line or the refresh may set it
+    // otherwise.
+    uint32_t pc = CpuState.Pc;
+    MarkExecuted(tables.Marks, pc);
     while (true) {
-        MarkExecuted(tables.Marks, CpuState.Pc);
-        if (simcore::SimStepInLoop<pc16>(rareWord, tables.Code, counts)) [[unlikely]]
+        if (simcore::SimStepInLoop<pc16>(rareWord, tables.Code, counts, pc)) [[unlikely]]
             tables = CurrentRunTables();
         if (--refreshCountdown == 0) [[unlikely]] {
             simcore::AddStepCounts(counts);
@@ -291,10 +294,12 @@ template <bool pc16> void SimRunLoop() {
             stretch = static_cast<int>(std::min<uint64_t>(RefreshInstructions, left));
             refreshCountdown = stretch;
             tables = CurrentRunTables();
+            pc = CpuState.Pc;
         }
         // One load of the word for the breakpoint test and the next step.
         rareWord = RareStepFlags.load(std::memory_order_relaxed);
-        if (RunBreakpointHit(rareWord, tables, counts)) break;
+        if (RunBreakpointHit(rareWord, tables, counts, pc)) break;
+        MarkExecuted(tables.Marks, pc);
     }
     simcore::AddStepCounts(counts);
 }

@@ -144,11 +144,10 @@ inline CodeFlagsView CurrentSoftwareBreakpoints() {
 }
 
 // The test after `rare`, the breakpoint bits of the word joined with the target type, with the
-// software flags of `flags`.
-inline bool BreakpointHitBy(uint32_t rare, const CodeFlagsView &flags) {
+// software flags of `flags` and `pc` the value of Pc.
+inline bool BreakpointHitBy(uint32_t rare, const CodeFlagsView &flags, uint32_t pc) {
     if (rare == 0) [[likely]]
         return false;
-    const uint32_t pc = CpuState.Pc;
     bool hit = (rare & RARE_CODE_BREAKPOINTS) && pc < flags.Size && LoadCodeBreakpointFlag(flags.Data[pc]) == 1;
     if (rare & ~uint32_t{RARE_CODE_BREAKPOINTS}) hit |= RareBreakpointHit(pc);
     return hit;
@@ -162,5 +161,5 @@ inline bool CheckBreakpointHit() {
     // The target type joins the word here: the project reader and the tests set it directly.
     return BreakpointHitBy((RareStepFlags.load(std::memory_order_relaxed) & kBreakpointBits) |
                                ProjectSettings.TargetType,
-                           CurrentSoftwareBreakpoints());
+                           CurrentSoftwareBreakpoints(), CpuState.Pc);
 }

@@ -15,9 +15,9 @@ namespace simcore {
     }
     StepCounts counts;
     if (SimConfig.Pc16)
-        Step<true, true>(flags, CurrentCode(), counts);
+        Step<true, true>(flags, CurrentCode(), counts, CpuState.Pc);
     else
-        Step<true, false>(flags, CurrentCode(), counts);
+        Step<true, false>(flags, CurrentCode(), counts, CpuState.Pc);
 }
 
 } // namespace simcore
@@ -26,10 +26,11 @@ void SimStep() {
     const uint32_t rareWord = RareStepFlags.load(std::memory_order_relaxed);
     const simcore::CodeView code = simcore::CurrentCode();
     simcore::StepCounts counts;
+    uint32_t pc = CpuState.Pc;
     if (SimConfig.Pc16)
-        simcore::SimStepInLoop<true>(rareWord, code, counts);
+        simcore::SimStepInLoop<true>(rareWord, code, counts, pc);
     else
-        simcore::SimStepInLoop<false>(rareWord, code, counts);
+        simcore::SimStepInLoop<false>(rareWord, code, counts, pc);
     simcore::AddStepCounts(counts);
     ShowAccessMarks();
 }

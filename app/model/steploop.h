@@ -47,8 +47,7 @@ inline CodeView CurrentCode() {
     return {CodeMemory.data(), CodeMemory.size()};
 }
 
-[[gnu::always_inline]] inline FetchedInstruction FetchInstruction(const CodeView &code) {
-    const uint32_t pc = CpuState.Pc;
+[[gnu::always_inline]] inline FetchedInstruction FetchInstruction(const CodeView &code, uint32_t pc) {
     FetchedInstruction fetched;
     if (std::size_t{pc} + 4 <= code.Size) {
         std::memcpy(fetched.Bytes, code.Data + pc, 4);
@@ -68,19 +67,23 @@ inline CodeView CurrentCode() {
     return false;
 }
 
-// One step on CpuState, CodeMemory and XdataMemory with the instruction fetched at Pc: starts the
-// log of access marks, arbitrates interrupts when due and either enters the accepted
-// interrupt or executes the instruction. `rare`: the form with the interrupt decision and the
-// scheduled units' access checks; `pc16`: the core's program counter width (SimConfig.Pc16).
+// One step on CpuState, CodeMemory and XdataMemory with the instruction fetched at `pc` (Pc): starts
+// the log of access marks, arbitrates interrupts when due and either enters the accepted interrupt or
+// executes the instruction. `rare`: the form with the interrupt decision and the scheduled units'
+// access checks; `pc16`: the core's program counter width (SimConfig.Pc16). Returns the new Pc.
 template <bool rare, bool pc16>
-[[gnu::always_inline]] inline void ExecuteInstruction(const FetchedInstruction &fetched, uint32_t flags) {
+[[gnu::always_inline]] inline uint32_t ExecuteInstruction(const FetchedInstruction &fetched, uint32_t flags,
+                                                          uint32_t pc) {
     StartMarkLog();
 
     const bool accepted = rare && (flags & RARE_DECIDE) && DecideInterrupts();
-    if (accepted)
+    uint32_t next;
+    if (accepted) {
         EnterInterrupt<pc16>();
-    else
-        Execute<pc16, rare>(fetched.Bytes);
+        next = CpuState.Pc;
+    } else {
+        next = Execute<pc16, rare>(fetched.Bytes, pc);
+    }
 
     uint8_t &psw = Psw();
     const uint8_t withParity = static_cast<uint8_t>((psw & 0xFE) | kParity[Acc()]);
@@ -88,6 +91,7 @@ template <bool rare, bool pc16>
         psw = withParity;
         MarkWritten(*SimConfig.Psw);
     }
+    return next;
 }
 
 // Counts of steps not yet added to the step counters. A run loop keeps them in registers across the
@@ -119,37 +123,38 @@ inline void AddStepCounts(StepCounts &counts) {
 // the interrupt decision, the bank switch and the peripheral units. The step without them adds its
 // counts to `counts`; the step with them adds `counts` and its own to the counters, the core clock
 // periods after the instruction: a scheduled unit catching up before an access runs the steps
-// before it.
+// before it. `pc` is Pc, which a run loop holds in a local too; returns the new Pc.
 template <bool rare, bool pc16>
-[[gnu::always_inline]] inline void Step(uint32_t flags, const CodeView &code, StepCounts &counts) {
-    if (rare && (flags & RARE_TRACE)) AddTraceEntry(CpuState.Pc);
-    const FetchedInstruction fetched = FetchInstruction(code);
+[[gnu::always_inline]] inline uint32_t Step(uint32_t flags, const CodeView &code, StepCounts &counts, uint32_t pc) {
+    if (rare && (flags & RARE_TRACE)) AddTraceEntry(pc);
+    const FetchedInstruction fetched = FetchInstruction(code, pc);
     const uint8_t op = fetched.Bytes[0];
     counts.Clk80C51Periods += Clocks80C51[op]; // outside code memory a NOP: 12
     counts.Instructions += 1;
     const uint8_t stepClocks = SimConfig.StepClocks[op];
     const uint8_t clocks = stepClocks != kComputedClocks ? stepClocks : InstructionClocks(op);
     if constexpr (!rare) {
-        ExecuteInstruction<false, pc16>(fetched, flags);
+        const uint32_t next = ExecuteInstruction<false, pc16>(fetched, flags, pc);
         counts.CoreClkPeriods += clocks;
-        return;
+        return next;
     }
     AddStepCounts(counts);
 
-    ExecuteInstruction<true, pc16>(fetched, flags);
+    const uint32_t next = ExecuteInstruction<true, pc16>(fetched, flags, pc);
     const uint64_t coreClkPeriods = Advance(CoreClkPeriods, clocks);
     if (flags & RARE_BANKING) CheckBankSwitch();
 
     if (flags & RARE_UNITS) {
         if (flags & RARE_SCHEDULED) {
             ScheduledPeripheralStep(coreClkPeriods);
-            return;
+            return next;
         }
         if (clocks != 0) RunPeripheralUnits(clocks, SimConfig.Units);
         // The units took what they act on; the next instruction fills an empty record. Without
         // units nobody reads it, and enabling one empties it (UpdateSimConfig).
         StepAccesses = {};
     }
+    return next;
 }
 
 // The step with the rare things of `flags` (not 0), from CodeMemory, with the counters up to date.
@@ -160,23 +165,25 @@ void RareStep(uint32_t flags);
 // nothing else rare also steps in place, with the word a constant. The two in-place steps are
 // equally common, so neither test is marked likely: marking the first one had the compiler treat
 // the scheduled step as cold code, which cost a run with peripherals about a tenth of its speed.
-// Returns true after a step out of line (RareStep): it may have switched the code bank, so the
-// loop takes its CodeView anew.
+// `pc` is the loop's copy of Pc, which the step moves on. Returns true after a step out of line
+// (RareStep): it may have switched the code bank, so the loop takes its CodeView anew.
 template <bool pc16>
-[[gnu::always_inline]] inline bool SimStepInLoop(uint32_t rareWord, const CodeView &code, StepCounts &counts) {
+[[gnu::always_inline]] inline bool SimStepInLoop(uint32_t rareWord, const CodeView &code, StepCounts &counts,
+                                                 uint32_t &pc) {
     assert(SimConfigIsCurrent() && "settings changed without UpdateSimConfig()");
     assert(SimConfig.Pc16 == pc16);
     const uint32_t flags = (rareWord & kRareStepBits) | StepDue;
     if (flags == 0) {
-        Step<false, pc16>(0, code, counts);
+        pc = Step<false, pc16>(0, code, counts, pc);
         return false;
     }
     if (flags == (RARE_UNITS | RARE_SCHEDULED)) {
-        Step<true, pc16>(RARE_UNITS | RARE_SCHEDULED, code, counts);
+        pc = Step<true, pc16>(RARE_UNITS | RARE_SCHEDULED, code, counts, pc);
         return false;
     }
     AddStepCounts(counts);
     RareStep(flags);
+    pc = CpuState.Pc;
     return true;
 }
 

@@ -157,8 +157,9 @@ TEST_F(AccessMarks, ARunShowsItsLastStepsMarksWhenAsked) {
     // Two steps as a run loop makes them.
     const simcore::CodeView code = simcore::CurrentCode();
     simcore::StepCounts counts;
+    uint32_t pc = CpuState.Pc;
     for (int step = 0; step < 2; ++step)
-        simcore::SimStepInLoop<true>(RareStepFlags.load(std::memory_order_relaxed), code, counts);
+        simcore::SimStepInLoop<true>(RareStepFlags.load(std::memory_order_relaxed), code, counts, pc);
     simcore::AddStepCounts(counts);
     EXPECT_EQ(Marks(), (std::set<std::string>{"R21", "W20"})) << "nothing is shown before it is asked for";
     ShowAccessMarks();
