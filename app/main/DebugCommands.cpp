@@ -251,12 +251,15 @@ RunTables CurrentRunTables() {
 }
 
 // The breakpoint test after a step of a run, with `rareWord` read from RareStepFlags after the step.
-// The data test catches the units up to the step counters, so they take the pending counts first.
+// Code breakpoints alone (a Run to a line, the end of a benchmark) are the flag at Pc. The data test
+// catches the units up to the step counters, so they take the pending counts first.
 [[gnu::always_inline]] inline bool RunBreakpointHit(uint32_t rareWord, const RunTables &tables,
                                                     simcore::StepCounts &counts, uint32_t pc) {
     const uint32_t rare = rareWord & kBreakpointBits;
-    if (rare & ~uint32_t{RARE_CODE_BREAKPOINTS}) [[unlikely]]
-        simcore::AddStepCounts(counts);
+    if (rare == 0) [[likely]]
+        return false;
+    if (rare == RARE_CODE_BREAKPOINTS) return CodeBreakpointAt(tables.Breakpoints, pc);
+    simcore::AddStepCounts(counts);
     return BreakpointHitBy(rare, tables.Breakpoints, pc);
 }
 

@@ -145,10 +145,13 @@ inline CodeFlagsView CurrentSoftwareBreakpoints() {
 
 // The test after `rare`, the breakpoint bits of the word joined with the target type, with the
 // software flags of `flags` and `pc` the value of Pc.
+inline bool CodeBreakpointAt(const CodeFlagsView &flags, uint32_t pc) {
+    return pc < flags.Size && LoadCodeBreakpointFlag(flags.Data[pc]) == 1;
+}
 inline bool BreakpointHitBy(uint32_t rare, const CodeFlagsView &flags, uint32_t pc) {
     if (rare == 0) [[likely]]
         return false;
-    bool hit = (rare & RARE_CODE_BREAKPOINTS) && pc < flags.Size && LoadCodeBreakpointFlag(flags.Data[pc]) == 1;
+    bool hit = (rare & RARE_CODE_BREAKPOINTS) && CodeBreakpointAt(flags, pc);
     if (rare & ~uint32_t{RARE_CODE_BREAKPOINTS}) hit |= RareBreakpointHit(pc);
     return hit;
 }
