@@ -125,7 +125,8 @@ inline void AddStepCounts(StepCounts &counts) {
 // periods after the instruction: a scheduled unit catching up before an access runs the steps
 // before it. `pc` is Pc, which a run loop holds in a local too; returns the new Pc.
 template <bool rare, bool pc16>
-[[gnu::always_inline]] inline uint32_t Step(uint32_t flags, const CodeView &code, StepCounts &counts, uint32_t pc) {
+[[gnu::always_inline]] inline uint32_t Step(uint32_t flags, const CodeView &code, StepCounts &counts,
+                                            uint32_t pc) {
     if (rare && (flags & RARE_TRACE)) AddTraceEntry(pc);
     const FetchedInstruction fetched = FetchInstruction(code, pc);
     const uint8_t op = fetched.Bytes[0];
