@@ -76,7 +76,6 @@ void ResetTarget();
 // The once-a-second run-state poll of hardware projects; never waits for the target lock.
 void StatusPollTick();
 
-// Command-thread routines; the walks of stepping by source line drive them.
 // ExecutedMarks as a run holds it in locals, where the interpreter's byte stores cannot make the
 // compiler load it again: sized only when a program loads; a bank switch (a rare step) makes
 // another bank's table current. Banking is a project setting, fixed while a command runs.
@@ -88,6 +87,8 @@ struct ExecutedMarksView {
 inline ExecutedMarksView CurrentExecutedMarks() {
     return {ExecutedMarks.data(), ExecutedMarks.size(), ProjectSettings.Banking == 1};
 }
+
+// Command-thread routines; the walks of stepping by source line drive them.
 // Marks `address` executed, in a banked project also in every bank where the address is common to all
 // banks. Inline: a run marks at every step.
 void MarkExecutedInBanks(uint32_t address);

@@ -143,11 +143,13 @@ inline CodeFlagsView CurrentSoftwareBreakpoints() {
     return {SoftwareBreakpoints.data(), SoftwareBreakpoints.size()};
 }
 
-// The test after `rare`, the breakpoint bits of the word joined with the target type, with the
-// software flags of `flags` and `pc` the value of Pc.
+// The software flag of `flags` at `pc`.
 inline bool CodeBreakpointAt(const CodeFlagsView &flags, uint32_t pc) {
     return pc < flags.Size && LoadCodeBreakpointFlag(flags.Data[pc]) == 1;
 }
+
+// The test after `rare`, the breakpoint bits of the word joined with the target type, with the
+// software flags of `flags` and `pc` the value of Pc.
 inline bool BreakpointHitBy(uint32_t rare, const CodeFlagsView &flags, uint32_t pc) {
     if (rare == 0) [[likely]]
         return false;

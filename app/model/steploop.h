@@ -7,7 +7,6 @@
 #include <cassert>
 #include <cstddef>
 #include <cstring>
-#include <vector>
 
 #include "app/model/accessmarks.h"
 #include "app/model/arbitration.h"
