@@ -238,22 +238,53 @@ void HardwareStepLoop() {
     if (DebugCommand == DC_STOP) target::Halt();
 }
 
+// What a run's steps read of the program's tables, held in the run loop's locals. Taken anew after a
+// step out of line, which may switch the code bank, and at each refresh.
+struct RunTables {
+    simcore::CodeView Code;
+    ExecutedMarksView Marks;
+    CodeFlagsView Breakpoints;
+};
+
+RunTables CurrentRunTables() {
+    return {simcore::CurrentCode(), CurrentExecutedMarks(), CurrentSoftwareBreakpoints()};
+}
+
+// The breakpoint test after a step of a run, with `rareWord` read from RareStepFlags after the step.
+// Code breakpoints alone (a Run to a line, the end of a benchmark) are the flag at Pc. The data test
+// catches the units up to the step counters, so they take the pending counts first.
+[[gnu::always_inline]] inline bool RunBreakpointHit(uint32_t rareWord, const RunTables &tables,
+                                                    simcore::StepCounts &counts, uint32_t pc) {
+    const uint32_t rare = rareWord & kBreakpointBits;
+    if (rare == 0) [[likely]]
+        return false;
+    if (rare == RARE_CODE_BREAKPOINTS) return CodeBreakpointAt(tables.Breakpoints, pc);
+    simcore::AddStepCounts(counts);
+    return BreakpointHitBy(rare, tables.Breakpoints, pc);
+}
+
 // Each step of a run is the mark, the step and the breakpoint test. What cannot change at every step (a
 // Stop request, the project closing, the bound) is looked at once per stretch of RefreshInstructions, at
-// the view refresh: a Stop ends the run within one stretch.
-void SimRun() {
+// the view refresh: a Stop ends the run within one stretch. One loop per program counter width, which
+// is fixed while a command runs (SimConfig), so that a step has no test of it.
+template <bool pc16> void SimRunLoop() {
     // Instructions the run may still execute. The refresh countdown also counts down to the bound, so
     // the loop stays as cheap as without the refresh and the bound.
     uint64_t left = State.SimRunBound != 0 ? State.SimRunBound : UINT64_MAX;
     int stretch = static_cast<int>(std::min<uint64_t>(RefreshInstructions, left));
     int refreshCountdown = stretch;
-    // The peripherals catch up only when something can see them; the scope's end brings them up to date.
-    PeriphScheduleScope scheduled;
-    NoteCodeBreakpoints();
+    RunTables tables = CurrentRunTables();
+    simcore::StepCounts counts;
+    uint32_t rareWord = RareStepFlags.load(std::memory_order_relaxed);
+    // Pc in a local too: the steps move it on, and only a step out of line or the refresh may set it
+    // otherwise.
+    uint32_t pc = CpuState.Pc;
+    MarkExecuted(tables.Marks, pc);
     while (true) {
-        MarkExecuted(CpuState.Pc);
-        simcore::SimStepInLoop();
+        if (simcore::SimStepInLoop<pc16>(rareWord, tables.Code, counts, pc)) [[unlikely]]
+            tables = CurrentRunTables();
         if (--refreshCountdown == 0) [[unlikely]] {
+            simcore::AddStepCounts(counts);
             CatchUpPeripherals();
             ShowAccessMarks();
             // A window may have written an SFR of the interrupt decision meanwhile.
@@ -265,9 +296,25 @@ void SimRun() {
             if (CommandMustEnd()) break;
             stretch = static_cast<int>(std::min<uint64_t>(RefreshInstructions, left));
             refreshCountdown = stretch;
+            tables = CurrentRunTables();
+            pc = CpuState.Pc;
         }
-        if (SimBreakpointHit()) break;
+        // One load of the word for the breakpoint test and the next step.
+        rareWord = RareStepFlags.load(std::memory_order_relaxed);
+        if (RunBreakpointHit(rareWord, tables, counts, pc)) break;
+        MarkExecuted(tables.Marks, pc);
     }
+    simcore::AddStepCounts(counts);
+}
+
+void SimRun() {
+    // The peripherals catch up only when something can see them; the scope's end brings them up to date.
+    PeriphScheduleScope scheduled;
+    NoteCodeBreakpoints();
+    if (SimConfig.Pc16)
+        SimRunLoop<true>();
+    else
+        SimRunLoop<false>();
     ShowAccessMarks();
 }
 

@@ -12,6 +12,7 @@
 // only when a program loads, never during a run.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -128,29 +129,42 @@ void ResetBreakpointUnit();
 // The part of the test for the run-to address, the data tables and the hardware code breakpoint.
 bool RareBreakpointHit(uint32_t pc);
 
-// The test after `rare`, the breakpoint bits of the word joined with the target type.
-inline bool BreakpointHitBy(uint32_t rare) {
+// The bits of RareStepFlags that the breakpoint test looks at.
+inline constexpr uint32_t kBreakpointBits = RARE_CODE_BREAKPOINTS | RARE_RUN_TO | RARE_DATA_BREAKPOINTS;
+
+// A software flag table as a run holds it in locals, where the interpreter's byte stores cannot make
+// the compiler load it again: the tables are sized only when a program loads, and a bank switch
+// (a rare step) makes another bank's table current.
+struct CodeFlagsView {
+    const uint8_t *Data;
+    std::size_t Size;
+};
+inline CodeFlagsView CurrentSoftwareBreakpoints() {
+    return {SoftwareBreakpoints.data(), SoftwareBreakpoints.size()};
+}
+
+// The software flag of `flags` at `pc`.
+inline bool CodeBreakpointAt(const CodeFlagsView &flags, uint32_t pc) {
+    return pc < flags.Size && LoadCodeBreakpointFlag(flags.Data[pc]) == 1;
+}
+
+// The test after `rare`, the breakpoint bits of the word joined with the target type, with the
+// software flags of `flags` and `pc` the value of Pc.
+inline bool BreakpointHitBy(uint32_t rare, const CodeFlagsView &flags, uint32_t pc) {
     if (rare == 0) [[likely]]
         return false;
-    const uint32_t pc = CpuState.Pc;
-    bool hit = (rare & RARE_CODE_BREAKPOINTS) && pc < SoftwareBreakpoints.size() &&
-               LoadCodeBreakpointFlag(SoftwareBreakpoints[pc]) == 1;
+    bool hit = (rare & RARE_CODE_BREAKPOINTS) && CodeBreakpointAt(flags, pc);
     if (rare & ~uint32_t{RARE_CODE_BREAKPOINTS}) hit |= RareBreakpointHit(pc);
     return hit;
 }
 
 // Inline, with the rest out of line: it runs after every step of a run, and in a simulator project
 // without breakpoints and run-to address it is one test of a word; with code breakpoints only, the
-// flag at Pc besides.
+// flag at Pc besides. (A simulator run, where the target type is known to be 0, calls BreakpointHitBy
+// with its own view of the flags.)
 inline bool CheckBreakpointHit() {
     // The target type joins the word here: the project reader and the tests set it directly.
-    return BreakpointHitBy((RareStepFlags.load(std::memory_order_relaxed) &
-                            (RARE_CODE_BREAKPOINTS | RARE_RUN_TO | RARE_DATA_BREAKPOINTS)) |
-                           ProjectSettings.TargetType);
-}
-
-// CheckBreakpointHit in a simulator run, where the target type is known to be 0.
-inline bool SimBreakpointHit() {
-    return BreakpointHitBy(RareStepFlags.load(std::memory_order_relaxed) &
-                           (RARE_CODE_BREAKPOINTS | RARE_RUN_TO | RARE_DATA_BREAKPOINTS));
+    return BreakpointHitBy((RareStepFlags.load(std::memory_order_relaxed) & kBreakpointBits) |
+                               ProjectSettings.TargetType,
+                           CurrentSoftwareBreakpoints(), CpuState.Pc);
 }

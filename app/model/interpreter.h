@@ -108,10 +108,10 @@ inline void Divide() {
 // One instruction.
 
 // Inlined into ExecuteInstruction, its only caller: saves a call per step.
-// bytes: the opcode and the three code bytes after it.
-template <bool pc16, bool checked> [[gnu::always_inline]] inline void Execute(const uint8_t (&bytes)[4]) {
+// bytes: the opcode and the three code bytes after it, fetched at `pc` (Pc). Returns the new Pc.
+template <bool pc16, bool checked>
+[[gnu::always_inline]] inline uint32_t Execute(const uint8_t (&bytes)[4], uint32_t pc) {
     const uint8_t op = bytes[0];
-    const uint32_t pc = CpuState.Pc;
     uint32_t next = pc + (pc16 ? InstrLength16[op] : InstrLength24[op]);
     // Relative jump whose offset is the code byte at pc + offsetAt.
     const auto jump = [&](unsigned offsetAt) { next += static_cast<int8_t>(bytes[offsetAt]); };
@@ -545,6 +545,7 @@ template <bool pc16, bool checked> [[gnu::always_inline]] inline void Execute(co
     // Not truncated: only the page mask of AJMP/ACALL and the 16-bit pop of RET/RETI bring Pc
     // back into 16 bits; beyond code memory the fetch reads NOPs.
     CpuState.Pc = next;
+    return next;
 }
 
 } // namespace simcore

@@ -140,12 +140,12 @@ template <bool checked> [[gnu::always_inline]] inline void Write(Location at, ui
     return {IramRead(RegisterAddress(i)), false};
 }
 
-// The operand of opcodes whose low nibble is 5..F: direct (byte 1 = b1), @R0, @R1, R0..R7.
+// The operand of opcodes whose low nibble is 5..F: direct (byte 1 = b1), @R0, @R1, R0..R7. The
+// registers first: they are the most common operand, and one bit tells them.
 [[gnu::always_inline]] inline Location Operand(uint8_t op, uint8_t b1) {
-    const unsigned low = op & 0x0F;
-    if (low == 0x5) return Direct(b1);
-    if (low < 0x8) return Indirect(low - 0x6);
-    return Register(low - 0x8);
+    if (op & 0x08) return Register(op & 0x07);
+    if ((op & 0x0F) == 0x5) return Direct(b1);
+    return Indirect(op & 0x01);
 }
 
 // Byte holding a bit address: below 0x80 in RAM 0x20..0x2F, from 0x80 the SFR at (b AND 0xF8).

@@ -13,13 +13,25 @@ namespace simcore {
         NoticeTypedKeys();
         flags = (flags & ~uint32_t{RARE_KEY}) | StepDue; // the catch-up may ask for a decision
     }
-    Step<true>(flags);
+    StepCounts counts;
+    if (SimConfig.Pc16)
+        Step<true, true>(flags, CurrentCode(), counts, CpuState.Pc);
+    else
+        Step<true, false>(flags, CurrentCode(), counts, CpuState.Pc);
 }
 
 } // namespace simcore
 
 void SimStep() {
-    simcore::SimStepInLoop();
+    const uint32_t rareWord = RareStepFlags.load(std::memory_order_relaxed);
+    const simcore::CodeView code = simcore::CurrentCode();
+    simcore::StepCounts counts;
+    uint32_t pc = CpuState.Pc;
+    if (SimConfig.Pc16)
+        simcore::SimStepInLoop<true>(rareWord, code, counts, pc);
+    else
+        simcore::SimStepInLoop<false>(rareWord, code, counts, pc);
+    simcore::AddStepCounts(counts);
     ShowAccessMarks();
 }
 

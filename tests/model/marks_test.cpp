@@ -154,8 +154,13 @@ TEST_F(AccessMarks, ARunShowsItsLastStepsMarksWhenAsked) {
     SimStep();
     EXPECT_EQ(Marks(), (std::set<std::string>{"R21", "W20"}));
 
-    simcore::SimStepInLoop();
-    simcore::SimStepInLoop();
+    // Two steps as a run loop makes them.
+    const simcore::CodeView code = simcore::CurrentCode();
+    simcore::StepCounts counts;
+    uint32_t pc = CpuState.Pc;
+    for (int step = 0; step < 2; ++step)
+        simcore::SimStepInLoop<true>(RareStepFlags.load(std::memory_order_relaxed), code, counts, pc);
+    simcore::AddStepCounts(counts);
     EXPECT_EQ(Marks(), (std::set<std::string>{"R21", "W20"})) << "nothing is shown before it is asked for";
     ShowAccessMarks();
     EXPECT_EQ(Marks(), (std::set<std::string>{"R41", "W40"}));
