@@ -58,6 +58,14 @@ class DebugWindowsTest : public main_test::MainWindowFixture {
         }
         return nullptr;
     }
+    // Tests answer the file dialog through the chooser; the next test gets the real one back.
+    void TearDown() override {
+        ChooseWatchFileToLoad = realChooser_;
+        main_test::MainWindowFixture::TearDown();
+    }
+
+  private:
+    const std::function<std::string(QWidget *)> realChooser_ = ChooseWatchFileToLoad;
 };
 
 // Each node shows the picture of the image index its tree gives it; nodes of one kind share one.
