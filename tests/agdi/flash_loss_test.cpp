@@ -1,7 +1,7 @@
-// A board lost in the middle of each step of a flash download (clearing lock bits, erase, program,
-// verify, setting lock bits), pulled or fallen silent: the step fails with the driver's own texts and
-// the connection error, the phase ends without hanging, the connection's end is posted once, and the
-// driver then downloads to a new board.
+// A board lost in the middle of each step of a flash download (reading the chip's identity, clearing
+// lock bits, erase, program, verify, setting lock bits), pulled or fallen silent: the step fails with the
+// driver's own texts and the connection error, the phase ends without hanging, the connection's end is
+// posted once, and the driver then downloads to a new board.
 
 #include <gtest/gtest.h>
 
@@ -37,6 +37,7 @@ struct Step {
 };
 
 const Step kSteps[] = {
+    {"identity read", kReadId, false, true, false, TwoRunImage()},
     {"clearing lock bits", kClearLock, true, true, false, OneBlock()},
     {"erase", kSectorErase, false, true, false, TwoRunImage()},
     {"program", kProgram, false, false, false, TwoRunImage()},
@@ -101,7 +102,10 @@ void ExpectStepFailed(const Step &step, const PhaseRun &lost, const agdihost::Ag
                       const qlbsim::FlashChip &chip) {
     std::vector<std::string> texts;
     const std::string name = step.name;
-    if (name == "clearing lock bits") {
+    if (name == "identity read") {
+        // The loss is the connection error's to tell: no verdict on the device follows it.
+        EXPECT_EQ(lost.result, 1u);
+    } else if (name == "clearing lock bits") {
         EXPECT_EQ(lost.result, 1u);
         texts = {"*** Error: Clear Lock-Bits failed.\n"};
     } else if (name == "erase") {
