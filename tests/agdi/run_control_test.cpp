@@ -217,3 +217,63 @@ TEST(DriverRunControl, BreakpointOutsideTheLoadedProgramPutsTheTargetsByteBack) 
     EXPECT_EQ(s.server.target().readCode(0x0200), 0x77);
     EXPECT_EQ(s.server.target().readCode(0x0002), 0x05);
 }
+
+namespace run_control_test {
+
+// A banked project's code breakpoints go to the board at the host's 24-bit address (bank 1 as 0x81 in
+// bits 16..23), as its code reads, writes and the PC do: 0xA5 is planted and read back there, the
+// hardware code breakpoint holds that address, and no bank is selected around any of it.
+TEST(DriverRunControl, BankedCodeBreakpointsTakeTheHostsAddress) {
+    const testing_support::HangGuard guard(120);
+    struct Case {
+        const char *name;
+        std::array<uint8_t, 3> ip;
+        bool node;         // an execution node at the address, else a go until it
+        bool opcodeWrites; // 0xA5 is written at the address
+    };
+    const Case cases[] = {
+        {"opcode breakpoint", {4, 0, 4}, true, true},
+        {"hardware code breakpoint of a node (old debug IP)", {4, 0, 3}, true, false},
+        {"go until the address", {4, 0, 4}, false, false},
+    };
+    constexpr uint32_t kBreak = 0x818100;
+    const std::string armed = "1201818100" + std::string(22, '0');
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        qlbsim::BoardConfig config;
+        config.ipVersion = c.ip;
+        BoardServer server(config);
+        auto host = LoadedHost("8051", "-U1 -BE1 -BX2 -BS32768 -BK65536 -BR144 -B1 -B2");
+        ASSERT_EQ(host->connect(), 0u);
+        server.target().writeCode(kBreak, 0x33);
+        server.target().writeCode(kBreak & 0xFFFF, 0x44);
+        // Past the address: a go that misses it stops here instead of running on.
+        server.target().writeCode(kBreak + 0x10, 0xA5);
+        uint32_t pc = 0xFF000000 | (kBreak - 0x10);
+        ASSERT_EQ(host->RegAcc(2, 0x500, &pc), 0u);
+        const size_t from = server.requests().size();
+        if (c.node) {
+            host->addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, 0xFF000000 | kBreak);
+            EXPECT_EQ(host->GoStep(4, 0, nullptr), 0u);
+        } else {
+            uint32_t until = 0xFF000000 | kBreak;
+            EXPECT_EQ(host->GoStep(3, 0, &until), 0u);
+        }
+        EXPECT_EQ(host->pc(), 0xFF000000 | kBreak) << "the go stopped at the breakpoint";
+        const std::vector<std::string> sent = server.requestsWithoutPolls(from);
+        std::vector<std::string> code;
+        for (const std::string &r : sent)
+            if (r.rfind("20", 0) == 0 || r.rfind("22", 0) == 0) code.push_back(r);
+        for (const std::string &r : code)
+            EXPECT_EQ(r.substr(2), "818100") << "a code access at another address: " << r;
+        EXPECT_EQ(std::count(code.begin(), code.end(), "20818100") > 0, c.opcodeWrites);
+        EXPECT_NE(std::find(sent.begin(), sent.end(), armed), sent.end()) << "the hardware block";
+        for (const std::string &r : sent)
+            EXPECT_NE(r.rfind("0A90", 0), 0u) << "a bank selected: " << r;
+        EXPECT_EQ(server.target().readCode(kBreak), 0x33) << "the program byte is back";
+        EXPECT_EQ(server.target().readCode(kBreak & 0xFFFF), 0x44);
+        host->end();
+    }
+}
+
+} // namespace run_control_test
