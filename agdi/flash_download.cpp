@@ -395,8 +395,8 @@ std::vector<uint32_t> BlocksUnder(const std::vector<Chunk> &chunks) {
 }
 
 // The end of a download, also of a failed one: the status poll runs again (without it an unplugged board
-// would go unseen until the host's next call). A failed phase leaves flash mode on: its texts and any
-// later ones still go out as download texts.
+// would go unseen until the host's next call). A failed erase phase or blank check leaves flash mode on:
+// its texts and any later ones still go out as download texts.
 uint32_t Ended(uint32_t result) {
     State().pollAllowed = true;
     if (!LinkDown()) StartStatusPoll();

@@ -88,8 +88,9 @@ TEST_P(DriverFlash, BlankCheckNamesTheFirstDirtyByte) {
     host->end();
 }
 
-// A verify that finds a difference closes its display too; the failed phase's texts and the ones of a
-// next call stay download texts (wParam 6).
+// A verify that finds a difference closes its display too; the failed phase's own texts are download
+// texts (wParam 6). The phase's end ends the download, so a next call's text is not one
+// (DriverFlashMode, in-process).
 TEST_P(DriverFlash, AFailedVerifyClosesItsDisplay) {
     qlbsim::BoardConfig config = ChipBoard(GetParam());
     config.flash->stuck = {{0x0105, 0x00}};
