@@ -1,6 +1,6 @@
 // agsi-probe run as a program: scripts whose output is checked against golden files (the frame lengths of
-// the serial channels, a timer 0 overflow, each peripheral model of the builds), and script errors with
-// their line numbers.
+// the serial channels, a timer 0 overflow, each peripheral model of the builds), the host's answers to the
+// watch registrations, and script errors with their line numbers.
 #include "tests/support/run_command.h"
 
 #include <gtest/gtest.h>
@@ -49,8 +49,37 @@ INSTANTIATE_TEST_SUITE_P(
                       Golden{"mdu_watchdog_sync", "Esker"}, Golden{"extint_ccen", "Esker"},
                       Golden{"extint_ccen", "Brenna"}, Golden{"extint_ccen", "Corrin"},
                       Golden{"timer2cc_reset", "Esker"}, Golden{"watchdog_timed_reset", "Esker"},
-                      Golden{"accelerator_compare", "Esker"}),
+                      Golden{"accelerator_compare", "Esker"}, Golden{"overflow_pulses", "Esker"},
+                      Golden{"watchdog_reset_count", "Esker"}, Golden{"ports_write_watch", "Esker"}),
     [](const auto &info) { return std::string(info.param.script) + "_" + info.param.build; });
+
+struct WatchAnswer {
+    const char *what, *answer;
+    int status;
+};
+
+class ProbeWatchAnswer : public ::testing::TestWithParam<WatchAnswer> {};
+
+// The answers to the watch registrations are combined bit by bit from 1: the initialisation passes only
+// when every answer has bit 0, whatever other bits it has.
+TEST_P(ProbeWatchAnswer, InitialisationNeedsBitZeroOfEveryAnswer) {
+    const WatchAnswer &a = GetParam();
+    const auto run =
+        testing_support::RunCommand("printf '# the host\\nwatch-answer " + std::string(a.answer) +
+                                    "\\nshow\\n' | " + Probe("Esker", "--script - 2>&1"));
+    EXPECT_EQ(run.Status, a.status) << run.Output;
+    if (a.status == 0)
+        EXPECT_NE(run.Output.find("reset_result=1\nstates=0\n"), std::string::npos) << run.Output;
+    else
+        EXPECT_EQ(run.Output, "agsi-probe: the library's initialisation failed\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ProbeWatchAnswer,
+                         ::testing::Values(WatchAnswer{"one", "1", 0}, WatchAnswer{"two", "2", 1},
+                                           WatchAnswer{"three", "3", 0},
+                                           WatchAnswer{"minus_one", "0xFFFFFFFF", 0},
+                                           WatchAnswer{"zero", "0", 1}),
+                         [](const auto &info) { return std::string(info.param.what); });
 
 struct BadScript {
     const char *what, *script, *message;
@@ -74,7 +103,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadScript{"sfr_below_0x80", "# c\\nsfr 0x7F 1\\n", "line 2: SFR address below 0x80: 0x7F"},
         BadScript{"sfr_value", "sfr 0x90 0x100\\n", "line 1: SFR value out of range: 0x100"},
         BadScript{"past_64_bits", "run 18446744073709551616\\n",
-                  "line 1: number past 64 bits: 18446744073709551616"}),
+                  "line 1: number past 64 bits: 18446744073709551616"},
+        BadScript{"watch_answer_late", "sfr 0x90 1\\nwatch-answer 2\\n",
+                  "line 2: 'watch-answer' comes before every other command of agsi-probe's script"},
+        BadScript{"log_unknown_vtr", "log-vtr NOPE\\n", "line 1: unknown VTR: NOPE"}),
     [](const auto &info) { return std::string(info.param.what); });
 
 } // namespace

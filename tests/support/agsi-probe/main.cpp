@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <iostream>
+#include <sstream>
 
 namespace {
 int Usage() {
@@ -39,7 +40,16 @@ int main(int argc, char **argv) {
         }
     }
 
+    // Read whole: the host settings at its head apply before the library is initialised.
+    std::stringstream text;
+    if (haveScript) text << (script == "-" ? std::cin : file).rdbuf();
+
     Probe probe(std::cout);
+    std::string error;
+    if (haveScript && !ApplyHostSettings(text, probe, error)) {
+        std::cerr << "agsi-probe: " << error << "\n";
+        return 2;
+    }
     if (!probe.Start(library, config)) {
         std::cerr << "agsi-probe: " << probe.error << "\n";
         return 1;
@@ -47,8 +57,9 @@ int main(int argc, char **argv) {
     probe.PrintRegistration();
     int status = 0;
     if (haveScript) {
-        std::string error;
-        if (!RunScript(script == "-" ? std::cin : file, probe, error)) {
+        text.clear();
+        text.seekg(0);
+        if (!RunScript(text, probe, error)) {
             std::cerr << "agsi-probe: " << error << "\n";
             status = 2;
         }

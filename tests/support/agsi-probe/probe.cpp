@@ -27,7 +27,7 @@ bool BuildOfLibrary(const std::string &path, PluginBuild &build) {
 
 Probe::Probe(std::ostream &out) : out_(out) {
     host_.onVtrWrite = [this](const AgsiTestHost::VtrRecord &vtr) {
-        if (vtr.name == "S0OUT" || vtr.name == "S1OUT")
+        if (loggedVtrs_.count(vtr.name))
             out_ << "event " << vtr.name << "=" << Hex(vtr.value) << " states=" << host_.states << "\n";
     };
     host_.onCommand = [this](const std::string &text) { Command(text); };

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <set>
 #include <string>
 
 class Probe {
@@ -32,6 +33,10 @@ class Probe {
     void SetLevel(uint32_t level) { host_.inInterrupt = level; }
     bool EnterInterrupt(const std::string &name);
     void SetResetPolicy(bool synchronous) { synchronousReset_ = synchronous; }
+    // Every later write of the VTR by the library prints an event line, as S0OUT and S1OUT always do.
+    void LogVtrWrites(const std::string &name) { loggedVtrs_.insert(name); }
+    // What the host answers for each watch the library sets; before Start only.
+    void SetWatchAnswer(int answer) { host_.watchAnswer = answer; }
     void Show();
     // After each script command: a deferred "RESET" runs now.
     void Settle();
@@ -51,4 +56,5 @@ class Probe {
     std::string prefix_;
     bool synchronousReset_ = false;
     bool resetPending_ = false;
+    std::set<std::string> loggedVtrs_ = {"S0OUT", "S1OUT"};
 };

@@ -121,6 +121,12 @@ void Execute(const std::string &line, Probe &probe) {
         Expect(w, 2);
         if (w[1] != "deferred" && w[1] != "sync") throw ScriptError{"reset-policy is deferred or sync"};
         probe.SetResetPolicy(w[1] == "sync");
+    } else if (c == "log-vtr") {
+        Expect(w, 2);
+        if (!probe.HasVtr(w[1])) throw ScriptError{"unknown VTR: " + w[1]};
+        probe.LogVtrWrites(w[1]);
+    } else if (c == "watch-answer") {
+        throw ScriptError{"'watch-answer' comes before every other command of agsi-probe's script"};
     } else if (c == "show") {
         Expect(w, 1);
         probe.Show();
@@ -137,14 +143,45 @@ void Execute(const std::string &line, Probe &probe) {
     }
 }
 
+// The words of a line without its comment.
+std::vector<std::string> CommandWords(std::string &line) {
+    const size_t hash = line.find('#');
+    if (hash != std::string::npos) line.erase(hash);
+    return Words(line);
+}
+
+bool IsHostSetting(const std::vector<std::string> &w) {
+    return w[0] == "watch-answer";
+}
+
 } // namespace
 
-bool RunScript(std::istream &in, Probe &probe, std::string &error) {
+bool ApplyHostSettings(std::istream &in, Probe &probe, std::string &error) {
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
-        const size_t hash = line.find('#');
-        if (hash != std::string::npos) line.erase(hash);
-        if (Words(line).empty()) continue;
+        const std::vector<std::string> w = CommandWords(line);
+        if (w.empty()) continue;
+        if (!IsHostSetting(w)) break;
+        try {
+            Expect(w, 2);
+            // Taken as the host's int: 0xFFFFFFFF answers -1.
+            probe.SetWatchAnswer(static_cast<int>(NumberAtMost(w[1], 0xFFFFFFFF, "watch answer")));
+        } catch (const ScriptError &e) {
+            error = "line " + std::to_string(number) + ": " + e.text;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool RunScript(std::istream &in, Probe &probe, std::string &error, bool settingsApplied) {
+    std::string line;
+    bool settings = settingsApplied; // still among the host settings, which ApplyHostSettings has taken
+    for (int number = 1; std::getline(in, line); ++number) {
+        const std::vector<std::string> w = CommandWords(line);
+        if (w.empty()) continue;
+        if (settings && IsHostSetting(w)) continue;
+        settings = false;
         try {
             Execute(line, probe);
             probe.Settle();

@@ -88,7 +88,7 @@ bool Viewer::RunScript(const std::string &file) {
     for (int number = 1; std::getline(in, line); ++number) {
         std::istringstream one(line);
         std::string lineError;
-        if (!::RunScript(one, probe_, lineError)) {
+        if (!::RunScript(one, probe_, lineError, false)) {
             error = file + ": line " + std::to_string(number) + lineError.substr(lineError.find(':'));
             return false;
         }
