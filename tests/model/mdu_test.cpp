@@ -199,10 +199,9 @@ TEST_F(MduTest, RewritingMd0RestartsWithAnErrorUntilArconIsRead) {
     EXPECT_FALSE(Sfr(SfrAddrARCON) & MDEF);
 }
 
-// An ARCON write while another operation runs starts a shift of its own: it delivers its own
-// result, not leftovers of an earlier shift.
-// The counters are cleared only in states 0 and 1: a shift started by an ARCON write during a
-// division goes on with the division's count, and with the shift values an earlier shift left.
+// An ARCON write while another operation runs starts no count of its own: the counters are cleared
+// only in states 0 and 1, so a shift started during a division goes on with the division's count, and
+// with the shift values an earlier shift left.
 TEST_F(MduTest, ShiftStartedDuringAnOperationContinuesItsCount) {
     struct Case {
         const char *name;

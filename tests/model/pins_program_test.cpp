@@ -1,7 +1,7 @@
 // A compiled program (fixtures/pins) reads the input pins that the windows set between steps: port 1
 // pins through moves, a bit test and ANL A, while its read-modify-writes keep to the latch; T0 edges
-// counted by timer 0 in counter mode; the gate input of timer 0. The port reads and the counted
-// pulses are checked against the reference simulator s51 as well.
+// counted by timer 0 in counter mode; the gate input of timer 0. The port reads, the counted pulses
+// and whether the gated timer counted are checked against the reference simulator s51 as well.
 #include "tests/model/sim_fixture.h"
 
 #include <cstdio>
@@ -102,6 +102,10 @@ TEST_F(PinsProgram, ProgramReadsThePinsSetBetweenSteps) {
 }
 
 // s51 with the same pin changes at the same places (T0 is P3.4, the gate input INT0 is P3.2).
+// The gate is where the two disagree: this simulator's timer counts while its gate pin is 0, s51's (as
+// an 8051's) while INT0 is 1. s51 gets the opposite gate level, so that both hold the timer in the
+// first spin and let it count in the second; only whether each spin counted is compared, since the
+// timer counts the core's clock periods, fewer per instruction on Garret than on s51's 12-clock 8052.
 TEST_F(PinsProgram, PortReadsAndCountedPulsesMatchTheReferenceSimulator) {
     if (std::system("command -v s51 >/dev/null 2>&1") != 0) GTEST_SKIP() << "s51 is not installed";
     const uint32_t sync = SymbolAddress("_sync"), done = SymbolAddress("_done");
@@ -111,7 +115,8 @@ TEST_F(PinsProgram, PortReadsAndCountedPulsesMatchTheReferenceSimulator) {
     uint8_t p3 = 0xFF;
     for (const PinChange &change : kChanges) {
         const uint8_t mask = change.pin == Pin::T0 ? 0x10 : 0x04;
-        if (change.pin != Pin::Port1) p3 = change.level ? (p3 | mask) : (p3 & ~mask);
+        const bool high = change.pin == Pin::Gate0 ? change.level == 0 : change.level != 0;
+        if (change.pin != Pin::Port1) p3 = high ? (p3 | mask) : (p3 & ~mask);
         std::snprintf(line, sizeof line, "set hw port[%d] 0x%02x\nrun\n", change.pin == Pin::Port1 ? 1 : 3,
                       change.pin == Pin::Port1 ? change.level : p3);
         if (&change == &kChanges[std::size(kChanges) - 1])
@@ -154,6 +159,8 @@ TEST_F(PinsProgram, PortReadsAndCountedPulsesMatchTheReferenceSimulator) {
     // (low, then high again) both have counted it.
     for (int pulse = 0; pulse < 3; ++pulse)
         EXPECT_EQ(ours.counts[2 * pulse + 1], s51.counts[2 * pulse + 1]) << "pulse " << pulse;
+    for (int spin = 0; spin < 2; ++spin)
+        EXPECT_EQ(ours.gated[spin] != 0, s51.gated[spin] != 0) << "spin " << spin;
 }
 
 } // namespace

@@ -352,6 +352,11 @@ void TRegsFrame::EndEdit(RegField field) {
 
 void TRegsFrame::FlagClicked(int bit) {
     if (RegsUpdating) return;
+    // The model is the command thread's while a command runs: no write, the box shows what it showed.
+    if (CommandRunning()) {
+        Flags[bit]->setChecked(!Flags[bit]->isChecked());
+        return;
+    }
     CommitPswBit(bit, Flags[bit]->isChecked());
     ValueUpdate();
     RefreshSfrAndWatch();

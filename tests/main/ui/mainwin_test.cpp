@@ -17,11 +17,20 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "app/debuginfo/SourceView.h"
+#include "app/debuginfo/ui/SourceForm.h"
+#include "app/debuginfo/ui/SymbolForms.h"
+#include "app/debuginfo/ui/WatchGrid.h"
+#include "app/debuginfo/ui/WatchWin.h"
+#include "app/disasm/ProgramView.h"
+#include "app/disasm/ui/PrgWindow.h"
 #include "app/disasm/ui/TraceWin.h"
 #include "app/main/RegsPanel.h"
 #include "app/main/ui/MainForm.h"
 #include "app/main/ui/RegsFrame.h"
 #include "app/model/constants.h"
+#include "app/model/vars.h"
+#include "app/windows/MemoryGrid.h"
 #include "app/windows/RamWindow.h"
 #include "app/windows/SfrWindow.h"
 #include "platform/ini_file.h"
@@ -32,16 +41,20 @@ namespace {
 
 using main_test::WaitFor;
 
-// The colour of the cell that shows `address` in an open memory window.
-CellColor ColorAt(const ByteGrid &grid, uint32_t address) {
+// The cell that shows `address` in an open memory window.
+CellView CellAt(const ByteGrid &grid, uint32_t address) {
     for (int row = 0; row < 256; ++row) {
         for (int col = 0; col < 32; ++col) {
             const CellView cell = grid.Cell(row, col);
-            if (cell.HasAddress && cell.Address == address) return cell.Color;
+            if (cell.HasAddress && cell.Address == address) return cell;
         }
     }
     ADD_FAILURE() << "no cell shows " << address;
-    return CellColor::Blue;
+    return {false, 0, "", CellColor::Blue, BreakMark::None};
+}
+
+CellColor ColorAt(const ByteGrid &grid, uint32_t address) {
+    return CellAt(grid, address).Color;
 }
 
 class MainWindowTest : public main_test::MainWindowFixture {
@@ -56,6 +69,25 @@ class MainWindowTest : public main_test::MainWindowFixture {
     void StepWithF7() {
         QTest::keyClick(form_.get(), Qt::Key_F7);
         ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
+    }
+    // The demo's prime_count in the watch window: internal RAM 0x09 and 0x0A, R1 and R2 of bank 1.
+    void WatchPrimeCount() {
+        form_->OpenWindow(WK_SYMBOL);
+        ASSERT_TRUE(SymbolExplorer->SelectPath("Global Symbols/prime_count"));
+        SymbolExplorer->AddSelectedToWatch();
+        ASSERT_NE(WatchForm, nullptr);
+        ASSERT_EQ(WatchForm->Grid()->item(0, 3)->text(), "0x09");
+    }
+    static QString WatchedPrimeCount() { return WatchForm->Grid()->item(0, 2)->text(); }
+    static QString PrimeCountInMemory() {
+        return QString::number(CpuState.Iram[0x09].Value | CpuState.Iram[0x0A].Value << 8);
+    }
+    // Types `text` into a field as a user does: double-click, the text, Enter.
+    void TypeInto(RegField field, const QString &text) {
+        QLineEdit *edit = form_->Regs()->Field(field);
+        QTest::mouseDClick(edit, Qt::LeftButton);
+        edit->setText(text);
+        QTest::keyClick(edit, Qt::Key_Return);
     }
 };
 
@@ -281,25 +313,93 @@ TEST_F(MainWindowTest, RegisterEditByDoubleClickAndEnter) {
 }
 
 // An edit in the registers panel refreshes the windows that show the same value: an R field the
-// internal RAM window, a flag box the SFR window.
+// internal RAM and watch windows, a flag box the SFR and watch windows, the PC the program and
+// source windows.
 TEST_F(MainWindowTest, PanelEditsRefreshTheWindowsThatShowTheValue) {
     OpenDemo();
     form_->OpenWindow(WK_RAM);
     form_->OpenWindow(WK_SFR);
+    ASSERT_NO_FATAL_FAILURE(WatchPrimeCount());
     ASSERT_NE(RamWindow::Open(), nullptr);
     ASSERT_NE(SfrWindow::Open(), nullptr);
-    EXPECT_EQ(ColorAt(*RamWindow::Open(), 0), CellColor::Black);
-    const uint8_t value = uint8_t(CpuState.Iram[0].Value ^ 0x55);
-    QLineEdit *r0 = form_->Regs()->Field(RegField(0));
-    QTest::mouseDClick(r0, Qt::LeftButton);
-    r0->setText(QString::number(value));
-    QTest::keyClick(r0, Qt::Key_Return);
-    EXPECT_EQ(CpuState.Iram[0].Value, value);
-    EXPECT_EQ(ColorAt(*RamWindow::Open(), 0), CellColor::Red);
+    EXPECT_EQ(ColorAt(*RamWindow::Open(), 0x09), CellColor::Black);
+    const uint8_t value = uint8_t(CpuState.Iram[0x09].Value ^ 0x55);
+    TypeInto(RegField(8 * 1 + 1), QString::number(value));
+    EXPECT_EQ(CpuState.Iram[0x09].Value, value);
+    EXPECT_EQ(ColorAt(*RamWindow::Open(), 0x09), CellColor::Red);
+    EXPECT_EQ(WatchedPrimeCount(), PrimeCountInMemory());
 
+    // The watched memory changes without a refresh; the flag box's refresh shows it.
+    CpuState.Iram[0x0A].Value ^= 0x01;
+    ASSERT_NE(WatchedPrimeCount(), PrimeCountInMemory());
     EXPECT_EQ(ColorAt(*SfrWindow::Open(), SfrAddrPSW), CellColor::Black);
     form_->Regs()->FlagBox(7)->click();
     EXPECT_EQ(ColorAt(*SfrWindow::Open(), SfrAddrPSW), CellColor::Red);
+    EXPECT_EQ(WatchedPrimeCount(), PrimeCountInMemory());
+
+    // A PC on another source line: the program window marks its instruction, the source window
+    // moves its arrow and grey line there.
+    form_->OpenWindow(WK_PROGRAM);
+    form_->OpenWindow(WK_SOURCE);
+    ASSERT_NE(PrgWindow, nullptr);
+    ASSERT_NE(SourceForm, nullptr);
+    ASSERT_NE(ActiveLine, 0u);
+    SourceLocation other;
+    uint32_t target = 0;
+    for (uint32_t a = 0; a < CodeMemory.size() && !other.Valid(); ++a) {
+        const SourceLocation at = LineOfLineStart(a);
+        if (at.Valid() && at.Module == ShownModule && at.Line != ActiveLine) other = at, target = a;
+    }
+    ASSERT_TRUE(other.Valid());
+    TypeInto(RF_PC, QString::number(target));
+    ASSERT_EQ(CpuState.Pc, target);
+    EXPECT_EQ(PrgWindow->Listing().LineAddress(PrgPcLine), target);
+    EXPECT_EQ(ActiveLine, other.Line);
+    const std::vector<LineBack> lines = SourceForm->Backgrounds();
+    ASSERT_GT(lines.size(), other.Line);
+    EXPECT_EQ(lines[other.Line], LineBack::Active);
+}
+
+// While a run goes on the model is the run's: a flag box click and a double-click on a field change
+// nothing. After the Stop the panel and the open windows show where the run ended.
+TEST_F(MainWindowTest, PanelEditsDuringARunChangeNothingAndTheStopShowsTheRunsEnd) {
+    OpenDemo();
+    form_->OpenWindow(WK_RAM);
+    form_->OpenWindow(WK_SFR);
+    ASSERT_NO_FATAL_FAILURE(WatchPrimeCount());
+    // F1, a flag the demo never touches.
+    ASSERT_EQ(SfrAt(SfrAddrPSW).Value & 0x02, 0);
+    QCheckBox *f1 = form_->Regs()->FlagBox(1);
+    ASSERT_FALSE(f1->isChecked());
+    const uint64_t cycles = InstructionCycles;
+    form_->Action(CTL_RUN)->trigger();
+    ASSERT_TRUE(WaitFor([cycles] { return InstructionCycles != cycles; })); // the run has run
+    ASSERT_TRUE(CommandRunning());
+    f1->click();
+    EXPECT_FALSE(f1->isChecked());
+    for (const RegField field : {RegField(0), RF_PC, RF_ACC}) {
+        QTest::mouseDClick(form_->Regs()->Field(field), Qt::LeftButton);
+        EXPECT_FALSE(form_->Regs()->Editing(field)) << field;
+        EXPECT_TRUE(form_->Regs()->Field(field)->isReadOnly()) << field;
+    }
+    form_->Action(CTL_STOP)->trigger();
+    ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
+    EXPECT_EQ(SfrAt(SfrAddrPSW).Value & 0x02, 0);
+
+    for (int f = 0; f < RF_COUNT; ++f) {
+        if ((f == RF_DPX1 || f == RF_DPTR1) && CpuState.Features[FI_DPTR1].Enabled != 1) continue;
+        EXPECT_EQ(form_->Regs()->Field(RegField(f))->text().toStdString(), CurrentFieldText(RegField(f)))
+            << f;
+    }
+    for (int bit = 0; bit < 8; ++bit)
+        EXPECT_EQ(form_->Regs()->FlagBox(bit)->isChecked(), (SfrAt(SfrAddrPSW).Value >> bit & 1) != 0) << bit;
+    for (uint32_t a = 0; a < 256; ++a)
+        EXPECT_EQ(CellAt(*RamWindow::Open(), a).Text, FormatCellValue(CpuState.Iram[a].Value, DF_HEX, false))
+            << a;
+    for (const uint8_t sfr : {SfrAddrPSW, SfrAddrSP, SfrAddrACC, SfrAddrDPL, SfrAddrDPH})
+        EXPECT_EQ(CellAt(*SfrWindow::Open(), sfr).Text, FormatCellValue(SfrAt(sfr).Value, DF_HEX, false))
+            << sfr;
+    EXPECT_EQ(WatchedPrimeCount(), PrimeCountInMemory());
 }
 
 TEST_F(MainWindowTest, ClosingTheWindowDuringARunEndsTheRunAndTheProject) {
