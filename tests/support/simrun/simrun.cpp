@@ -76,6 +76,7 @@
 #include "app/debuginfo/TextUtil.h"
 #include "app/disasm/ProgramView.h"
 #include "app/main/DebugCommands.h"
+#include "app/main/ProgramFiles.h"
 #include "app/main/ProjectSession.h"
 #include "app/model/BreakPoints.h"
 #include "app/model/BuiltinCore.h"
@@ -491,6 +492,9 @@ int main(int argc, char **argv) {
             return Fail("'" + options.file + "' is neither .hex, .ihx nor .bin");
         if (!read.Ok) return Fail(read.Caption + ": " + read.Text);
         if (CodeMemory.empty()) return Fail("'" + options.file + "' holds no code");
+        // The tables the debugger's loader sizes with the code: the Run then marks what it executes
+        // and tests breakpoints as it does for a user, so the figures taken through simrun are the Run's.
+        SizeCodeArrays(CodeMemory.size());
 
         ApplyBuiltinCore();
         SimReset();
