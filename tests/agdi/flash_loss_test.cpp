@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/agdi/flash_fixture.h"
+#include "tests/support/wait_for.h"
 
 namespace flash_loss_test {
 
@@ -86,7 +87,8 @@ class DriverFlashLoss : public testing::TestWithParam<const char *> {
         }
         const uint32_t phase = step.erasing ? AG_INIT_FLASH_ERASE : AG_INIT_FLASH_PROGRAM;
         auto result = std::async(std::launch::async, [&] { return host.Init(phase, nullptr); });
-        EXPECT_EQ(result.wait_for(std::chrono::seconds(120)), std::future_status::ready) << "the phase hangs";
+        EXPECT_EQ(result.wait_for(testing_support::kWaitHangsAfter), std::future_status::ready)
+            << "HUNG: the phase did not end";
         PhaseRun run;
         run.result = result.get();
         run.requests = server.board().requestCount() - before;

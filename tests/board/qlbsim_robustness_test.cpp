@@ -47,10 +47,15 @@ class RawClient {
         return fd_ >= 0 &&
                ::send(fd_, message.data(), message.size(), MSG_NOSIGNAL) == ssize_t(message.size());
     }
-    // The board's next message; nullopt when it closed the socket or said nothing within 10 s.
+    // The board's next message; nullopt when it closed the socket, or when it said nothing before the
+    // hang guard, which says that it hung.
     std::optional<Bytes> receive() {
         pollfd p{fd_, POLLIN, 0};
-        if (fd_ < 0 || ::poll(&p, 1, 10000) != 1) return std::nullopt;
+        if (fd_ < 0) return std::nullopt;
+        if (::poll(&p, 1, int(std::chrono::milliseconds(testing_support::kWaitHangsAfter).count())) != 1) {
+            ADD_FAILURE() << "HUNG: the board did not answer within two minutes";
+            return std::nullopt;
+        }
         Bytes in(kMaxTransfer + 1);
         ssize_t n = ::recv(fd_, in.data(), in.size(), 0);
         if (n <= 0) return std::nullopt;

@@ -14,6 +14,7 @@
 #include "agdi/host_boxes.h"
 #include "agdi/ui/QtBoxes.h"
 #include "tests/agdi/ui/modal_driver.h"
+#include "tests/support/wait_for.h"
 
 using platform::MessageAnswer;
 using platform::MessageButtons;
@@ -32,8 +33,8 @@ std::vector<QMessageBox *> ShownBoxes() {
 // any event, or the poll would wait for the user; if it does not, the boxes are closed so the test ends.
 template <class Fn> auto OnThePollThread(Fn fn) {
     auto result = std::async(std::launch::async, fn);
-    if (result.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
-        ADD_FAILURE() << "the poll thread waited for the application's thread";
+    if (result.wait_for(testing_support::kWaitHangsAfter) != std::future_status::ready) {
+        ADD_FAILURE() << "HUNG: the poll thread waited for the application's thread";
         while (result.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
             QApplication::processEvents();
             for (QMessageBox *box : ShownBoxes())

@@ -3,8 +3,8 @@
 // OMF-51 project (default model) open and every window open. Each hook is called and the window it
 // serves is seen to change (a target operation reaches the link's table; where a call is too heavy, the
 // installed function is seen to be the one the program means). Each hook table's cases are counted
-// against the table's members, so a new hook without a check fails. A window's own hooks go with the
-// window.
+// against the table's members, and the hooks of their own against the program's headers, so a new hook
+// without a check fails. A window's own hooks go with the window.
 
 #include <gtest/gtest.h>
 
@@ -14,12 +14,20 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,12 +36,14 @@
 #include "app/debuginfo/WatchDebugList.h"
 #include "app/debuginfo/WatchLocationMark.h"
 #include "app/debuginfo/ui/SourceForm.h"
+#include "app/debuginfo/ui/SymbolForms.h"
 #include "app/debuginfo/ui/WatchDebugWin.h"
 #include "app/debuginfo/ui/WatchDrop.h"
 #include "app/debuginfo/ui/WatchGrid.h"
 #include "app/debuginfo/ui/WatchWin.h"
 #include "app/disasm/ProgramView.h"
 #include "app/disasm/ui/PrgWindow.h"
+#include "app/main/AutoRefresh.h"
 #include "app/main/DebugCommands.h"
 #include "app/main/MainHooks.h"
 #include "app/main/RegsPanel.h"
@@ -48,6 +58,7 @@
 #include "app/model/vars.h"
 #include "app/windows/CellEditor.h"
 #include "app/windows/EditorHooks.h"
+#include "app/windows/LocationMarks.h"
 #include "app/windows/MemoryWindowHooks.h"
 #include "app/windows/RamWindow.h"
 #include "app/windows/ui/CellEditForm.h"
@@ -55,6 +66,7 @@
 #include "app/windows/ui/RamForm.h"
 #include "app/windows/ui/SfrForm.h"
 #include "app/windows/ui/Uart0Term.h"
+#include "app/windows/ui/Uart1Term.h"
 #include "app/windows/ui/XramForm.h"
 #include "tests/main/ui/main_window_fixture.h"
 #include "tests/windows/ui/grid_cells.h"
@@ -81,7 +93,32 @@ const std::map<std::string, std::size_t> Tables = {
     {"MemoryWindowHooks", MemberCount<MemoryWindowHooksType>()},
     {"MemoryViewHooks", MemberCount<MemoryViewHooksType>()},
     {"WatchBoardFetch", MemberCount<WatchBoardFetchType>()},
+    {"MainHooks", MemberCount<MainHooksType>()},
+    {"Uart0TerminalHooks", MemberCount<UartTerminalHooksType>()},
+    {"Uart1TerminalHooks", MemberCount<UartTerminalHooksType>()},
 };
+
+// What the program's headers declare: the hooks of their own (`extern std::function<...> Name;`) and the
+// hook tables (`extern ...HooksType Name;`). The link's table is what the link needs of the debugger,
+// not of its windows; the link's tests check it.
+struct DeclaredHooks {
+    std::set<std::string> Own, HookTables;
+};
+DeclaredHooks HooksInTheHeaders() {
+    DeclaredHooks declared;
+    const std::regex own(R"(^extern std::function<.*> (\w+);)"), table(R"(^extern \w+HooksType (\w+);)");
+    const main_test::fs::path app = main_test::SourceDir() / "app";
+    for (const auto &entry : main_test::fs::recursive_directory_iterator(app)) {
+        if (entry.path().extension() != ".h" || entry.path().parent_path() == app / "link") continue;
+        std::ifstream in(entry.path());
+        std::smatch match;
+        for (std::string line; std::getline(in, line);) {
+            if (std::regex_search(line, match, own)) declared.Own.insert(match[1]);
+            if (std::regex_search(line, match, table)) declared.HookTables.insert(match[1]);
+        }
+    }
+    return declared;
+}
 
 struct HookCase {
     const char *Table; // one of Tables, or "" for a hook of its own
@@ -226,6 +263,103 @@ class HooksWiringTest : public main_test::MainWindowFixture {
         EXPECT_TRUE(shown);
     }
 
+    // The RAM window shows internal RAM 0x08 anew after `call`, with the byte changed before it.
+    void ExpectRamWindowShowsAfter(const std::function<void()> &call, uint8_t value) {
+        CpuState.Iram[0x08].Value = value;
+        call();
+        QApplication::processEvents();
+        char text[8];
+        std::snprintf(text, sizeof text, "0x%02X", value);
+        EXPECT_EQ(CellOf(Find<TRamForm>(), 0x08)->Text, text);
+    }
+
+    // A terminal's SendChar hook puts the byte into that terminal's window.
+    template <class Terminal> void ExpectTerminalShows(UartTerminalHooksType &hooks, char byte) {
+        UartSendCharHook send = hooks.SendChar.load();
+        ASSERT_NE(send, nullptr);
+        send(uint8_t(byte));
+        EXPECT_TRUE(WaitFor([this, byte] {
+            for (Terminal *term : form_->Mdi()->findChildren<Terminal *>())
+                if (term->Memo->toPlainText().endsWith(QChar(byte))) return true;
+            return false;
+        }));
+    }
+
+    // Activates the MDI window that holds `form`.
+    void Activate(QWidget *form) {
+        ASSERT_NE(form, nullptr);
+        auto *frame = qobject_cast<QMdiSubWindow *>(form->parentWidget());
+        ASSERT_NE(frame, nullptr);
+        form_->Mdi()->setActiveSubWindow(frame);
+        QApplication::processEvents();
+    }
+
+    // Every view that a run refreshes shows the state anew: each byte of the memories changed, then the
+    // view's entry called, and the main window repaints: the registers panel, or one of the windows in
+    // front of the others (a covered window is not painted).
+    void ExpectAutoRefreshViewsRepaint() {
+        // The state of the later cases is kept.
+        std::vector<uint8_t> iram(256), sfrs(256);
+        for (int a = 0; a < 256; ++a)
+            iram[std::size_t(a)] = CpuState.Iram[a].Value;
+        for (int a = 0x80; a < 0x100; ++a)
+            sfrs[std::size_t(a)] = SfrAt(uint8_t(a)).Value;
+        const std::vector<uint8_t> xdata = XdataMemory.Data;
+        for (int k = 0; k < AR_COUNT; ++k) {
+            SCOPED_TRACE("AutoRefreshViews entry " + std::to_string(k));
+            // The MDU has no view that a run refreshes (the refresh rows leave it out).
+            if (k == AR_MDU) continue;
+            const std::function<void()> &view = MainHooks.AutoRefreshViews[std::size_t(k)];
+            ASSERT_TRUE(view) << "empty";
+            const auto changeAndRefresh = [&view] {
+                for (auto &cell : CpuState.Iram)
+                    cell.Value = uint8_t(cell.Value + 1);
+                for (int a = 0x80; a < 0x100; ++a)
+                    SfrAt(uint8_t(a)).Value = uint8_t(SfrAt(uint8_t(a)).Value + 1);
+                for (auto &byte : XdataMemory.Data)
+                    byte = uint8_t(byte + 1);
+                view();
+            };
+            bool repainted = Repaints(form_.get(), changeAndRefresh);
+            for (QMdiSubWindow *window : form_->Mdi()->subWindowList())
+                repainted = repainted || Repaints(window->widget(), changeAndRefresh);
+            EXPECT_TRUE(repainted);
+        }
+        for (int a = 0; a < 256; ++a)
+            CpuState.Iram[a].Value = iram[std::size_t(a)];
+        for (int a = 0x80; a < 0x100; ++a)
+            SfrAt(uint8_t(a)).Value = sfrs[std::size_t(a)];
+        XdataMemory.Data = xdata;
+    }
+
+    // The watch grid takes a drop only from the open explorer with a watchable node selected, and the
+    // drop adds that node to the watch window.
+    void ExpectWatchGridTakesTheExplorersDrop() {
+        WatchGrid *grid = WatchWindowGrid();
+        ASSERT_NE(grid, nullptr);
+        ASSERT_TRUE(grid->CanDrop && grid->Dropped);
+        ASSERT_NE(SymbolExplorer, nullptr);
+        QMimeData ours, foreign, plain;
+        ours.setData(SymbolNodeMimeType,
+                     QByteArray::number(quintptr(static_cast<QWidget *>(SymbolExplorer))));
+        foreign.setData(SymbolNodeMimeType, QByteArray::number(quintptr(form_.get())));
+        plain.setText("hookv");
+        bool added = false;
+        for (QTreeWidgetItemIterator it(SymbolExplorer->Tree()); *it != nullptr && !added; ++it) {
+            SymbolExplorer->Tree()->setCurrentItem(*it);
+            EXPECT_FALSE(grid->CanDrop(&foreign));
+            EXPECT_FALSE(grid->CanDrop(&plain));
+            if (!grid->CanDrop(&ours)) continue;
+            const int rows = grid->rowCount();
+            grid->Dropped();
+            QApplication::processEvents();
+            added = grid->rowCount() > rows;
+        }
+        EXPECT_TRUE(added) << "no node the grid takes was added by its drop";
+        SymbolExplorer->Tree()->setCurrentItem(nullptr);
+        EXPECT_FALSE(grid->CanDrop(&ours)) << "nothing selected";
+    }
+
     // Every hook that a window, an editor or the breakpoint dialog calls, one case each.
     std::vector<HookCase> Cases() {
         return {
@@ -347,28 +481,13 @@ class HooksWiringTest : public main_test::MainWindowFixture {
             {"WatchBoardFetch", "Legacy", [] { EXPECT_EQ(WatchBoardFetch.Legacy, &target::ReadXdm); }},
             {"WatchBoardFetch", "CommandRunning",
              [] { EXPECT_EQ(WatchBoardFetch.CommandRunning, &CommandRunning); }},
-            {"", "MainHooks.OpenWindow",
-             [this] {
-                 CloseMdiWindow(Find<TXramForm>());
-                 ASSERT_FALSE(XramWinOpen);
-                 MainHooks.OpenWindow(WK_XRAM);
-                 EXPECT_TRUE(XramWinOpen);
-                 EXPECT_NE(Find<TXramForm>(), nullptr);
-             }},
-            {"", "MainHooks.ControlsChanged",
-             [this] {
-                 form_->Action(CTL_STEP_INTO)->setEnabled(false);
-                 MainHooks.ControlsChanged();
-                 EXPECT_TRUE(form_->Action(CTL_STEP_INTO)->isEnabled());
-             }},
-            {"", "MainHooks.SourceBreakpointsChanged",
-             [] { ExpectSourceRepaints([] { MainHooks.SourceBreakpointsChanged(); }); }},
             {"", "OpenWatchWindow",
              [this] {
                  CloseMdiWindow(WatchForm != nullptr ? static_cast<QWidget *>(WatchForm) : WatchDebugForm);
                  ASSERT_FALSE(WatchWinOpen);
                  OpenWatchWindow();
                  EXPECT_TRUE(WatchWinOpen);
+                 EXPECT_NE(WatchWindowGrid(), nullptr);
              }},
             {"", "ShowWatchLocation",
              [] {
@@ -379,27 +498,136 @@ class HooksWiringTest : public main_test::MainWindowFixture {
              }},
             {"", "ChooseWatchFileToSave", [this] { ExpectFileDialog(ChooseWatchFileToSave); }},
             {"", "ChooseWatchFileToLoad", [this] { ExpectFileDialog(ChooseWatchFileToLoad); }},
-            {"", "Uart0TerminalHooks.SendChar",
+            {"Uart0TerminalHooks", "SendChar",
+             [this] { ExpectTerminalShows<TUart0MemoForm>(Uart0TerminalHooks, 'Z'); }},
+            {"Uart1TerminalHooks", "SendChar",
+             [this] { ExpectTerminalShows<TUart1MemoForm>(Uart1TerminalHooks, 'Y'); }},
+            {"MainHooks", "ControlsChanged",
              [this] {
-                 UartSendCharHook send = Uart0TerminalHooks.SendChar.load();
-                 ASSERT_NE(send, nullptr);
-                 send('Z');
-                 EXPECT_TRUE(WaitFor([this] {
-                     for (TUartMemoForm *term : form_->Mdi()->findChildren<TUartMemoForm *>())
-                         if (term->Memo->toPlainText().endsWith('Z')) return true;
-                     return false;
-                 }));
+                 form_->Action(CTL_STEP_INTO)->setEnabled(false);
+                 MainHooks.ControlsChanged();
+                 EXPECT_TRUE(form_->Action(CTL_STEP_INTO)->isEnabled());
+             }},
+            {"MainHooks", "RefreshAllWindows",
+             [this] {
+                 ExpectRamWindowShowsAfter([] { MainHooks.RefreshAllWindows(); }, 0x71);
+                 ExpectRegistersShowR0After([] { MainHooks.RefreshAllWindows(); }, 0x17);
+             }},
+            {"MainHooks", "ResetAllWindows",
+             [this] {
+                 ExpectRamWindowShowsAfter([] { MainHooks.ResetAllWindows(); }, 0x72);
+                 ExpectRegistersShowR0After([] { MainHooks.ResetAllWindows(); }, 0x27);
+             }},
+            {"MainHooks", "ShowSessionState",
+             [this] {
+                 ExpectRamWindowShowsAfter([] { MainHooks.ShowSessionState(); }, 0x73);
+                 ExpectRegistersShowR0After([] { MainHooks.ShowSessionState(); }, 0x37);
+             }},
+            {"MainHooks", "ClearLocationMarks",
+             [] {
+                 ShowWatchLocation({LocationWindow::InternalRam, 0x08, 2});
+                 ASSERT_TRUE(RamLocation.Active);
+                 MainHooks.ClearLocationMarks();
+                 EXPECT_FALSE(RamLocation.Active);
+             }},
+            {"MainHooks", "OpenWindow",
+             [this] {
+                 CloseMdiWindow(Find<TXramForm>());
+                 ASSERT_FALSE(XramWinOpen);
+                 MainHooks.OpenWindow(WK_XRAM);
+                 EXPECT_TRUE(XramWinOpen);
+                 EXPECT_NE(Find<TXramForm>(), nullptr);
+             }},
+            {"MainHooks", "SetCaption",
+             [this] {
+                 const QString caption = form_->windowTitle();
+                 MainHooks.SetCaption("Hook caption");
+                 EXPECT_EQ(form_->windowTitle(), "Hook caption");
+                 form_->setWindowTitle(caption);
+             }},
+            {"MainHooks", "ProjectClosed",
+             [this] {
+                 MainHooks.ProjectClosed();
+                 EXPECT_FALSE(form_->Regs()->Field(RegField(0))->isEnabled());
+                 EXPECT_EQ(form_->StatusText(0), " ");
+                 MainHooks.ProjectOpened(); // the panel back for the next cases
+             }},
+            {"MainHooks", "ProjectOpened",
+             [this] {
+                 form_->Regs()->Field(RegField(0))->setEnabled(false);
+                 MainHooks.ProjectOpened();
+                 EXPECT_TRUE(form_->Regs()->Field(RegField(0))->isEnabled());
+             }},
+            {"MainHooks", "RecentProjectsChanged",
+             [this] {
+                 delete form_->findChild<QAction *>("RecentProject1Item");
+                 ASSERT_EQ(form_->findChild<QAction *>("RecentProject1Item"), nullptr);
+                 MainHooks.RecentProjectsChanged();
+                 EXPECT_NE(form_->findChild<QAction *>("RecentProject1Item"), nullptr)
+                     << "the open project is the first recent one";
+             }},
+            {"MainHooks", "ProgramWindowIsCurrent",
+             [this] {
+                 Activate(PrgWindow);
+                 EXPECT_TRUE(MainHooks.ProgramWindowIsCurrent());
+                 Activate(Find<TRamForm>());
+                 EXPECT_FALSE(MainHooks.ProgramWindowIsCurrent());
+             }},
+            {"MainHooks", "SourceBreakpointsChanged",
+             [] { ExpectSourceRepaints([] { MainHooks.SourceBreakpointsChanged(); }); }},
+            {"MainHooks", "OpenDocument",
+             [] {
+                 // Without a desktop opener nothing shows the file, and the hook says so.
+                 const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+                 ::setenv("PATH", "/nonexistent", 1);
+                 bool notShown = false;
+                 MainHooks.OpenDocument("/nonexistent/help.html", [&notShown] { notShown = true; });
+                 EXPECT_TRUE(WaitFor([&notShown] { return notShown; }));
+                 ::setenv("PATH", path.c_str(), 1);
+             }},
+            {"MainHooks", "AutoRefreshViews", [this] { ExpectAutoRefreshViewsRepaint(); }},
+            {"MainHooks", "WindowBuilt",
+             [] {
+                 // Every window that opened is one the program has, and so are the memory windows.
+                 for (int kind = 0; kind < WK_COUNT; ++kind) {
+                     if (WindowOpenFlag(WindowKind(kind))) {
+                         EXPECT_TRUE(MainHooks.WindowBuilt[std::size_t(kind)]) << "window kind " << kind;
+                     }
+                 }
+                 for (WindowKind kind : {WK_RAM, WK_XRAM, WK_SFR, WK_PROGRAM, WK_WATCH, WK_SETTINGS})
+                     EXPECT_TRUE(MainHooks.WindowBuilt[kind]) << "window kind " << int(kind);
+             }},
+            {"MainHooks", "WizardBuilt",
+             [this] {
+                 EXPECT_TRUE(MainHooks.WizardBuilt);
+                 MainHooks.ControlsChanged();
+                 EXPECT_TRUE(form_->Action(CTL_NEW_PROJECT)->isEnabled());
+             }},
+            // Last: the windows close, and open again for the checks after the cases.
+            {"MainHooks", "CloseAllWindows",
+             [this] {
+                 MainHooks.CloseAllWindows();
+                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                 QApplication::processEvents();
+                 EXPECT_TRUE(form_->Mdi()->subWindowList().isEmpty());
+                 EXPECT_FALSE(RamWinOpen || XramWinOpen || SfrWinOpen || WatchWinOpen || PrgWinOpen);
+                 OpenEveryWindow();
              }},
         };
     }
 
-    // Every case in turn; a hook left empty fails its case by name, as does a table member without one.
+    // Every case in turn; a hook left empty fails its case by name, as does a table member or a declared
+    // hook without one.
     void CallEveryHook() {
         std::map<std::string, std::size_t> covered;
+        std::set<std::string> ownCases;
         for (const HookCase &c : Cases()) {
             const std::string name = std::string(c.Table) + (*c.Table ? "." : "") + c.Name;
             SCOPED_TRACE(name);
-            if (*c.Table) ++covered[c.Table];
+            if (*c.Table)
+                ++covered[c.Table];
+            else
+                ownCases.insert(c.Name);
             try {
                 c.Check();
             } catch (const std::bad_function_call &) {
@@ -409,10 +637,13 @@ class HooksWiringTest : public main_test::MainWindowFixture {
         }
         for (const auto &[table, members] : Tables)
             EXPECT_EQ(covered[table], members) << table << ": a member without its case";
-        WatchGrid *grid = WatchWindowGrid();
-        ASSERT_NE(grid, nullptr);
-        EXPECT_TRUE(grid->CanDrop) << "the watch grid's CanDrop";
-        EXPECT_TRUE(grid->Dropped) << "the watch grid's Dropped";
+        const DeclaredHooks declared = HooksInTheHeaders();
+        EXPECT_EQ(ownCases, declared.Own) << "a hook of its own without its case";
+        std::set<std::string> tables;
+        for (const auto &[table, members] : Tables)
+            if (table.find("Hooks") != std::string::npos) tables.insert(table);
+        EXPECT_EQ(tables, declared.HookTables) << "a hook table without its cases";
+        ExpectWatchGridTakesTheExplorersDrop();
     }
 };
 

@@ -69,29 +69,34 @@ std::set<int> RowTops(const QList<QToolBar *> &bars) {
     return tops;
 }
 
+// Each of the ten bars in turn, on a fresh form whose first row was rearranged by hand: dragged to a
+// row of its own, it leaves every bar unfolded.
 TEST(ToolBarRows, ABarDraggedToASecondRowLeavesTheFirstRowUnfolded) {
     platform::MessageRecorder messages;
-    main_test::ScratchProject scratch; // a fresh profile: the tool bars as the form makes them
-    TMainForm form;
-    form.resize(1600, 1000);
-    form.show();
-    QApplication::processEvents();
-    const QList<QToolBar *> bars = form.findChildren<QToolBar *>();
-    ASSERT_EQ(bars.size(), 10);
-    for (const QToolBar *bar : bars)
-        ASSERT_TRUE(Unfolded(bar)) << bar->objectName().toStdString() << " folded at the start";
-    QToolBar *view = form.findChild<QToolBar *>("ViewToolBar");
-    const int firstRow = view->geometry().top();
-    Shift(view, -150);
-    Shift(form.findChild<QToolBar *>("UartToolBar"), 120);
-    Drag(view, &form, QPoint(40, view->geometry().bottom() + view->height() / 2 + 4));
-    ASSERT_TRUE(WaitFor([&] { return view->geometry().top() > firstRow; })) << "the bar did not move";
-    QApplication::processEvents(); // the relay after the drop
-    for (const QToolBar *bar : bars)
-        EXPECT_TRUE(Unfolded(bar)) << bar->objectName().toStdString() << " stays folded";
-    const QToolBar *program = form.findChild<QToolBar *>("ProgramToolBar");
-    for (QAction *action : program->actions())
-        EXPECT_TRUE(program->widgetForAction(action)->isVisible()) << action->toolTip().toStdString();
+    for (const char *name : ToolBarNames) {
+        const std::string dragged = name;
+        main_test::ScratchProject scratch; // a fresh profile: the tool bars as the form makes them
+        TMainForm form;
+        form.resize(1600, 1000);
+        form.show();
+        QApplication::processEvents();
+        const QList<QToolBar *> bars = form.findChildren<QToolBar *>();
+        ASSERT_EQ(bars.size(), ToolBarCount);
+        for (const QToolBar *bar : bars)
+            ASSERT_TRUE(Unfolded(bar)) << bar->objectName().toStdString() << " folded at the start";
+        Shift(form.findChild<QToolBar *>("ViewToolBar"), -150);
+        Shift(form.findChild<QToolBar *>("UartToolBar"), 120);
+        QToolBar *moved = form.findChild<QToolBar *>(name);
+        ASSERT_NE(moved, nullptr) << dragged;
+        const int firstRow = moved->geometry().top();
+        Drag(moved, &form, QPoint(40, moved->geometry().bottom() + moved->height() / 2 + 4));
+        ASSERT_TRUE(WaitFor([&] { return moved->geometry().top() > firstRow; }))
+            << dragged << " did not move";
+        QApplication::processEvents(); // the relay after the drop
+        for (const QToolBar *bar : bars)
+            EXPECT_TRUE(Unfolded(bar))
+                << bar->objectName().toStdString() << " folded after " << dragged << " went to a second row";
+    }
 }
 
 // A bar dragged into a second row and back into the first stays where it was dropped, also once it

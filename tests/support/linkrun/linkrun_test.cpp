@@ -3,6 +3,7 @@
 // and needs no board).
 #include "tests/support/qlbsim/qlbsim_process.h"
 #include "tests/support/run_command.h"
+#include "tests/support/wait_for.h"
 
 #include <gtest/gtest.h>
 
@@ -244,16 +245,16 @@ TEST(LinkrunBoard, ABoardKilledMidRunIsExitThree) {
     const std::string log =
         (fs::temp_directory_path() / ("linkrun-kill-" + std::to_string(::getpid()))).string();
     DemoBoard board({"--log", log});
-    // The board goes once it has been told to run (CMD_GO); a minute without that is a hang, and the
-    // run then ends by the killed board all the same.
+    // The board goes once it has been told to run (CMD_GO); a wait past the hang guard reports the hang,
+    // and the run then ends by the killed board all the same.
+    bool reached = false;
     std::thread killer([&] {
-        for (int i = 0; i < 6000 && !Logged(log, "P1 02"); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        reached = testing_support::WaitFor([&] { return Logged(log, "P1 02"); }, testing_support::Nap);
         board.board.stop();
     });
-    const CommandRun run = board.Run("--run --timeout 60");
+    const CommandRun run = board.Run("--run --timeout 600");
     killer.join();
-    EXPECT_TRUE(Logged(log, "P1 02")) << "the run never reached the board";
+    EXPECT_TRUE(reached) << "the run never reached the board";
     EXPECT_EQ(run.Status, 3) << run.Output;
     EXPECT_EQ(run.Output.find("stop="), std::string::npos) << run.Output;
     fs::remove(log);

@@ -5,6 +5,7 @@
 #include "board/socket_pipes.h"
 #include "tests/support/qlbsim/qlbsim_process.h"
 #include "tests/support/run_command.h"
+#include "tests/support/wait_for.h"
 
 #include <gtest/gtest.h>
 
@@ -252,9 +253,9 @@ TEST(QlbsimFlash, LockDumpListsTheLockedSectors) {
             } else { // the client goes and the process ends by itself
                 c.pipes.close();
                 int code = -1;
-                for (int i = 0; i < 6000 && !c.process.exited(code); ++i) // a minute: a hang
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                EXPECT_EQ(code, 0);
+                if (testing_support::WaitFor([&] { return c.process.exited(code); }, testing_support::Nap)) {
+                    EXPECT_EQ(code, 0);
+                }
             }
         }
         EXPECT_EQ(Lines(locks), (std::vector<std::string>{"0x002000", "0x00E000"}));

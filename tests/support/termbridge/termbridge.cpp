@@ -1,5 +1,5 @@
 // termbridge [--uart 0|1] [--port N] [--baud N] [--databits N] [--stopbits N] [--parity N] [--flow N]
-//            [--send TEXT] [--seconds S]
+//            [--send TEXT] [--seconds S] [--until-bytes N]
 //
 // Connects a UART terminal of a hardware project to its PC port as the terminal's Connect does
 // (the device as Connect finds it: VEXO_COM1 / VEXO_COM2, the settings, the defaults), offscreen.
@@ -12,7 +12,9 @@
 // types TEXT (a CR as Enter), receives for S seconds (default 1), then prints
 //   history=<the terminal history in hex>
 //   sent=<bytes written to the port>
-// and exits 0. A failed Connect prints error=<message> and exits 1; bad arguments exit 2.
+// and exits 0. With --until-bytes the receiving ends as soon as the history holds N bytes, and S only
+// ends a wait that would never end: termbridge then prints the keys all the same, says on stderr that
+// it hung and exits 3. A failed Connect prints error=<message> and exits 1; bad arguments exit 2.
 #include <QApplication>
 #include <QLabel>
 #include <QTimer>
@@ -34,6 +36,7 @@ struct Options {
     TerminalSettingsType settings{0, 6, 0, 3, 0, 2};
     std::string send;
     double seconds = 1.0;
+    std::optional<long> untilBytes; // end the receiving once the history holds this many bytes
 };
 
 std::optional<long> Number(const char *text, long low, long high) {
@@ -76,6 +79,9 @@ std::string ParseArguments(int argc, char **argv, Options &options) {
             options.uart = static_cast<int>(*number);
         } else if (arg == "--send") {
             options.send = value;
+        } else if (arg == "--until-bytes") {
+            options.untilBytes = Number(value, 1, long(TextStream::Limit));
+            if (!options.untilBytes) return "--until-bytes needs a number of bytes";
         } else if (arg == "--seconds") {
             char *end = nullptr;
             options.seconds = std::strtod(value, &end);
@@ -116,14 +122,32 @@ int main(int argc, char **argv) {
     std::fflush(stdout);
     for (const char c : options.send)
         form->TypeChar(static_cast<uint8_t>(c));
-    QTimer::singleShot(static_cast<int>(options.seconds * 1000), &app, &QApplication::quit);
+    TextStream &stream = options.uart == 0 ? Uart0TermBuffer : Uart1TermBuffer;
+    bool hung = false;
+    QTimer::singleShot(static_cast<int>(options.seconds * 1000), &app, [&] {
+        hung = options.untilBytes && stream.Size() < std::size_t(*options.untilBytes);
+        app.quit();
+    });
+    QTimer received; // the history is looked at between the port's reads
+    if (options.untilBytes) {
+        QObject::connect(&received, &QTimer::timeout, &app, [&] {
+            if (stream.Size() >= std::size_t(*options.untilBytes)) app.quit();
+        });
+        received.start(1);
+    }
     app.exec();
 
-    const std::string history = (options.uart == 0 ? Uart0TermBuffer : Uart1TermBuffer).Text();
+    const std::string history = stream.Text();
     std::printf("history=");
     for (const char c : history)
         std::printf("%02X", static_cast<unsigned char>(c));
     std::printf("\nsent=%llu\n", static_cast<unsigned long long>(form->SentBytes()));
     delete form;
+    if (hung) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "termbridge: HUNG: the history held %zu of %ld bytes after %g s\n",
+                     history.size(), *options.untilBytes, options.seconds);
+        return 3;
+    }
     return 0;
 }

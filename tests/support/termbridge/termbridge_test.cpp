@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "tests/support/run_command.h"
+#include "tests/support/wait_for.h"
 #include "tests/windows/pty_pair.h"
 
 namespace {
@@ -19,6 +20,18 @@ using testing_support::RunCommand;
 
 std::string Termbridge(const std::string &arguments) {
     return std::string(TERMBRIDGE_EXE) + " " + arguments + " 2>&1";
+}
+
+// The next `count` bytes that reach the target; a wait past the hang guard says that it hung.
+std::string ReceiveAtTarget(PtyPair &pty, std::size_t count) {
+    std::string got;
+    testing_support::WaitFor(
+        [&] {
+            got += pty.Receive(count - got.size(), std::chrono::milliseconds(0));
+            return got.size() >= count;
+        },
+        testing_support::Nap);
+    return got;
 }
 
 class TermbridgeRun : public ::testing::Test {
@@ -35,10 +48,11 @@ TEST_F(TermbridgeRun, ReceivesWhatTheTargetSendsAndWritesWhatItTypes) {
     ::setenv("VEXO_COM1", pty.SlavePath().c_str(), 1);
     std::string typed;
     std::thread target([&] {
-        typed = pty.Receive(2, std::chrono::milliseconds(60000)); // a loaded machine starts termbridge late
+        typed = ReceiveAtTarget(pty, 2);
         pty.Send("hi\r\n");
     });
-    const auto run = RunCommand(Termbridge("--baud 12 --send 'A\r' --seconds 3"));
+    // termbridge receives until the reply is in its history; its time limit only ends a hang.
+    const auto run = RunCommand(Termbridge("--baud 12 --send 'A\r' --seconds 120 --until-bytes 4"));
     target.join();
     ASSERT_EQ(run.Status, 0) << run.Output;
     const auto keys = OutputKeys(run.Output);
@@ -59,7 +73,18 @@ TEST_F(TermbridgeRun, UartOneTypesToItsPortToo) {
     const auto keys = OutputKeys(run.Output);
     EXPECT_EQ(keys.at("port"), "COM2 9600-8-N-1.5");
     EXPECT_EQ(keys.at("sent"), "2");
-    EXPECT_EQ(pty.Receive(2, std::chrono::milliseconds(60000)), "xy"); // at once: a minute is a hang
+    EXPECT_EQ(ReceiveAtTarget(pty, 2), "xy");
+}
+
+// Bytes that never come: the time limit ends the wait, and termbridge says that it hung.
+TEST_F(TermbridgeRun, UntilBytesThatNeverComeIsAHang) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    ::setenv("VEXO_COM1", pty.SlavePath().c_str(), 1);
+    const auto run = RunCommand(Termbridge("--until-bytes 1 --seconds 0"));
+    EXPECT_EQ(run.Status, 3) << run.Output;
+    EXPECT_NE(run.Output.find("termbridge: HUNG"), std::string::npos) << run.Output;
+    EXPECT_EQ(OutputKeys(run.Output)["history"], "");
 }
 
 TEST_F(TermbridgeRun, DevicesThatAreNoSerialPortGiveConnectsMessage) {
@@ -86,7 +111,8 @@ TEST_F(TermbridgeRun, DevicesThatAreNoSerialPortGiveConnectsMessage) {
 }
 
 TEST_F(TermbridgeRun, BadArgumentsFail) {
-    for (const char *arguments : {"--baud 15", "--uart 2", "--seconds x", "--bogus 1", "--send"})
+    for (const char *arguments : {"--baud 15", "--uart 2", "--seconds x", "--bogus 1", "--send",
+                                  "--until-bytes 0", "--until-bytes x"})
         EXPECT_EQ(RunCommand(Termbridge(arguments)).Status, 2) << arguments;
 }
 
