@@ -159,7 +159,9 @@ bool UsbConnect() {
         BoardStep(answer);
     if (!State.BoardOpen) return false;
     answer = MessageAnswer::Retry;
-    while (!State.IpConnected && answer != MessageAnswer::Cancel)
+    // A board lost while the IP step closed the fast program has been reported by LinkLost: asking
+    // again would give the one loss a second message.
+    while (State.BoardOpen && !State.IpConnected && answer != MessageAnswer::Cancel)
         IpStep(answer);
     return State.IpConnected;
 }

@@ -106,4 +106,43 @@ TEST_F(WatchTypes, TypeTextsAndBrokenTables) {
     EXPECT_FALSE(WatchTypeUnfolds(T_STRUCTURE, 7));
 }
 
+// A bit row's Address text is a bit address (the byte that holds the bit and the bit number) whatever
+// its space; its Memory text names the row's own space.
+TEST_F(WatchTypes, BitRowsShowABitAddressAndTheirOwnSpace) {
+    ProjectSettings.Architecture = ARCH_GARRET;
+    struct Case {
+        std::uint32_t address;
+        std::uint8_t space;
+        const char *addressText;
+        const char *memory;
+    } cases[] = {
+        {0x09, MS_BIT, "0x21.1", "BIT"},           {0x8C, MS_BIT, "0x88.4", "BIT (SFR)"},
+        {0x09, MS_DATA, "0x21.1", "DATA"},         {0x8C, MS_DATA, "0x88.4", "DATA (SFR)"},
+        {0x09, MS_IDATA, "0x21.1", "IDATA"},       {0x09, MS_XDATA, "0x21.1", "XDATA"},
+        {0x09, MS_PDATA, "0x21.1", "PDATA"},       {0x09, MS_HDATA, "0x21.1", "HDATA"},
+        {0x09, MS_BDATA, "0x21.1", "CODE"},        {0x09, MS_CODE, "0x21.1", "CODE"},
+        {0x09, MS_XDATA_STACK, "0x21.1", "XDATA"}, {0x09, MS_IDATA_STACK, "0x21.1", "IDATA"},
+    };
+    for (const Case &c : cases) {
+        WatchType row;
+        row.Name = "flag";
+        row.TypeCode = T_BIT;
+        row.Address = c.address;
+        row.Space = c.space;
+        row.Value = {WV_BOOLEAN, 1};
+        const WatchCells cells = WatchDebugCells(row);
+        EXPECT_EQ(cells.Address, c.addressText) << std::hex << c.address << " in space " << int(c.space);
+        EXPECT_EQ(cells.Memory, c.memory) << std::hex << c.address << " in space " << int(c.space);
+        EXPECT_EQ(cells.Value, "TRUE");
+        EXPECT_EQ(cells.Type, "bit");
+    }
+    // A byte at the same place takes its address from its space.
+    WatchType byte;
+    byte.TypeCode = T_UCHAR;
+    byte.Address = 0x21;
+    byte.Space = MS_DATA;
+    EXPECT_EQ(WatchDebugCells(byte).Address, "0x21");
+    EXPECT_EQ(WatchDebugCells(byte).Memory, "DATA");
+}
+
 } // namespace

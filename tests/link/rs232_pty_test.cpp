@@ -6,6 +6,8 @@
 #include <sstream>
 #include <thread>
 
+#include "app/link/LinkHooks.h"
+#include "app/link/RomCompare.h"
 #include "app/link/Rs232Session.h"
 #include "app/link/Rs232TargetOps.h"
 #include "tests/link/Rs232Bench.h"
@@ -201,6 +203,79 @@ TEST(Rs232Pty, AFileInThePlaceOfTheLinkIsKept) {
     EXPECT_FALSE(process.started());
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
     fs::remove_all(dir);
+}
+
+// The project folder of the read-back tests, where the compare report goes.
+std::string &ReportFolder() {
+    static std::string folder;
+    return folder;
+}
+
+std::string ReadReport() {
+    std::ifstream file(RomCompareReportPath(), std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// An upload and a read-back with compare of 0x800 bytes, the upper half a ROM area: the upload leaves
+// the area alone, so the board's zeros there differ from the image.
+void PrepareReadBack(PtyBench &bench) {
+    ReportFolder() = bench.dir;
+    LinkHooks.ProjectFolder = [] { return ReportFolder(); };
+    bench.Image(0x800);
+    ProjectSettings.Upload = 1;
+    ProjectSettings.Download = 1;
+    ProjectSettings.RomEnable = 1;
+    ProjectSettings.RomAreas[0].Address = 0x400;
+    ProjectSettings.RomAreas[0].Size = 0x400;
+    ProjectSettings.RomAreas[0].Compare = 1;
+}
+
+// The board falls silent inside the read-back: one question (Cancel by default), and the report
+// holds no summary line, so it never claims a count for a compare that did not finish. The
+// read-back that finishes ends with the summary.
+TEST(Rs232Pty, ALinkLostDuringTheReadBackWritesNoSummary) {
+    std::string firstLine;
+    {
+        PtyBench bench;
+        PrepareReadBack(bench);
+        unsigned differences = 0;
+        for (uint32_t a = 0x400; a < 0x800; ++a)
+            differences += CodeMemory[a] != 0;
+        char line[80];
+        std::snprintf(line, sizeof line, "Address : 0x000400 : Data is 0x00 but expected is 0x%02X\r\n",
+                      CodeMemory[0x400]);
+        firstLine = line;
+        ASSERT_TRUE(Rs232OpenSession());
+        const std::string report = ReadReport();
+        EXPECT_EQ(report.rfind(firstLine, 0), 0u) << report;
+        const std::string summary =
+            "Comparation found : " + std::to_string(differences) + " difference(s).\r\n";
+        ASSERT_GE(report.size(), summary.size());
+        EXPECT_EQ(report.substr(report.size() - summary.size()), summary) << report;
+    }
+    // Reply bytes before the read-back: 14 for the two handshakes, one status byte for each of the
+    // upload's two frames; then the four frames of 512 bytes read back, the area in the last two.
+    const unsigned readBack = 16;
+    const struct {
+        unsigned cut;
+        bool compared; // the area's first frame was read and compared before the cut
+    } cases[] = {{readBack, false},
+                 {readBack + 100, false},
+                 {readBack + 512 + 1, false},
+                 {readBack + 3 * 512 + 511, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.cut);
+        PtyBench bench({"--silent-after", std::to_string(c.cut)});
+        PrepareReadBack(bench);
+        EXPECT_FALSE(Rs232OpenSession());
+        EXPECT_EQ(bench.messages.Texts(), (std::vector<std::string>{Rs232DataMessage}));
+        EXPECT_FALSE(Rs232IpConnected);
+        const std::string report = ReadReport();
+        EXPECT_EQ(report.rfind(firstLine, 0) == 0, c.compared) << report;
+        EXPECT_EQ(report.find("Comparation found"), std::string::npos) << report;
+    }
 }
 
 // The board vanishes under way: one question (Cancel by default), the project closed, no hang.

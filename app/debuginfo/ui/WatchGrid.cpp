@@ -1,30 +1,36 @@
 #include "app/debuginfo/ui/WatchGrid.h"
 
 #include <QDragEnterEvent>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
+
+std::unique_ptr<QFileDialog> MakeWatchFileDialog(QWidget *parent, QFileDialog::AcceptMode mode) {
+    const bool save = mode == QFileDialog::AcceptSave;
+    auto dialog = std::make_unique<QFileDialog>(parent, save ? "Save to file" : "Load from file", QString(),
+                                                "Watch Symbol File (*.wch)");
+    dialog->setAcceptMode(mode);
+    dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog->setDefaultSuffix("wch");
+    return dialog;
+}
 
 namespace {
 
 // The chosen name is kept as typed, not lower-cased: file names are case-sensitive here, and the
 // lower-cased name could name another file or none.
-std::string ChooseWatchFile(QWidget *parent, const QString &caption, QFileDialog::AcceptMode mode) {
-    QFileDialog dialog(parent, caption, {}, "Watch Symbol File (*.wch)");
-    dialog.setAcceptMode(mode);
-    dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setDefaultSuffix("wch");
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return dialog.selectedFiles().front().toStdString();
+std::string ChooseWatchFile(QWidget *parent, QFileDialog::AcceptMode mode) {
+    const std::unique_ptr<QFileDialog> dialog = MakeWatchFileDialog(parent, mode);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return {};
+    return dialog->selectedFiles().front().toStdString();
 }
 
 } // namespace
 
 std::function<std::string(QWidget *)> ChooseWatchFileToSave = [](QWidget *parent) {
-    return ChooseWatchFile(parent, "Save to file", QFileDialog::AcceptSave);
+    return ChooseWatchFile(parent, QFileDialog::AcceptSave);
 };
 std::function<std::string(QWidget *)> ChooseWatchFileToLoad = [](QWidget *parent) {
-    return ChooseWatchFile(parent, "Load from file", QFileDialog::AcceptOpen);
+    return ChooseWatchFile(parent, QFileDialog::AcceptOpen);
 };
 
 namespace {

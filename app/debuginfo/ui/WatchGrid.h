@@ -2,8 +2,10 @@
 // The grid both watch windows share: seven columns, whole-row selection, the popup of their commands,
 // drops from the symbol explorers and the file dialogs of "Save to file" and "Load from file".
 #include <functional>
+#include <memory>
 #include <string>
 
+#include <QFileDialog>
 #include <QTableWidget>
 
 class QMenu;
@@ -39,6 +41,11 @@ class WatchGrid : public QTableWidget {
     void keyPressEvent(QKeyEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 };
+
+// The dialog both watch windows save and load with, as the choosers below show it: the watch-file
+// filter, the default extension "wch" (a name typed without one gets ".wch") and, when saving, a
+// question before an existing file is overwritten.
+std::unique_ptr<QFileDialog> MakeWatchFileDialog(QWidget *parent, QFileDialog::AcceptMode mode);
 
 // The file the watch dialogs chose, "" when cancelled. Tests set these to answer without a dialog.
 extern std::function<std::string(QWidget *parent)> ChooseWatchFileToSave;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMdiArea>
 
 #include "app/debuginfo/WatchBoardFetch.h"
@@ -120,6 +121,32 @@ TEST_F(WatchForms, LegacyWindowOpensForLegacyProjects) {
     WatchForm->close();
     QApplication::processEvents();
     EXPECT_TRUE(std::filesystem::exists(dir_ / "DEMO.WCH"));
+}
+
+// Both windows' save and load dialogs, as the choosers build them (checked unshown: exec() would
+// wait for a user): the watch-file filter, the default extension that a name typed without one gets,
+// and the question before an existing file is overwritten.
+TEST_F(WatchForms, FileDialogsOfferWatchFilesWithTheirExtension) {
+    for (const QFileDialog::AcceptMode mode : {QFileDialog::AcceptSave, QFileDialog::AcceptOpen}) {
+        SCOPED_TRACE(mode == QFileDialog::AcceptSave ? "save" : "load");
+        const std::unique_ptr<QFileDialog> dialog = MakeWatchFileDialog(area_.get(), mode);
+        EXPECT_EQ(dialog->acceptMode(), mode);
+        EXPECT_EQ(dialog->defaultSuffix(), "wch");
+        EXPECT_EQ(dialog->nameFilters(), QStringList{"Watch Symbol File (*.wch)"});
+        EXPECT_FALSE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+        EXPECT_EQ(dialog->fileMode(),
+                  mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        EXPECT_FALSE(dialog->isVisible());
+    }
+    // A name typed without an extension is saved as a watch file; one with an extension is kept.
+    const std::unique_ptr<QFileDialog> save = MakeWatchFileDialog(area_.get(), QFileDialog::AcceptSave);
+    save->setDirectory(QString::fromStdString(dir_.string()));
+    save->selectFile("Watches");
+    ASSERT_EQ(save->selectedFiles().size(), 1);
+    EXPECT_EQ(save->selectedFiles().front().toStdString(), (dir_ / "Watches.wch").string());
+    save->selectFile("Watches.txt");
+    ASSERT_EQ(save->selectedFiles().size(), 1);
+    EXPECT_EQ(save->selectedFiles().front().toStdString(), (dir_ / "Watches.txt").string());
 }
 
 // "Delete" selects the row above and forgets the remembered item; the auto refresh rewrites only the

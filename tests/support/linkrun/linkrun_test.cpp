@@ -232,6 +232,23 @@ TEST(LinkrunBoard, ABoardLostIsExitThree) {
     }
 }
 
+// A board that leaves the bus, at the session start, in the transfer or while the program runs: one
+// loss, one "Connection error" message, and exit 3.
+TEST(LinkrunBoard, ABoardThatLeavesTheBusIsReportedOnce) {
+    for (const char *after : {"1", "2", "3", "12", "30"}) {
+        SCOPED_TRACE(std::string("--disconnect-after ") + after);
+        const DemoBoard board({"--disconnect-after", after});
+        const CommandRun run = board.Run("--run --timeout 30");
+        EXPECT_EQ(run.Status, 3) << run.Output;
+        std::size_t losses = 0;
+        for (std::size_t at = run.Output.find("Connection error"); at != std::string::npos;
+             at = run.Output.find("Connection error", at + 1))
+            ++losses;
+        EXPECT_EQ(losses, 1u) << run.Output;
+        EXPECT_EQ(run.Output.find("stop="), std::string::npos) << run.Output;
+    }
+}
+
 // Whether the board's transfer log holds a line that begins with `start`.
 bool Logged(const std::string &log, const std::string &start) {
     std::ifstream in(log);
