@@ -109,6 +109,11 @@ TEST(SimrunForms, ArgumentsAtTheEdgesGiveTheStepLoopsOutput) {
         {"--until 0xFFF0 --max-steps 50000", 1, "max-steps", "50000"},
         {"--max-steps 0", 1, "max-steps", "0"},
         {"--max-steps 7", 1, "max-steps", "7"},
+        // The Run looks at its bound once per refresh stretch of 10,000: each side of one ends exactly.
+        {"--until 0xFFF0 --max-steps 1", 1, "max-steps", "1"},
+        {"--until 0xFFF0 --max-steps 9999", 1, "max-steps", "9999"},
+        {"--until 0xFFF0 --max-steps 10000", 1, "max-steps", "10000"},
+        {"--until 0xFFF0 --max-steps 10001", 1, "max-steps", "10001"},
         // The PC is at --until before any step.
         {"--max-steps 0 --until 0", 0, "until", "0"},
         {"--until 0", 0, "until", "0"},
