@@ -175,6 +175,7 @@ TEST_F(LifeCycleTest, FailedOpeningLeavesTheCaptionWithoutTheProject) {
     EXPECT_FALSE(controls[CTL_RUN]);
     EXPECT_FALSE(controls[CTL_CLOSE_PROJECT]);
     EXPECT_TRUE(controls[CTL_OPEN_PROJECT]);
+    MainHooks.ControlsChanged = nullptr; // names this test's counter
 }
 
 TEST_F(LifeCycleTest, StepIntoExecutesOneInstructionAndEndsOnce) {

@@ -18,6 +18,11 @@ class MainActionsTest : public ::testing::Test {
         // The installation is the scratch folder.
         MainSettings().WriteString(platform::kVexoSettingsKey, "Path", scratch_.dir().string());
     }
+    // The scratch project's close still calls the hooks a test set: they must not outlive the test.
+    void TearDown() override {
+        MainHooks.RefreshAllWindows = nullptr;
+        MainHooks.ControlsChanged = nullptr;
+    }
 
     platform::MessageRecorder messages_;
     platform::MainThreadPump pump_;
@@ -26,8 +31,8 @@ class MainActionsTest : public ::testing::Test {
 
 TEST_F(MainActionsTest, SoftwareTraceSwitchFlipsItsTextsAndRefreshesOnce) {
     int refreshes = 0, controls = 0;
-    MainHooks.RefreshAllWindows = [&] { ++refreshes; };
-    MainHooks.ControlsChanged = [&] { ++controls; };
+    MainHooks.RefreshAllWindows = [&refreshes] { ++refreshes; };
+    MainHooks.ControlsChanged = [&controls] { ++controls; };
     EXPECT_EQ(SoftwareTraceCaption(), "Enable Software Code Execution Trace");
     EXPECT_EQ(SoftwareTraceImage(), 0);
     ToggleSoftwareTrace();
