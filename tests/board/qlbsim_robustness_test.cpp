@@ -8,7 +8,6 @@
 #include "tests/support/soak.h"
 #include "tests/support/wait_for.h"
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -47,15 +46,14 @@ class RawClient {
         return fd_ >= 0 &&
                ::send(fd_, message.data(), message.size(), MSG_NOSIGNAL) == ssize_t(message.size());
     }
-    // The board's next message; nullopt when it closed the socket, or when it said nothing before the
-    // hang guard, which says that it hung.
+    // The board's next message; nullopt when it closed the socket, or when the wait for it hung.
     std::optional<Bytes> receive() {
-        pollfd p{fd_, POLLIN, 0};
         if (fd_ < 0) return std::nullopt;
-        if (::poll(&p, 1, int(std::chrono::milliseconds(testing_support::kWaitHangsAfter).count())) != 1) {
-            ADD_FAILURE() << "HUNG: the board did not answer within two minutes";
-            return std::nullopt;
-        }
+        const auto readable = [this] {
+            pollfd p{fd_, POLLIN, 0};
+            return ::poll(&p, 1, 0) == 1;
+        };
+        if (!testing_support::WaitFor(readable, testing_support::Nap)) return std::nullopt;
         Bytes in(kMaxTransfer + 1);
         ssize_t n = ::recv(fd_, in.data(), in.size(), 0);
         if (n <= 0) return std::nullopt;

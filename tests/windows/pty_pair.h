@@ -8,7 +8,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <string>
 
 namespace testing_support {
@@ -54,20 +53,12 @@ class PtyPair {
         }
         return true;
     }
-    // What reached the target within `wait`, up to `count` bytes.
-    std::string Receive(std::size_t count, std::chrono::milliseconds wait) {
-        std::string got;
-        const auto end = std::chrono::steady_clock::now() + wait;
-        do {
-            char buffer[4096];
-            const ssize_t n = ::read(master_, buffer, sizeof buffer);
-            if (n > 0) {
-                got.append(buffer, std::size_t(n));
-            } else {
-                pollfd p{master_, POLLIN, 0};
-                ::poll(&p, 1, wait.count() > 0 ? 10 : 0);
-            }
-        } while (got.size() < count && std::chrono::steady_clock::now() < end);
+    // What has reached the target so far, up to `count` bytes; it does not wait (a test waits for
+    // the bytes it expects through its hang-guarded wait).
+    std::string Arrived(std::size_t count) {
+        std::string got(count, '\0');
+        const ssize_t n = count == 0 ? 0 : ::read(master_, got.data(), count);
+        got.resize(n > 0 ? std::size_t(n) : 0);
         return got;
     }
 

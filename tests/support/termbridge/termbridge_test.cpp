@@ -2,7 +2,6 @@
 // Connect's message for devices that are no serial port.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -27,7 +26,7 @@ std::string ReceiveAtTarget(PtyPair &pty, std::size_t count) {
     std::string got;
     testing_support::WaitFor(
         [&] {
-            got += pty.Receive(count - got.size(), std::chrono::milliseconds(0));
+            got += pty.Arrived(count - got.size());
             return got.size() >= count;
         },
         testing_support::Nap);

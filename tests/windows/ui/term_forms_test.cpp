@@ -211,7 +211,7 @@ class TermBridge : public ::testing::Test {
     std::string Received(std::size_t count) {
         std::string got;
         WaitFor([&] {
-            got += pty_.Receive(count - got.size(), std::chrono::milliseconds(0));
+            got += pty_.Arrived(count - got.size());
             return got.size() >= count;
         });
         return got;
