@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <list>
 #include <memory>
 #include <thread>
@@ -244,10 +245,31 @@ struct RunTables {
     simcore::CodeView Code;
     ExecutedMarksView Marks;
     CodeFlagsView Breakpoints;
+    // Below this Pc the instruction's four code bytes, its executed mark and its breakpoint flag all
+    // lie in their tables, so that a step reads them with one bound test. 0 in a banked project, where
+    // a mark is set in the banks too.
+    uint32_t InPlaceEnd;
 };
 
 RunTables CurrentRunTables() {
-    return {simcore::CurrentCode(), CurrentExecutedMarks(), CurrentSoftwareBreakpoints()};
+    RunTables tables{simcore::CurrentCode(), CurrentExecutedMarks(), CurrentSoftwareBreakpoints(), 0};
+    const std::size_t fetchEnd = tables.Code.Size >= 3 ? tables.Code.Size - 3 : 0;
+    if (!tables.Marks.Banked)
+        tables.InPlaceEnd = static_cast<uint32_t>(
+            std::min({fetchEnd, tables.Marks.Size, tables.Breakpoints.Size, std::size_t{UINT32_MAX}}));
+    return tables;
+}
+
+// Marks the instruction at `pc` executed and fetches it.
+[[gnu::always_inline]] inline uint32_t MarkAndFetch(const RunTables &tables, uint32_t pc) {
+    if (pc < tables.InPlaceEnd) [[likely]] {
+        tables.Marks.Data[pc] = 1;
+        uint32_t word;
+        std::memcpy(&word, tables.Code.Data + pc, 4);
+        return word;
+    }
+    MarkExecuted(tables.Marks, pc);
+    return simcore::FetchInstruction(tables.Code, pc);
 }
 
 // The breakpoint test after a step of a run, with `rareWord` read from RareStepFlags after the step.
@@ -256,9 +278,9 @@ RunTables CurrentRunTables() {
 [[gnu::always_inline]] inline bool RunBreakpointHit(uint32_t rareWord, const RunTables &tables,
                                                     simcore::StepCounts &counts, uint32_t pc) {
     const uint32_t rare = rareWord & kBreakpointBits;
-    if (rare == 0) [[likely]]
-        return false;
-    if (rare == RARE_CODE_BREAKPOINTS) return CodeBreakpointAt(tables.Breakpoints, pc);
+    if ((rare & ~uint32_t{RARE_CODE_BREAKPOINTS}) == 0) [[likely]]
+        return pc < tables.InPlaceEnd ? LoadCodeBreakpointFlag(tables.Breakpoints.Data[pc]) == 1
+                                      : rare != 0 && CodeBreakpointAt(tables.Breakpoints, pc);
     simcore::AddStepCounts(counts);
     return BreakpointHitBy(rare, tables.Breakpoints, pc);
 }
@@ -279,9 +301,9 @@ template <bool pc16> void SimRunLoop() {
     // Pc in a local too: the steps move it on, and only a step out of line or the refresh may set it
     // otherwise.
     uint32_t pc = CpuState.Pc;
-    MarkExecuted(tables.Marks, pc);
+    uint32_t word = MarkAndFetch(tables, pc);
     while (true) {
-        if (simcore::SimStepInLoop<pc16>(rareWord, tables.Code, counts, pc)) [[unlikely]]
+        if (simcore::SimStepInLoop<pc16>(rareWord, word, counts, pc)) [[unlikely]]
             tables = CurrentRunTables();
         if (--refreshCountdown == 0) [[unlikely]] {
             simcore::AddStepCounts(counts);
@@ -302,7 +324,7 @@ template <bool pc16> void SimRunLoop() {
         // One load of the word for the breakpoint test and the next step.
         rareWord = RareStepFlags.load(std::memory_order_relaxed);
         if (RunBreakpointHit(rareWord, tables, counts, pc)) break;
-        MarkExecuted(tables.Marks, pc);
+        word = MarkAndFetch(tables, pc);
     }
     simcore::AddStepCounts(counts);
 }

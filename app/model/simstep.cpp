@@ -14,23 +14,25 @@ namespace simcore {
         flags = (flags & ~uint32_t{RARE_KEY}) | StepDue; // the catch-up may ask for a decision
     }
     StepCounts counts;
+    const uint32_t pc = CpuState.Pc;
+    const uint32_t fetched = FetchInstruction(CurrentCode(), pc);
     if (SimConfig.Pc16)
-        Step<true, true>(flags, CurrentCode(), counts, CpuState.Pc);
+        Step<true, true>(flags, fetched, counts, pc);
     else
-        Step<true, false>(flags, CurrentCode(), counts, CpuState.Pc);
+        Step<true, false>(flags, fetched, counts, pc);
 }
 
 } // namespace simcore
 
 void SimStep() {
     const uint32_t rareWord = RareStepFlags.load(std::memory_order_relaxed);
-    const simcore::CodeView code = simcore::CurrentCode();
     simcore::StepCounts counts;
     uint32_t pc = CpuState.Pc;
+    const uint32_t fetched = simcore::FetchInstruction(simcore::CurrentCode(), pc);
     if (SimConfig.Pc16)
-        simcore::SimStepInLoop<true>(rareWord, code, counts, pc);
+        simcore::SimStepInLoop<true>(rareWord, fetched, counts, pc);
     else
-        simcore::SimStepInLoop<false>(rareWord, code, counts, pc);
+        simcore::SimStepInLoop<false>(rareWord, fetched, counts, pc);
     simcore::AddStepCounts(counts);
     ShowAccessMarks();
 }

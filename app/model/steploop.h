@@ -4,6 +4,7 @@
 // steps in the loop's locals. A step whose word of rare things is not empty goes to RareStep.
 
 #include <atomic>
+#include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstring>
@@ -28,15 +29,9 @@
 
 namespace simcore {
 
-// The instruction at Pc as the step sees it: the opcode and the three code bytes after it; bytes
-// past the end of code memory read as 0.
-struct FetchedInstruction {
-    uint8_t Bytes[4];
-};
-
 // Code memory as the step fetches from it. A run loop holds it in locals, where the interpreter's
 // byte stores cannot make the compiler load it again; it changes only with a bank switch (a rare
-// step) and a program load (never during a run).
+// step) and a program load (never during a run). The loop fetches each instruction before the step.
 struct CodeView {
     const uint8_t *Data;
     std::size_t Size;
@@ -46,15 +41,19 @@ inline CodeView CurrentCode() {
     return {CodeMemory.data(), CodeMemory.size()};
 }
 
-[[gnu::always_inline]] inline FetchedInstruction FetchInstruction(const CodeView &code, uint32_t pc) {
-    FetchedInstruction fetched;
+// The instruction at Pc as the step sees it: the opcode in the low byte and the three code bytes
+// after it above (CodeByte); bytes past the end of code memory read as 0. A word, not an array: the
+// interpreter's byte stores would make an array go through memory.
+[[gnu::always_inline]] inline uint32_t FetchInstruction(const CodeView &code, uint32_t pc) {
+    static_assert(std::endian::native == std::endian::little, "the fetch loads the bytes as a word");
+    uint32_t word = 0;
     if (std::size_t{pc} + 4 <= code.Size) {
-        std::memcpy(fetched.Bytes, code.Data + pc, 4);
+        std::memcpy(&word, code.Data + pc, 4);
     } else {
-        for (std::size_t at = pc; at < std::size_t{pc} + 4; ++at)
-            fetched.Bytes[at - pc] = at < code.Size ? code.Data[at] : 0;
+        for (std::size_t at = pc; at < std::size_t{pc} + 4 && at < code.Size; ++at)
+            word |= uint32_t{code.Data[at]} << (8 * (at - pc));
     }
-    return fetched;
+    return word;
 }
 
 // The interrupt decision, in a step whose word has RARE_DECIDE. One that accepted nothing stays
@@ -66,30 +65,31 @@ inline CodeView CurrentCode() {
     return false;
 }
 
-// One step on CpuState, CodeMemory and XdataMemory with the instruction fetched at `pc` (Pc): starts
-// the log of access marks, arbitrates interrupts when due and either enters the accepted interrupt or
-// executes the instruction. `rare`: the form with the interrupt decision and the scheduled units'
-// access checks; `pc16`: the core's program counter width (SimConfig.Pc16). Returns the new Pc.
-template <bool rare, bool pc16>
-[[gnu::always_inline]] inline uint32_t ExecuteInstruction(const FetchedInstruction &fetched, uint32_t flags,
-                                                          uint32_t pc) {
-    StartMarkLog();
-
-    const bool accepted = rare && (flags & RARE_DECIDE) && DecideInterrupts();
-    uint32_t next;
-    if (accepted) {
-        EnterInterrupt<pc16>();
-        next = CpuState.Pc;
-    } else {
-        next = Execute<pc16, rare>(fetched.Bytes, pc);
-    }
-
+// After an instruction: P, bit 0 of PSW, is the parity of A, whoever changed A.
+[[gnu::always_inline]] inline void UpdateParity() {
     uint8_t &psw = Psw();
     const uint8_t withParity = static_cast<uint8_t>((psw & 0xFE) | kParity[Acc()]);
     if (withParity != psw) {
         psw = withParity;
         MarkWritten(*SimConfig.Psw);
     }
+}
+
+// One step on CpuState, CodeMemory and XdataMemory with the instruction fetched at `pc` (Pc), in the
+// form with the interrupt decision and the scheduled units' access checks: starts the log of access
+// marks, arbitrates interrupts when due and either enters the accepted interrupt or executes the
+// instruction. `pc16`: the core's program counter width (SimConfig.Pc16). Returns the new Pc.
+template <bool pc16>
+[[gnu::always_inline]] inline uint32_t ExecuteInstruction(uint32_t fetched, uint32_t flags, uint32_t pc) {
+    StartMarkLog();
+    uint32_t next;
+    if ((flags & RARE_DECIDE) && DecideInterrupts()) {
+        EnterInterrupt<pc16>();
+        next = CpuState.Pc;
+    } else {
+        next = Execute<pc16, true>(fetched, pc);
+    }
+    UpdateParity();
     return next;
 }
 
@@ -118,29 +118,49 @@ inline void AddStepCounts(StepCounts &counts) {
     counts = {};
 }
 
+// The core's clock periods of the instruction `op` at Pc, before it executes.
+[[gnu::always_inline]] inline uint8_t StepClocks(uint8_t op) {
+    const uint8_t clocks = SimConfig.StepClocks[op];
+    return clocks != kComputedClocks ? clocks : InstructionClocks(op);
+}
+
+// The step without rare things for the opcode `op`, a constant: its 80C51 periods, its length and
+// its operands are constants too. Adds its counts to `counts`; returns the new Pc.
+// (Outside code memory the fetch reads a NOP: 12 periods.)
+template <bool pc16, uint8_t op>
+[[gnu::always_inline]] inline uint32_t StepInPlace(uint32_t fetched, StepCounts &counts, uint32_t pc) {
+    counts.Clk80C51Periods += opcodes::Clocks80C51[op];
+    counts.Instructions += 1;
+    const uint8_t clocks = StepClocks(op);
+    StartMarkLog();
+    const uint32_t next = ExecuteOpcode<pc16, false, op>(fetched, pc);
+    UpdateParity();
+    counts.CoreClkPeriods += clocks;
+    return next;
+}
+
 // The step; `rare` is the word of rare things, or 0 when none is on, which leaves out the trace,
 // the interrupt decision, the bank switch and the peripheral units. The step without them adds its
 // counts to `counts`; the step with them adds `counts` and its own to the counters, the core clock
 // periods after the instruction: a scheduled unit catching up before an access runs the steps
 // before it. `pc` is Pc, which a run loop holds in a local too; returns the new Pc.
 template <bool rare, bool pc16>
-[[gnu::always_inline]] inline uint32_t Step(uint32_t flags, const CodeView &code, StepCounts &counts,
+[[gnu::always_inline]] inline uint32_t Step(uint32_t flags, uint32_t fetched, StepCounts &counts,
                                             uint32_t pc) {
-    if (rare && (flags & RARE_TRACE)) AddTraceEntry(pc);
-    const FetchedInstruction fetched = FetchInstruction(code, pc);
-    const uint8_t op = fetched.Bytes[0];
-    counts.Clk80C51Periods += Clocks80C51[op]; // outside code memory a NOP: 12
-    counts.Instructions += 1;
-    const uint8_t stepClocks = SimConfig.StepClocks[op];
-    const uint8_t clocks = stepClocks != kComputedClocks ? stepClocks : InstructionClocks(op);
     if constexpr (!rare) {
-        const uint32_t next = ExecuteInstruction<false, pc16>(fetched, flags, pc);
-        counts.CoreClkPeriods += clocks;
-        return next;
+        return WithOpcodeConstant(
+            CodeByte(fetched, 0), [&]<uint8_t op>() __attribute__((always_inline)) {
+                return StepInPlace<pc16, op>(fetched, counts, pc);
+            });
     }
+    if (flags & RARE_TRACE) AddTraceEntry(pc);
+    const uint8_t op = CodeByte(fetched, 0);
+    counts.Clk80C51Periods += Clocks80C51[op];
+    counts.Instructions += 1;
+    const uint8_t clocks = StepClocks(op);
     AddStepCounts(counts);
 
-    const uint32_t next = ExecuteInstruction<true, pc16>(fetched, flags, pc);
+    const uint32_t next = ExecuteInstruction<pc16>(fetched, flags, pc);
     const uint64_t coreClkPeriods = Advance(CoreClkPeriods, clocks);
     if (flags & RARE_BANKING) CheckBankSwitch();
 
@@ -165,20 +185,21 @@ void RareStep(uint32_t flags);
 // nothing else rare also steps in place, with the word a constant. The two in-place steps are
 // equally common, so neither test is marked likely: marking the first one had the compiler treat
 // the scheduled step as cold code, which cost a run with peripherals about a tenth of its speed.
+// `fetched` is the instruction at Pc (FetchInstruction), which the step out of line fetches itself;
 // `pc` is the loop's copy of Pc, which the step moves on. Returns true after a step out of line
 // (RareStep): it may have switched the code bank, so the loop takes its CodeView anew.
 template <bool pc16>
-[[gnu::always_inline]] inline bool SimStepInLoop(uint32_t rareWord, const CodeView &code, StepCounts &counts,
+[[gnu::always_inline]] inline bool SimStepInLoop(uint32_t rareWord, uint32_t fetched, StepCounts &counts,
                                                  uint32_t &pc) {
     assert(SimConfigIsCurrent() && "settings changed without UpdateSimConfig()");
     assert(SimConfig.Pc16 == pc16);
     const uint32_t flags = (rareWord & kRareStepBits) | StepDue;
     if (flags == 0) {
-        pc = Step<false, pc16>(0, code, counts, pc);
+        pc = Step<false, pc16>(0, fetched, counts, pc);
         return false;
     }
     if (flags == (RARE_UNITS | RARE_SCHEDULED)) {
-        pc = Step<true, pc16>(RARE_UNITS | RARE_SCHEDULED, code, counts, pc);
+        pc = Step<true, pc16>(RARE_UNITS | RARE_SCHEDULED, fetched, counts, pc);
         return false;
     }
     AddStepCounts(counts);

@@ -159,7 +159,8 @@ TEST_F(AccessMarks, ARunShowsItsLastStepsMarksWhenAsked) {
     simcore::StepCounts counts;
     uint32_t pc = CpuState.Pc;
     for (int step = 0; step < 2; ++step)
-        simcore::SimStepInLoop<true>(RareStepFlags.load(std::memory_order_relaxed), code, counts, pc);
+        simcore::SimStepInLoop<true>(RareStepFlags.load(std::memory_order_relaxed),
+                                     simcore::FetchInstruction(code, pc), counts, pc);
     simcore::AddStepCounts(counts);
     EXPECT_EQ(Marks(), (std::set<std::string>{"R21", "W20"})) << "nothing is shown before it is asked for";
     ShowAccessMarks();
