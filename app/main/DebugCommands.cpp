@@ -273,8 +273,9 @@ RunTables CurrentRunTables() {
 }
 
 // The breakpoint test after a step of a run, with `rareWord` read from RareStepFlags after the step.
-// Code breakpoints alone (a Run to a line, the end of a benchmark) are the flag at Pc. The data test
-// catches the units up to the step counters, so they take the pending counts first.
+// Without a run-to address and data breakpoints it is the software flag at Pc, whether or not one is
+// set: one load, which costs less than a test of the word before it. The data test catches the units
+// up to the step counters, so they take the pending counts first.
 [[gnu::always_inline]] inline bool RunBreakpointHit(uint32_t rareWord, const RunTables &tables,
                                                     simcore::StepCounts &counts, uint32_t pc) {
     const uint32_t rare = rareWord & kBreakpointBits;
