@@ -12,10 +12,12 @@
 #include "app/main/BreakpointFile.h"
 #include "app/main/MainHooks.h"
 #include "app/main/MainState.h"
+#include "app/main/ProgramFiles.h"
 #include "app/main/TargetOps.h"
 #include "app/model/BreakPoints.h"
 #include "app/model/GlobalReset.h"
 #include "app/model/constants.h"
+#include "app/model/simconfig.h"
 #include "platform/ini_file.h"
 #include "tests/main/main_fixture.h"
 #include "tests/platform/file_limits.h"
@@ -320,6 +322,91 @@ TEST_F(LifeCycleTest, WithABreakpointOnEveryInstructionEachRunStopsAtTheNext) {
         stops.push_back(CpuState.Pc);
     }
     EXPECT_EQ(stops, stepped);
+}
+
+// The last bytes of code memory, where an instruction's fetch runs past the end, and the addresses beyond
+// it, which read NOPs: a Run there executes, counts and marks what single steps do, and stops at a
+// breakpoint there. In a banked project a mark at an address common to all banks is set in every bank,
+// by a Run as by a step.
+TEST_F(LifeCycleTest, ARunPastTheEndOfCodeMemoryDoesWhatSingleStepsDo) {
+    Open();
+    constexpr int kSteps = 13; // LJMP, 5 INC A, MOV, INC A, 5 NOPs past the end
+    struct Outcome {
+        uint32_t pc;
+        uint8_t acc;
+        uint64_t instructions, clk80C51, coreClk;
+        std::vector<uint8_t> marks, bankMarks0, bankMarks1;
+    };
+    const auto start = [](bool banked) {
+        ProjectSettings.Banking = banked ? 1 : 0;
+        CodeMemory = PrgMemType();
+        CodeMemory.resize(0x100);
+        SizeCodeArrays(CodeMemory.size());
+        ClearSoftwareBreakpoints();
+        CodeMemory[0] = 0x02; // LJMP 0F8h
+        CodeMemory[2] = 0xF8;
+        for (uint32_t at = 0xF8; at < 0xFD; ++at)
+            CodeMemory[at] = 0x04; // INC A
+        CodeMemory[0xFD] = 0x74;   // MOV A,#55h: its four fetched bytes run past the end
+        CodeMemory[0xFE] = 0x55;
+        CodeMemory[0xFF] = 0x04; // INC A
+        BankTable.AllBanksFlags = BooleanTableType();
+        BankTable.AllBanksFlags.resize(0x100);
+        BankTable.AllBanksFlags[0xF9] = 1;
+        BankTable.BankExecutedMarks.assign(2, BooleanTableType());
+        for (BooleanTableType &marks : BankTable.BankExecutedMarks)
+            marks.resize(0x100);
+        UpdateSimConfig();
+        ResetTarget();
+    };
+    const auto outcome = [] {
+        const auto copy = [](const BooleanTableType &table) {
+            return std::vector<uint8_t>(table.data(), table.data() + table.size());
+        };
+        return Outcome{CpuState.Pc,
+                       SfrAt(0xE0).Value,
+                       InstructionCycles,
+                       Clk80C51Periods,
+                       CoreClkPeriods,
+                       copy(ExecutedMarks),
+                       copy(BankTable.BankExecutedMarks[0]),
+                       copy(BankTable.BankExecutedMarks[1])};
+    };
+    for (bool banked : {false, true}) {
+        SCOPED_TRACE(banked ? "banked" : "one bank");
+        start(banked);
+        for (int i = 0; i < kSteps; ++i) {
+            ASSERT_TRUE(StartDebugCommand(DC_STEP_INTO));
+            Finish();
+        }
+        const Outcome stepped = outcome();
+        EXPECT_EQ(stepped.pc, 0x105u);
+        EXPECT_EQ(stepped.acc, 0x56);
+        EXPECT_EQ(stepped.bankMarks1[0xF9], banked ? 1 : 0);
+
+        start(banked);
+        SetSimRunBound(kSteps);
+        RunCommand();
+        Finish();
+        SetSimRunBound(0);
+        const Outcome run = outcome();
+        EXPECT_EQ(run.pc, stepped.pc);
+        EXPECT_EQ(run.acc, stepped.acc);
+        EXPECT_EQ(run.instructions, stepped.instructions);
+        EXPECT_EQ(run.clk80C51, stepped.clk80C51);
+        EXPECT_EQ(run.coreClk, stepped.coreClk);
+        EXPECT_EQ(run.marks, stepped.marks);
+        EXPECT_EQ(run.bankMarks0, stepped.bankMarks0);
+        EXPECT_EQ(run.bankMarks1, stepped.bankMarks1);
+
+        // A breakpoint in the last byte stops the Run there.
+        start(banked);
+        SetCodeBreakpointFlag(SoftwareBreakpoints, 0xFF, true);
+        RunCommand();
+        Finish();
+        EXPECT_EQ(CpuState.Pc, 0xFFu);
+        EXPECT_EQ(InstructionCycles, 7u);
+    }
 }
 
 TEST_F(LifeCycleTest, CloseDuringARunJoinsTheThreadAndIgnoresItsHandOver) {
