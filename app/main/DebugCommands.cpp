@@ -302,6 +302,7 @@ template <bool pc16> void SimRunLoop() {
     // Pc in a local too: the steps move it on, and only a step out of line or the refresh may set it
     // otherwise.
     uint32_t pc = CpuState.Pc;
+    simcore::SyncRegisterBank();
     uint32_t word = MarkAndFetch(tables, pc);
     while (true) {
         if (simcore::SimStepInLoop<pc16>(rareWord, word, counts, pc)) [[unlikely]]
@@ -321,6 +322,7 @@ template <bool pc16> void SimRunLoop() {
             refreshCountdown = stretch;
             tables = CurrentRunTables();
             pc = CpuState.Pc;
+            simcore::SyncRegisterBank();
         }
         // One load of the word for the breakpoint test and the next step.
         rareWord = RareStepFlags.load(std::memory_order_relaxed);

@@ -32,6 +32,14 @@ namespace simcore {
     AccessMarkLog.Entries[AccessMarkLog.Count++] = &mark;
 }
 
+// A mark of the current instruction when `logged`, without a branch on it: the entry is written either
+// way and counted only when logged.
+[[gnu::always_inline]] inline void LogMarkIf(uint8_t &mark, bool logged) {
+    assert(AccessMarkLog.Count < std::size(AccessMarkLog.Entries));
+    AccessMarkLog.Entries[AccessMarkLog.Count] = &mark;
+    AccessMarkLog.Count += logged;
+}
+
 // At the start of a step: the previous step's marks are no longer the last ones.
 [[gnu::always_inline]] inline void StartMarkLog() {
     AccessMarkLog.Count = 0;

@@ -33,6 +33,15 @@ inline bool Carry() {
 inline void SetCarry(bool carry) {
     Psw() = carry ? (Psw() | 0x80) : (Psw() & 0x7F);
 }
+// PSW's register bank bits (RS1:RS0, PSW AND 18h): the address of R0. Kept apart from PSW, whose byte
+// each step rewrites for P, so that an instruction's register operands do not wait for the store of the
+// step before. The step's SFR writes keep it up to date; whoever starts stepping after something else
+// may have written PSW calls SyncRegisterBank first: SimStep, RareStep and the run loop at its start
+// and after each view refresh.
+extern uint8_t RegisterBank;
+inline void SyncRegisterBank() {
+    RegisterBank = Psw() & 0x18;
+}
 inline bool FeatureOn(FeatureIndex feature) {
     return CpuState.Features[feature].Enabled == 1;
 }
@@ -101,6 +110,8 @@ template <bool checked> [[gnu::always_inline]] inline void SfrWrite(uint8_t addr
     if (sbuf0) CpuState.Uart0TxByte = value;
     if (sbuf1) CpuState.Uart1TxByte = value;
     if (!sbuf0 && !sbuf1) sfr.Value = value;
+    if (&sfr == SimConfig.Psw) [[unlikely]]
+        RegisterBank = value & 0x18;
     LogMark(sfr.Written);
     StepAccesses.SfrWritten = &sfr;
 }
@@ -130,7 +141,7 @@ template <bool checked> [[gnu::always_inline]] inline void Write(Location at, ui
     return {address, address >= 0x80};
 }
 [[gnu::always_inline]] inline uint8_t RegisterAddress(unsigned n) {
-    return static_cast<uint8_t>((Psw() & 0x18) + n);
+    return static_cast<uint8_t>(RegisterBank + n);
 }
 [[gnu::always_inline]] inline Location Register(unsigned n) {
     return {RegisterAddress(n), false};

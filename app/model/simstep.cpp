@@ -8,7 +8,10 @@
 
 namespace simcore {
 
+uint8_t RegisterBank = 0;
+
 [[gnu::noinline]] void RareStep(uint32_t flags) {
+    SyncRegisterBank();
     if (flags & RARE_KEY) {
         NoticeTypedKeys();
         flags = (flags & ~uint32_t{RARE_KEY}) | StepDue; // the catch-up may ask for a decision
@@ -25,6 +28,7 @@ namespace simcore {
 } // namespace simcore
 
 void SimStep() {
+    simcore::SyncRegisterBank();
     const uint32_t rareWord = RareStepFlags.load(std::memory_order_relaxed);
     simcore::StepCounts counts;
     uint32_t pc = CpuState.Pc;

@@ -65,14 +65,14 @@ inline CodeView CurrentCode() {
     return false;
 }
 
-// After an instruction: P, bit 0 of PSW, is the parity of A, whoever changed A.
+// After an instruction: P, bit 0 of PSW, is the parity of A, whoever changed A. Without a branch: whether
+// P changes follows the program's data, which no branch predictor guesses. (The store this costs at
+// every step is why the register operands read RegisterBank instead of PSW.)
 [[gnu::always_inline]] inline void UpdateParity() {
     uint8_t &psw = Psw();
     const uint8_t withParity = static_cast<uint8_t>((psw & 0xFE) | kParity[Acc()]);
-    if (withParity != psw) {
-        psw = withParity;
-        MarkWritten(*SimConfig.Psw);
-    }
+    LogMarkIf(SimConfig.Psw->Written, withParity != psw);
+    psw = withParity;
 }
 
 // One step on CpuState, CodeMemory and XdataMemory with the instruction fetched at `pc` (Pc), in the

@@ -409,6 +409,49 @@ TEST_F(LifeCycleTest, ARunPastTheEndOfCodeMemoryDoesWhatSingleStepsDo) {
     }
 }
 
+// The register bank a Run's instructions use: the one PSW selects when the Run starts, whoever set it,
+// and from the next instruction on the one a write of PSW, of one of its bits or POP PSW selects.
+TEST_F(LifeCycleTest, ARunsRegistersFollowTheBankThatPswSelects) {
+    Open();
+    const std::vector<uint8_t> program = {
+        0x75, 0x81, 0x5F, // MOV SP,#5Fh   the stack above the banks
+        0x78, 0x01,       // MOV R0,#01h   bank 2, selected before the Run
+        0x75, 0xD0, 0x08, // MOV PSW,#08h  bank 1
+        0x78, 0x11,       // MOV R0,#11h
+        0xD2, 0xD4,       // SETB RS1      bank 3
+        0x78, 0x33,       // MOV R0,#33h
+        0xC0, 0xD0,       // PUSH PSW
+        0xC2, 0xD3,       // CLR RS0       bank 2
+        0x79, 0x22,       // MOV R1,#22h
+        0xD0, 0xD0,       // POP PSW       bank 3
+        0x79, 0x44,       // MOV R1,#44h
+    };
+    CodeMemory = PrgMemType();
+    CodeMemory.resize(0x100);
+    SizeCodeArrays(CodeMemory.size());
+    ClearSoftwareBreakpoints();
+    std::copy(program.begin(), program.end(), CodeMemory.data());
+    ResetTarget();
+    // A Run to the first register write, then bank 2 selected as the registers window selects it.
+    SetCodeBreakpointFlag(SoftwareBreakpoints, 3, true);
+    RunCommand();
+    Finish();
+    ASSERT_EQ(CpuState.Pc, 3u);
+    SetCodeBreakpointFlag(SoftwareBreakpoints, 3, false);
+    SfrAt(0xD0).Value = 0x10;
+    SetSimRunBound(10);
+    RunCommand();
+    Finish();
+    SetSimRunBound(0);
+    ASSERT_EQ(CpuState.Pc, program.size());
+    EXPECT_EQ(CpuState.Iram[0x10].Value, 0x01);
+    EXPECT_EQ(CpuState.Iram[0x08].Value, 0x11);
+    EXPECT_EQ(CpuState.Iram[0x18].Value, 0x33);
+    EXPECT_EQ(CpuState.Iram[0x11].Value, 0x22);
+    EXPECT_EQ(CpuState.Iram[0x19].Value, 0x44);
+    EXPECT_EQ(CpuState.Iram[0x00].Value, 0x00);
+}
+
 TEST_F(LifeCycleTest, CloseDuringARunJoinsTheThreadAndIgnoresItsHandOver) {
     Open();
     const uint64_t cycles = InstructionCycles;
