@@ -116,6 +116,21 @@ template <uint8_t> inline constexpr bool kUnhandledOpcode = false;
     return static_cast<uint8_t>(word >> (8 * i));
 }
 
+// True for an opcode that writes neither A nor an SFR (PSW only through CY, which leaves P alone): after
+// it P is still the parity of A unless something outside the step wrote A.
+constexpr bool WritesNeitherAccNorSfr(uint8_t op) {
+    const bool registerIncDec = op <= 0x1F && (op & 0x0F) >= 0x06;     // INC/DEC @Ri, Rn
+    const bool jump = op == 0x02 || (op & 0x1F) == 0x01 || op == 0x80; // LJMP, AJMP, SJMP
+    const bool conditional = op == 0x20 || op == 0x30 || op == 0x40 || op == 0x50 || op == 0x60 ||
+                             op == 0x70 || (op >= 0xB4 && op <= 0xBF) ||
+                             (op >= 0xD8 && op <= 0xDF); // JB ... JNZ, CJNE, DJNZ Rn
+    const bool carry = op == 0x72 || op == 0xA0 || op == 0x82 || op == 0xB0 || op == 0xA2 || op == 0xB3 ||
+                       op == 0xC3 || op == 0xD3;
+    const bool intoRam = (op >= 0x76 && op <= 0x7F) || (op >= 0xA6 && op <= 0xAF) || op >= 0xF6 ||
+                         op == 0xF2 || op == 0xF3; // MOV @Ri/Rn,#data / direct / A; MOVX @Ri,A
+    return op == 0x00 || op == 0xA5 || registerIncDec || jump || conditional || carry || intoRam;
+}
+
 // The instruction of opcode `op`, a constant: its length, its operands and its case below fold into
 // code of its own, so that the next Pc is Pc plus a constant, known without waiting for the loads of
 // the opcode and of a length table.
@@ -424,16 +439,6 @@ template <class F> [[gnu::always_inline]] inline uint32_t WithOpcodeConstant(uin
 #undef VEXO_OPCODES4
 #undef VEXO_OPCODE
     __builtin_unreachable(); // the cases cover every byte
-}
-
-// One instruction: inlined into ExecuteInstruction, its only caller, which saves a call per step.
-// word: the opcode and the three code bytes after it, fetched at `pc` (Pc). Returns the new Pc.
-template <bool pc16, bool checked>
-[[gnu::always_inline]] inline uint32_t Execute(uint32_t word, uint32_t pc) {
-    return WithOpcodeConstant(
-        CodeByte(word, 0), [&]<uint8_t op>() __attribute__((always_inline)) {
-            return ExecuteOpcode<pc16, checked, op>(word, pc);
-        });
 }
 
 } // namespace simcore

@@ -65,14 +65,31 @@ inline CodeView CurrentCode() {
     return false;
 }
 
-// After an instruction: P, bit 0 of PSW, is the parity of A, whoever changed A. Without a branch: whether
-// P changes follows the program's data, which no branch predictor guesses. (The store this costs at
-// every step is why the register operands read RegisterBank instead of PSW.)
+// After an instruction or an interrupt entry: P, bit 0 of PSW, is the parity of A, whoever changed A.
+// With a branch, for a step that wrote neither A nor an SFR: P changes then only when something outside
+// the step wrote A, so the branch is next to never taken and the step stores nothing for the next
+// instruction to wait on.
 [[gnu::always_inline]] inline void UpdateParity() {
     uint8_t &psw = Psw();
     const uint8_t withParity = static_cast<uint8_t>((psw & 0xFE) | kParity[Acc()]);
-    LogMarkIf(SimConfig.Psw->Written, withParity != psw);
-    psw = withParity;
+    if (withParity != psw) [[unlikely]] {
+        psw = withParity;
+        MarkWritten(*SimConfig.Psw);
+    }
+}
+
+// The same after the instruction `op`. After one that may have written A, without a branch: whether P
+// changes then follows the program's data, which no branch predictor guesses. (The store this costs is
+// why register operands read RegisterBank instead of PSW.)
+template <uint8_t op> [[gnu::always_inline]] inline void UpdateParityAfter() {
+    if constexpr (WritesNeitherAccNorSfr(op)) {
+        UpdateParity();
+    } else {
+        uint8_t &psw = Psw();
+        const uint8_t withParity = static_cast<uint8_t>((psw & 0xFE) | kParity[Acc()]);
+        LogMarkIf(SimConfig.Psw->Written, withParity != psw);
+        psw = withParity;
+    }
 }
 
 // One step on CpuState, CodeMemory and XdataMemory with the instruction fetched at `pc` (Pc), in the
@@ -82,15 +99,17 @@ inline CodeView CurrentCode() {
 template <bool pc16>
 [[gnu::always_inline]] inline uint32_t ExecuteInstruction(uint32_t fetched, uint32_t flags, uint32_t pc) {
     StartMarkLog();
-    uint32_t next;
     if ((flags & RARE_DECIDE) && DecideInterrupts()) {
         EnterInterrupt<pc16>();
-        next = CpuState.Pc;
-    } else {
-        next = Execute<pc16, true>(fetched, pc);
+        UpdateParity();
+        return CpuState.Pc;
     }
-    UpdateParity();
-    return next;
+    return WithOpcodeConstant(
+        CodeByte(fetched, 0), [&]<uint8_t op>() __attribute__((always_inline)) {
+            const uint32_t next = ExecuteOpcode<pc16, true, op>(fetched, pc);
+            UpdateParityAfter<op>();
+            return next;
+        });
 }
 
 // Counts of steps not yet added to the step counters. A run loop keeps them in registers across the
@@ -134,7 +153,7 @@ template <bool pc16, uint8_t op>
     const uint8_t clocks = StepClocks(op);
     StartMarkLog();
     const uint32_t next = ExecuteOpcode<pc16, false, op>(fetched, pc);
-    UpdateParity();
+    UpdateParityAfter<op>();
     counts.CoreClkPeriods += clocks;
     return next;
 }
