@@ -36,8 +36,8 @@ inline void SetCarry(bool carry) {
 // PSW's register bank bits (RS1:RS0, PSW AND 18h): the address of R0. Kept apart from PSW, whose byte
 // each step rewrites for P, so that an instruction's register operands do not wait for the store of the
 // step before. The step's SFR writes keep it up to date; whoever starts stepping after something else
-// may have written PSW calls SyncRegisterBank first: SimStep, RareStep and the run loop at its start
-// and after each view refresh.
+// may have written PSW calls SyncRegisterBank first: SimStep, and the run loop at its start and after
+// each view refresh.
 extern uint8_t RegisterBank;
 inline void SyncRegisterBank() {
     RegisterBank = Psw() & 0x18;

@@ -11,7 +11,6 @@ namespace simcore {
 uint8_t RegisterBank = 0;
 
 [[gnu::noinline]] void RareStep(uint32_t flags) {
-    SyncRegisterBank();
     if (flags & RARE_KEY) {
         NoticeTypedKeys();
         flags = (flags & ~uint32_t{RARE_KEY}) | StepDue; // the catch-up may ask for a decision

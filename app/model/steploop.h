@@ -65,13 +65,18 @@ inline CodeView CurrentCode() {
     return false;
 }
 
-// After an instruction or an interrupt entry: P, bit 0 of PSW, is the parity of A, whoever changed A.
-// With a branch, for a step that wrote neither A nor an SFR: P changes then only when something outside
-// the step wrote A, so the branch is next to never taken and the step stores nothing for the next
-// instruction to wait on.
+// PSW with P, its bit 0, the parity of A.
+[[gnu::always_inline]] inline uint8_t PswWithParity() {
+    return static_cast<uint8_t>((Psw() & 0xFE) | kParity[Acc()]);
+}
+
+// After an instruction or an interrupt entry: P is the parity of A, whoever changed A. With a branch,
+// for a step that wrote neither A nor an SFR: P changes then only when something outside the step
+// wrote A, so the branch is next to never taken and the step stores nothing for the next instruction
+// to wait on.
 [[gnu::always_inline]] inline void UpdateParity() {
     uint8_t &psw = Psw();
-    const uint8_t withParity = static_cast<uint8_t>((psw & 0xFE) | kParity[Acc()]);
+    const uint8_t withParity = PswWithParity();
     if (withParity != psw) [[unlikely]] {
         psw = withParity;
         MarkWritten(*SimConfig.Psw);
@@ -86,7 +91,7 @@ template <uint8_t op> [[gnu::always_inline]] inline void UpdateParityAfter() {
         UpdateParity();
     } else {
         uint8_t &psw = Psw();
-        const uint8_t withParity = static_cast<uint8_t>((psw & 0xFE) | kParity[Acc()]);
+        const uint8_t withParity = PswWithParity();
         LogMarkIf(SimConfig.Psw->Written, withParity != psw);
         psw = withParity;
     }
