@@ -196,7 +196,7 @@ std::optional<Bytes> ScriptRequest(ScriptPhase phase, std::span<const ScriptEntr
 }
 
 std::optional<Bytes> LegacySetupRequest(std::span<const LegacySetupEntry> entries) {
-    if (entries.empty() || entries.size() > 255) return std::nullopt;
+    if (entries.size() > 255) return std::nullopt;
     Bytes out{CMD_FLASH_CONTROL, static_cast<uint8_t>(entries.size())};
     for (const LegacySetupEntry &e : entries) {
         PutAddress24(out, e.address);

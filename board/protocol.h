@@ -169,7 +169,8 @@ struct LegacySetupEntry {
     uint32_t address = 0;
     uint8_t data = 0;
 };
-// The older firmware's set-up: nullopt for no entries ([33,0] would read as "close") and above 255.
+// The older firmware's set-up: [33, n, entries]; with no entries that is [33, 0], the same two bytes as
+// the close. nullopt above 255 entries.
 std::optional<Bytes> LegacySetupRequest(std::span<const LegacySetupEntry> entries);
 
 // ---- replies ----

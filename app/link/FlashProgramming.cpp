@@ -321,12 +321,9 @@ bool UsbFlashVerify(ProgressView *view) {
 
 // ---- programming ----
 
-// Whether the device's PROGRAM command can program in the board's form; the message when not.
+// Whether the device's PROGRAM command fits the board's script packets; the message when not. A device
+// without PROGRAM programs nothing and says nothing, as a missing command is no error; a verify finds it.
 bool ProgramCommandUsable() {
-    if (FindFlashCommand(board::FC_PROGRAM) == kNoFlashIndex) {
-        Refuse("The flash device " + CurrentFlash()->Name + " has no PROGRAM command.");
-        return false;
-    }
     const ScriptSize size = ProgramScriptSize();
     if (Fw() == board::Firmware::Current && CurrentFlash()->ManufacturerName != "INTEL" &&
         std::max(size.head, size.tail) > board::kMaxScriptEntries) {
@@ -337,16 +334,22 @@ bool ProgramCommandUsable() {
     return true;
 }
 
-// The fast form through the window of an in-system device: each part with a set-up of its own.
+// The fast form through the window of an in-system device: each part with a set-up of its own. A part
+// outside the window reads between its own READ_BEGIN and READ_END; the window's READ_END follows only
+// a block that ends inside the window.
 void FastProgramInSystem(uint32_t start, uint32_t count, uint32_t total, ProgressView *view) {
     const std::vector<FlashPart> parts = InSystemSplit(start, count);
-    for (const FlashPart &p : parts) {
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const FlashPart &p = parts[i];
         if (!Connected()) return;
         if (!p.window) FlashReadBegin(p.start);
         UsbSendFlashScript(p.start);
         if (parts.size() > 1) WriteFlashLog("-- FAST PROGRAM");
         UsbWriteCode(view, p.start, p.offset, p.count, total);
-        FlashReadEnd(p.window ? CurrentFlash()->InSystem.RangeLow : p.start);
+        if (!p.window)
+            FlashReadEnd(p.start);
+        else if (i + 1 == parts.size())
+            FlashReadEnd(CurrentFlash()->InSystem.RangeLow);
     }
 }
 
@@ -360,6 +363,7 @@ bool UsbFlashProgramBlock(uint32_t start, uint32_t count, uint32_t total, Progre
     const bool fast = Fw() == board::Firmware::Current;
     if (fast || Firmware304()) {
         if (start >= length) {
+            // Only the read-back follows a failed sequence: without this box the failure would go untold.
             Refuse("The flash area at 0x" + Hex6(start) + " lies outside the program image.");
             return false;
         }

@@ -84,7 +84,50 @@ struct FlashBench : BoardBench {
         ASSERT_TRUE(UsbConnect());
         UsbTransferProgram(nullptr);
     }
+    // The board's log of the requests from `from` on, each in hexadecimal (block data excluded).
+    std::vector<std::string> Requests(size_t from = 0) const {
+        std::vector<std::string> out;
+        const std::vector<board::Bytes> all = qlb.requests();
+        for (size_t i = from; i < all.size(); ++i) {
+            std::string text;
+            for (uint8_t byte : all[i]) {
+                char hex[3];
+                std::snprintf(hex, sizeof hex, "%02X", byte);
+                text += hex;
+            }
+            out.push_back(text);
+        }
+        return out;
+    }
 };
+
+// The window 0..0x7FFF is the chip's 0x10000..0x17FFF; above it the chip answers directly. READ_BEGIN
+// sets and READ_END clears a control bit the board's log shows: inside the window WIN (0xA1), outside it
+// TOP (0xA2).
+void InSystemDevice() {
+    board::FlashDeviceType &device = FlashDevices[size_t(CurrentFlashDevice)];
+    device.InSystem.Enabled = 1;
+    device.InSystem.RangeLow = 0;
+    device.InSystem.RangeHigh = 0x7FFF;
+    device.InSystem.Offset = 0x10000;
+    device.InSystem.RstTime = 250;
+    device.InSystem.Controls = {{"WIN", 0xA1, 0}, {"TOP", 0xA2, 0}};
+    device.InSystem.Sequences = {{board::SEQ_RANGE, 0, 1},
+                                 {board::SEQ_ABOVE, 1, 1},
+                                 {board::SEQ_RANGE, 0, 0},
+                                 {board::SEQ_ABOVE, 1, 0}};
+    device.Commands.push_back({board::FC_READ_BEGIN, board::ParseFlashCommand("-S0 -S1")});
+    device.Commands.push_back({board::FC_READ_END, board::ParseFlashCommand("-S2 -S3")});
+}
+
+// The SFR writes of READ_BEGIN and READ_END in the board's log: "WIN 1", "TOP 0", ...
+std::vector<std::string> ReadMarks(const std::vector<std::string> &requests) {
+    std::vector<std::string> marks;
+    for (const std::string &r : requests)
+        if (r.size() == 8 && r.starts_with("0A") && (r.substr(2, 2) == "A1" || r.substr(2, 2) == "A2"))
+            marks.push_back((r.substr(2, 2) == "A1" ? "WIN " : "TOP ") + r.substr(7, 1));
+    return marks;
+}
 
 class FlashForms : public testing::TestWithParam<const char *> {};
 
@@ -208,6 +251,61 @@ TEST(FlashProgramming, SetUpPacketsOfTheOlderFirmwareAndTheIntelForms) {
     EXPECT_EQ(b.writes[1].bytes, (board::Bytes{0x21, 0x01, 0x80}));
 }
 
+// A PROGRAM command without fixed-address writes still gets the older set-up, with its count of 0, before
+// the block write of all bytes but the last.
+TEST(FlashProgramming, OlderSetUpOfAProgramWithoutFixedWritesIsTheCountOfZero) {
+    for (const char *program : {"-ADDR -#WR", "-S0 -ADDR -#WR -S0"}) {
+        SCOPED_TRACE(program);
+        FlashBench b("3.04");
+        board::FlashDeviceType &device = FlashDevices[size_t(CurrentFlashDevice)];
+        device.Commands[FindFlashCommand(board::FC_PROGRAM)].Steps = board::ParseFlashCommand(program);
+        b.Pattern(0x10);
+        b.Options({FO_PROGRAM});
+        ASSERT_TRUE(UsbConnect());
+        const size_t from = b.qlb.requests().size();
+        UsbTransferProgram(nullptr);
+        EXPECT_EQ(b.Requests(from), (std::vector<std::string>{
+                                        "0D9201", "0A920107", // wait states
+                                        "2100",               // the close that starts the sequence
+                                        "2100",               // the set-up: no entries
+                                        "2000000000000F",     // all bytes but the last
+                                        "2100",               // the close
+                                        "0700000F01C3",       // the last byte by its PROGRAM command
+                                        "0B00001040",         // its ready test
+                                        "0A920100",           // wait states restored
+                                    }));
+        EXPECT_EQ(b.qlb.protocolErrors(), 0u);
+    }
+}
+
+// PROGRAM commands without fixed-address writes, or without any step, in every form, inside and outside a
+// window: nothing is programmed, the verify asks once and No ends the sequence, with nothing the board
+// cannot read.
+TEST(FlashProgramming, ProgramsWithoutFixedWritesEndInTheVerifyQuestion) {
+    const testing_support::HangGuard guard(300);
+    for (const char *version : {"3.05", "3.04", "3.03"}) {
+        for (const char *program : {"-ADDR -#WR", "-S0 -ADDR -#WR -S1", "-ADDR", ""}) {
+            for (const bool inSystem : {false, true}) {
+                SCOPED_TRACE(testing::Message() << version << " '" << program << "' in-system " << inSystem);
+                FlashBench b(version);
+                if (inSystem) InSystemDevice();
+                board::FlashDeviceType &device = FlashDevices[size_t(CurrentFlashDevice)];
+                device.Commands[FindFlashCommand(board::FC_PROGRAM)].Steps =
+                    board::ParseFlashCommand(program);
+                device.Timeout = 50;
+                b.Pattern(0x101);
+                b.Options({FO_PROGRAM, FO_VERIFY});
+                b.messages.Answer(platform::MessageAnswer::No);
+                b.Transfer();
+                EXPECT_TRUE(FlashSequenceFailed());
+                EXPECT_EQ(b.messages.Texts().size(), 1u);
+                EXPECT_EQ(b.qlb.protocolErrors(), 0u);
+                EXPECT_TRUE(UsbIpConnected);
+            }
+        }
+    }
+}
+
 TEST(FlashProgramming, AnEightyFiftyOneProjectTouchesTheFirst64KBOnly) {
     FlashBench b;
     b.Pattern(0x100);
@@ -269,16 +367,6 @@ TEST(FlashProgramming, ProgramCommandOfSixtyStepsFailsBeforeAnythingIsWritten) {
     EXPECT_TRUE(b.BlockWrites().empty());
     ASSERT_EQ(b.messages.Texts().size(), 1u);
     EXPECT_NE(b.messages.Texts()[0].find("more than 50"), std::string::npos);
-}
-
-// The window 0..0x7FFF is the chip's 0x10000..0x17FFF; above it the chip answers directly.
-void InSystemDevice() {
-    board::FlashDeviceType &device = FlashDevices[size_t(CurrentFlashDevice)];
-    device.InSystem.Enabled = 1;
-    device.InSystem.RangeLow = 0;
-    device.InSystem.RangeHigh = 0x7FFF;
-    device.InSystem.Offset = 0x10000;
-    device.InSystem.RstTime = 250;
 }
 
 TEST(FlashProgramming, InSystemWindowSplitsProgramVerifyAndReadBack) {
@@ -363,6 +451,67 @@ TEST(FlashProgramming, InSystemSplitHandlesBlocksAroundAWindowAboveZero) {
         EXPECT_EQ(InSystemSplit(c.start, c.count), c.parts) << std::hex << c.start;
 }
 
+// A block across the window's top, request by request: the part through the window with its set-up, then
+// the part above between its own READ_BEGIN and READ_END with a set-up of its own, then the close. No
+// READ_END of the window comes between the two parts.
+TEST(FlashProgramming, ABlockAcrossTheWindowTopEndsOnlyItsPartAbove) {
+    FlashBench b;
+    InSystemDevice();
+    b.Pattern(0x8040);
+    b.Options({FO_PROGRAM});
+    ASSERT_TRUE(UsbConnect());
+    const size_t from = b.qlb.requests().size();
+    UsbTransferProgram(nullptr);
+    const std::string head = "21010301015555AA01012AAA5501015555A0"; // the unlock cycles, in the window
+    EXPECT_EQ(b.Requests(from), (std::vector<std::string>{
+                                    "0D9201",   "0A920107", // wait states
+                                    "210100",   "210200",   // the close that starts the sequence
+                                    "0DA101",   "0DA201",           head, "210200", // the set-up at 0
+                                    "20010000",             // 0..0x7FFF through the window
+                                    "0DA201",   "0AA20101", // READ_BEGIN (0x8000)
+                                    "0DA101",   "0DA201",           head, "210200", // the set-up at 0x8000
+                                    "20008000",                                     // 0x8000.. directly
+                                    "0DA201",   "0AA20100",                         // READ_END (0x8000)
+                                    "210100",   "210200",                           // the close
+                                    "06000000", "0101000000000500",                 // the reconnect
+                                    "0A920100",                                     // wait states restored
+                                }));
+    EXPECT_EQ(b.Cells(0x10000, 0x8000), b.ImageBytes(0, 0x8000));
+    EXPECT_EQ(b.Cells(0x8000, 0x40), b.ImageBytes(0x8000, 0x40));
+    EXPECT_EQ(b.qlb.protocolErrors(), 0u);
+}
+
+// Blocks around the window's top at every alignment: each byte lands where the window puts it, a block
+// that ends inside the window ends with the window's READ_END, and a block that reaches above it reads
+// its part above between a READ_BEGIN and a READ_END of its own and gets no READ_END of the window.
+TEST(FlashProgramming, BlocksAroundTheWindowTopAtEveryAlignment) {
+    constexpr uint32_t kTop = 0xFF; // RangeHigh
+    for (uint32_t start : {0x00u, 0xC0u, 0xFEu, 0xFFu, 0x100u, 0x101u}) {
+        for (uint32_t end : {0xFFu, 0x100u, 0x101u, 0x102u, 0x13Fu, 0x140u, 0x141u}) {
+            if (end <= start) continue;
+            SCOPED_TRACE(testing::Message() << std::hex << start << ".." << end);
+            FlashBench b;
+            InSystemDevice();
+            FlashDevices[size_t(CurrentFlashDevice)].InSystem.RangeHigh = kTop;
+            b.Pattern(0x200);
+            b.Options({FO_PROGRAM, FO_SPECIFY_AREAS});
+            ProjectSettings.FlashAreas[0] = {start, end - start};
+            ASSERT_TRUE(UsbConnect());
+            const size_t from = b.qlb.requests().size();
+            UsbTransferProgram(nullptr);
+            for (uint32_t a = start; a < end; ++a)
+                ASSERT_EQ(b.qlb.flash()->cells()[a <= kTop ? 0x10000 + a : a], CodeMemory[a])
+                    << std::hex << a;
+            const std::vector<std::string> marks = end - 1 <= kTop
+                                                       ? std::vector<std::string>{"WIN 0"}
+                                                       : std::vector<std::string>{"TOP 1", "TOP 0"};
+            EXPECT_EQ(ReadMarks(b.Requests(from)), marks);
+            EXPECT_TRUE(b.messages.Texts().empty());
+            EXPECT_EQ(b.qlb.protocolErrors(), 0u);
+        }
+    }
+}
+
 TEST(FlashProgramming, NoAtTheFirstVerifyQuestionFailsAndReadsTheImageBack) {
     FlashBench b;
     b.Pattern(0x400);
@@ -420,17 +569,24 @@ TEST(FlashProgramming, VerifyComparesOutsideTheRomAreasWhateverTheRomOption) {
     EXPECT_FALSE(FlashSequenceVerified());
 }
 
-TEST(FlashProgramming, DeviceWithoutProgramFailsTheStepWithAMessage) {
-    FlashBench b;
-    b.Pattern(0x100);
-    board::FlashDeviceType &device = FlashDevices[size_t(CurrentFlashDevice)];
-    device.Commands.erase(device.Commands.begin() + FindFlashCommand(board::FC_PROGRAM));
-    b.Options({FO_PROGRAM, FO_VERIFY});
-    b.Transfer();
-    EXPECT_TRUE(FlashSequenceFailed());
-    EXPECT_TRUE(b.BlockWrites().empty());
-    ASSERT_EQ(b.messages.Texts().size(), 1u);
-    EXPECT_EQ(b.messages.Texts()[0], "The flash device SST39SF010A has no PROGRAM command.");
+// A device without PROGRAM: the step programs nothing and says nothing, as a missing command is no error;
+// the verify after it finds the flash unprogrammed.
+TEST(FlashProgramming, DeviceWithoutProgramProgramsNothingAndTheVerifyTellsIt) {
+    for (const char *version : {"3.05", "3.04", "3.03"}) {
+        SCOPED_TRACE(version);
+        FlashBench b(version);
+        b.Pattern(0x100);
+        board::FlashDeviceType &device = FlashDevices[size_t(CurrentFlashDevice)];
+        device.Commands.erase(device.Commands.begin() + FindFlashCommand(board::FC_PROGRAM));
+        b.Options({FO_PROGRAM, FO_VERIFY});
+        b.messages.Answer(platform::MessageAnswer::No);
+        b.Transfer();
+        EXPECT_TRUE(FlashSequenceFailed());
+        ASSERT_EQ(b.messages.Texts().size(), 1u) << b.messages.Texts()[0];
+        EXPECT_EQ(b.messages.Texts()[0], "Flash verify Failed at 0x000000.\n\rDo you want continue ?");
+        EXPECT_EQ(b.Cells(0, 0x100), std::vector<uint8_t>(0x100, 0xFF));
+        EXPECT_EQ(b.qlb.protocolErrors(), 0u);
+    }
 }
 
 TEST(FlashProgramming, ALogThatCannotBeCreatedIsReportedOnceAndProgrammingGoesOn) {
