@@ -50,6 +50,9 @@ void ReadByteSpace(board::Command cmd, uint32_t address, uint32_t count, uint32_
     }
 }
 
+// The board's XDM addresses have 24 bits.
+constexpr uint32_t kXdmSpace = 0x1000000;
+
 void StoreXdm(uint32_t address, const Reply &reply, size_t count) {
     std::vector<uint8_t> &data = XdataMemory.Data;
     if (data.size() < address + count) data.resize(address + count);
@@ -186,20 +189,21 @@ void UsbReadUart0() {
 }
 
 void UsbReadXdmBlock(uint32_t address, uint32_t count) {
-    // Pieces never cross a 64 KB page (the board cannot) nor pass the top of the 24-bit space.
-    constexpr uint32_t kSpace = 0x1000000;
-    if (address >= kSpace) return;
-    count = std::min(count, kSpace - address);
-    for (const board::TransferPiece &piece :
-         board::SplitTransfer(address, count, 64, board::PieceOrder::FullFirst, 0x10000)) {
+    // Whole pieces of 64 bytes, and what the last one brings past the count is stored too. A piece is
+    // cut only where a 64 KB page ends (the board cannot cross one), the top of the 24-bit space among them.
+    const uint64_t end = std::min<uint64_t>(uint64_t(address) + count, kXdmSpace);
+    for (uint64_t a = address; a < end;) {
+        const uint32_t n = uint32_t(std::min<uint64_t>(64, 0x10000 - (a & 0xFFFF)));
         Reply reply;
-        if (!Read(board::CMD_READ_XDATA, piece.address, uint8_t(piece.count), reply)) return;
-        StoreXdm(piece.address, reply, piece.count);
+        if (!Read(board::CMD_READ_XDATA, uint32_t(a), uint8_t(n), reply)) return;
+        StoreXdm(uint32_t(a), reply, n);
+        a += n;
     }
 }
 
 void UsbReadXdmByte(uint32_t address) {
-    UsbReadXdmBlock(address, 1);
+    Reply reply;
+    if (address < kXdmSpace && Read(board::CMD_READ_XDATA, address, 1, reply)) StoreXdm(address, reply, 1);
 }
 
 void UsbReadPc() {

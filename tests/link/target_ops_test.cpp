@@ -174,6 +174,33 @@ TEST(BlockReads, StayInsideTheirSpace) {
     }
 }
 
+// XDM reads request by request: whole pieces of 64 bytes, cut only where a 64 KB page ends, and what the
+// last piece brings past the count is stored too; a single byte is asked for alone.
+TEST(BlockReads, XdmAsksForWholePiecesCutOnlyAtPageEnds) {
+    OpsBench b;
+    for (uint32_t a = 0; a < 0x100; ++a)
+        b.target.writeXdm(a, uint8_t(a ^ 0x3C));
+    for (uint32_t a = 0xFFC0; a < 0x10040; ++a)
+        b.target.writeXdm(a, uint8_t(a * 5));
+    b.target.writeXdm(0x20000, 0x77);
+    XdataMemory.Data.clear();
+    const size_t from = b.qlb.requests().size();
+    UsbReadXdmBlock(0x10, 0x50);
+    UsbReadXdmBlock(0xFFF0, 0x20);
+    UsbReadXdmByte(0x20000);
+    const std::vector<board::Bytes> all = b.qlb.requests();
+    EXPECT_EQ(std::vector<board::Bytes>(all.begin() + long(from), all.end()),
+              (std::vector<board::Bytes>{{14, 0x00, 0x00, 0x10, 64},
+                                         {14, 0x00, 0x00, 0x50, 64},
+                                         {14, 0x00, 0xFF, 0xF0, 16},
+                                         {14, 0x01, 0x00, 0x00, 64},
+                                         {14, 0x02, 0x00, 0x00, 1}}));
+    EXPECT_EQ(XdataMemory.Data[0x8F], 0x8F ^ 0x3C) << "the last piece's bytes past the count";
+    EXPECT_EQ(XdataMemory.Data[0x1003F], uint8_t(0x1003F * 5));
+    EXPECT_EQ(XdataMemory.Data.size(), 0x20001u);
+    EXPECT_EQ(XdataMemory.Data[0x20000], 0x77);
+}
+
 // Older firmware: a board that queues a reply to the single code write does not shift the replies
 // after it, as the write reads PIPE00 once and drops what came.
 TEST(Writes, OlderFirmwareCodeByteDropsAQueuedReply) {
