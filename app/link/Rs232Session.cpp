@@ -46,6 +46,8 @@ void DownloadBanks(ProgressView *view) {
     for (size_t b = 0; b < BankTable.BankSelectValues.size() && Connected(); ++b) {
         Caption(view, "Bank " + std::to_string(b) + " download. Please wait...");
         Rs232SelectBank(uint8_t(b));
+        // Bank b's image is selected before its read-back: compared with another bank's image, the
+        // differences listed would be wrong.
         SelectBank(uint8_t(b));
         Rs232ReadCodeRange(0, ImageLength(), ImageLength(), view);
         SaveBankImage(uint8_t(b));

@@ -61,8 +61,9 @@ class BoardPort : public Rs232Port {
 // The closes posted to the main thread, counted as the USB link's tests count them.
 using linktest::PostedCloses;
 
-struct Rs232Bench {
-    explicit Rs232Bench(uint8_t architecture = ARCH_GARRET, qlbsim::SerialFaults faults = {})
+// Over plain memories, or over a target of the test's own.
+template <class Target> struct Rs232BenchOn {
+    explicit Rs232BenchOn(uint8_t architecture = ARCH_GARRET, qlbsim::SerialFaults faults = {})
         : qlb(target),
           serial(qlb, faults, architecture == ARCH_HOLLIN || architecture == ARCH_FENWICK ? 3 : 2) {
         ResetGlobalState();
@@ -77,7 +78,7 @@ struct Rs232Bench {
         ProjectSettings.Architecture = architecture;
         ProjectSettings.ClkFreq = 25;
     }
-    ~Rs232Bench() { ResetGlobalState(); }
+    ~Rs232BenchOn() { ResetGlobalState(); }
 
     // Opens the port and shakes hands; the writes so far are forgotten.
     bool Connect() {
@@ -100,12 +101,14 @@ struct Rs232Bench {
     }
 
     board::ManualLinkClock clock;
-    qlbsim::MemoryTarget target;
+    Target target;
     qlbsim::QlbBoard qlb;
     qlbsim::SerialBoard serial;
     std::vector<rs232::Bytes> writes;
     platform::MessageRecorder messages;
     platform::MainThreadPump pump;
 };
+
+using Rs232Bench = Rs232BenchOn<qlbsim::MemoryTarget>;
 
 } // namespace rs232test

@@ -6,9 +6,11 @@
 
 #include "app/link/FlashLog.h"
 #include "app/link/RomCompare.h"
+#include "app/link/Rs232Session.h"
 #include "app/link/UsbTransfer.h"
 #include "app/model/banking.h"
 #include "tests/link/LinkBench.h"
+#include "tests/link/Rs232Bench.h"
 
 #include <gtest/gtest.h>
 
@@ -271,6 +273,29 @@ TEST(Transfer, BankedDownloadKeepsTheDifferencesOfEveryBank) {
     UsbTransferBanks(nullptr);
     EXPECT_EQ(Report(),
               RomCompareLine(0x10, 0xEE, 0x30) + "\r\n" + RomCompareLine(0x20, 0xDD, 0xA0) + "\r\n");
+}
+
+// The same over RS-232: the session's banked read-back compares each bank with its own image.
+TEST(Transfer, SerialBankedDownloadComparesEachBankWithItsOwnImage) {
+    rs232test::Rs232BenchOn<BankedTarget> bench;
+    LinkHooks.ProjectFolder = [] { return Folder(); };
+    fs::remove(RomCompareReportPath());
+    ThreeBanks(0x100);
+    RomArea(0, 0, 0x100, true);
+    for (uint8_t b = 0; b < 3; ++b) {
+        bench.target.writeSfr(BankedTarget::kSelectSfr, uint8_t(b + 1));
+        for (uint32_t a = 0; a < 0x100; ++a)
+            bench.target.writeCode(a, uint8_t(a * (b + 3)));
+    }
+    bench.target.writeSfr(BankedTarget::kSelectSfr, 1);
+    bench.target.writeCode(0x10, 0xEE);
+    bench.target.writeSfr(BankedTarget::kSelectSfr, 3);
+    bench.target.writeCode(0x20, 0xDD);
+    ProjectSettings.Download = 1;
+    ASSERT_TRUE(Rs232OpenSession());
+    EXPECT_EQ(Report(),
+              RomCompareLine(0x10, 0xEE, 0x30) + "\r\n" + RomCompareLine(0x20, 0xDD, 0xA0) + "\r\n");
+    EXPECT_EQ(BankTable.BankImages[2][0x20], 0xDD) << "each bank keeps what its read-back brought";
 }
 
 TEST(Transfer, ProgressCaptionsAndGauge) {
