@@ -117,7 +117,8 @@ TEST(Requests, ScriptPacketsAndTheirLimit) {
 TEST(Requests, LegacySetupCountsItsEntries) {
     std::vector<LegacySetupEntry> two{{0x5555, 0xAA}, {0x2AAA, 0x55}};
     EXPECT_EQ(*LegacySetupRequest(two), (Bytes{33, 2, 0, 0x55, 0x55, 0xAA, 0, 0x2A, 0xAA, 0x55}));
-    EXPECT_EQ(*LegacySetupRequest({}), (Bytes{33, 0})) << "no fixed-address writes: the count of 0 goes out";
+    EXPECT_EQ(LegacySetupRequest({}), std::optional<Bytes>(Bytes{33, 0}))
+        << "no fixed-address writes: the count of 0 goes out";
     EXPECT_FALSE(LegacySetupRequest(std::vector<LegacySetupEntry>(256)));
 }
 
