@@ -510,6 +510,22 @@ TEST(FlashProgramming, BlocksAroundTheWindowTopAtEveryAlignment) {
             EXPECT_EQ(b.qlb.protocolErrors(), 0u);
         }
     }
+    // Whole images ending around the top: blank check, program and verify all pass.
+    for (uint32_t length : {0xFFu, 0x100u, 0x101u, 0x13Fu, 0x140u, 0x141u}) {
+        SCOPED_TRACE(testing::Message() << "image of " << std::hex << length);
+        FlashBench b;
+        InSystemDevice();
+        FlashDevices[size_t(CurrentFlashDevice)].InSystem.RangeHigh = kTop;
+        b.Pattern(length);
+        b.Options({FO_CHECK_BLANK, FO_PROGRAM, FO_VERIFY});
+        b.Transfer();
+        EXPECT_TRUE(FlashSequenceVerified());
+        EXPECT_TRUE(b.messages.Texts().empty());
+        EXPECT_EQ(b.Cells(0x10000, std::min(length, kTop + 1)), b.ImageBytes(0, std::min(length, kTop + 1)));
+        if (length > kTop + 1) {
+            EXPECT_EQ(b.Cells(kTop + 1, length - kTop - 1), b.ImageBytes(kTop + 1, length - kTop - 1));
+        }
+    }
 }
 
 TEST(FlashProgramming, NoAtTheFirstVerifyQuestionFailsAndReadsTheImageBack) {
