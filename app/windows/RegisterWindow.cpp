@@ -71,7 +71,7 @@ void RegisterWindow::FinishEdition() {
 }
 
 void RegisterWindow::DoubleClickEdit(size_t edit) {
-    if (edit < Edits.size() && !Edits[edit].DisplayOnly && Edits[edit].Edit.DoubleClick()) Changed();
+    if (edit < Edits.size() && Edits[edit].Edit.DoubleClick()) Changed();
 }
 
 void RegisterWindow::TypeEdit(size_t edit, const std::string &text) {

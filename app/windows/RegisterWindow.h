@@ -46,9 +46,8 @@ struct RegisterEdit {
     std::string Caption; // its label
     ValueEdit Edit;
     ValueMark Mark = ValueMark::Black;
-    uint8_t Painted = 0;      // the value the window's last refresh put into the edit
-    bool Pin = false;         // one of the pin controls, hidden in hardware projects
-    bool DisplayOnly = false; // a double-click never makes it editable
+    uint8_t Painted = 0; // the value the window's last refresh put into the edit
+    bool Pin = false;    // one of the pin controls, hidden in hardware projects
 };
 
 // A text the window sets at each refresh ("Status" of the MDU window).

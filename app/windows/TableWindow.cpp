@@ -5,7 +5,7 @@
 TableWindow::TableWindow(const RegisterTable &table) : RegisterWindow(table.Id), table_(table) {
     for (const TableEdit &edit : table.Edits) {
         Edits.emplace_back(edit.Name, edit.Caption, false, edit.MaxLength);
-        Edits.back().DisplayOnly = edit.DisplayOnly;
+        Edits.back().Edit.SetDisplayOnly(edit.DisplayOnly);
     }
     for (const TableBit &bit : table.Bits) {
         std::string hint = BitHint(bit.Hint, *bit.Sfr, bit.Bit, bit.Note);

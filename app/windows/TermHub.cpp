@@ -13,29 +13,39 @@ void TerminalHub::Push(std::string_view bytes) {
     if (pending_.size() > PendingLimit) pending_.erase(0, pending_.size() - PendingLimit);
 }
 
-std::string TerminalHub::Attach(bool rewind) {
+std::string TerminalHub::Attach(const void *owner, bool rewind) {
     if (rewind) history_.Rewind();
-    return history_.Text([this] {
+    return history_.Text([this, owner] {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             pending_.clear();
+            owner_ = owner;
         }
         hooks_.SendChar.store(sendChar_, std::memory_order_release);
         openFlag_ = true;
     });
 }
 
-void TerminalHub::Detach() {
+void TerminalHub::Detach(const void *owner) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (owner_ != owner) return;
+    }
+    Release();
+}
+
+void TerminalHub::Release() {
     history_.Text([this] { openFlag_ = false; });
     std::lock_guard<std::mutex> lock(mutex_);
+    owner_ = nullptr;
     pending_.clear();
     pending_.shrink_to_fit();
 }
 
-std::string TerminalHub::Take() {
+std::string TerminalHub::Take(const void *owner) {
     std::string taken;
     std::lock_guard<std::mutex> lock(mutex_);
-    taken.swap(pending_);
+    if (owner == owner_) taken.swap(pending_);
     return taken;
 }
 
@@ -75,7 +85,7 @@ TerminalHub &UartHub(int channel) {
 namespace {
 // Nothing pending from an earlier session.
 const GlobalResetEntry Reset{[] {
-    Uart0Hub().Detach();
-    Uart1Hub().Detach();
+    Uart0Hub().Release();
+    Uart1Hub().Release();
 }};
 } // namespace

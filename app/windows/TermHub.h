@@ -21,13 +21,19 @@ class TerminalHub {
     // SendChar: runs where the history is written, under its lock.
     void Push(std::string_view bytes);
 
-    // The window opens: in one step under the history's lock, takes the history text (rewound
-    // first when `rewind`), sets the open flag and installs SendChar.
-    std::string Attach(bool rewind);
-    // The window closes: the open flag clears and what was pending is dropped.
-    void Detach();
-    // What arrived since the last take, oldest first (main thread).
-    std::string Take();
+    // The window `owner` opens: in one step under the history's lock, takes the history text
+    // (rewound first when `rewind`), sets the open flag, installs SendChar and makes `owner` the
+    // window attached.
+    std::string Attach(const void *owner, bool rewind);
+    // The window `owner` closes: when it is the window attached, the open flag clears and what was
+    // pending is dropped. A window that a newer one replaced (a reload restores the terminal before
+    // the old one is freed) changes nothing.
+    void Detach(const void *owner);
+    // Nothing attached, nothing pending (a new session).
+    void Release();
+    // What arrived since the last take, oldest first, for the window attached; nothing for any other
+    // (main thread).
+    std::string Take(const void *owner);
 
     // Data a PC port received: written into the history and handed to the window.
     void Received(std::string_view bytes);
@@ -44,6 +50,7 @@ class TerminalHub {
     UartSendCharHook sendChar_;
     std::mutex mutex_;
     std::string pending_;
+    const void *owner_ = nullptr; // the window attached, under `mutex_`
 };
 
 TerminalHub &Uart0Hub();

@@ -27,13 +27,14 @@ void ValueEdit::Show(uint32_t value) {
 }
 
 bool ValueEdit::DoubleClick() {
-    if (!enabled_ || !readOnly_) return false;
+    if (!enabled_ || !readOnly_ || displayOnly_) return false;
     StartEditable();
     emphasised_ = true;
     return true;
 }
 
 void ValueEdit::StartEditable() {
+    if (displayOnly_) return;
     lastValid_ = value_;
     readOnly_ = false;
 }

@@ -33,11 +33,11 @@ class ValueEdit {
     // The value the edit shows (the last valid entry while the user edits).
     uint32_t Value() const { return value_; }
 
-    // The user's double-click: a read-only, enabled edit becomes editable and keeps the value it
-    // shows as its last valid entry. False when nothing changed.
+    // The user's double-click: a read-only, enabled edit that is not display only becomes editable
+    // and keeps the value it shows as its last valid entry. False when nothing changed.
     bool DoubleClick();
     // An edit that starts editable without a double-click: its last valid entry is the value it
-    // shows now.
+    // shows now. A display-only edit stays read-only.
     void StartEditable();
     // The text the user typed.
     void Type(std::string_view text);
@@ -48,6 +48,8 @@ class ValueEdit {
     void Cancel();
 
     void SetEnabled(bool enabled) { enabled_ = enabled; }
+    // An edit that only shows its register: no way of the user's makes it editable.
+    void SetDisplayOnly(bool displayOnly) { displayOnly_ = displayOnly; }
 
     const std::string &Text() const { return text_; }
     bool IsEnabled() const { return enabled_; }
@@ -65,5 +67,6 @@ class ValueEdit {
     std::string text_;
     bool enabled_ = true;
     bool readOnly_ = true;
+    bool displayOnly_ = false;
     bool emphasised_ = false;
 };

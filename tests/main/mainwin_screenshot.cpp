@@ -309,7 +309,9 @@ bool TakeMemoryWindows(const main_test::ScratchProject &scratch, const std::file
     QApplication::sendEvent(go->Edit(), &doubleClick);
     go->Edit()->setText("0x0120");
     QApplication::processEvents();
-    saved = SaveShown(*page, folder / "xrampage.png") && SaveShown(*go, folder / "xramgoto.png") && saved;
+    // The page dialog with its frame: a child window of the area, without border icons.
+    saved = SaveShown(*page->parentWidget(), folder / "xrampage.png") &&
+            SaveShown(*go, folder / "xramgoto.png") && saved;
     CloseProject();
     return saved;
 }

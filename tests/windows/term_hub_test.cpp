@@ -34,6 +34,10 @@ void SendThroughUart0(int count) {
     }
 }
 
+// The terminal windows, as the hub knows them (two objects: two addresses).
+int Window = 0;
+int Newer = 0;
+
 std::string Pattern(int count) {
     std::string s;
     for (int i = 0; i < count; ++i)
@@ -51,59 +55,73 @@ TEST_F(TermHub, AWindowOpeningDuringARunSeesEveryByteOnceInOrder) {
     // Open, close and open again while the simulation sends.
     while (Uart0TermBuffer.Size() < 1000)
         std::this_thread::yield();
-    Uart0Hub().Attach(false);
-    Uart0Hub().Take();
-    Uart0Hub().Detach();
+    Uart0Hub().Attach(&Window, false);
+    Uart0Hub().Take(&Window);
+    Uart0Hub().Detach(&Window);
     while (Uart0TermBuffer.Size() < 5000)
         std::this_thread::yield();
-    std::string shown = Uart0Hub().Attach(false);
+    std::string shown = Uart0Hub().Attach(&Window, false);
     EXPECT_TRUE(Uart0TermOpen);
     while (!done) {
-        shown += Uart0Hub().Take();
+        shown += Uart0Hub().Take(&Window);
         std::this_thread::yield();
     }
     sender.join();
-    shown += Uart0Hub().Take();
+    shown += Uart0Hub().Take(&Window);
     EXPECT_EQ(shown.size(), std::size_t(kBytes));
     EXPECT_TRUE(shown == Pattern(kBytes)) << "bytes lost, doubled or out of order";
 }
 
 TEST_F(TermHub, NothingIsHandedOverWhileNoWindowIsOpen) {
     SendThroughUart0(10);
-    EXPECT_EQ(Uart0Hub().Take(), "");
-    EXPECT_EQ(Uart0Hub().Attach(false), Pattern(10));
-    Uart0Hub().Detach();
+    EXPECT_EQ(Uart0Hub().Take(&Window), "");
+    EXPECT_EQ(Uart0Hub().Attach(&Window, false), Pattern(10));
+    Uart0Hub().Detach(&Window);
     EXPECT_FALSE(Uart0TermOpen);
     SendThroughUart0(3);
-    EXPECT_EQ(Uart0Hub().Take(), "");
+    EXPECT_EQ(Uart0Hub().Take(&Window), "");
 }
 
 TEST_F(TermHub, ClearThenReopenShowsTheOldHistoryUntilTheNextByte) {
     Uart1Hub().Received("old text");
-    Uart1Hub().Attach(false);
+    Uart1Hub().Attach(&Window, false);
     Uart1Hub().Rewind(); // Clear Term
-    Uart1Hub().Detach();
-    EXPECT_EQ(Uart1Hub().Attach(false), "old text");
+    Uart1Hub().Detach(&Window);
+    EXPECT_EQ(Uart1Hub().Attach(&Window, false), "old text");
     Uart1Hub().Received("n");
-    EXPECT_EQ(Uart1Hub().Take(), "n");
-    Uart1Hub().Detach();
-    EXPECT_EQ(Uart1Hub().Attach(false), "n");
+    EXPECT_EQ(Uart1Hub().Take(&Window), "n");
+    Uart1Hub().Detach(&Window);
+    EXPECT_EQ(Uart1Hub().Attach(&Window, false), "n");
 }
 
 TEST_F(TermHub, OpeningWithRewindShowsTheOldTextAndTheNextWriteStartsAgain) {
     Uart0Hub().Received("before");
-    EXPECT_EQ(Uart0Hub().Attach(true), "before");
+    EXPECT_EQ(Uart0Hub().Attach(&Window, true), "before");
     Uart0Hub().Received("after");
-    EXPECT_EQ(Uart0Hub().Take(), "after");
+    EXPECT_EQ(Uart0Hub().Take(&Window), "after");
     EXPECT_EQ(Uart0TermBuffer.Text(), "after");
 }
 
+// A reload restores the terminal before the old window is freed: the old one's leaving, and its
+// batch timer still taking, leave the new one attached and fed.
+TEST_F(TermHub, AReplacedWindowNeitherDetachesNorRobsItsSuccessor) {
+    Uart0Hub().Attach(&Window, false);
+    Uart0Hub().Attach(&Newer, false);
+    Uart0Hub().Detach(&Window);
+    EXPECT_TRUE(Uart0TermOpen);
+    Uart0Hub().Received("report");
+    EXPECT_EQ(Uart0Hub().Take(&Window), "");
+    EXPECT_EQ(Uart0Hub().Take(&Newer), "report");
+    Uart0Hub().Detach(&Newer);
+    EXPECT_FALSE(Uart0TermOpen);
+}
+
 TEST_F(TermHub, ChannelsAreSeparate) {
-    Uart0Hub().Attach(false);
-    Uart1Hub().Attach(false);
+    Uart0Hub().Attach(&Window, false);
+    Uart1Hub().Attach(&Window, false);
     Uart1Hub().Received("one");
-    EXPECT_EQ(Uart0Hub().Take(), "");
-    EXPECT_EQ(Uart1Hub().Take(), "one");
+    EXPECT_EQ(Uart0Hub().Take(&Window), "");
+    EXPECT_EQ(Uart1Hub().Take(&Window), "one");
     EXPECT_EQ(Uart0TermBuffer.Text(), "");
 }
 

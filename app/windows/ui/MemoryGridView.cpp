@@ -178,9 +178,14 @@ TMemoryGridView::TMemoryGridView(GridPresenter presenter, int addressWidth, QWid
     colors.setColor(QPalette::Highlight, ToQColor(SelectedCellRgb));
     colors.setColor(QPalette::HighlightedText, ToQColor(SelectedFontRgb));
     setPalette(colors);
-    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
-        if (!quiet_ && current.isValid()) model_->Presenter().SelectCell(current.row(), current.column() + 1);
-    });
+    // The user's choice is a cell that becomes selected (a click, a key). A current cell alone is
+    // none: the grid makes its first cell current, unselected, when it takes the focus.
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection &selected) {
+                if (quiet_ || selected.indexes().isEmpty()) return;
+                const QModelIndex cell = selected.indexes().constFirst();
+                model_->Presenter().SelectCell(cell.row(), cell.column() + 1);
+            });
 }
 
 void TMemoryGridView::Resize(int outerWidth, int clientHeight) {
@@ -198,7 +203,7 @@ void TMemoryGridView::ScrollToRow(int row) {
 
 void TMemoryGridView::ShowSelection(int row, int col) {
     const QModelIndex cell = model_->index(row, col - 1);
-    if (!cell.isValid() || cell == currentIndex()) return;
+    if (!cell.isValid() || selectionModel()->isSelected(cell)) return;
     // Showing the selection never scrolls: the user's scroll position stays.
     quiet_ = true;
     const bool scrolls = hasAutoScroll();

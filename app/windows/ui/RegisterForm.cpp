@@ -59,20 +59,31 @@ TRegisterForm::TRegisterForm(std::unique_ptr<RegisterWindow> window, const char 
     outer->setSizeConstraint(QLayout::SetFixedSize);
     outer->setContentsMargins(6, 6, 6, 6);
     outer->setSpacing(4);
+    // A group box for consecutive rows of one caption, inside `host` (its layout `into`).
+    const auto newGroup = [](const std::string &caption, QWidget *host, QLayout *into) -> QGroupBox * {
+        if (caption.empty()) return nullptr;
+        auto *box = new QGroupBox(QString::fromStdString(caption), host);
+        new QVBoxLayout(box);
+        into->addWidget(box);
+        return box;
+    };
     QGroupBox *group = nullptr;
-    std::string groupName;
+    QGroupBox *inner = nullptr;
+    const FormRow *previous = nullptr;
     for (const FormRow &row : rows) {
-        if (row.Group != groupName || group == nullptr) {
-            groupName = row.Group;
-            group = nullptr;
-            if (!row.Group.empty()) {
-                group = new QGroupBox(QString::fromStdString(row.Group), this);
-                new QVBoxLayout(group);
-                outer->addWidget(group);
-                if (row.Pins) pinRows_.push_back(group);
-            }
+        if (previous == nullptr || row.Group != previous->Group) {
+            group = newGroup(row.Group, this, outer);
+            previous = nullptr;
         }
-        QWidget *host = group != nullptr ? static_cast<QWidget *>(group) : this;
+        if (previous == nullptr || row.Inner != previous->Inner) {
+            inner = group != nullptr ? newGroup(row.Inner, group, group->layout())
+                                     : newGroup(row.Inner, this, outer);
+            if (row.Pins && inner != nullptr) pinRows_.push_back(inner);
+        }
+        previous = &row;
+        QWidget *host = this;
+        if (group != nullptr) host = group;
+        if (inner != nullptr) host = inner;
         auto *line = new QWidget(host);
         auto *layout = new QHBoxLayout(line);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -80,13 +91,12 @@ TRegisterForm::TRegisterForm(std::unique_ptr<RegisterWindow> window, const char 
         for (const std::string &name : row.Names)
             layout->addWidget(Control(name, line));
         layout->addStretch();
-        if (group != nullptr) {
-            group->layout()->addWidget(line);
+        if (host != this) {
+            host->layout()->addWidget(line);
         } else {
             outer->addWidget(line);
         }
-        if (row.Pins && (group == nullptr || pinRows_.empty() || pinRows_.back() != group))
-            pinRows_.push_back(line);
+        if (row.Pins && inner == nullptr) pinRows_.push_back(line);
     }
     outer->addStretch();
     for (QWidget *pins : pinRows_)

@@ -17,12 +17,14 @@ class QLabel;
 class ValueEditWidget;
 
 // One row of the layout: control names (the window's labels among them) (a name starting with "#" is a label
-// of that text) in a group box `Group` ("" for none). Rows of the pin controls are hidden in hardware
-// projects.
+// of that text) in a group box `Group` ("" for none), and inside it in a group box `Inner` ("" for
+// none). Rows of the pin controls are hidden in hardware projects: their own group box (the inner one
+// where they have it), else the row.
 struct FormRow {
     std::string Group;
     std::vector<std::string> Names;
     bool Pins = false;
+    std::string Inner = {};
 };
 
 class TRegisterForm : public QWidget {

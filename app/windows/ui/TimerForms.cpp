@@ -5,14 +5,16 @@
 namespace {
 
 std::vector<FormRow> TimerRows(const std::string &n) {
+    // One group captioned like the window holds every control.
+    const std::string all = "Timer/Counter " + n;
     return {
-        {"", {"Timer" + n + "_mode"}},
-        {"", {"Timer" + n + "_function"}},
-        {"Control Registers", {"TCON_Edit", "TF" + n, "TR" + n}},
-        {"Control Registers", {"TMOD_Edit", "GATE", "CT", "M1", "M0"}},
-        {"Control Registers", {"T" + n + "M"}},
-        {"Control Pins", {"T" + n + "_pin", "GATE" + n + "_pin"}, true},
-        {"", {"TH" + n + "_Edit", "TL" + n + "_Edit"}},
+        {all, {"Timer" + n + "_mode"}},
+        {all, {"Timer" + n + "_function"}},
+        {all, {"TCON_Edit", "TF" + n, "TR" + n}, false, "Control Registers"},
+        {all, {"TMOD_Edit", "GATE", "CT", "M1", "M0"}, false, "Control Registers"},
+        {all, {"T" + n + "M"}, false, "Control Registers"},
+        {all, {"T" + n + "_pin", "GATE" + n + "_pin"}, true, "Control Pins"},
+        {all, {"TH" + n + "_Edit", "TL" + n + "_Edit"}},
     };
 }
 

@@ -203,7 +203,7 @@ TUartMemoForm::TUartMemoForm(int channel, const char *caption, QWidget *parent)
 }
 
 TUartMemoForm::~TUartMemoForm() {
-    hub_.Detach();
+    hub_.Detach(this);
 }
 
 TerminalSettingsType &TUartMemoForm::Settings() const {
@@ -215,14 +215,14 @@ void TUartMemoForm::FormCreate() {
     // until the first new byte.
     const bool rewind = channel_ == 0 && ProjectSettings.TargetType == 1;
     sink_.Reset();
-    AppendText(hub_.Attach(rewind));
+    AppendText(hub_.Attach(this, rewind));
     Memo->moveCursor(QTextCursor::End);
     UpdateStatusBar();
 }
 
 void TUartMemoForm::closeEvent(QCloseEvent *event) {
     if (Port->isOpen()) Port->close();
-    hub_.Detach();
+    hub_.Detach(this);
     emit closed();
     event->accept();
 }
@@ -255,7 +255,7 @@ void TUartMemoForm::SendChar(char c) {
 }
 
 bool TUartMemoForm::ShowPiece() {
-    const std::string arrived = hub_.Take();
+    const std::string arrived = hub_.Take(this);
     if (!arrived.empty()) {
         if (backlogAt_ * 2 >= backlog_.size()) { // the shown part goes when it is the larger half
             backlog_.erase(0, backlogAt_);

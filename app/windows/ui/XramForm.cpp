@@ -1,5 +1,6 @@
 #include "app/windows/ui/XramForm.h"
 
+#include <QMdiSubWindow>
 #include <QTimer>
 
 #include "app/model/constants.h"
@@ -42,10 +43,12 @@ void TXramForm::ShowSelection() {
 }
 
 void TXramForm::Act(GridAction action) {
-    // Owned by the main window: the dialogs outlive this window, and then only set the page.
+    // Owned by the main window (the page dialog by its MDI area): the dialogs outlive this window,
+    // and then only set the page.
     QWidget *owner = window();
+    const auto *frame = qobject_cast<const QMdiSubWindow *>(parentWidget());
     if (action == GridAction::OpenPageDialog)
-        (new TXramPageForm(owner))->show();
+        ShowXramPageForm(frame != nullptr ? frame->mdiArea() : nullptr);
     else if (action == GridAction::OpenGotoDialog)
         (new TXRAMGotoForm(owner))->show();
     else

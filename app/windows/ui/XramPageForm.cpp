@@ -1,5 +1,7 @@
 #include "app/windows/ui/XramPageForm.h"
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -26,10 +28,8 @@ class PageSpinBox : public QSpinBox {
 
 } // namespace
 
-TXramPageForm::TXramPageForm(QWidget *owner)
-    : QWidget(owner,
-              Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      PageEdit(new PageSpinBox(Form, this)), OkButton(new QPushButton(XramPageOkCaption, this)) {
+TXramPageForm::TXramPageForm()
+    : PageEdit(new PageSpinBox(Form, this)), OkButton(new QPushButton(XramPageOkCaption, this)) {
     setObjectName("TXramPageForm");
     setWindowTitle(XramPageCaption);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -41,12 +41,32 @@ TXramPageForm::TXramPageForm(QWidget *owner)
     OkButton->setObjectName("OkButton");
     OkButton->setGeometry(136, 30, 75, 25);
     connect(OkButton, &QPushButton::clicked, this, [this] { OkButtonClick(); });
-    if (owner != nullptr) move(owner->geometry().center() - rect().center());
 }
 
 void TXramPageForm::OkButtonClick() {
     Form.PageEditExit(PageEdit->text().toStdString());
     PageEdit->setValue(Form.PageEdit());
     Form.OkButtonClick();
-    close();
+    if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        frame->close();
+    else
+        close();
+}
+
+TXramPageForm *ShowXramPageForm(QMdiArea *area) {
+    auto *form = new TXramPageForm;
+    if (area == nullptr) {
+        form->show();
+        return form;
+    }
+    // A title bar without the system menu and buttons (a fixed-size dialog hint would bring the
+    // system menu back), and a frame that takes no resizing.
+    QMdiSubWindow *window =
+        area->addSubWindow(form, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->adjustSize();
+    window->setFixedSize(window->size());
+    window->move(area->viewport()->rect().center() - window->rect().center());
+    window->show();
+    return form;
 }

@@ -246,6 +246,19 @@ TEST_F(BoardLog, RegisterWindowsWriteWhatTheUserChanges) {
               Show(WithCode(quiet.Requests, board::CMD_WRITE_SFR)));
 }
 
+// UART0's SBUF only shows the register: a double-click and typing there store nothing and send
+// nothing to the board, where a written SBUF would start the UART sending.
+TEST_F(BoardLog, SbufTypedIntoIsNeverWrittenToTheBoard) {
+    BoardRun quiet = Run("--open TUart0Form");
+    BoardRun typed =
+        Run("--open TUart0Form --dblclick TUart0Form.SBUF_Edit --type TUart0Form.SBUF_Edit=0x41");
+    ASSERT_EQ(typed.Winview.Status, 0) << typed.Winview.Output;
+    EXPECT_EQ(Show(Writes(typed.Requests)), Show(Writes(quiet.Requests)));
+    for (const Request &write : WithCode(typed.Requests, board::CMD_WRITE_SFR))
+        EXPECT_NE(write.at(1), 0x99) << Show({write});
+    EXPECT_EQ(typed.Keys["TUart0Form.SBUF_Edit"], quiet.Keys["TUart0Form.SBUF_Edit"]) << typed.Winview.Output;
+}
+
 // The board project switched to the Esker core with UART 1: the mode box writes SCON1 (0xC0) and
 // reads it back, as the window's other controls do.
 TEST_F(BoardLog, Uart1ModeWritesScon1AndReadsItBack) {

@@ -6,9 +6,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -22,7 +25,10 @@
 #include "app/main/ui/MainForm.h"
 #include "app/model/constants.h"
 #include "app/windows/RamWindow.h"
+#include "app/windows/SfrWindow.h"
+#include "app/windows/XramWindow.h"
 #include "app/windows/ui/CellEditForm.h"
+#include "app/windows/ui/MemoryGridView.h"
 #include "app/windows/ui/RamForm.h"
 #include "app/windows/ui/SfrForm.h"
 #include "app/windows/ui/XramForm.h"
@@ -177,6 +183,106 @@ TEST_F(MemWinWindowsTest, EditAndDoubleClickOpenTheCellEditor) {
     ram->OpenEditor(); // the double-click opens it too
     EXPECT_EQ(ram->findChildren<TRamEditForm *>().size(), 1);
     EXPECT_TRUE(RamEditActive);
+}
+
+// The enabled state of the popup's "Field display format", as the popup shows it now.
+bool FieldFormatOffered(TMemoryForm &form) {
+    std::unique_ptr<QMenu> menu(form.PopupMenu());
+    for (const QAction *item : menu->actions())
+        if (item->text() == "Field display format") return item->isEnabled();
+    ADD_FAILURE() << "no Field display format";
+    return true;
+}
+
+// Nothing is chosen until the user picks a cell: a grid that takes the focus by the keyboard, by the
+// mouse or through its window's activation offers no field format and opens no editor (the grid
+// makes its first cell current then, and that is no choice); a key or a click then chooses.
+TEST_F(MemWinWindowsTest, AFocusedGridHasNoCellChosenUntilTheUserPicksOne) {
+    struct Window {
+        ControlId Opener;
+        int &Row;
+        int &Col;
+        bool &EditActive;
+    };
+    const Window windows[] = {{CTL_RAM, RamSelRow, RamSelCol, RamEditActive},
+                              {CTL_SFR, SfrSelRow, SfrSelCol, SfrEditActive},
+                              {CTL_XRAM, XramSelRow, XramSelCol, XramEditActive}};
+    enum Focus { Keyboard, Mouse, Activation };
+    for (const Window &window : windows) {
+        for (Focus focus : {Keyboard, Mouse, Activation}) {
+            SCOPED_TRACE(testing::Message() << "window " << int(window.Opener) << ", focus " << int(focus));
+            window.Row = 0;
+            window.Col = 0;
+            form_->Action(window.Opener)->trigger();
+            QApplication::processEvents();
+            auto *memory = Find<TMemoryForm>();
+            ASSERT_NE(memory, nullptr);
+            auto *frame = qobject_cast<QMdiSubWindow *>(memory->parentWidget());
+            TMemoryGridView *grid = memory->Grid();
+            if (focus == Activation) {
+                form_->Mdi()->setActiveSubWindow(nullptr);
+                form_->Mdi()->setActiveSubWindow(frame);
+                grid->setFocus(Qt::ActiveWindowFocusReason);
+            }
+            QFocusEvent in(QEvent::FocusIn, focus == Keyboard ? Qt::TabFocusReason
+                                            : focus == Mouse  ? Qt::MouseFocusReason
+                                                              : Qt::ActiveWindowFocusReason);
+            QApplication::sendEvent(grid, &in);
+            QApplication::processEvents();
+            EXPECT_EQ(window.Row, 0);
+            EXPECT_EQ(window.Col, 0);
+            EXPECT_FALSE(FieldFormatOffered(*memory));
+            memory->MenuClick("EditItem");
+            memory->OpenEditor(); // the double-click's way
+            QApplication::processEvents();
+            EXPECT_TRUE(form_->findChildren<TCellEditForm *>().isEmpty());
+            EXPECT_FALSE(window.EditActive);
+            // The user's key from the current cell chooses the next one; a click another.
+            grid->setCurrentIndex(grid->Model()->index(0, 0));
+            window.Row = 0;
+            window.Col = 0;
+            QTest::keyClick(grid, Qt::Key_Right);
+            EXPECT_EQ(window.Col, 2);
+            const QRect cell = grid->visualRect(grid->Model()->index(1, 0));
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+            EXPECT_EQ(window.Row, 1);
+            EXPECT_EQ(window.Col, 1);
+            EXPECT_TRUE(FieldFormatOffered(*memory));
+            frame->close();
+            QApplication::processEvents();
+        }
+    }
+}
+
+// The page dialog is a child window of the main window's area with a fixed single border and no
+// border icons, at its own client size.
+TEST_F(MemWinWindowsTest, PageDialogIsAFixedChildWindowWithoutBorderIcons) {
+    form_->Action(CTL_XRAM)->trigger();
+    QApplication::processEvents();
+    auto *xram = Find<TXramForm>();
+    ASSERT_NE(xram, nullptr);
+    xram->MenuClick("SetPageItem");
+    QApplication::processEvents();
+    auto *page = form_->findChild<TXramPageForm *>();
+    ASSERT_NE(page, nullptr);
+    auto *frame = qobject_cast<QMdiSubWindow *>(page->parentWidget());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(form_->Mdi()->subWindowList().contains(frame));
+    EXPECT_EQ(page->size(), QSize(242, 93));
+    EXPECT_EQ(frame->minimumSize(), frame->maximumSize());
+    const Qt::WindowFlags flags = frame->windowFlags();
+    for (Qt::WindowType icon :
+         {Qt::WindowSystemMenuHint, Qt::WindowCloseButtonHint, Qt::WindowMinimizeButtonHint,
+          Qt::WindowMaximizeButtonHint, Qt::WindowContextHelpButtonHint})
+        EXPECT_FALSE(flags.testFlag(icon)) << icon;
+    EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
+    EXPECT_EQ(frame->windowTitle(), "External Data Memory page");
+    const QPointer<QMdiSubWindow> closed(frame);
+    page->Button()->click(); // OK closes the dialog with its frame
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(form_->findChild<TXramPageForm *>(), nullptr);
+    EXPECT_TRUE(closed.isNull());
 }
 
 TEST_F(MemWinWindowsTest, DialogsSetThePageWhenTheWindowClosedMeanwhile) {

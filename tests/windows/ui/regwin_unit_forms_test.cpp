@@ -2,9 +2,14 @@
 // pin groups only in simulator projects, the MDU status label and the channel labels.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
+#include <functional>
+#include <memory>
 
 #include "app/model/GlobalReset.h"
 #include "app/model/constants.h"
@@ -12,6 +17,7 @@
 #include "app/windows/ui/MduForm.h"
 #include "app/windows/ui/RegisterForms.h"
 #include "app/windows/ui/Timer2Forms.h"
+#include "app/windows/ui/TimerForms.h"
 #include "app/windows/ui/UartForms.h"
 #include "app/windows/ui/ValueEditWidget.h"
 #include "tests/windows/ui/form_helpers.h"
@@ -77,6 +83,44 @@ TEST_F(RegWinUnitFormTest, PinGroupsOnlyInSimulatorProjects) {
         for (const char *name : {"Compare0", "Compare3"})
             EXPECT_EQ(Child(&ccunit, name)->isVisibleTo(&ccunit), hardware == 0) << name;
         EXPECT_TRUE(Child(&ccunit, "CMH3")->isVisibleTo(&ccunit));
+    }
+}
+
+// One group box captioned as the window's registers or the window holds every control and fills the
+// window; the inner groups sit inside it.
+TEST_F(RegWinUnitFormTest, OneGroupHoldsEveryControlAndFillsTheWindow) {
+    struct Case {
+        std::function<QWidget *()> Make;
+        const char *Group;
+        QStringList Inner;
+    };
+    const Case cases[] = {
+        {[] { return new TUart0Form; }, "UART0 registers", {"Control Registers", "Receiver Data Register"}},
+        {[] { return new TUart1Form; }, "UART1 registers", {"Control Registers", "Receiver Data Register"}},
+        {[] { return new TTimer0Form; }, "Timer/Counter 0", {"Control Registers", "Control Pins"}},
+        {[] { return new TTimer1Form; }, "Timer/Counter 1", {"Control Registers", "Control Pins"}},
+        {[] { return new TTimer2Form; }, "Timer/Counter 2", {"Control Register", "Control Pins"}},
+        {[] { return new TTimer2CCForm; }, "Timer/Counter 2", {"Control Register", "Control Pins"}},
+        {[] { return new TCCunitForm; }, "Compare/Capture unit", {"Control register", "Control Pins"}},
+    };
+    for (const Case &c : cases) {
+        const std::unique_ptr<QWidget> form(c.Make());
+        SCOPED_TRACE(form->objectName().toStdString());
+        form->show();
+        QApplication::processEvents();
+        const QList<QGroupBox *> outer = form->findChildren<QGroupBox *>(Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(outer.size(), 1);
+        QGroupBox *group = outer.front();
+        EXPECT_EQ(group->title(), c.Group);
+        QStringList inner;
+        for (const QGroupBox *box : group->findChildren<QGroupBox *>())
+            inner << box->title();
+        EXPECT_EQ(inner, c.Inner);
+        for (const QWidget *control : form->findChildren<QWidget *>()) {
+            if (control->objectName().isEmpty() || control->objectName().startsWith("qt_")) continue;
+            EXPECT_TRUE(group->isAncestorOf(control)) << control->objectName().toStdString() << " outside";
+        }
+        EXPECT_EQ(group->geometry(), form->rect().marginsRemoved(form->layout()->contentsMargins()));
     }
 }
 

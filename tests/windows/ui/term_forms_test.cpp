@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -19,11 +20,14 @@
 
 #include "app/main/HelpTopics.h"
 #include "app/main/ui/MainForm.h"
+#include "app/main/ui/SettingsForm.h"
 #include "app/model/constants.h"
+#include "app/model/uartport.h"
 #include "app/windows/TermSink.h"
 #include "app/windows/ui/Uart0Term.h"
 #include "app/windows/ui/Uart1Term.h"
 #include "app/windows/ui/UartTermSettingsForm.h"
+#include "platform/ini_file.h"
 #include "tests/main/main_fixture.h"
 #include "tests/support/qt_wait_for.h"
 #include "tests/support/run_command.h"
@@ -189,6 +193,118 @@ TEST_F(TermDemo, ClosingTheTerminalWhileTheProgramSends) {
     term = Find<TUart0MemoForm>();
     ASSERT_NE(term, nullptr);
     EXPECT_NE(Shown(term).find(std::string(90, 'z')), std::string::npos) << Shown(term);
+}
+
+// --- both terminals restored by reloads ------------------------------------------------------
+
+// The demo with UART 1 enabled, both terminals open.
+class TermReload : public TermDemo {
+  protected:
+    void SetUp() override {
+        std::string project = main_test::ReadText(scratch_.project());
+        const std::string off = "UART1=FALSE";
+        project.replace(project.find(off), off.size(), "UART1=TRUE");
+        main_test::WriteText(scratch_.project(), project);
+        TermDemo::SetUp();
+    }
+    // The terminals in the area once the closed ones are freed.
+    int Count(const char *className) const {
+        int count = 0;
+        for (const QMdiSubWindow *window : form_->Mdi()->subWindowList())
+            count += window->widget() != nullptr && window->widget()->inherits(className) ? 1 : 0;
+        return count;
+    }
+    bool SavedOpen(const char *key) const {
+        return platform::IniFile(scratch_.project()).ReadBool("OpenWindows", key, false);
+    }
+    // Both terminals, each once, open and attached, their openers disabled.
+    void ExpectBothTerminalsOnce() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        EXPECT_EQ(Count("TUart0MemoForm"), 1);
+        EXPECT_EQ(Count("TUart1MemoForm"), 1);
+        EXPECT_TRUE(Uart0TermOpen);
+        EXPECT_TRUE(Uart1TermOpen);
+        EXPECT_FALSE(form_->Action(CTL_UART0_TERM)->isEnabled());
+        EXPECT_FALSE(form_->Action(CTL_UART1_TERM)->isEnabled());
+    }
+    // Reopens the project (OpenProjectFile, as the Open and the recent items do).
+    void Reopen() {
+        OpenProjectFile(scratch_.project());
+        ASSERT_TRUE(ProjectReady());
+        ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
+    }
+    // A changed setting and Yes to the reload question.
+    void ReloadBySettings() {
+        form_->Action(CTL_SETTINGS)->trigger();
+        TSettingsForm *settings = SettingsForm();
+        ASSERT_NE(settings, nullptr);
+        QListWidgetItem *feature = settings->FeaturesCheckListBox->item(0);
+        ASSERT_NE(feature, nullptr);
+        feature->setCheckState(feature->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+        messages_.Answer(platform::MessageAnswer::Yes);
+        settings->OKButton->click();
+        ASSERT_TRUE(WaitFor([] { return SettingsForm() == nullptr && ProjectReady(); }));
+        ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
+    }
+};
+
+// Sends `text` through UART 1's end-of-byte path, as the simulated UART does.
+void SendThroughUart1(const std::string &text) {
+    UartSimType sim;
+    CpuSfrType scon, sbuf;
+    CpuSfrType *sconAt = &scon, *sbufAt = &sbuf;
+    uint8_t tx = 0;
+    const UartPortType port{
+        sim, sconAt, sbufAt, tx, Uart1TermBuffer, Uart1TermOpen, Uart1TerminalHooks, Uart1RxQueue};
+    for (char c : text) {
+        tx = uint8_t(c);
+        UartEndBytes(port, true, false);
+    }
+}
+
+// The terminals the project's window list brings back belong to the new session: the old windows,
+// freed later, leave them attached. Ten reloads, by reopening (during a run and stopped) and by a
+// setting answered with Yes; then the demo's report shows once and the echo comes back.
+TEST_F(TermReload, RestoredTerminalsStayAttachedThroughReloads) {
+    form_->Action(CTL_UART0_TERM)->trigger();
+    form_->Action(CTL_UART1_TERM)->trigger();
+    ExpectBothTerminalsOnce();
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(testing::Message() << "reload " << i);
+        const bool running = i % 3 == 1;
+        if (running) {
+            form_->Action(CTL_RUN)->trigger();
+            ASSERT_TRUE(CommandRunning());
+        }
+        if (running || i % 3 == 0)
+            Reopen();
+        else
+            ReloadBySettings();
+        // The list the closing wrote names both terminals, and both came back.
+        EXPECT_TRUE(SavedOpen("Uart0TermWin"));
+        EXPECT_TRUE(SavedOpen("Uart1TermWin"));
+        ExpectBothTerminalsOnce();
+    }
+    auto *term0 = Find<TUart0MemoForm>();
+    auto *term1 = Find<TUart1MemoForm>();
+    ASSERT_TRUE(term0 && term1);
+    const std::string report = SimrunReport(scratch_.dir());
+    ASSERT_GT(report.size(), 20u);
+    form_->Action(CTL_RUN)->trigger();
+    ASSERT_TRUE(WaitFor([&] { return Shown(term0) == report; })) << Shown(term0) << "\nexpected:\n" << report;
+    QTest::keyClicks(term0->Memo, "abc");
+    QTest::keyClick(term0->Memo, Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return Shown(term0) == report + "abc\n"; })) << Shown(term0);
+    form_->Action(CTL_STOP)->trigger();
+    ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
+    SendThroughUart1("one\r\n");
+    TerminalTextSink sink;
+    const std::string shown1 = sink.Feed("one\r\n");
+    ASSERT_TRUE(WaitFor([&] { return Shown(term1) == shown1; })) << Shown(term1);
+    CloseProject();
+    EXPECT_TRUE(SavedOpen("Uart0TermWin"));
+    EXPECT_TRUE(SavedOpen("Uart1TermWin"));
 }
 
 // --- the bridge over a pseudo-terminal -----------------------------------------------------
