@@ -61,7 +61,8 @@ bool Competes(const SfrImage &image, const CompetingRequests &c, bool ownHigh) {
 
 // The interrupt just entered is taken to be INT3 (INT4) when it was armed while nothing was in service and
 // nothing competed. Its flag is cleared, and set again while the pin stays low (a level request); every
-// build reads the CCEN pair first and leaves the flag alone while it says compare.
+// build reads the CCEN pair first and, while it says compare, only skips the clearing: the setting again
+// runs in every mode.
 void InterruptEntry(SfrImage &image, EntryState &state, const CompetingRequests &competing, int index,
                     bool pinLow) {
     const uint8_t mask = static_cast<uint8_t>(1u << index); // EIF, EIE and EIP bit of INT3 (1) or INT4 (2)
@@ -72,10 +73,11 @@ void InterruptEntry(SfrImage &image, EntryState &state, const CompetingRequests 
     else if (level == 0)
         state.armed = true;
     if (!state.armed || level == 0 || !image.Has(EIE, mask) || !image.Has(EIF, mask)) return;
+    if (!CcenCompares(image, index - 1)) {
+        WriteSfr(EIF, 0, mask);
+        HostCallbacks.AgsiUpdateWindows();
+    }
     state.armed = false;
-    if (CcenCompares(image, index - 1)) return;
-    WriteSfr(EIF, 0, mask);
-    HostCallbacks.AgsiUpdateWindows();
     if (pinLow) {
         WriteSfr(EIF, mask, mask);
         HostCallbacks.AgsiUpdateWindows();

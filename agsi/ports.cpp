@@ -52,13 +52,13 @@ void WriteWatch(int port) {
 }
 
 // A pin raised against a low latch falls back. The box blocks until answered where a toolkit shows it.
+// The allowed pins are written back also when nothing fell back, as the write watch writes at every write.
 void PinWatch(int port) {
     if (!PinWatchOn[port]) return;
     const uint8_t latch = ReadSfr(PortTable[port].latchSfr);
     const uint32_t pins = KnownPins[port] = ReadVtr(PortTable[port].pins);
     const uint32_t allowed = (latch | Shadow(port)) & pins;
-    if (allowed == pins) return;
-    PortError();
+    if (allowed != pins) PortError();
     if (!OptionH) WritePortPins(port, allowed);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/bounded_read.h"
 #include "platform/file_replace.h"
+#include "platform/folded_hash.h"
 #include "platform/ini_values.h"
 
 #include <optional>
@@ -36,17 +37,6 @@ std::string OneLine(std::string_view text) {
     for (char &c : line)
         if (c == '\r' || c == '\n') c = ' ';
     return line;
-}
-
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-std::size_t FoldedHash(std::string_view name) {
-    std::size_t hash = 1469598103934665603ull;
-    for (const char c : name)
-        hash = (hash ^ static_cast<unsigned char>(Lower(c))) * 1099511628211ull;
-    return hash;
 }
 
 // One line of a text: [begin, begin + length) without its line end, which is eolLength bytes.
@@ -589,7 +579,7 @@ std::vector<std::pair<std::string, std::string>> IniFile::ReadSectionValues(std:
     std::vector<std::pair<std::string, std::string>> values;
     const std::optional<uint32_t> s = d_->Find(section);
     if (!s) return values;
-    std::unordered_set<std::string> seen;
+    std::unordered_set<std::string, FoldedNameHasher> seen;
     const std::string_view text = d_->SectionText(*s);
     LineSpan line;
     for (std::size_t at = 0; at < text.size(); at = line.End()) {
@@ -604,7 +594,7 @@ std::vector<std::pair<std::string, std::string>> IniFile::ReadSectionValues(std:
 
 std::vector<std::string> IniFile::ReadSections() const {
     std::vector<std::string> names;
-    std::unordered_set<std::string> seen;
+    std::unordered_set<std::string, FoldedNameHasher> seen;
     for (std::size_t s = 1; s < d_->sections.size(); ++s) {
         const std::string_view name = d_->SectionName(uint32_t(s));
         if (seen.insert(FoldCase(name)).second) names.emplace_back(name);

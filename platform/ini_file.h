@@ -10,7 +10,8 @@
 //  - CRLF, LF and lone CR line ends and a UTF-8 byte-order mark are accepted; a file with a UTF-16
 //    byte-order mark (either byte order) is read as text and written back in UTF-16.
 // Reading takes a small multiple of the file's size and time linear in it: the text stays in one
-// buffer, and sections and keys are found through compact hash indexes of offsets into it.
+// buffer, and sections and keys are found through compact hash indexes of offsets into it, under a hash
+// keyed per process (platform/folded_hash.h), so that no choice of names makes them slow.
 // Writing edits the text in memory and changes nothing but the lines written or deleted: every other
 // byte (comments, blank lines, order, line ends, the byte-order mark, a missing final line end) stays.
 // A new key goes after the last non-blank line of its section, a new section at the end of the file;

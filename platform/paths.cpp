@@ -3,6 +3,7 @@
 #include "platform/ini_values.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace platform {
 
@@ -50,6 +51,9 @@ fs::path FindIgnoringCase(const fs::path &path) {
 }
 
 fs::path ResolveStoredPath(const fs::path &projectFolder, std::string_view stored) {
+    // Longer than the system takes, the path names no file: it is passed on as written, not normalised
+    // component by component (which costs time and memory in its length) to something shorter.
+    if (stored.size() >= PATH_MAX) return projectFolder / ToNativeSeparators(stored);
     std::string native = ToNativeSeparators(stored);
     if (native.empty()) return {};
     while (native.size() > 2 && native.compare(0, 2, "./") == 0)

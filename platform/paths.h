@@ -21,7 +21,8 @@ std::string ToNativeSeparators(std::string_view path);
 std::filesystem::path FindIgnoringCase(const std::filesystem::path &path);
 
 // A stored path made usable: separators converted, a relative path (with or without a leading ".\" or
-// "./") taken from `projectFolder`, then found without regard to case. An empty path stays empty.
+// "./") taken from `projectFolder`, then found without regard to case. An empty path stays empty; one of
+// PATH_MAX characters or more names no file and comes back as written after `projectFolder`.
 std::filesystem::path ResolveStoredPath(const std::filesystem::path &projectFolder, std::string_view stored);
 
 // Whether a stored relative path that already starts with "." (as "..\prog.hex") gets ".\" in front.

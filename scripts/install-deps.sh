@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every build, test and run dependency from Debian's packages.
+# Installs every build, test and run dependency from Debian's packages (xdg-utils: the desktop opener
+# through which Help opens its pages).
 # Idempotent: packages already present are left alone and nothing is fetched; one dpkg-query asks
 # for all of them, so a run with everything installed costs a few milliseconds.
 set -euo pipefail
@@ -10,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   sdcc sdcc-ucsim
   clang libclang-rt-14-dev clang-format
+  xdg-utils
 )
 
 # Unknown packages make dpkg-query fail; they count as missing.

@@ -7,15 +7,26 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 # Configured once; afterwards the build re-runs the configuration by itself when a CMake file changed.
 [ -f build/release/build.ninja ] || cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build/release -j "$(nproc)"
+# Only what runs here: the debugger (it loads no plug-in or driver), or simrun where the tree has no
+# debugger. The tests, benchmarks and other tools are built by scripts/test.sh and scripts/bench.sh.
+if ninja -C build/release -t query app/vexo >/dev/null 2>&1; then
+  cmake --build build/release -j "$(nproc)" --target vexo
+else
+  cmake --build build/release -j "$(nproc)" --target simrun
+fi
 
 if [ -x build/release/app/vexo ]; then
   # A copy of the demo, so that what the debugger stores on closing (window list, breakpoints) stays
-  # out of the source tree. The debugger starts with no project open and the copy first in its recent
-  # projects: the top entry of Project > Reopen... and of the Open Project button's drop-down, by path.
+  # out of the source tree. The project file is copied once and then belongs to the user, as do the
+  # breakpoints stored beside it; the program, its symbols and its source are copied again whenever the
+  # tree's are newer, so an update of the tree reaches the demo. The debugger starts with no project open
+  # and the copy first in its recent projects: the top entry of Project > Reopen... and of the Open
+  # Project button's drop-down, by path.
   mkdir -p build/demo
-  for f in data/demo/demo.vexo data/demo/demo.ihx data/demo/demo.cdb data/demo/demo.c; do
-    [ -e "build/demo/$(basename "$f")" ] || cp "$f" build/demo/
+  [ -e build/demo/demo.vexo ] || cp data/demo/demo.vexo build/demo/
+  for f in data/demo/demo.ihx data/demo/demo.cdb data/demo/demo.c; do
+    copy="build/demo/$(basename "$f")"
+    [ -e "$copy" ] && ! [ "$f" -nt "$copy" ] || cp "$f" "$copy"
   done
   exec build/release/app/vexo --recent-first "$PWD/build/demo/demo.vexo" "$@"
 fi

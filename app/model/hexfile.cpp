@@ -56,17 +56,22 @@ platform::ReadReport NotAnInteger(std::string_view field) {
 platform::ReadReport ReadHexRecords(const std::string &path, const HexRecordSink &sink,
                                     std::size_t codeSpace) {
     const platform::FileBytes file = platform::ReadWholeFile(path, MaxHexFileSize);
-    if (file.Status == platform::ReadStatus::TooBig) return Failure(HexErrorCaption, HexCorruptText);
+    if (file.Status == platform::ReadStatus::TooBig)
+        return Failure(HexErrorCaption, std::string(HexCorruptText) + "\nThe file is larger than " +
+                                            std::to_string(MaxHexFileSize >> 20) +
+                                            " MB, the most this reader takes.");
     if (file.Status != platform::ReadStatus::Ok)
         return Failure(HexErrorCaption, platform::ReadErrorText(file, path));
     std::string_view in(reinterpret_cast<const char *>(file.Bytes.data()), file.Bytes.size());
 
     uint32_t upper = 0;
-    bool endRecordSeen = false;
+    bool lastWasEnd = false;
     std::string line;
     std::size_t lineNumber = 0;
     while (ReadLine(in, line)) {
         ++lineNumber;
+        // Empty lines after the last record are no damaged file: many tools end their files with one.
+        if (line.empty() && in.find_first_not_of(" \t\r\n") == std::string_view::npos) break;
         if (line.empty() || line[0] != ':') return Failure(HexErrorCaption, HexCorruptText);
 
         // Field i: the two hex digits at characters 2 + 2i and 3 + 2i (1-based); the caller has
@@ -121,16 +126,13 @@ platform::ReadReport ReadHexRecords(const std::string &path, const HexRecordSink
                 return Failure(HexErrorCaption, std::string(HexCorruptText) + where);
             }
             sink(upper * 0x10000 + address, data, static_cast<std::size_t>(count));
-        } else if (type == 0x01) {
-            // The end record ends the reading: a trailing empty line or signature after it is no
-            // damaged file.
-            endRecordSeen = true;
-            break;
-        } // every other type (02, 03, 05 and above) carries no code and is passed over
+        } // every other type (01 end, 02, 03, 05 and above) carries no code and is passed over: files
+          // joined into one (a boot loader and its application) load whole
+        lastWasEnd = type == 0x01;
     }
-    // An image without its end record was cut short: loading it would run part of a program
-    // without a word.
-    if (!endRecordSeen) return Failure(HexErrorCaption, HexCorruptText);
+    // An image whose last record is no end record was cut short: loading it would run part of a
+    // program without a word.
+    if (!lastWasEnd) return Failure(HexErrorCaption, HexCorruptText);
     return {};
 }
 

@@ -33,12 +33,14 @@ platform::ReadReport ReadHexRecords(const std::string &path, const HexRecordSink
 
 // Reads data (type 00) and extended-address (type 04) records into image, which is not emptied
 // first: each byte goes to U * 0x10000 + address, and the image grows to the byte's address
-// rounded down to 256, plus 256. Other record types (02, 03, 05 and any above) are passed over, and
-// so is text after a record's checksum; the end record ends the reading. A line that does not start
-// with ':', a record shorter than its byte count, a wrong checksum, an extended address above 0xFF,
-// data at or beyond codeSpace or a file without an end record stop with the HEX message; a field that
-// is not hexadecimal with "'xx' is not a valid integer value". A file that cannot be read gets the
-// input/output message, one over MaxHexFileSize the HEX message.
+// rounded down to 256, plus 256. Other record types (01, 02, 03, 05 and any above) are passed over, and
+// so is text after a record's checksum; the reading goes on to the end of the file, so files joined
+// after their end records load whole, and empty lines after the last record are passed over. A line
+// that does not start with ':', a record shorter than its byte count, a wrong checksum, an extended
+// address above 0xFF, data at or beyond codeSpace or a file whose last record is no end record stop
+// with the HEX message; a field that is not hexadecimal with "'xx' is not a valid integer value". A
+// file that cannot be read gets the input/output message, one over MaxHexFileSize the HEX message with
+// a line saying so.
 platform::ReadReport ReadHexImage(const std::string &path, PrgMemType &image,
                                   std::size_t codeSpace = MaxCodeImageSize);
 

@@ -152,6 +152,65 @@ TEST_P(ExtInt, Int3ReassertionFollowsThePin) {
     }
 }
 
+// On entry the CCEN pair of channel 0 guards only the clearing of INT3F: a pin still low sets the flag
+// again, with a repaint, in compare mode too, and that watched write brings STATUS up to the level.
+TEST_P(ExtInt, EntryInCompareModeSetsTheFlagAgainWithoutClearingIt) {
+    for (const uint8_t ccen : {0x00, 0x02}) {
+        SCOPED_TRACE(ccen);
+        AgsiTestHost fresh;
+        StartModels(fresh, GetParam());
+        fresh.ProgramWriteSfr(CCEN, ccen);
+        fresh.ProgramWriteSfr(EIE, 0x02);
+        fresh.ProgramWriteSfr(EIF, 0x02);
+        fresh.UserWriteVtr("EXTINT", 0x77); // pin 3 low, nothing in service: armed
+        fresh.inInterrupt = 1;
+        std::vector<std::string> transcript;
+        fresh.onSfrWrite = [&](uint32_t sfr, uint32_t value, uint32_t mask) {
+            if (sfr == EIF) transcript.push_back("EIF " + std::to_string(value) + "/" + std::to_string(mask));
+        };
+        fresh.onUpdateWindows = [&] { transcript.push_back("repaint"); };
+        fresh.UserWriteVtr("EXTINT", 0x77);
+        // Outside Esker 0xCE is no compare register, yet every build reads its pair before the clearing.
+        const std::vector<std::string> expected =
+            ccen == 0x02 ? std::vector<std::string>{"EIF 2/2", "repaint"}
+                         : std::vector<std::string>{"EIF 0/2", "repaint", "EIF 2/2", "repaint"};
+        EXPECT_EQ(transcript, expected);
+        EXPECT_EQ(fresh.Sfr(EIF) & 0x02, 0x02);
+        EXPECT_EQ(fresh.Sfr(STATUS) & 0x60, 0x20);
+        EXPECT_EQ(fresh.violations, std::vector<std::string>{});
+    }
+}
+
+// Every value of the EXTINT VTR, 32 bits wide, in and out of compare mode and with an interrupt in service
+// or not: the flags follow the pins the Part names and the plug-in breaks no host rule.
+TEST_P(ExtInt, EveryExtintValueInEveryMode) {
+    for (const char *config : {"", "-h"})
+        for (const uint8_t ccen : {0x00, 0xAA}) {
+            SCOPED_TRACE(std::string(config) + " CCEN " + std::to_string(ccen));
+            AgsiTestHost fresh;
+            StartModels(fresh, GetParam(), config);
+            fresh.ProgramWriteSfr(CCEN, ccen);
+            fresh.ProgramWriteSfr(EIE, 0x1F);
+            fresh.ProgramWriteSfr(IE, 0x85);
+            for (uint64_t v = 0; v < 0x180; ++v) {
+                const uint32_t value = v < 0x100 ? uint32_t(v) : uint32_t(v * 0x9E3779B1u);
+                fresh.inInterrupt = static_cast<uint32_t>(v % 3);
+                fresh.UserWriteVtr("EXTINT", value);
+                const bool pin2Low = !(value & 0x04);
+                if (*config) {
+                    EXPECT_EQ(fresh.Sfr(EIF), 0) << value;
+                    continue;
+                }
+                EXPECT_EQ((fresh.Sfr(EIF) & 0x01) != 0, pin2Low) << value;
+                if (!(fresh.Sfr(TCON) & 0x05)) {
+                    EXPECT_EQ((fresh.Sfr(TCON) & 0x02) != 0, !(value & 0x01)) << value;
+                    EXPECT_EQ((fresh.Sfr(TCON) & 0x08) != 0, !(value & 0x02)) << value;
+                }
+            }
+            EXPECT_EQ(fresh.violations, std::vector<std::string>{});
+        }
+}
+
 TEST_P(ExtInt, StatusShowsTheLevelInService) {
     struct Step {
         uint32_t level;

@@ -131,6 +131,51 @@ TEST_F(Ports, CompareChannelsHoldPort1Bits) {
     }
 }
 
+// The pin watch writes the allowed pins back at every write by the user, also when nothing falls back,
+// with its own watch off (the host runs no watch of it again); under "-h" it writes nothing.
+TEST_F(Ports, ThePinWatchWritesTheAllowedPinsEveryTime) {
+    for (int p = 0; p < 4; ++p) {
+        SCOPED_TRACE(Pins[p]);
+        host.ProgramWriteSfr(Latches[p], 0x3C);
+        for (const uint32_t pins : {0x3Cu, 0x3Cu, 0x14u, 0xFFu}) {
+            host.writes.clear();
+            host.UserWriteVtr(Pins[p], pins);
+            ASSERT_EQ(host.writes.size(), 1u);
+            EXPECT_TRUE(host.writes[0].toVtr);
+            EXPECT_EQ(host.writes[0].target, host.VtrHandleOf(Pins[p]));
+            EXPECT_EQ(host.writes[0].value, pins & 0x3C);
+        }
+    }
+}
+
+// Every value of every pin VTR, 32 bits wide, over latches of every kind, with and without "-h" and with
+// the compare unit holding port 1 bits: the pins end as the latch allows (as written under "-h"), a
+// program read gives latch AND pins, and no host rule is broken.
+TEST(PortsBadInput, EveryPinValueInBothModes) {
+    const agsi::CompareOutput states[] = {agsi::CompareMode0, agsi::CompareMode1, agsi::NoCompare,
+                                          agsi::CompareMode1};
+    for (const char *config : {"", "-h"}) {
+        SCOPED_TRACE(config);
+        AgsiTestHost host;
+        StartModels(host, PluginBuild::Esker, config);
+        for (int channel = 0; channel < 4; ++channel)
+            agsi::SetCompareOutputState(channel, states[channel]);
+        for (int p = 0; p < 4; ++p)
+            for (uint64_t v = 0; v < 0x140; ++v) {
+                const uint32_t value = v < 0x100 ? uint32_t(v) : uint32_t(v * 0x9E3779B1u);
+                host.ProgramWriteSfr(Latches[p], static_cast<uint8_t>(v * 29));
+                host.UserWriteVtr(Pins[p], value);
+                const uint32_t pins = host.Vtr(Pins[p]);
+                const uint8_t latch = host.Sfr(Latches[p]);
+                const uint8_t shadow = p == 1 ? agsi::Port1ShadowBits() : 0;
+                EXPECT_EQ(pins, *config ? value : ((latch | shadow) & value)) << Pins[p] << " " << value;
+                EXPECT_EQ(host.ProgramReadSfr(Latches[p]), latch & pins & 0xFF) << Pins[p] << " " << value;
+            }
+        EXPECT_EQ(host.violations, std::vector<std::string>{});
+        agsi::ResetCompareOutputStates();
+    }
+}
+
 TEST(PortsUnderH, NoWatchWritesAPinAndReadsStillCombine) {
     AgsiTestHost host;
     StartModels(host, PluginBuild::Esker, "-h");

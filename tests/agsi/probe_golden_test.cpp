@@ -50,8 +50,20 @@ INSTANTIATE_TEST_SUITE_P(
                       Golden{"extint_ccen", "Brenna"}, Golden{"extint_ccen", "Corrin"},
                       Golden{"timer2cc_reset", "Esker"}, Golden{"watchdog_timed_reset", "Esker"},
                       Golden{"accelerator_compare", "Esker"}, Golden{"overflow_pulses", "Esker"},
-                      Golden{"watchdog_reset_count", "Esker"}, Golden{"ports_write_watch", "Esker"}),
+                      Golden{"watchdog_reset_count", "Esker"}, Golden{"ports_write_watch", "Esker"},
+                      Golden{"ports_pin_watch", "Esker"}, Golden{"extint_entry_compare", "Esker"},
+                      Golden{"extint_entry_capture", "Esker"}),
     [](const auto &info) { return std::string(info.param.script) + "_" + info.param.build; });
+
+// Under "-h" no watch writes a pin VTR: the pin watch's script logs no write, and reads still combine.
+TEST(ProbeUnderH, ThePinWatchWritesNoPin) {
+    const auto run = testing_support::RunCommand(
+        Probe("Esker", "-h --script " + std::string(PROBE_FIXTURES) + "/ports_pin_watch.txt"));
+    ASSERT_EQ(run.Status, 0) << run.Output;
+    const size_t from = run.Output.find("reset_result=");
+    ASSERT_NE(from, std::string::npos);
+    EXPECT_EQ(run.Output.substr(from), "reset_result=1\nread.0xA0=0x0F\n");
+}
 
 struct WatchAnswer {
     const char *what, *answer;
@@ -106,7 +118,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "line 1: number past 64 bits: 18446744073709551616"},
         BadScript{"watch_answer_late", "sfr 0x90 1\\nwatch-answer 2\\n",
                   "line 2: 'watch-answer' comes before every other command of agsi-probe's script"},
-        BadScript{"log_unknown_vtr", "log-vtr NOPE\\n", "line 1: unknown VTR: NOPE"}),
+        BadScript{"log_unknown_vtr", "log-vtr NOPE\\n", "line 1: unknown VTR: NOPE"},
+        BadScript{"log_sfr_below_0x80", "log-sfr 0x20\\n", "line 1: SFR address below 0x80: 0x20"},
+        BadScript{"log_repaints_argument", "log-repaints 1\\n", "line 1: 'log-repaints' takes 0 arguments"}),
     [](const auto &info) { return std::string(info.param.what); });
 
 } // namespace

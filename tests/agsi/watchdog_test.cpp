@@ -33,6 +33,55 @@ class Watchdog : public ModelTest {
     }
 };
 
+// The reset runs the watchdog only through the watch of its own WDCON write, never by a call of its own:
+// in the host's call log every arming of the watchdog's timer during a reset lies inside that watch, and
+// with the watch passed over (a host that ran no watch) the reset arms it not at all.
+AgsiTestHost *TracedHost = nullptr;
+void TracedWdconWatch() {
+    TracedHost->calls.push_back("<WDCON watch>");
+    agsi::WdconWriteWatch();
+    TracedHost->calls.push_back("</WDCON watch>");
+}
+void SkippedWdconWatch() {}
+
+TEST_F(Watchdog, TheResetRunsTheWatchdogThroughItsWdconWriteOnly) {
+    TracedHost = &host;
+    AgsiHandle watchdogTimer = 0;
+    for (size_t i = 0; i < host.timers.size(); ++i)
+        if (host.timers[i].callback == agsi::WatchdogCallback) watchdogTimer = AgsiHandle(i + 1);
+    ASSERT_NE(watchdogTimer, 0u);
+    AgsiTestHost::WatchRecord *wdconWatch = nullptr;
+    for (auto &w : host.watches)
+        if (!w.onVtr && w.target == WDCON && w.callback == agsi::WdconWriteWatch) wdconWatch = &w;
+    ASSERT_NE(wdconWatch, nullptr);
+
+    for (const auto watch : {TracedWdconWatch, SkippedWdconWatch}) {
+        SCOPED_TRACE(watch == TracedWdconWatch ? "traced" : "passed over");
+        wdconWatch->callback = watch;
+        Skip(5000); // the count runs before the reset
+        host.calls.clear();
+        host.timerSettings.clear();
+        ASSERT_EQ(host.HostReset(), 1u);
+        // The k-th AgsiSetTimer of the log is the k-th timer setting.
+        size_t setting = 0, armings = 0;
+        bool inWatch = false;
+        for (const std::string &call : host.calls) {
+            if (call == "<WDCON watch>" || call == "</WDCON watch>") inWatch = call == "<WDCON watch>";
+            if (call != "AgsiSetTimer") continue;
+            ASSERT_LT(setting, host.timerSettings.size());
+            const auto [timer, interval] = host.timerSettings[setting++];
+            if (timer != watchdogTimer) continue;
+            ++armings;
+            EXPECT_TRUE(inWatch) << "armed outside the WDCON write's watch";
+            EXPECT_EQ(interval, 131072u) << "counted from the reset";
+        }
+        EXPECT_EQ(setting, host.timerSettings.size());
+        EXPECT_EQ(armings, watch == TracedWdconWatch ? 1u : 0u);
+    }
+    wdconWatch->callback = agsi::WdconWriteWatch;
+    TracedHost = nullptr;
+}
+
 TEST_F(Watchdog, UnprotectedWritesAreUndoneAndTimedOnesKept) {
     host.ProgramWriteSfr(WDCON, EWT);
     EXPECT_EQ(host.Sfr(WDCON), 0);

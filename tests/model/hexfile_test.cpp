@@ -107,6 +107,55 @@ TEST_F(ImageFiles, CorruptFilesReportAndKeepWhatWasRead) {
     EXPECT_TRUE(CodeMemory.empty());
 }
 
+// An end record is passed over like the other records without code: files joined into one (a boot
+// loader and its application) load whole. Empty lines after the last record are no damage; other text
+// after an end record, or a last part cut short of its end record, is.
+TEST_F(ImageFiles, RecordsAfterAnEndRecordAreRead) {
+    const std::string boot = std::string(":0100000055AA\n") + kEnd;
+    const std::string app = std::string(":010010006689\n") + kEnd;
+    for (const std::string &tail : {std::string(), std::string("\n"), std::string("\r\n \n\t\n")}) {
+        CodeMemory.clear();
+        const platform::ReadReport joined = ReadHexImage(Write("joined.hex", boot + app + tail), CodeMemory);
+        ASSERT_TRUE(joined.Ok) << joined.Text;
+        ASSERT_EQ(CodeMemory.size(), 0x100u);
+        EXPECT_EQ(CodeMemory[0x00], 0x55);
+        EXPECT_EQ(CodeMemory[0x10], 0x66);
+    }
+    const std::string corrupt = "Selected project source file is corrupted or it is not Intel HEX.";
+    const BadHexCase cases[] = {
+        {"empty line between the parts", boot + "\n" + app, corrupt},
+        {"text after the end record", boot + "signed\n", corrupt},
+        {"last part without its end record", boot + ":010010006689\n", corrupt},
+    };
+    for (const BadHexCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        CodeMemory.clear();
+        const platform::ReadReport result = ReadHexImage(Write("bad.hex", c.content), CodeMemory);
+        EXPECT_FALSE(result.Ok);
+        EXPECT_EQ(result.Text, c.text);
+        EXPECT_EQ(CodeMemory[0], 0x55) << "what was read before stays";
+    }
+}
+
+// A file over the reader's limit gets the HEX message with a line saying why, before a byte is read.
+TEST_F(ImageFiles, AFileOverTheLimitSaysSo) {
+    const std::string path = Write("huge.hex", std::string(":0100000055AA\n") + kEnd);
+    fs::resize_file(path, MaxHexFileSize + 1);
+    CodeMemory.vec().assign(4, 0x11);
+    const platform::ReadReport result = ReadHexImage(path, CodeMemory);
+    EXPECT_FALSE(result.Ok);
+    EXPECT_EQ(result.Caption, "HEX file error");
+    EXPECT_EQ(result.Text, "Selected project source file is corrupted or it is not Intel HEX.\n"
+                           "The file is larger than 64 MB, the most this reader takes.");
+    EXPECT_EQ(CodeMemory.vec(), std::vector<uint8_t>(4, 0x11)) << "what was loaded stays";
+    fs::resize_file(path, MaxHexFileSize);
+    CodeMemory.clear();
+    const platform::ReadReport atLimit = ReadHexImage(path, CodeMemory);
+    EXPECT_EQ(atLimit.Text, "Selected project source file is corrupted or it is not Intel HEX.")
+        << "at the limit the file is read: its NUL bytes after the end record are no record";
+    EXPECT_EQ(CodeMemory[0], 0x55);
+}
+
 // Start-address records (02, 03, 05) carry no code; an end record may carry a byte.
 TEST_F(ImageFiles, RecordsWithoutCodeArePassedOver) {
     const std::string path = Write("a.hex", ":0100010055A9\n:020000021000EC\n:0400000300000100F8\n"

@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 #include <sys/wait.h>
+#include <vector>
 
 #include "tests/model/project_test_support.h"
 #include "tests/support/run_command.h"
@@ -123,6 +124,83 @@ TEST_F(SimrunProject, ProjectsThatCannotOpenFailTheRun) {
         EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
     }
     EXPECT_EQ(RunSimrun("--project " + Quoted(dir() / "none.vexo")).status, 2);
+}
+
+// One Intel HEX record of type 00 (data) or 01 (end) with its checksum.
+std::string HexRecord(int type, uint16_t address, const std::vector<uint8_t> &bytes) {
+    unsigned sum = bytes.size() + (address >> 8) + (address & 0xFF) + type;
+    char text[16];
+    std::snprintf(text, sizeof text, ":%02zX%04X%02X", bytes.size(), address, type);
+    std::string record = text;
+    for (const uint8_t b : bytes) {
+        std::snprintf(text, sizeof text, "%02X", b);
+        record += text;
+        sum += b;
+    }
+    std::snprintf(text, sizeof text, "%02X\n", (0x100 - (sum & 0xFF)) & 0xFF);
+    return record + text;
+}
+
+// Two HEX files joined into one (a boot part that jumps to its application, each with its end record)
+// load whole: the run ends in the application's loop, as the same records with one end record do.
+TEST_F(SimrunProject, JoinedHexFilesLoadWhole) {
+    const std::string boot = HexRecord(0, 0x0000, {0x02, 0x00, 0x10}); // LJMP 0x0010
+    const std::string app = HexRecord(0, 0x0010, {0x80, 0xFE});        // SJMP $
+    const std::string end = HexRecord(1, 0, {});
+    const fs::path joined = Write("joined.hex", boot + end + app + end + "\n");
+    const fs::path single = Write("single.hex", boot + app + end);
+    for (const fs::path &image : {joined, single}) {
+        SCOPED_TRACE(image.filename());
+        const SimrunResult run = RunSimrun("--arch garret --max-steps 100 " + Quoted(image));
+        ASSERT_EQ(run.status, 1) << run.output; // stopped by the bound
+        EXPECT_EQ(run.keys.at("PC"), "0x0010");
+        const fs::path project = Write("p.vexo", "[GENERAL]\nTYPE=SIMULATOR\nARCHITECTURE=Garret\n[PROGRAM]\n"
+                                                 "FILE_TYPE=HEX\nUSE_CODE_FILE=TRUE\nFILE_PATH=" +
+                                                     image.filename().string() + "\n");
+        const SimrunResult opened =
+            RunSimrun("--project " + Quoted(project) + " --core-dir " + Quoted(cores) + " --max-steps 100");
+        ASSERT_EQ(opened.status, 1) << opened.output;
+        EXPECT_EQ(opened.keys.at("PC"), "0x0010");
+    }
+}
+
+// A HEX file over the reader's limit, as the program and as a bank file, and a program path longer than
+// the system takes: the project's message at once (the over-long path is never walked or normalised).
+TEST_F(SimrunProject, OversizedProgramFilesAndPathsGetTheirMessages) {
+    const fs::path huge = Write("huge.hex", HexRecord(1, 0, {}));
+    fs::resize_file(huge, (std::size_t(64) << 20) + 1);
+    Write("bank.hex", HexRecord(1, 0, {}));
+    const fs::path hugeBank = Write("bank.H00", HexRecord(1, 0, {})); // bank 0 of bank.hex
+    fs::resize_file(hugeBank, (std::size_t(64) << 20) + 1);
+    const std::string tooBig =
+        "HEX file error: Selected project source file is corrupted or it is not Intel HEX.\n"
+        "The file is larger than 64 MB, the most this reader takes.";
+    std::string longPath = "./";
+    while (longPath.size() < (std::size_t(1) << 20))
+        longPath += "x/../";
+    Write("prog.hex", HexRecord(0, 0, {0x80, 0xFE}) + HexRecord(1, 0, {}));
+    const std::string general = "[GENERAL]\nTYPE=SIMULATOR\nARCHITECTURE=Garret\n";
+    struct Case {
+        const char *what;
+        std::string project, message;
+    };
+    const Case cases[] = {
+        {"program over the limit", general + "[PROGRAM]\nFILE_TYPE=HEX\nFILE_PATH=huge.hex\n", tooBig},
+        {"bank file over the limit",
+         general + "[BANKING]\nENABLE=TRUE\nREGISTER=0x90\nNUMBER=1\nBANK00=0\n[PROGRAM]\nFILE_TYPE=HEX\n"
+                   "FILE_PATH=bank.hex\n",
+         tooBig},
+        {"path of 1 MB", general + "[PROGRAM]\nFILE_TYPE=HEX\nFILE_PATH=" + longPath + "prog.hex\n",
+         "Program source file Error: The program file do not exists."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path project = Write("p.vexo", c.project);
+        const SimrunResult run =
+            RunSimrun("--project " + Quoted(project) + " --core-dir " + Quoted(cores) + " --max-steps 10");
+        EXPECT_EQ(run.status, 2) << run.output.substr(0, 2000);
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output.substr(0, 2000);
+    }
 }
 
 // What limits the memory of a run: the address space where no sanitizer reserves shadow memory, the

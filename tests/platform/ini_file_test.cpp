@@ -1,9 +1,11 @@
 #include "platform/ini_file.h"
 #include "platform/ini_values.h"
+#include "tests/platform/colliding_names.h"
 #include "tests/platform/temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <random>
 #include <sys/stat.h>
@@ -378,6 +380,38 @@ TEST(IniFileHostile, LargeAndStrangeInputStaysBounded) {
         EXPECT_EQ(ini.ReadString("Big", "K" + std::to_string(i + 1), ""), std::to_string(i + 1));
     }
     EXPECT_EQ(ini.ReadString("BIG", "New299", ""), "v");
+}
+
+// Names that all fell into one probe run of the old unkeyed index (see ini_bench for what they cost): as
+// sections and as keys, in any case, each is found with its own value, written, deleted and enumerated.
+TEST(IniFileHostile, NamesCollidingUnderAnUnkeyedHashAreEachFound) {
+    const std::vector<std::string> names = testing_support::FnvCollidingNames(2000);
+    ASSERT_EQ(names.size(), 2000u);
+    std::string sections, keys = "[One]\n";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        sections += "[" + names[i] + "]\nK=" + std::to_string(i) + "\n";
+        keys += names[i] + "=" + std::to_string(i) + "\n";
+    }
+    sections += "[" + names[7] + "]\nK=second\n"; // the first section of a name wins
+    IniFile bySection = IniFile::FromText(sections), byKey = IniFile::FromText(keys);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::string upper = names[i];
+        for (char &c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ(bySection.ReadInteger(upper, "K", -1), static_cast<int>(i));
+        EXPECT_EQ(byKey.ReadInteger("one", upper, -1), static_cast<int>(i));
+    }
+    EXPECT_EQ(bySection.ReadSections().size(), names.size());
+    EXPECT_EQ(byKey.ReadSection("One"), names);
+    for (std::size_t i = 0; i < names.size(); i += 2) {
+        byKey.DeleteKey("One", names[i]);
+        bySection.EraseSection(names[i]);
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(byKey.ValueExists("One", names[i]), i % 2 == 1) << i;
+        EXPECT_EQ(bySection.SectionExists(names[i]), i % 2 == 1) << i;
+    }
+    EXPECT_EQ(bySection.ReadString(names[7], "K", ""), "7");
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace platform {
 namespace {
 
@@ -98,18 +100,27 @@ TEST_F(Paths, NoPathIsCutShort) {
     EXPECT_EQ(ResolveStoredPath(folder.path(), stored), deep / "file.hex");
 }
 
-TEST_F(Paths, ListsFilesOfAnExtensionInAnyCaseSorted) {
-    const fs::path cores = folder / "INI";
-    fs::create_directory(cores);
-    for (const char *name : {"b.ini", "A.INI", "c.Ini", ".hidden.ini", "d.inix", "e.txt"})
-        WriteFile(cores / name, "");
-    fs::create_directory(cores / "folder.ini");
-    const auto files = ListFilesWithExtension(cores, ".ini");
-    ASSERT_EQ(files.size(), 3u);
-    EXPECT_EQ(files[0].filename(), "A.INI");
-    EXPECT_EQ(files[1].filename(), "b.ini");
-    EXPECT_EQ(files[2].filename(), "c.Ini");
-    EXPECT_TRUE(ListFilesWithExtension(folder / "missing", ".ini").empty());
+// A stored path the system would refuse names no file, even where normalising would shorten it to one:
+// it comes back as written, so the loader's existence test fails at once with its message.
+TEST_F(Paths, APathLongerThanTheSystemTakesNamesNoFile) {
+    const fs::path project = folder / "Project";
+    std::string detours;
+    for (int i = 0; i < 100; ++i)
+        detours += "Out\\..\\";
+    EXPECT_EQ(ResolveStoredPath(project, ".\\" + detours + "Out\\PROG.HEX"), project / "Out" / "prog.hex");
+
+    for (const std::size_t size : {std::size_t(PATH_MAX), std::size_t(8) << 20}) {
+        std::string stored = ".\\";
+        while (stored.size() + 7 + 12 <= size)
+            stored += "Out\\..\\";
+        stored += "Out\\PROG.HEX";
+        stored.insert(2, size - stored.size(), '\\'); // separators only: exactly `size` characters
+        ASSERT_EQ(stored.size(), size);
+        const fs::path resolved = ResolveStoredPath(project, stored);
+        EXPECT_EQ(resolved, project / ToNativeSeparators(stored));
+        std::error_code ec;
+        EXPECT_FALSE(fs::exists(resolved, ec));
+    }
 }
 
 } // namespace

@@ -30,6 +30,14 @@ Probe::Probe(std::ostream &out) : out_(out) {
         if (loggedVtrs_.count(vtr.name))
             out_ << "event " << vtr.name << "=" << Hex(vtr.value) << " states=" << host_.states << "\n";
     };
+    host_.onSfrWrite = [this](uint32_t sfr, uint32_t value, uint32_t mask) {
+        if (loggedSfrs_.count(sfr))
+            out_ << "event sfr " << Hex(sfr) << "=" << Hex(value) << " mask=" << Hex(mask)
+                 << " states=" << host_.states << "\n";
+    };
+    host_.onUpdateWindows = [this] {
+        if (logRepaints_) out_ << "event repaint states=" << host_.states << "\n";
+    };
     host_.onCommand = [this](const std::string &text) { Command(text); };
     host_.afterTimerCallback = [this] { Settle(); };
 }

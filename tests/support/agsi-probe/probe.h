@@ -35,6 +35,10 @@ class Probe {
     void SetResetPolicy(bool synchronous) { synchronousReset_ = synchronous; }
     // Every later write of the VTR by the library prints an event line, as S0OUT and S1OUT always do.
     void LogVtrWrites(const std::string &name) { loggedVtrs_.insert(name); }
+    // Every later write of the SFR by the library prints an event line at the call, before its watches run.
+    void LogSfrWrites(uint32_t sfr) { loggedSfrs_.insert(sfr); }
+    // Every later repaint the library asks for prints an event line.
+    void LogRepaints() { logRepaints_ = true; }
     // What the host answers for each watch the library sets; before Start only.
     void SetWatchAnswer(int answer) { host_.watchAnswer = answer; }
     void Show();
@@ -57,4 +61,6 @@ class Probe {
     bool synchronousReset_ = false;
     bool resetPending_ = false;
     std::set<std::string> loggedVtrs_ = {"S0OUT", "S1OUT"};
+    std::set<uint32_t> loggedSfrs_;
+    bool logRepaints_ = false;
 };

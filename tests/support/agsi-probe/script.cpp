@@ -125,6 +125,12 @@ void Execute(const std::string &line, Probe &probe) {
         Expect(w, 2);
         if (!probe.HasVtr(w[1])) throw ScriptError{"unknown VTR: " + w[1]};
         probe.LogVtrWrites(w[1]);
+    } else if (c == "log-sfr") {
+        Expect(w, 2);
+        probe.LogSfrWrites(SfrAddress(w[1]));
+    } else if (c == "log-repaints") {
+        Expect(w, 1);
+        probe.LogRepaints();
     } else if (c == "watch-answer") {
         throw ScriptError{"'watch-answer' comes before every other command of agsi-probe's script"};
     } else if (c == "show") {

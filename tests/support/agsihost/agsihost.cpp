@@ -268,6 +268,7 @@ int AgsiTestHost::WriteSFR(uint32_t sfr, uint32_t value, uint32_t mask) {
     uint8_t &cell = sfrs_[sfr & 0x7F];
     previous_[sfr & 0x7F] = cell;
     cell = static_cast<uint8_t>((cell & ~mask) | (value & mask));
+    if (onSfrWrite) onSfrWrite(sfr, value, mask);
     RunWatches(false, sfr, true);
     return 1;
 }
@@ -367,6 +368,7 @@ uint32_t AgsiTestHost::IsInInterrupt() {
 void AgsiTestHost::UpdateWindows() {
     Call("AgsiUpdateWindows");
     ++updateWindowsCalls;
+    if (onUpdateWindows) onUpdateWindows();
 }
 void AgsiTestHost::HandleFocus(AgsiWindow window) {
     Call("AgsiHandleFocus");

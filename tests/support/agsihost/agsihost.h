@@ -113,6 +113,10 @@ class AgsiTestHost : public AgsiHostInterface {
     bool recording = true;
     // Run after the plug-in wrote a VTR (its watches have run) and after it sent a command.
     std::function<void(const VtrRecord &)> onVtrWrite;
+    // Run when the plug-in writes an SFR, before that write's watches (so nested writes follow it), and
+    // when it asks for a repaint.
+    std::function<void(uint32_t sfr, uint32_t value, uint32_t mask)> onSfrWrite;
+    std::function<void()> onUpdateWindows;
     std::function<void(const std::string &)> onCommand;
     // Run after each host timer's callback has returned.
     std::function<void()> afterTimerCallback;
