@@ -67,12 +67,12 @@ TEST_F(BoardProject, StatusBarStaysEmptyAfterF7) {
     Open(BoardProjectFile());
     ASSERT_EQ(ProjectSettings.TargetType, 1);
     for (int panel = 0; panel < 4; ++panel)
-        EXPECT_EQ(form_->StatusText(panel), "") << panel;
+        EXPECT_EQ(form_->StatusText(panel).toStdString(), "") << panel;
     const uint32_t pc = CpuState.Pc;
     Press(Qt::Key_F7);
     ASSERT_NE(CpuState.Pc, pc); // the board stepped
     for (int panel = 0; panel < 4; ++panel)
-        EXPECT_EQ(form_->StatusText(panel), "") << panel;
+        EXPECT_EQ(form_->StatusText(panel).toStdString(), "") << panel;
 }
 
 // Step Over by line on a line that calls a routine after setting up its arguments: one run-to, to
