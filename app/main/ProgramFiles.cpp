@@ -16,7 +16,9 @@ std::size_t CodeSpaceBytes() {
 std::size_t CodeSizeBytes() {
     // CodeSize 0 gives no code memory rather than a length of -1.
     if (ProjectSettings.CodeSize == 0) return 0;
-    // Bounded by the core's code space: a stored SIZE may be any 16-bit number.
+    // Bounded by the core's code space (SIZE=65 on a 16-bit core would give 66,559 bytes): code past it
+    // would be listed, downloaded and compared at addresses the core does not have, and a stored SIZE
+    // may be any 16-bit number, up to 64 MB of tables.
     return std::min(static_cast<std::size_t>(ProjectSettings.CodeSize) * 1024 - 1, CodeSpaceBytes());
 }
 

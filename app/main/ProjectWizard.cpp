@@ -280,12 +280,13 @@ void WizardModel::OpenPage(WizardPage page) {
     }
 }
 
+void WizardModel::ChooseInterface(uint8_t qlbInterface) {
+    if (qlbInterface != 0) WizardSettings.CpuInterface = 0;
+}
+
 void WizardModel::ClosePage() {
     WizardSettingsType &s = WizardSettings;
     switch (page_) {
-    case WP_COMM:
-        if (s.QlbInterface != 0) s.CpuInterface = 0;
-        break;
     case WP_ARCH:
         if (const ProcessorsType *core = ChosenCore()) {
             s.CpuName = core->Name;

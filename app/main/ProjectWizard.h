@@ -117,6 +117,9 @@ class WizardModel {
     // Fills the page's controls from WizardSettings (Flash and Rom panels), and the close operation.
     void OpenPage(WizardPage page);
     void ClosePage();
+    // A click on a Communication page radio (0 USB, 1 COM1, 2 COM2): a serial link forces the
+    // three-wire CPU interface at once, so the Chain page and the file show it.
+    void ChooseInterface(uint8_t qlbInterface);
     // The current page's check on Next.
     std::optional<WizardMessage> CheckPage() const;
     // Asked before an existing project file is replaced; true is Yes. By default a message box.

@@ -131,16 +131,14 @@ void SettingsModel::Open() {
 void SettingsModel::LoadGeneralPanel() {
     FileField = ProjectSettings.FilePath;
     ChooseFileType(ProjectSettings.FileType <= 4 ? ProjectSettings.FileType : 0);
+    // Only the load looks at the field: an emptied field keeps the box as the type left it.
+    RunToMain.Enabled = RunToMain.Enabled && !FileField.empty();
     RunToMain.Checked = ProjectSettings.RunToMainEnabled != 0;
 }
 
 void SettingsModel::ChooseFileType(int type) {
     FileType = type;
-    FileFieldChanged();
-}
-
-void SettingsModel::FileFieldChanged() {
-    RunToMain.Enabled = FileTypeHasMain(FileType) && !FileField.empty();
+    RunToMain.Enabled = FileTypeHasMain(type);
 }
 
 void SettingsModel::LoadCpuPanel() {
@@ -344,7 +342,8 @@ bool SettingsModel::StoreProjectFile() const {
     platform::IniFile ini;
     bool written = ini.Load(file);
     if (written) {
-        // Stored in its case: upper-cased it would name another file on a case-sensitive system.
+        // Stored in its case: upper-cased it would name another file on a case-sensitive system. Not
+        // cut to 255 characters either: a cut path names another file, and the readers take it whole.
         if (!FileField.empty())
             ini.WriteString("PROGRAM", "FILE_PATH",
                             platform::MakeStoredPath(ProjectFolder(),
@@ -393,7 +392,12 @@ bool SettingsModel::StoreProjectFile() const {
 }
 
 OkResult SettingsModel::Ok(const std::function<bool()> &askReload) {
-    if (CommandRunning()) return OkResult::Refused;
+    if (CommandRunning()) {
+        // A reload cannot close a project whose command still runs; a silent refusal would look like
+        // an OK that does nothing.
+        platform::ShowMessage(SettingsBusyCaption, SettingsBusyText);
+        return OkResult::Refused;
+    }
     if (!SettingsChanged()) {
         StoreAutoRefreshPanel();
         return OkResult::Released;

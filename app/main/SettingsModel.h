@@ -40,7 +40,7 @@ struct SettingsItem {
 int AutoRefreshPeripheral(int entry);
 
 enum class OkResult {
-    Refused,  // a command runs, or the file could not be written: the dialog stays
+    Refused,  // a command runs, or the file could not be written (either told): the dialog stays
     Released, // the dialog goes; SettingsReloadRequest tells whether the project reopens
 };
 
@@ -67,8 +67,7 @@ class SettingsModel {
     void Open();
 
     void LoadGeneralPanel();
-    void ChooseFileType(int type);
-    void FileFieldChanged(); // "Run till main()" follows the field
+    void ChooseFileType(int type); // "Run till main()" is enabled for the two OMF types
     void LoadCpuPanel();
     void ChooseCore(int index);
     void UpdateCpuPanel();
@@ -107,6 +106,9 @@ class SettingsModel {
 
 // The question of a changed OK.
 inline constexpr const char *ReloadQuestion = "Setting changes require project reloading.";
+// OK while a command runs: the dialog stays open.
+inline constexpr const char *SettingsBusyCaption = "Settings Error";
+inline constexpr const char *SettingsBusyText = "Please stop the program before you change the settings.";
 
 // The close handler, for every way of closing: the Settings command comes back, and a confirmed
 // reload opens the project again.

@@ -1,5 +1,7 @@
 #include "app/main/SourceDebug.h"
 
+#include <optional>
+
 #include "app/model/RestoreStart.h"
 #include "app/model/constants.h"
 #include "app/model/vars.h"
@@ -25,6 +27,7 @@ constexpr uint8_t OpcodeRet = 0x22;
 constexpr uint8_t OpcodeJnb = 0x30;
 constexpr uint8_t OpcodeSjmp = 0x80;
 constexpr uint8_t OpcodeJmpIndirect = 0x73;
+constexpr uint8_t StackPointerAddress = 0x81;
 
 uint8_t CodeByte(uint32_t address) {
     return address < CodeMemory.size() ? CodeMemory[address] : 0;
@@ -43,6 +46,34 @@ bool InCode(uint32_t address) {
     return address < CodeMemory.size();
 }
 
+// A plain instruction that writes the stack pointer as its operand (other than the move of a PUSH or
+// POP of another register): a direct destination that names SP.
+bool SetsStackPointer(uint32_t address) {
+    const uint8_t opcode = CodeByte(address);
+    const uint8_t first = CodeByte(address + 1);
+    switch (opcode) {
+    case 0x85: // MOV direct,direct: the destination is the second operand
+        return CodeByte(address + 2) == StackPointerAddress;
+    case 0x05: // INC direct
+    case 0x15: // DEC direct
+    case 0x42: // ORL direct,A
+    case 0x43: // ORL direct,#data
+    case 0x52: // ANL direct,A
+    case 0x53: // ANL direct,#data
+    case 0x62: // XRL direct,A
+    case 0x63: // XRL direct,#data
+    case 0x75: // MOV direct,#data
+    case 0x86: // MOV direct,@R0
+    case 0x87: // MOV direct,@R1
+    case 0xC5: // XCH A,direct
+    case OpcodePopDirect:
+    case 0xF5: // MOV direct,A
+        return first == StackPointerAddress;
+    default:
+        return opcode >= 0x88 && opcode <= 0x8F && first == StackPointerAddress; // MOV direct,Rn
+    }
+}
+
 bool StoppedOrEnded(const WalkRoutines &r) {
     return RunToStoppedElsewhere || r.MustEnd();
 }
@@ -53,10 +84,40 @@ void RunAndStep(const WalkRoutines &r) {
     if (!StoppedOrEnded(r)) r.StepOnce();
 }
 
+// The stack pointer at the walk's address: where the target stopped last (as the last command left it
+// at the start, read when first needed after a run), moved by the PUSH and POP instructions passed
+// since; unknown after an instruction that set it otherwise.
+class StackTrack {
+  public:
+    explicit StackTrack(const WalkRoutines &r) : r_(r), atStop_(SfrAt(SfrAddrSP).Value) {}
+
+    void Passed(uint32_t address) {
+        if (SetsStackPointer(address)) known_ = false;
+        if (CodeByte(address) == OpcodePushDirect) ++pushes_;
+        if (CodeByte(address) == OpcodePopDirect) --pushes_;
+    }
+    void Ran() {
+        atStop_.reset();
+        known_ = true;
+        pushes_ = 0;
+    }
+    std::optional<uint8_t> Here() {
+        if (!known_) return std::nullopt;
+        if (!atStop_) atStop_ = r_.StackPointer();
+        return uint8_t(*atStop_ + pushes_);
+    }
+
+  private:
+    const WalkRoutines &r_;
+    std::optional<uint8_t> atStop_;
+    bool known_ = true;
+    int pushes_ = 0;
+};
+
 // The line walk of Step Into and Step Out by line.
 class LineWalk {
   public:
-    LineWalk(const WalkRoutines &r, bool into) : r_(r), into_(into) {}
+    LineWalk(const WalkRoutines &r, bool into) : r_(r), into_(into), stack_(r) {}
 
     void Run() {
         CallDepth = 0;
@@ -87,9 +148,15 @@ class LineWalk {
         switch (OpcodeClass[opcode]) {
         case OC_CALL:
             r_.MarkExecuted(a_);
-            if (!into_ || ReturnStack.size() >= MaxReturnStack) {
-                // Step Out by line runs the calls of its routine; a call too deep to follow runs whole.
-                RunOverCall(r_, a_);
+            if (!into_) {
+                // Step Out by line runs the call whole here, one run-to behind it, rather than leaving
+                // it to a later run: in a recursive routine that run would stop at the return of a
+                // deeper invocation and end the Step Out inside the routine it was to leave.
+                RunOverCall(r_, a_, stack_.Here());
+                Ran();
+            } else if (ReturnStack.size() >= MaxReturnStack) {
+                // A call too deep to follow runs whole; the stack pointer is not followed into calls.
+                RunOverCall(r_, a_, std::nullopt);
                 Ran();
             } else {
                 ++CallDepth;
@@ -137,6 +204,7 @@ class LineWalk {
             r_.MarkExecuted(a_);
             if (opcode == OpcodePushDirect) ++PushDepth;
             if (opcode == OpcodePopDirect) --PushDepth;
+            stack_.Passed(a_);
             Pass(NextInstructionAddress(a_));
             break;
         }
@@ -156,6 +224,7 @@ class LineWalk {
     void Ran() {
         a_ = CpuState.Pc;
         passed_ = 0;
+        stack_.Ran();
     }
 
     void RunAndStepHere() {
@@ -165,6 +234,7 @@ class LineWalk {
 
     const WalkRoutines &r_;
     const bool into_;
+    StackTrack stack_;
     uint32_t a_ = 0;
     std::size_t passed_ = 0;
     bool leftCode_ = false;
@@ -175,7 +245,7 @@ class LineWalk {
 // address; plain instructions are passed statically, everything else is reached by running to it.
 class SegmentWalk {
   public:
-    SegmentWalk(const WalkRoutines &r, bool stepOut) : r_(r), stepOut_(stepOut) {}
+    SegmentWalk(const WalkRoutines &r, bool stepOut) : r_(r), stepOut_(stepOut), stack_(r) {}
 
     void Run() {
         RunToTarget = CpuState.Pc;
@@ -207,9 +277,10 @@ class SegmentWalk {
                 if (ReturnStack.size() >= MaxReturnStack) ReturnStack.erase(ReturnStack.begin());
                 ReturnStack.push_back(NextInstructionAddress(at));
             } else {
-                RunOverCall(r_, at);
+                RunOverCall(r_, at, stack_.Here());
             }
             RunToTarget = CpuState.Pc;
+            Ran();
             CheckAtLine();
             break;
         case OC_BRANCH:
@@ -221,17 +292,20 @@ class SegmentWalk {
                 RunAndStep(r_);
                 RunToTarget = CpuState.Pc;
             }
+            Ran();
             CheckAtLine();
             break;
         case OC_RETURN:
             RunAndStep(r_);
             RunToTarget = CpuState.Pc;
+            Ran();
             if (LeavesRoutine()) --StepNesting;
             CheckAtLine();
             // The instruction-level Step Out ends right after the return that leaves its routine.
             if (stepOut_) CheckStepDone();
             break;
         default:
+            stack_.Passed(at);
             RunToTarget = NextInstructionAddress(at);
             if (StopsAtLine(RunToTarget, stepOut_)) {
                 CheckStepDone();
@@ -258,25 +332,34 @@ class SegmentWalk {
         if (!stepOut_ || StepNesting == 0) StepDone = true;
     }
 
+    void Ran() { stack_.Ran(); }
+
     const WalkRoutines &r_;
     const bool stepOut_;
+    StackTrack stack_;
 };
 
 } // namespace
 
-// Runs the target to the call at `call`, then over the whole call. A recursive routine may pass the
+// Runs the whole call at `call`: one run-to, to its return address. A recursive routine may pass the
 // return address in a deeper invocation first: the run goes on until it is reached in the caller's
-// own frame (the stack pointer back where it was at the call).
-void RunOverCall(const WalkRoutines &r, uint32_t call) {
-    r.GoToAddress(call);
-    if (StoppedOrEnded(r)) return;
-    const uint8_t frame = r.StackPointer();
+// own frame (the stack pointer back where it was at the call), which takes one read of the stack
+// pointer after each run-to, as the instruction-level Step Over does.
+void RunOverCall(const WalkRoutines &r, uint32_t call, std::optional<uint8_t> frame) {
+    if (!frame) {
+        // The stack pointer at the call is not known here (an instruction on the way set it, or the
+        // line walk does not follow it): the target runs to the call first so that a recursive
+        // routine is still told apart.
+        r.GoToAddress(call);
+        if (StoppedOrEnded(r)) return;
+        frame = r.StackPointer();
+    }
     RunToTarget = NextInstructionAddress(call);
     for (;;) {
         r.RunTo();
         if (StoppedOrEnded(r) || CpuState.Pc != RunToTarget) return;
         // The stack grows upwards; a deeper invocation holds at least one more return address.
-        const uint8_t above = uint8_t(r.StackPointer() - frame);
+        const uint8_t above = uint8_t(r.StackPointer() - *frame);
         if (above == 0 || above > 0x7F) return;
         r.StepOnce();
     }

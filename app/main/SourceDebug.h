@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // The walk state; nothing of it but RunToTarget survives into the next command.
@@ -61,8 +62,9 @@ bool IsJumpToSelf(uint32_t address);
 bool IsWaitLoop(uint32_t address);
 
 // Runs the call at `call` whole, to the instruction after it in the same invocation: a recursive
-// routine reaches that address deeper first, which the stack pointer tells apart.
-void RunOverCall(const WalkRoutines &routines, uint32_t call);
+// routine reaches that address deeper first, which the stack pointer tells apart. `frame` is the stack
+// pointer at the call; without it the target first runs to the call to read it.
+void RunOverCall(const WalkRoutines &routines, uint32_t call, std::optional<uint8_t> frame);
 
 // The walks.
 void StepIntoLine(const WalkRoutines &routines);

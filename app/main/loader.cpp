@@ -42,11 +42,15 @@ bool LoadProgramFile(const std::string &path) {
         return LoadHexFile(path);
     case FT_BIN:
         return LoadBinFile(path);
-    case FT_CDB:
+    case FT_CDB: {
         LegacySymbolMode = true;
-        // The symbols describe the image: without it they would name code that is not there.
-        return LoadHexFile(ResolveProgramPath(WithIhxExtension(ProjectSettings.FilePath)).string()) &&
-               ShowReadReport(ReadCdbFile(path));
+        const platform::ReadReport image =
+            ReadHexImage(ResolveProgramPath(WithIhxExtension(ProjectSettings.FilePath)).string(), CodeMemory);
+        // After the HEX message the image read so far stays and its symbols are read; a field that is
+        // no number, or an image that cannot be read, ends the load there.
+        if (!ShowReadReport(image) && !image.Text.starts_with(HexCorruptText)) return false;
+        return ShowReadReport(ReadCdbFile(path)) && image.Ok;
+    }
     default:
         return false;
     }

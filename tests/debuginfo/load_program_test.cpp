@@ -80,22 +80,37 @@ TEST_F(LoadProgramTest, ObjectFileBanksNeedAnSfrToSelectThem) {
     }
 }
 
-TEST_F(LoadProgramTest, SymbolFileIsReadOnlyBesideALoadedImage) {
+// The symbols are read after the HEX message too (the records before the bad line stay), never after
+// a field that is no number or an image that cannot be read.
+TEST_F(LoadProgramTest, SymbolFileIsReadAfterTheHexMessageNotAfterAFailedLoad) {
     WriteText("m.c", "void main(void) {}\n");
     WriteText("m.cdb", "M:m\nL:C$m.c$1$1_0$3:0\n");
-    WriteText("m.IHX", ":0100000055AA\n:0100010066FF\n:00000001FF\n"); // checksum fault
-    EXPECT_EQ(
-        Load(FT_CDB, "m.cdb"),
-        std::vector<std::string>{"HEX file error: Selected project source file is corrupted or it is not "
-                                 "Intel HEX."});
-    EXPECT_TRUE(ModuleTable.empty());
-    EXPECT_TRUE(LineRecords.empty());
-
-    ResetGlobalState();
-    WriteText("m.IHX", kImage);
-    EXPECT_EQ(Load(FT_CDB, "m.cdb"), std::vector<std::string>{});
-    ASSERT_EQ(ModuleTable.size(), 1u);
-    EXPECT_EQ(LineRecords.size(), 1u);
+    const std::string corrupt =
+        "HEX file error: Selected project source file is corrupted or it is not Intel HEX.";
+    const struct Case {
+        const char *what, *image;
+        std::vector<std::string> shown;
+        bool symbols;
+    } cases[] = {
+        {"whole", kImage, {}, true},
+        {"a bad line after a record", ":0100000055AA\nnot a record\n:00000001FF\n", {corrupt}, true},
+        {"an empty line after a record", ":0100000055AA\n\n:00000001FF\n", {corrupt}, true},
+        {"a checksum fault", ":0100000055AA\n:0100010066FF\n:00000001FF\n", {corrupt}, true},
+        {"a field that is no number",
+         ":0100000055AA\n:01000100G6FF\n:00000001FF\n",
+         {"HEX file error: 'G6' is not a valid integer value"},
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetGlobalState();
+        WriteText("m.IHX", c.image);
+        EXPECT_EQ(Load(FT_CDB, "m.cdb"), c.shown);
+        EXPECT_EQ(ModuleTable.size(), c.symbols ? 1u : 0u);
+        EXPECT_EQ(LineRecords.size(), c.symbols ? 1u : 0u);
+        ASSERT_FALSE(CodeMemory.empty());
+        EXPECT_EQ(CodeMemory[0], c.image == kImage ? 0x02 : 0x55); // what was read before stays
+    }
 }
 
 TEST_F(LoadProgramTest, SymbolFolderGetsTheInputOutputMessage) {

@@ -9,6 +9,7 @@
 
 #include "app/main/BreakpointFile.h"
 #include "app/main/MainState.h"
+#include "app/main/ProgramFiles.h"
 #include "app/main/TargetOps.h"
 #include "app/model/BreakPoints.h"
 #include "app/model/GlobalReset.h"
@@ -198,6 +199,76 @@ TEST_F(HardwareTest, StepOverACallSendsTheRunToAndNoReadBeforeIt) {
         EXPECT_EQ(std::count(log.begin(), log.end(), "runto 19"), 1 + deeper) << deeper;
         EXPECT_EQ(FakeTarget::steps - steps, deeper) << deeper; // out of the deeper invocation
     }
+}
+
+// Step Over by line sends one run-to, behind the call, where the stack pointer at the call is known
+// from the last read and the PUSHes passed on the way; a recursive routine that comes back deeper
+// first is run on to the call's own frame. After an instruction that sets SP the target runs to the
+// call first to read it. Step Out by line runs a call of its routine the same way, behind the call.
+TEST_F(HardwareTest, StepsByLineSendTheRunToBehindACall) {
+    static std::vector<std::string> log;
+    static int deeperReturns = 0;
+    static uint8_t frame = 0; // SP at the call
+    TargetOps.RunTo = [](uint32_t address) {
+        log.push_back("runto " + std::to_string(address));
+        CpuState.Pc = address;
+        SfrAt(SfrAddrSP).Value = uint8_t(frame + (deeperReturns-- > 0 ? 2 : 0));
+    };
+    TargetOps.ReadSfrs = [] { log.push_back("sfrs"); };
+    struct Case {
+        const char *what;
+        std::vector<uint8_t> line; // at 0x10, ends with LCALL 0x0080
+        uint8_t frame;
+        int deeper;
+        std::vector<std::string> sent; // the last read is the end of the command's
+    } const cases[] = {
+        {"arguments first", {0x74, 0x01}, 0x07, 0, {"runto 21", "sfrs", "sfrs"}},
+        {"a recursive call", {0x74, 0x01}, 0x07, 1, {"runto 21", "sfrs", "runto 21", "sfrs", "sfrs"}},
+        {"an argument pushed", {0xC0, 0xE0}, 0x08, 1, {"runto 21", "sfrs", "runto 21", "sfrs", "sfrs"}},
+        {"SP set on the way", {0x75, 0x81, 0x30}, 0x30, 0, {"runto 19", "sfrs", "runto 22", "sfrs", "sfrs"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        CodeMemory = PrgMemType();
+        CodeMemory.resize(0x100);
+        SizeCodeArrays(CodeMemory.size());
+        for (auto &entry : LineMap)
+            entry.Line = 0;
+        std::vector<uint8_t> code = c.line;
+        code.insert(code.end(), {0x12, 0x00, 0x80}); // LCALL 0x0080
+        std::copy(code.begin(), code.end(), CodeMemory.begin() + 0x10);
+        LineMap[0x10].Line = 1;
+        LineMap[0x10 + code.size()].Line = 2;
+        log.clear();
+        deeperReturns = c.deeper;
+        frame = c.frame;
+        CpuState.Pc = 0x10;
+        SfrAt(SfrAddrSP).Value = 0x07;
+        const int steps = FakeTarget::steps;
+        ASSERT_TRUE(StartDebugCommand(DC_STEP_OVER_LINE));
+        Finish();
+        EXPECT_EQ(log, c.sent);
+        EXPECT_EQ(CpuState.Pc, 0x10 + code.size());
+        EXPECT_EQ(FakeTarget::steps - steps, c.deeper); // out of the deeper invocation
+    }
+
+    // Step Out by line: MOV A,#1, LCALL 0x0080, RET, and a line start after the return.
+    CodeMemory = PrgMemType();
+    CodeMemory.resize(0x100);
+    for (auto &entry : LineMap)
+        entry.Line = 0;
+    const uint8_t routine[] = {0x74, 0x01, 0x12, 0x00, 0x80, 0x22};
+    std::copy(std::begin(routine), std::end(routine), CodeMemory.begin() + 0x20);
+    LineMap[0x26].Line = 3; // where the fake step after the return lands
+    log.clear();
+    deeperReturns = 0;
+    frame = 0x07;
+    CpuState.Pc = 0x20;
+    SfrAt(SfrAddrSP).Value = 0x07;
+    ASSERT_TRUE(StartDebugCommand(DC_STEP_OUT_LINE));
+    Finish();
+    EXPECT_EQ(log, (std::vector<std::string>{"runto 37", "sfrs", "sfrs"}));
+    EXPECT_EQ(CpuState.Pc, 0x26u);
 }
 
 } // namespace

@@ -85,6 +85,24 @@ TEST_F(Settings, OpeningShowsTheProject) {
     EXPECT_FALSE(FindArchitectureInfo("Ilsen"));
 }
 
+// Only the opening looks at the file field: an OMF project stored without a file offers no run to
+// main until a type is chosen; emptying the field afterwards changes nothing.
+TEST_F(Settings, RunTillMainAtTheOpeningLooksAtTheFileField) {
+    const ProjectType opened = ProjectSettings;
+    for (const char *path : {"", "./demo.omf"}) {
+        ProjectSettings = opened;
+        ProjectSettings.FileType = 0;
+        ProjectSettings.FilePath = path;
+        SettingsModel model;
+        model.Open();
+        EXPECT_EQ(model.RunToMain.Enabled, *path != 0) << path;
+        model.FileField.clear();
+        model.ChooseFileType(1);
+        EXPECT_TRUE(model.RunToMain.Enabled) << path;
+    }
+    ProjectSettings = opened;
+}
+
 TEST_F(Settings, ChangeTest) {
     struct Case {
         const char *what;

@@ -1,5 +1,7 @@
 #include "app/main/ui/FlashRomPanels.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,6 +13,8 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 
 #include "app/link/FlashEngine.h"
@@ -46,13 +50,26 @@ QLineEdit *NewAreaField(QWidget *parent, const char *name) {
     field->setObjectName(name);
     // The width binds typing only: a maximum length would also cut a 16 MB size the program shows.
     field->setValidator(new QRegularExpressionValidator(QRegularExpression(".{0,8}"), field));
+    // Wide enough for the whole value, "0x" and six digits: a layout may not squeeze it below that.
+    QStyleOptionFrame option;
+    option.initFrom(field);
+    option.lineWidth = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field);
+    const QFontMetrics metrics = field->fontMetrics();
+    int digit = 0;
+    for (const QChar c : QStringLiteral("0123456789ABCDEF"))
+        digit = std::max(digit, metrics.horizontalAdvance(c));
+    // Two pixels of the edit's own margin on either side.
+    const QSize text(metrics.horizontalAdvance("0x") + 6 * digit + 2 * 2, metrics.height());
+    field->setMinimumWidth(
+        field->style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, field).width());
     return field;
 }
 
 TFlashPanelView::TFlashPanelView(FlashPanel &panel, PanelOwner owner, QWidget *parent)
     : QWidget(parent), panel_(panel), owner_(owner) {
     const bool wizard = owner == PanelOwner::Wizard;
-    // Device and options side by side, the areas under them: the wizard's page is small.
+    // The settings dialog: device and options side by side, the areas under them. The wizard's page is
+    // too narrow for two groups side by side: there the three groups are stacked and the page scrolls.
     auto *layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setVerticalSpacing(2);
@@ -120,7 +137,7 @@ TFlashPanelView::TFlashPanelView(FlashPanel &panel, PanelOwner owner, QWidget *p
     optionLayout->addWidget(ProgramCheckBox, 1, 1);
     optionLayout->addWidget(VerifyCheckBox, 2, 1);
     optionLayout->addWidget(SetLockCheckBox, 3, 1);
-    layout->addWidget(options, 0, 1);
+    layout->addWidget(options, wizard ? 1 : 0, wizard ? 0 : 1);
 
     auto *areas = new QGroupBox("FLASH memory areas", this);
     auto *areaLayout = new QGridLayout(areas);
@@ -138,8 +155,8 @@ TFlashPanelView::TFlashPanelView(FlashPanel &panel, PanelOwner owner, QWidget *p
         Fields[size_t(i)] = NewAreaField(areas, Names[i]);
         areaLayout->addWidget(Fields[size_t(i)], 1 + i / 3, 1 + i % 3);
     }
-    layout->addWidget(areas, 1, 0, 1, 2);
-    layout->setRowStretch(2, 1);
+    layout->addWidget(areas, wizard ? 2 : 1, 0, 1, wizard ? 1 : 2);
+    layout->setRowStretch(wizard ? 3 : 2, 1);
 
     connect(AutoDetectButton, &QPushButton::clicked, this, [this] {
         AutoDetectButton->setEnabled(false);
@@ -254,25 +271,29 @@ TRomPanelView::TRomPanelView(RomPanel &panel, PanelOwner owner, QWidget *parent)
     auto *box = new QGroupBox("ROM options", this);
     auto *grid = new QGridLayout(box);
     RomEnable_Check = NewCheck(box, "RomEnable_Check", "Enable ROM space (non-writable by Vexo)", "");
-    grid->addWidget(RomEnable_Check, 0, 0, 1, 4);
+    grid->addWidget(RomEnable_Check, 0, 0, 1, 3);
     static const char *const Names[4] = {"Rom0_Addr_Edit", "Rom0_Size_Edit", "rom1_addr_edit",
                                          "rom1_size_edit"};
     static const char *const DownloadNames[2] = {"Rom0_download_Check", "rom1_download_check"};
     static const char *const CompareNames[2] = {"Rom0_Compare_Check", "rom1_compare_check"};
+    // Per area: the headings, the two fields with "Download CODE" beside them, "Compare with source
+    // file" under it. In one row the four would not fit the wizard's page with whole fields.
     for (int area = 0; area < 2; ++area) {
+        const int row = 1 + 3 * area;
         headings_[size_t(2 * area)] = new QLabel("Address", box);
         headings_[size_t(2 * area + 1)] = new QLabel("Size", box);
-        grid->addWidget(headings_[size_t(2 * area)], 1 + 3 * area, 0);
-        grid->addWidget(headings_[size_t(2 * area + 1)], 1 + 3 * area, 1);
+        grid->addWidget(headings_[size_t(2 * area)], row, 0);
+        grid->addWidget(headings_[size_t(2 * area + 1)], row, 1);
         for (int k = 0; k < 2; ++k) {
             Fields[size_t(2 * area + k)] = NewAreaField(box, Names[2 * area + k]);
-            grid->addWidget(Fields[size_t(2 * area + k)], 2 + 3 * area, k);
+            grid->addWidget(Fields[size_t(2 * area + k)], row + 1, k);
         }
         Download[size_t(area)] = NewCheck(box, DownloadNames[area], "Download CODE", "");
         Compare[size_t(area)] = NewCheck(box, CompareNames[area], "Compare with source file", "");
-        grid->addWidget(Download[size_t(area)], 2 + 3 * area, 2);
-        grid->addWidget(Compare[size_t(area)], 2 + 3 * area, 3);
+        grid->addWidget(Download[size_t(area)], row + 1, 2);
+        grid->addWidget(Compare[size_t(area)], row + 2, 2);
     }
+    grid->setColumnStretch(3, 1);
     layout->addWidget(box);
     layout->addStretch();
 

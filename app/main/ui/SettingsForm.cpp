@@ -240,16 +240,8 @@ TSettingsForm::TSettingsForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt:
         if (file.isEmpty()) return;
         ProgramFilenameEdit->setText(file);
     });
-    connect(ProgramFilenameEdit, &QLineEdit::textEdited, this, [this](const QString &text) {
-        Model.FileField = text.toStdString();
-        Model.FileFieldChanged();
-        RenderGeneral();
-    });
-    connect(ProgramFilenameEdit, &QLineEdit::textChanged, this, [this](const QString &text) {
-        Model.FileField = text.toStdString();
-        Model.FileFieldChanged();
-        RunToMainCheck->setEnabled(Model.RunToMain.Enabled);
-    });
+    connect(ProgramFilenameEdit, &QLineEdit::textChanged, this,
+            [this](const QString &text) { Model.FileField = text.toStdString(); });
     connect(FileTypeRadioGroup, &QButtonGroup::idClicked, this, [this](int id) {
         Model.ChooseFileType(id);
         RenderGeneral();

@@ -149,8 +149,10 @@ TWizardForm::TWizardForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Win
         NewRadio(comm, "USB", "Select this option if you have QLB2 board connected to USB port"),
         NewRadio(comm, "COM1", "Select this option if you have QLB connected to RS-232 port 1"),
         NewRadio(comm, "COM2", "Select this option if you have QLB connected to RS-232 port 2")};
-    for (QRadioButton *radio : InterfaceRadios)
-        comm->layout()->addWidget(radio);
+    for (uint8_t i = 0; i < 3; ++i) {
+        comm->layout()->addWidget(InterfaceRadios[i]);
+        connect(InterfaceRadios[i], &QRadioButton::clicked, this, [this, i] { Model.ChooseInterface(i); });
+    }
 
     // Chain.
     QWidget *chain =

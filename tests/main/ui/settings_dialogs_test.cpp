@@ -10,8 +10,10 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
 
 #include "app/link/UsbLink.h"
 #include "app/main/AutoRefresh.h"
@@ -218,6 +220,108 @@ TEST_F(SettingsDialogs, TwoAutoRefreshOpenersShowOneDialogOnItsPage) {
     ASSERT_TRUE(WaitFor([] { return SettingsForm() == nullptr; }));
     EXPECT_FALSE(SettingsWinOpen);
     EXPECT_TRUE(form_->Action(CTL_SETTINGS)->isEnabled());
+}
+
+// COM1, then USB: the click on COM1 has set the three-wire interface at once, so the Chain page shows
+// WYRL and the new project says KEWT.
+TEST_F(SettingsDialogs, ASerialLinkChosenOnTheCommunicationPageSetsWyrlAtOnce) {
+    form_->Action(CTL_NEW_PROJECT)->trigger();
+    TWizardForm *wizard = WizardForm();
+    ASSERT_NE(wizard, nullptr);
+    QPointer<TWizardForm> alive(wizard);
+    const auto next = [&] { wizard->NextButton->click(); };
+    WizardSettings.CpuInterface = CI_JTAG; // as an earlier wizard left the chain page
+    next();                                // Type
+    wizard->HardwareRadio->click();
+    next(); // Communication
+    ASSERT_EQ(wizard->windowTitle(), "New Project Wizard: QLB <-> Workstation Interface");
+    wizard->InterfaceRadios[1]->click(); // COM1
+    EXPECT_EQ(WizardSettings.CpuInterface, CI_KEWT);
+    wizard->InterfaceRadios[0]->click(); // USB again
+    next();                              // Chain
+    ASSERT_EQ(wizard->windowTitle(), "New Project Wizard: CPU <-> QLB communication");
+    EXPECT_TRUE(wizard->WyrlRadio->isChecked());
+    EXPECT_TRUE(wizard->JtagRadio->isEnabled()); // over USB both are offered
+    next();                                      // Architecture
+    wizard->CpuListComboBox->setCurrentText("ARVEL");
+    next(); // Bank
+    next(); // Rom
+    next(); // Name
+    ASSERT_EQ(wizard->windowTitle(), "New Project Wizard: Project Name & Location");
+    wizard->ProjectNameEdit->setText("serial");
+    wizard->DirectoryEdit->setText(QString::fromStdString(scratch_.dir().string()));
+    next(); // Source
+    wizard->CodeFileEdit->setText("demo.ihx");
+    wizard->FileTypeGroup->button(2)->click();
+    next(); // Flash (a USB project that writes flash)
+    ASSERT_EQ(wizard->windowTitle(), "New Project Wizard: FLASH Device Configuration");
+    next(); // Finish
+    EXPECT_TRUE(messages_.Texts().empty()) << messages_.Texts().front();
+    ASSERT_TRUE(WaitFor([&] { return alive.isNull(); }));
+    platform::IniFile written(ProjectSettings.ProjectFile);
+    EXPECT_EQ(written.ReadString("QLB_INTERFACE", "TYPE", ""), "USB");
+    EXPECT_EQ(written.ReadString("CPU_INTERFACE", "TYPE", ""), "KEWT");
+}
+
+// "Run till main()" follows the file type once the dialog is open; only the opening looks at the
+// file field. Emptied and filled again with every type chosen: the box is offered for the two OMF
+// types, keeps its mark, and OK stores RUNTOMAIN=TRUE with the old FILE_PATH.
+TEST_F(SettingsDialogs, RunTillMainFollowsTheFileTypeAndNotTheFileField) {
+    OpenDemo();
+    const std::string storedPath =
+        platform::IniFile(scratch_.project()).ReadString("PROGRAM", "FILE_PATH", "");
+    TSettingsForm *settings = ShowSettingsForm(form_.get(), 0);
+    QCheckBox *box = settings->RunToMainCheck;
+    EXPECT_FALSE(box->isEnabled()); // a CDB program
+    for (int type : {0, 1, 2, 3, 4, 0}) {
+        SCOPED_TRACE(type);
+        settings->FileTypeRadioGroup->button(type)->click();
+        const bool omf = type <= 1;
+        EXPECT_EQ(box->isEnabled(), omf);
+        if (omf && !box->isChecked()) box->click();
+        settings->ProgramFilenameEdit->selectAll();
+        QTest::keyClick(settings->ProgramFilenameEdit, Qt::Key_Backspace); // emptied as a user does
+        ASSERT_TRUE(settings->ProgramFilenameEdit->text().isEmpty());
+        EXPECT_EQ(box->isEnabled(), omf);
+        QTest::keyClicks(settings->ProgramFilenameEdit, "demo.omf");
+        EXPECT_EQ(box->isEnabled(), omf);
+        settings->ProgramFilenameEdit->clear(); // emptied by the program
+        EXPECT_EQ(box->isEnabled(), omf);
+    }
+    EXPECT_TRUE(box->isChecked());
+    messages_.Answer(platform::MessageAnswer::Yes);
+    settings->OKButton->click();
+    ASSERT_TRUE(WaitFor([] { return SettingsForm() == nullptr; }));
+    platform::IniFile written(scratch_.project());
+    EXPECT_EQ(written.ReadString("PROGRAM", "RUNTOMAIN", ""), "TRUE");
+    EXPECT_EQ(written.ReadString("PROGRAM", "FILE_TYPE", ""), "OMF");
+    EXPECT_EQ(written.ReadString("PROGRAM", "FILE_PATH", ""),
+              storedPath); // nothing written for an empty field
+}
+
+// OK while the program runs tells why the dialog stays; after a Stop the same OK reloads.
+TEST_F(SettingsDialogs, OkWhileTheProgramRunsSaysWhyAndKeepsTheDialog) {
+    OpenDemo();
+    TSettingsForm *settings = ShowSettingsForm(form_.get(), 0);
+    const int garret = settings->CpuListComboBox->findText("GARRET");
+    settings->CpuListComboBox->setCurrentIndex(garret);
+    emit settings->CpuListComboBox->activated(garret);
+    form_->Action(CTL_RUN)->trigger();
+    ASSERT_TRUE(CommandRunning());
+    settings->OKButton->click();
+    ASSERT_EQ(messages_.Texts().size(), 1u);
+    EXPECT_EQ(messages_.Texts()[0], "Please stop the program before you change the settings.");
+    EXPECT_EQ(messages_.Messages()[0].caption, "Settings Error");
+    EXPECT_EQ(SettingsForm(), settings);
+    EXPECT_TRUE(settings->isVisible());
+    form_->Action(CTL_STOP)->trigger();
+    ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
+    messages_.Answer(platform::MessageAnswer::Yes);
+    settings->OKButton->click();
+    ASSERT_EQ(messages_.Texts().size(), 2u);
+    EXPECT_EQ(messages_.Texts()[1], "Setting changes require project reloading.");
+    ASSERT_TRUE(WaitFor([] { return SettingsForm() == nullptr && ProjectReady() && !CommandRunning(); }));
+    EXPECT_EQ(ProjectSettings.CpuName, "GARRET");
 }
 
 TEST_F(SettingsDialogs, ClosingTheMainWindowWithTheWizardOpen) {

@@ -1,6 +1,6 @@
 // Every page of the new-project wizard shows all its text and choices at the wizard's fixed size with
-// the platform's fonts: nothing is squeezed below what it needs, and a page taller than the wizard
-// scrolls to the rest.
+// the platform's fonts: nothing is squeezed below what it needs, no field is narrower than its text,
+// no page is wider than the wizard, and a page taller than the wizard scrolls to the rest.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -8,10 +8,13 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <string>
 #include <vector>
 
@@ -28,7 +31,23 @@ std::string Describe(const QWidget *widget) {
     if (const auto *label = qobject_cast<const QLabel *>(widget)) text = label->text();
     if (const auto *button = qobject_cast<const QAbstractButton *>(widget)) text = button->text();
     if (const auto *box = qobject_cast<const QGroupBox *>(widget)) text = box->title();
-    return std::string(widget->metaObject()->className()) + " \"" + text.left(40).toStdString() + "\"";
+    if (const auto *edit = qobject_cast<const QLineEdit *>(widget)) text = edit->text();
+    return std::string(widget->metaObject()->className()) + " " + widget->objectName().toStdString() + " \"" +
+           text.left(40).toStdString() + "\"";
+}
+
+// The width a field's text takes and the width the field gives it: its contents without the frame,
+// the text margins and the edit's own margin of two pixels on either side.
+std::pair<int, int> TextWidths(const QLineEdit *edit) {
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->rect();
+    option.lineWidth =
+        edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+    const QMargins margins = edit->textMargins();
+    return {edit->fontMetrics().horizontalAdvance(edit->text()),
+            contents.width() - margins.left() - margins.right() - 2 * 2};
 }
 
 // What the page shows cut: a text or a choice smaller than it needs, or lying partly outside what
@@ -37,6 +56,13 @@ std::vector<std::string> CutOnPage(QWidget *page) {
     std::vector<std::string> cut;
     for (QWidget *widget : page->findChildren<QWidget *>()) {
         if (!widget->isVisibleTo(page)) continue;
+        if (const auto *edit = qobject_cast<QLineEdit *>(widget)) {
+            const auto [text, room] = TextWidths(edit);
+            if (room < text)
+                cut.push_back(Describe(widget) + " gives its text " + std::to_string(room) +
+                              " pixels, needs " + std::to_string(text));
+            continue;
+        }
         const auto *label = qobject_cast<QLabel *>(widget);
         if (label == nullptr && qobject_cast<QAbstractButton *>(widget) == nullptr &&
             qobject_cast<QGroupBox *>(widget) == nullptr)
@@ -54,7 +80,7 @@ std::vector<std::string> CutOnPage(QWidget *page) {
     return cut;
 }
 
-// The page's scroll area shows a bar wherever the page is larger than what the wizard shows of it.
+// A page taller than what the wizard shows of it scrolls; none is wider.
 std::vector<std::string> Unreachable(QWidget *page) {
     std::vector<std::string> missing;
     auto *scroll =
@@ -62,8 +88,8 @@ std::vector<std::string> Unreachable(QWidget *page) {
     const QSize shown = scroll != nullptr ? scroll->viewport()->size() : page->size();
     if (page->height() > shown.height() && (scroll == nullptr || !scroll->verticalScrollBar()->isVisible()))
         missing.push_back("the page is taller than the wizard and does not scroll");
-    if (page->width() > shown.width() && (scroll == nullptr || !scroll->horizontalScrollBar()->isVisible()))
-        missing.push_back("the page is wider than the wizard and does not scroll");
+    // Sideways scrolling would cut every row at the wizard's right edge: a page fits the width.
+    if (page->width() > shown.width()) missing.push_back("the page is wider than the wizard");
     return missing;
 }
 

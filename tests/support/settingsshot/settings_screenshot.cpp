@@ -3,6 +3,7 @@
 // of a hardware project with a flash device chosen, as PNG files in FOLDER.
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QLineEdit>
@@ -90,8 +91,10 @@ int main(int argc, char **argv) {
         next();
         ok = Save(wizard, out / "wizard-bank.png") && ok;
         next();
+        wizard->RomView->RomEnable_Check->click(); // ROM on: the fields enabled, with their values
         ok = Save(wizard, out / "wizard-rom.png") && ok;
-        next(); // Name
+        wizard->RomView->RomEnable_Check->click(); // off again: areas of zero would stop Next
+        next();                                    // Name
         wizard->ProjectNameEdit->setText("shot");
         wizard->DirectoryEdit->setText(QString::fromStdString(dir.string()));
         next();
