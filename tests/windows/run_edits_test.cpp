@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/main/AutoRefresh.h"
@@ -96,8 +97,15 @@ class RunEditsTest : public ::testing::Test {
 
     // The cell editor's way: the window's double-click, the value typed, OK.
     static void EditCell(CellKind kind, uint32_t address, const char *value) {
-        ASSERT_TRUE(BeginCellEdit(kind, address));
-        CellEditor editor(kind);
+        std::unique_ptr<CellEditor> editor = OpenCell(kind, address);
+        ASSERT_NE(editor, nullptr);
+        TypeAndOk(*editor, value);
+    }
+    static std::unique_ptr<CellEditor> OpenCell(CellKind kind, uint32_t address) {
+        if (!BeginCellEdit(kind, address)) return nullptr;
+        return std::make_unique<CellEditor>(kind);
+    }
+    static void TypeAndOk(CellEditor &editor, const char *value) {
         ASSERT_TRUE(editor.Value.DoubleClick());
         editor.Value.Type(value);
         editor.LeaveValue();
@@ -141,6 +149,9 @@ class RunEditsTest : public ::testing::Test {
         EditCell(CellKind::Sfr, SfrAddrPSW, "0x10");
         EditCell(CellKind::Ram, 0x30, "0x5A");
         EditCell(CellKind::Xram, 0x100, "0xA5");
+        EditRegisterWindows();
+    }
+    void EditRegisterWindows() {
         EditValue(*port1_, "Port1_SFR_Edit", "0x3C");
         port2_->ClickBox(PortWindow::LatchBox(0), false);
         port3_->ClickBox(PortWindow::PinBox(5), false);
@@ -214,16 +225,34 @@ TEST_F(RunEditsTest, EditsOfEveryWindowAreWrittenByTheRunAtItsNextBoundaryOnce) 
 }
 
 // The same edits, and SP and DPTR as well, made beside the run while it steps, then a Stop: every edit
-// is in the model when the run has ended. Under ThreadSanitizer this is the test of the race.
+// is in the model when the run has ended. Under ThreadSanitizer this is the test of the race. The cell
+// editors open in the run's hand-overs, where the main thread may read the cell they show; the entry
+// and OK come beside the run.
 TEST_F(RunEditsTest, EditsOfEveryWindowBesideARunAreInTheModelWhenItStops) {
     Load(TouchingLoop);
     OpenEveryWindow();
-    StartRun(0, [](int) {});
-    pump_.RunOne(); // the first boundary: the run is under way
-    EditEveryWindow();
-    EditCell(CellKind::Sfr, SfrAddrSP, "0x40");
-    EditCell(CellKind::Sfr, SfrAddrDPH, "0x12");
-    EditCell(CellKind::Sfr, SfrAddrDPL, "0x34");
+    const std::vector<std::pair<uint8_t, const char *>> sfrs = {
+        {SfrAddrPSW, "0x10"}, {SfrAddrSP, "0x40"}, {SfrAddrDPH, "0x12"}, {SfrAddrDPL, "0x34"}};
+    std::unique_ptr<CellEditor> ram, xram, sfr;
+    StartRun(0, [&](int boundary) {
+        if (boundary == 1) {
+            ram = OpenCell(CellKind::Ram, 0x30);
+            xram = OpenCell(CellKind::Xram, 0x100);
+        }
+        if (boundary <= int(sfrs.size())) sfr = OpenCell(CellKind::Sfr, sfrs[size_t(boundary - 1)].first);
+    });
+    for (const auto &[address, value] : sfrs) {
+        pump_.RunOne(); // a boundary, which opens the editor
+        ASSERT_NE(sfr, nullptr) << int(address);
+        TypeAndOk(*sfr, value);
+        sfr.reset();
+        if (ram == nullptr) continue;
+        TypeAndOk(*ram, "0x5A");
+        TypeAndOk(*xram, "0xA5");
+        ram.reset();
+        xram.reset();
+        EditRegisterWindows();
+    }
     StopCommand();
     Finish();
     EXPECT_EQ(Edited(), AfterEdits);
