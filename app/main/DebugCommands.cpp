@@ -15,6 +15,7 @@
 #include "app/main/ProjectSession.h"
 #include "app/main/TargetOps.h"
 #include "app/model/BreakPoints.h"
+#include "app/model/ModelEdits.h"
 #include "app/model/accessmarks.h"
 #include "app/model/constants.h"
 #include "app/model/interruptdue.h"
@@ -91,7 +92,10 @@ void ReapFinishedThreads() {
 void AfterCommand(uint64_t session, const PcBreakpointType &savedPcBreakpoint, bool stoppedACommand) {
     --RunningCommands;
     // A command of a project that has closed meanwhile touches nothing.
-    if (session != ProjectSession.load() || !ProjectReady()) return;
+    const bool projectGone = session != ProjectSession.load() || !ProjectReady();
+    // The windows' edits made while the command ran, before the target is read back.
+    EndCommandEdits(projectGone);
+    if (projectGone) return;
     if (Hardware()) {
         target::ReadPc();
         target::ReadIdm();
@@ -191,6 +195,7 @@ bool StopThreadRunning() {
 // A stop thread shares the command it waits for, which may be reaped before the stop ends.
 void StartThread(uint8_t code, std::shared_ptr<CommandThread> runningCommand) {
     ++RunningCommands;
+    BeginCommandEdits();
     auto thread = std::make_shared<CommandThread>();
     thread->Code = code;
     CommandThread *self = thread.get();
@@ -232,6 +237,7 @@ void HardwareStepLoop() {
         const auto now = std::chrono::steady_clock::now();
         if (now - lastRefresh > RefreshInterval) {
             lastRefresh = now;
+            ApplyPendingEdits();
             RunRefresh();
         }
         target::ReadStatus();
@@ -311,7 +317,9 @@ template <bool pc16> void SimRunLoop() {
             simcore::AddStepCounts(counts);
             CatchUpPeripherals();
             ShowAccessMarks();
-            // A window may have written an SFR of the interrupt decision meanwhile.
+            // The windows' edits made during the stretch, which may change the interrupt decision and
+            // the register bank.
+            ApplyPendingEdits();
             DecideInterruptsAgain();
             RunRefresh();
             left -= static_cast<uint64_t>(stretch);
@@ -347,6 +355,7 @@ void HwRun() {
     target::Go();
     do {
         std::this_thread::sleep_for(RefreshInterval);
+        ApplyPendingEdits();
         RunRefresh();
         target::ReadStatus();
     } while (!CommandMustEnd() && TargetRunState != 0 && TargetRunState != 2);

@@ -72,7 +72,9 @@ void CcunitWindow::ChooseCombo(size_t combo, int index) {
         ResetUpdate();
     } else if (combo == ModeCombo) {
         // Written through and read back like the window's other controls.
-        SetSfrValue(SfrAddrCCEN, CcModeWrite(SfrValue(SfrAddrCCEN), channel_, unsigned(index)));
-        Act(SfrAddrCCEN, Own);
+        Act(
+            SfrAddrCCEN,
+            [channel = channel_, index](uint8_t ccen) { return CcModeWrite(ccen, channel, unsigned(index)); },
+            Own);
     }
 }

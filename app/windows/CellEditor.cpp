@@ -4,7 +4,9 @@
 #include <string>
 
 #include "app/model/BreakPoints.h"
+#include "app/model/ModelEdits.h"
 #include "app/model/RestoreStart.h"
+#include "app/model/banking.h"
 #include "app/model/constants.h"
 #include "app/model/trace.h"
 #include "app/model/vars.h"
@@ -62,6 +64,27 @@ bool Hardware() {
     return ProjectSettings.TargetType == 1;
 }
 
+void WriteCell(CellKind kind, uint32_t address, uint8_t value) {
+    switch (kind) {
+    case CellKind::Ram:
+        CpuState.Iram[address & 0xFF].Value = value;
+        break;
+    case CellKind::Xram:
+        // The window normally holds the page already; the editor does not rely on it.
+        if (XdataMemory.Data.size() <= address) XdataMemory.Data.resize(std::size_t(address) + 1);
+        XdataMemory.Data[address] = value;
+        break;
+    default:
+        SfrAt(uint8_t(address)).Value = value;
+    }
+}
+
+void WriteCellToTarget(CellKind kind, uint32_t address) {
+    if (kind == CellKind::Ram) RunEditorHook(EditorHooks.TargetWriteIdm, uint8_t(address));
+    if (kind == CellKind::Xram) RunEditorHook(EditorHooks.TargetWriteXdm, address);
+    if (kind == CellKind::Sfr) RunEditorHook(EditorHooks.TargetWriteSfr, uint8_t(address));
+}
+
 } // namespace
 
 bool BeginCellEdit(CellKind kind, uint32_t address) {
@@ -84,7 +107,7 @@ bool BeginCellEdit(CellKind kind, uint32_t address) {
 CellEditor::CellEditor(CellKind kind)
     : kind_(kind), address_(EditAddress(kind)), caption_(MakeCaption(kind, address_)) {
     OpenFlag(kind) = true;
-    Value.Show(Cell());
+    Value.Show(CellValue());
     if (kind == CellKind::Sfr) {
         const CpuSfrType &sfr = SfrAt(uint8_t(address_));
         SfrName = sfr.Name;
@@ -132,14 +155,14 @@ CellEditor::~CellEditor() {
     OpenFlag(kind_) = false;
 }
 
-uint8_t &CellEditor::Cell() const {
+uint8_t CellEditor::CellValue() const {
     switch (kind_) {
     case CellKind::Ram:
         return CpuState.Iram[address_].Value;
     case CellKind::Xram:
-        // The window normally holds the page already; the editor does not rely on it.
-        if (XdataMemory.Data.size() <= address_) XdataMemory.Data.resize(std::size_t(address_) + 1);
-        return XdataMemory.Data[address_];
+        // A cell behind the memory grown so far reads as the 0 that growing it would give: reading
+        // does not grow the memory, which a running command may be growing.
+        return address_ < XdataMemory.Data.size() ? XdataMemory.Data[address_] : 0;
     default:
         return SfrAt(uint8_t(address_)).Value;
     }
@@ -199,15 +222,21 @@ bool CellEditor::Ok() {
                               platform::MessageKind::Warning);
         return false;
     }
-    Cell() = uint8_t(Value.Value());
     if (Hardware()) {
         StoreHardBreakpoint();
         // The breakpoints reach the target before the value.
         RunEditorHook(EditorHooks.TargetSetHardBreakpoints);
-        if (kind_ == CellKind::Ram) RunEditorHook(EditorHooks.TargetWriteIdm, uint8_t(address_));
-        if (kind_ == CellKind::Xram) RunEditorHook(EditorHooks.TargetWriteXdm, address_);
-        if (kind_ == CellKind::Sfr) RunEditorHook(EditorHooks.TargetWriteSfr, uint8_t(address_));
     }
+    // The value, with its write to the target, is written at once, or by the command that runs.
+    const bool later = EditsWaitForCommand();
+    const bool written = EditModel(
+        [kind = kind_, address = address_, value = uint8_t(Value.Value()), hardware = Hardware(), later] {
+            WriteCell(kind, address, value);
+            if (hardware) WriteCellToTarget(kind, address);
+            if (later && kind == CellKind::Sfr && IsBankSelectSfr(uint8_t(address))) CheckBankSwitch();
+        });
+    // A command runs: its refresh shows the value once the command has written it.
+    if (!written) return true;
     if (kind_ == CellKind::Ram && RamWinOpen) RunEditorHook(EditorHooks.RamWindowResizeUpdate);
     if (kind_ == CellKind::Sfr && SfrWinOpen) RunEditorHook(EditorHooks.SfrWindowResizeUpdate);
     if (kind_ == CellKind::Xram && XramWinOpen) {

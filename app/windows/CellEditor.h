@@ -77,7 +77,7 @@ class CellEditor {
     std::array<std::string, 8> BitHints;
 
   private:
-    uint8_t &Cell() const;
+    uint8_t CellValue() const;
     bool StoreSoftBreakpoint() const;
     void StoreHardBreakpoint() const;
     void CheckUpdate();

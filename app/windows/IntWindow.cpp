@@ -132,8 +132,11 @@ void IntWindow::ClickBox(size_t box, bool checked) {
         return;
     }
     Boxes[box].Checked = checked;
-    const uint8_t mask = uint8_t(1u << bit);
-    SetSfrValue(sfr, uint8_t(checked ? SfrValue(sfr) | mask : SfrValue(sfr) & ~mask));
+    if (!EditSfr(sfr, SfrBitTo(uint8_t(1u << bit), checked), false)) {
+        // A command runs: its refresh shows the edit once it is written.
+        Changed();
+        return;
+    }
     ValueUpdate();
     RefreshWindows({RW_SFR});
     WriteThrough(sfr, false);

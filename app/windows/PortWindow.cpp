@@ -1,5 +1,6 @@
 #include "app/windows/PortWindow.h"
 
+#include "app/model/ModelEdits.h"
 #include "app/model/constants.h"
 #include "app/model/portpins.h"
 #include "app/model/vars.h"
@@ -112,8 +113,12 @@ void PortWindow::ClickBox(size_t box, bool checked) {
 
 void PortWindow::ClickLatch(int bit, bool checked) {
     const uint8_t address = Address();
-    const uint8_t mask = uint8_t(1u << bit);
-    SetSfrValue(address, uint8_t(checked ? SfrValue(address) | mask : SfrValue(address) & ~mask));
+    if (!EditSfr(address, SfrBitTo(uint8_t(1u << bit), checked), false)) {
+        // A command runs: its refresh shows the latch and the pins once the edit is written.
+        Boxes[LatchBox(bit)].Checked = checked;
+        TextUpdate();
+        return;
+    }
     CheckUpdate();
     TextUpdate();
     // Bit 7 repaints the SFR map as bits 0..6 do: otherwise the map would show a stale latch.
@@ -129,14 +134,14 @@ void PortWindow::ClickPin(int pin, bool checked) {
         box.Checked = false; // no pin shows high while its latch is 0
     } else {
         box.Checked = checked;
-        CpuState.PortPins[port_][pin] = checked ? 1 : 0;
+        EditModel([port = port_, pin, checked] { CpuState.PortPins[port][pin] = checked ? 1 : 0; });
     }
     TextUpdate();
 }
 
 void PortWindow::StoreEdit(size_t edit, uint8_t value) {
     if (edit == LatchEdit) {
-        SetSfrValue(Address(), value);
+        if (!EditSfr(Address(), SfrSetTo(value), false)) return;
         WriteThrough(Address(), false);
         CheckUpdate();
         return;
@@ -145,9 +150,9 @@ void PortWindow::StoreEdit(size_t edit, uint8_t value) {
     for (int pin = 7; pin >= 0; --pin) {
         if (value >> pin & 1) continue;
         if (Boxes[PinBox(pin)].Checked) ClickPin(pin, false);
-        CpuState.PortPins[port_][pin] = 0;
+        EditModel([port = port_, pin] { CpuState.PortPins[port][pin] = 0; });
     }
-    CheckUpdate();
+    if (!EditsWaitForCommand()) CheckUpdate();
 }
 
 std::string PortWindow::EnterTarget(size_t edit) const {

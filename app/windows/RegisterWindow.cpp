@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "app/model/ModelEdits.h"
 #include "app/model/constants.h"
 #include "app/model/vars.h"
 #include "app/windows/EditorHooks.h"
@@ -94,6 +95,22 @@ uint8_t SfrValue(uint8_t address) {
 
 void SetSfrValue(uint8_t address, uint8_t value) {
     if (address >= 0x80) SfrAt(address).Value = value;
+}
+
+bool EditSfr(uint8_t address, SfrChange change, bool readBack) {
+    const bool later = EditsWaitForCommand();
+    return EditModel([address, change = std::move(change), readBack, later] {
+        SetSfrValue(address, change(SfrValue(address)));
+        if (later) WriteThrough(address, readBack);
+    });
+}
+
+SfrChange SfrSetTo(uint8_t value) {
+    return [value](uint8_t) { return value; };
+}
+
+SfrChange SfrBitTo(uint8_t mask, bool set) {
+    return [mask, set](uint8_t value) { return uint8_t(set ? value | mask : value & ~mask); };
 }
 
 bool HardwareProject() {

@@ -148,6 +148,16 @@ bool Timer2ccWindowInUse();
 // The SFR value at the address; 0 for an address below the SFR space.
 uint8_t SfrValue(uint8_t address);
 void SetSfrValue(uint8_t address, uint8_t value);
+// The one write of an SFR by a register window (ModelEdits). `change` maps the SFR's value at the moment
+// of the write to the new one, so that a bit edited during a run keeps the bits the program changed
+// meanwhile. True: written at once, the window then repaints and writes through in its own order. False:
+// a command runs and applies it later, together with its write to the target (read back when
+// `readBack`); the command's refresh shows it.
+using SfrChange = std::function<uint8_t(uint8_t)>;
+bool EditSfr(uint8_t address, SfrChange change, bool readBack);
+// The SFR set to `value`, or one bit of it set or cleared.
+SfrChange SfrSetTo(uint8_t value);
+SfrChange SfrBitTo(uint8_t mask, bool set);
 bool HardwareProject();
 // The change the user made is written to the target in a hardware project, and read back when
 // `readBack`.

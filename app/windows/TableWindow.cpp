@@ -1,5 +1,6 @@
 #include "app/windows/TableWindow.h"
 
+#include "app/model/ModelEdits.h"
 #include "app/model/vars.h"
 
 TableWindow::TableWindow(const RegisterTable &table) : RegisterWindow(table.Id), table_(table) {
@@ -52,7 +53,12 @@ void TableWindow::FormActivate() {
     if (table_.ResetOnActivate) ResetUpdate();
 }
 
-void TableWindow::Act(uint8_t address, const RefreshList &refresh) {
+void TableWindow::Act(uint8_t address, SfrChange change, const RefreshList &refresh) {
+    if (!EditSfr(address, std::move(change), table_.ReadBack)) {
+        // A command runs: its refresh shows the edit once it is written.
+        Changed();
+        return;
+    }
     if (!table_.WriteAfterRefresh) WriteThrough(address, table_.ReadBack);
     Changed();
     RefreshWindows(refresh);
@@ -64,15 +70,15 @@ void TableWindow::ClickBox(size_t box, bool checked) {
     Boxes[box].Checked = checked;
     if (box >= table_.Bits.size()) {
         // A pin level: nothing is written to the target, nothing repaints.
-        CpuState.PinLevels[table_.Pins[box - table_.Bits.size()].Pin] = checked ? 1 : 0;
+        EditModel([pin = table_.Pins[box - table_.Bits.size()].Pin, checked] {
+            CpuState.PinLevels[pin] = checked ? 1 : 0;
+        });
         Changed();
         return;
     }
     const TableBit &bit = table_.Bits[box];
     const uint8_t address = *bit.Sfr;
-    const uint8_t mask = uint8_t(1u << bit.Bit);
-    SetSfrValue(address, uint8_t(checked ? SfrValue(address) | mask : SfrValue(address) & ~mask));
-    Act(address, bit.Refresh);
+    Act(address, SfrBitTo(uint8_t(1u << bit.Bit), checked), bit.Refresh);
 }
 
 void TableWindow::ChooseCombo(size_t combo, int index) {
@@ -80,18 +86,16 @@ void TableWindow::ChooseCombo(size_t combo, int index) {
     const TableCombo &spec = table_.Combos[combo];
     if (index < 0 || index >= int(spec.Items.size())) return;
     Combos[combo].Index = index;
-    const uint8_t address = *spec.Sfr;
-    const uint8_t value = SfrValue(address);
-    SetSfrValue(address, spec.Write ? spec.Write(value, unsigned(index))
-                                    : uint8_t((value & ~spec.Mask) | ((index << spec.Shift) & spec.Mask)));
-    Act(address, spec.Refresh);
+    SfrChange choose = [write = spec.Write, mask = spec.Mask,
+                        field = uint8_t((index << spec.Shift) & spec.Mask), index](uint8_t value) {
+        return write ? write(value, unsigned(index)) : uint8_t((value & ~mask) | field);
+    };
+    Act(*spec.Sfr, std::move(choose), spec.Refresh);
 }
 
 void TableWindow::StoreEdit(size_t edit, uint8_t value) {
     const TableEdit &spec = table_.Edits[edit];
-    const uint8_t address = *spec.Sfr;
-    SetSfrValue(address, value);
-    Act(address, spec.Refresh);
+    Act(*spec.Sfr, SfrSetTo(value), spec.Refresh);
 }
 
 std::string TableWindow::EnterTarget(size_t edit) const {

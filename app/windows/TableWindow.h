@@ -83,7 +83,8 @@ class TableWindow : public RegisterWindow {
     void StoreEdit(size_t edit, uint8_t value) override;
     // What a window shows beyond its table, set during each refresh.
     virtual void UpdateMore() {}
-    void Act(uint8_t address, const RefreshList &refresh);
+    // The user's change of the SFR: written (ModelEdits), repainted and written through to the target.
+    void Act(uint8_t address, SfrChange change, const RefreshList &refresh);
 
   private:
     void Update(bool mark);

@@ -367,10 +367,12 @@ TEST_F(CellEditorTest, ExternalEditorAtTheTopAddressWithEmptyMemory) {
     ASSERT_TRUE(BeginCellEdit(CellKind::Xram, 0xFFFFFF));
     CellEditor editor(CellKind::Xram);
     EXPECT_EQ(editor.Value.Text(), "0x00");
-    EXPECT_EQ(XdataMemory.Data.size(), 0x1000000u);
+    // Opening reads, and grows nothing: a running command may be growing the memory.
+    EXPECT_TRUE(XdataMemory.Data.empty());
     editor.ClickBit(4, true);
     editor.Soft.ClickWrite(true);
     ASSERT_TRUE(editor.Ok());
+    EXPECT_EQ(XdataMemory.Data.size(), 0x1000000u);
     EXPECT_EQ(XdataMemory.Data[0xFFFFFF], 0x10);
     ASSERT_EQ(XramBreakpoints.size(), 1u);
     EXPECT_EQ(XramBreakpoints[0].Address, 0xFFFFFFu);

@@ -1,0 +1,59 @@
+#include "app/model/ModelEdits.h"
+
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "app/model/RestoreStart.h"
+#include "app/model/vars.h"
+
+namespace {
+
+struct ModelEditsState {
+    // Main thread only: commands whose end has not been handed over yet.
+    int Commands = 0;
+    std::mutex Lock; // the queue, which the command thread empties
+    std::vector<ModelEdit> Pending;
+} State;
+const GlobalResetEntry Reset{[] { RestoreStart(State); }};
+
+std::vector<ModelEdit> TakePending() {
+    std::lock_guard<std::mutex> hold(State.Lock);
+    return std::exchange(State.Pending, {});
+}
+
+} // namespace
+
+bool EditsWaitForCommand() {
+    return State.Commands > 0;
+}
+
+bool EditModel(ModelEdit edit) {
+    if (!edit) return true;
+    if (!EditsWaitForCommand()) {
+        edit();
+        return true;
+    }
+    std::lock_guard<std::mutex> hold(State.Lock);
+    State.Pending.push_back(std::move(edit));
+    return false;
+}
+
+void BeginCommandEdits() {
+    ++State.Commands;
+}
+
+void ApplyPendingEdits() {
+    // Run outside the lock: an edit of a hardware project waits for the target lock, which the main
+    // thread may hold while it queues the next edit.
+    for (ModelEdit &edit : TakePending())
+        edit();
+}
+
+void EndCommandEdits(bool projectGone) {
+    if (projectGone)
+        TakePending();
+    else
+        ApplyPendingEdits();
+    if (State.Commands > 0) --State.Commands;
+}

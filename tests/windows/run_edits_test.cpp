@@ -1,0 +1,339 @@
+// Edits made in the windows while a command runs: the run writes them at its next stretch boundary
+// (every 10,000 instructions), a command that ends writes what still waits, and with no command
+// running they are written at once. The test thread is the main thread; the run's hand-overs wait in
+// a pump that the test runs, so each edit lands in a known stretch.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/main/AutoRefresh.h"
+#include "app/main/DebugCommands.h"
+#include "app/main/MainHooks.h"
+#include "app/main/ProgramFiles.h"
+#include "app/main/ProjectSession.h"
+#include "app/model/GlobalReset.h"
+#include "app/model/ModelEdits.h"
+#include "app/model/constants.h"
+#include "app/model/sim.h"
+#include "app/model/vars.h"
+#include "app/windows/CellEditor.h"
+#include "app/windows/EditorHooks.h"
+#include "app/windows/IntWindow.h"
+#include "app/windows/PortWindow.h"
+#include "app/windows/TableWindow.h"
+#include "platform/main_thread.h"
+
+namespace {
+
+// Every call finds a second gone: a view with period 0 refreshes at every offer of the run.
+std::chrono::steady_clock::time_point SecondPerReading() {
+    static std::atomic<int64_t> seconds{0};
+    return std::chrono::steady_clock::time_point(std::chrono::seconds(++seconds));
+}
+
+constexpr uint64_t Stretch = 10000; // instructions between two boundaries of a run
+
+// A loop that reads or writes every cell the windows edit below, so that an edit written beside the
+// run is a data race ThreadSanitizer sees.
+const std::vector<uint8_t> TouchingLoop = {
+    0x08,             // INC R0           the selected bank
+    0xE5, 0x30,       // MOV A,30h        the RAM cell (and PSW's parity)
+    0x90, 0x01, 0x00, // MOV DPTR,#0100h  DPTR
+    0xE0,             // MOVX A,@DPTR     the XRAM cell
+    0xE5, 0xA0,       // MOV A,P2
+    0xE5, 0x90,       // MOV A,P1
+    0xE5, 0x89,       // MOV A,TMOD
+    0xE5, 0x88,       // MOV A,TCON
+    0xE5, 0xA8,       // MOV A,IE
+    0xC0, 0xE0,       // PUSH ACC         SP
+    0xD0, 0xE0,       // POP ACC
+    0x80, 0xE9,       // SJMP 0000h
+};
+
+class RunEditsTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ResetGlobalState(); }
+    void TearDown() override {
+        StopAndJoinCommands();
+        windows_.clear();
+        ResetGlobalState();
+    }
+
+    // A simulator project whose code memory holds `program`, reset.
+    static void Load(const std::vector<uint8_t> &program) {
+        CodeMemory = PrgMemType();
+        CodeMemory.resize(0x100);
+        SizeCodeArrays(CodeMemory.size());
+        std::copy(program.begin(), program.end(), CodeMemory.data());
+        XdataMemory.Data.assign(0x10000, 0);
+        SimReset();
+        ProjectSettings.ProjectOpen = 1;
+        SetProjectReady(true);
+    }
+
+    // Starts a Run of `bound` instructions whose n-th boundary hands `atBoundary(n)` to the main thread.
+    void StartRun(uint64_t bound, std::function<void(int)> atBoundary) {
+        SetRefreshClock(SecondPerReading);
+        AutoRefreshBank0 = {true, 0.0};
+        atBoundary_ = std::move(atBoundary);
+        boundary_ = 0;
+        MainHooks.AutoRefreshViews[AR_BANK0] = [this] { atBoundary_(++boundary_); };
+        SetSimRunBound(bound);
+        ASSERT_TRUE(StartDebugCommand(DC_RUN));
+    }
+    // Serves the run's hand-overs until no command runs.
+    void Finish() {
+        while (CommandRunning())
+            pump_.RunOne();
+    }
+
+    // The cell editor's way: the window's double-click, the value typed, OK.
+    static void EditCell(CellKind kind, uint32_t address, const char *value) {
+        std::unique_ptr<CellEditor> editor = OpenCell(kind, address);
+        ASSERT_NE(editor, nullptr);
+        TypeAndOk(*editor, value);
+    }
+    static std::unique_ptr<CellEditor> OpenCell(CellKind kind, uint32_t address) {
+        if (!BeginCellEdit(kind, address)) return nullptr;
+        return std::make_unique<CellEditor>(kind);
+    }
+    static void TypeAndOk(CellEditor &editor, const char *value) {
+        ASSERT_TRUE(editor.Value.DoubleClick());
+        editor.Value.Type(value);
+        editor.LeaveValue();
+        ASSERT_TRUE(editor.Ok());
+    }
+    // A register window's value edit: double-click, type, leave.
+    static void EditValue(RegisterWindow &window, const std::string &name, const char *value) {
+        size_t edit = 0;
+        while (edit < window.Edits.size() && window.Edits[edit].Name != name)
+            ++edit;
+        ASSERT_LT(edit, window.Edits.size()) << name;
+        window.DoubleClickEdit(edit);
+        window.TypeEdit(edit, value);
+        window.LeaveEdit(edit);
+    }
+    static size_t BoxOf(const RegisterWindow &window, const std::string &name) {
+        for (size_t box = 0; box < window.Boxes.size(); ++box)
+            if (window.Boxes[box].Name == name) return box;
+        ADD_FAILURE() << "no box " << name;
+        return 0;
+    }
+    template <class Window, class... Args> Window &Open(Args &&...args) {
+        windows_.push_back(std::make_unique<Window>(std::forward<Args>(args)...));
+        return static_cast<Window &>(*windows_.back());
+    }
+
+    // A port, timer, interrupt and the three cell editors' windows; `EditEveryWindow` edits in each, and
+    // `Edited` reads the cells those edits write, which the loop reads and leaves as they are.
+    void OpenEveryWindow() {
+        for (uint8_t port : {SfrAddrP1, SfrAddrP2, SfrAddrP3})
+            SfrAt(port).Value = 0xFF;
+        CpuState.PortPins[3][5] = 1;
+        CpuState.PinLevels[PIN_T0] = 1;
+        port1_ = &Open<PortWindow>(1);
+        port2_ = &Open<PortWindow>(2);
+        port3_ = &Open<PortWindow>(3);
+        timer0_ = &Open<TableWindow>(Timer0Table());
+        interrupts_ = &Open<IntWindow>();
+    }
+    void EditEveryWindow() {
+        EditCell(CellKind::Sfr, SfrAddrPSW, "0x10");
+        EditCell(CellKind::Ram, 0x30, "0x5A");
+        EditCell(CellKind::Xram, 0x100, "0xA5");
+        EditRegisterWindows();
+    }
+    void EditRegisterWindows() {
+        EditValue(*port1_, "Port1_SFR_Edit", "0x3C");
+        port2_->ClickBox(PortWindow::LatchBox(0), false);
+        port3_->ClickBox(PortWindow::PinBox(5), false);
+        EditValue(*timer0_, "TMOD_Edit", "0x21");
+        timer0_->ClickBox(BoxOf(*timer0_, "TR0"), true);
+        timer0_->ClickBox(BoxOf(*timer0_, "T0_pin"), false);
+        interrupts_->ClickBox(IntWindow::EaBox, true);
+    }
+    static std::vector<int> Edited() {
+        return {SfrAt(SfrAddrPSW).Value & 0xF8, // the parity bit follows A
+                CpuState.Iram[0x30].Value,       XdataMemory.Data[0x100],    SfrAt(SfrAddrP1).Value,
+                SfrAt(SfrAddrP2).Value,          CpuState.PortPins[3][5],    SfrAt(SfrAddrTMOD).Value,
+                SfrAt(SfrAddrTCON).Value & 0x10, CpuState.PinLevels[PIN_T0], SfrAt(SfrAddrIE).Value & 0x80};
+    }
+    const std::vector<int> Unedited = {0, 0, 0, 0xFF, 0xFF, 1, 0, 0, 1, 0};
+    const std::vector<int> AfterEdits = {0x10, 0x5A, 0xA5, 0x3C, 0xFE, 0, 0x21, 0x10, 0, 0x80};
+
+    platform::MainThreadPump pump_;
+    PortWindow *port1_ = nullptr;
+    PortWindow *port2_ = nullptr;
+    PortWindow *port3_ = nullptr;
+    TableWindow *timer0_ = nullptr;
+    IntWindow *interrupts_ = nullptr;
+    std::function<void(int)> atBoundary_;
+    int boundary_ = 0;
+    std::vector<std::unique_ptr<RegisterWindow>> windows_;
+};
+
+// The SFR map's editor selects register bank 1 in the hand-over of the first boundary: the run writes
+// PSW at the second, and INC R0 counts in bank 1 from the first instruction after it on. Before, the
+// edit went into PSW at once and the run took the bank from it at the first boundary.
+TEST_F(RunEditsTest, APswBankEditSelectsTheBankFromTheFirstInstructionAfterTheNextBoundary) {
+    Load({0x08, 0x80, 0xFD}); // INC R0; SJMP 0000h: one INC R0 in two instructions
+    StartRun(3 * Stretch, [](int boundary) {
+        if (boundary != 1) return;
+        EditCell(CellKind::Sfr, SfrAddrPSW, "0x08");
+        EXPECT_EQ(SfrAt(SfrAddrPSW).Value & 0x18, 0) << "written beside the run";
+    });
+    Finish();
+    EXPECT_EQ(boundary_, 3);
+    EXPECT_EQ(SfrAt(SfrAddrPSW).Value & 0x18, 0x08);
+    EXPECT_EQ(CpuState.Iram[0x00].Value, uint8_t(Stretch)) << "bank 0: two stretches";
+    EXPECT_EQ(CpuState.Iram[0x08].Value, uint8_t(Stretch / 2)) << "bank 1: the third stretch";
+}
+
+// Edits in every kind of window, made in the hand-over of the first boundary: none is in the model
+// before the run writes them at the second boundary, each is there after it, and none is written
+// again later (the test puts other values into the cells in the second hand-over).
+TEST_F(RunEditsTest, EditsOfEveryWindowAreWrittenByTheRunAtItsNextBoundaryOnce) {
+    Load(TouchingLoop);
+    OpenEveryWindow();
+    ASSERT_EQ(Edited(), Unedited);
+    StartRun(4 * Stretch, [this](int boundary) {
+        if (boundary == 1) {
+            EditEveryWindow();
+            EXPECT_EQ(Edited(), Unedited) << "written beside the run";
+        } else if (boundary == 2) {
+            EXPECT_EQ(Edited(), AfterEdits);
+            // The hand-over holds the model: the cells take other values, which stay.
+            CpuState.Iram[0x30].Value = 0x11;
+            XdataMemory.Data[0x100] = 0x22;
+            SfrAt(SfrAddrTMOD).Value = 0x01;
+        }
+    });
+    Finish();
+    EXPECT_EQ(boundary_, 4);
+    EXPECT_EQ(CpuState.Iram[0x30].Value, 0x11);
+    EXPECT_EQ(XdataMemory.Data[0x100], 0x22);
+    EXPECT_EQ(SfrAt(SfrAddrTMOD).Value, 0x01);
+    EXPECT_EQ(SfrAt(SfrAddrP1).Value, 0x3C);
+}
+
+// The same edits, and SP and DPTR as well, made beside the run while it steps, then a Stop: every edit
+// is in the model when the run has ended. Under ThreadSanitizer this is the test of the race. The cell
+// editors open in the run's hand-overs, where the main thread may read the cell they show; the entry
+// and OK come beside the run.
+TEST_F(RunEditsTest, EditsOfEveryWindowBesideARunAreInTheModelWhenItStops) {
+    Load(TouchingLoop);
+    OpenEveryWindow();
+    const std::vector<std::pair<uint8_t, const char *>> sfrs = {
+        {SfrAddrPSW, "0x10"}, {SfrAddrSP, "0x40"}, {SfrAddrDPH, "0x12"}, {SfrAddrDPL, "0x34"}};
+    std::unique_ptr<CellEditor> ram, xram, sfr;
+    StartRun(0, [&](int boundary) {
+        if (boundary == 1) {
+            ram = OpenCell(CellKind::Ram, 0x30);
+            xram = OpenCell(CellKind::Xram, 0x100);
+        }
+        if (boundary <= int(sfrs.size())) sfr = OpenCell(CellKind::Sfr, sfrs[size_t(boundary - 1)].first);
+    });
+    for (const auto &[address, value] : sfrs) {
+        pump_.RunOne(); // a boundary, which opens the editor
+        ASSERT_NE(sfr, nullptr) << int(address);
+        TypeAndOk(*sfr, value);
+        sfr.reset();
+        if (ram == nullptr) continue;
+        TypeAndOk(*ram, "0x5A");
+        TypeAndOk(*xram, "0xA5");
+        ram.reset();
+        xram.reset();
+        EditRegisterWindows();
+    }
+    StopCommand();
+    Finish();
+    EXPECT_EQ(Edited(), AfterEdits);
+    // PUSH and POP may stand on either side of the boundary that wrote SP.
+    EXPECT_GE(SfrAt(SfrAddrSP).Value, 0x3F);
+    EXPECT_LE(SfrAt(SfrAddrSP).Value, 0x40);
+}
+
+// Edits and a Stop at every moment of a run, made beside it: each edit is in the model when the run
+// has ended, whether the run wrote it at a boundary, at its end, or the edit came after the end.
+TEST_F(RunEditsTest, EditsBesideARunAndAStopAreAllWrittenWhenItEnds) {
+    Load(TouchingLoop);
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        StartRun(0, [](int) {});
+        pump_.RunOne(); // the first boundary: the run is under way
+        const uint8_t value = uint8_t(0x40 + round);
+        if (round % 3 == 0) StopCommand();
+        EditCell(CellKind::Ram, 0x50, std::to_string(value).c_str());
+        EditCell(CellKind::Sfr, SfrAddrP2, std::to_string(value).c_str());
+        if (round % 3 == 1) StopCommand();
+        EditCell(CellKind::Xram, 0x200, std::to_string(value).c_str());
+        if (round % 3 == 2) StopCommand();
+        Finish();
+        EXPECT_FALSE(EditsWaitForCommand());
+        EXPECT_EQ(CpuState.Iram[0x50].Value, value);
+        EXPECT_EQ(SfrAt(SfrAddrP2).Value, value);
+        EXPECT_EQ(XdataMemory.Data[0x200], value);
+    }
+}
+
+// A hardware project: the edit waits with its write to the board, which the command makes when it
+// applies the edit, breakpoints first as at once; the board is told each value once.
+TEST_F(RunEditsTest, AHardwareEditGoesToTheBoardWhenTheCommandWritesIt) {
+    ProjectSettings.TargetType = 1;
+    std::vector<std::string> link;
+    EditorHooks.TargetSetHardBreakpoints = [&] { link.push_back("breakpoints"); };
+    EditorHooks.TargetWriteSfr = [&](uint8_t a) {
+        link.push_back("sfr " + HexText(a, 2) + " " + HexText(SfrAt(a).Value, 2));
+    };
+    EditorHooks.TargetWriteIdm = [&](uint8_t a) {
+        link.push_back("idm " + HexText(a, 2) + " " + HexText(CpuState.Iram[a].Value, 2));
+    };
+    SfrAt(SfrAddrP1).Value = 0xFF;
+    PortWindow &port1 = Open<PortWindow>(1);
+    BeginCommandEdits(); // a command holds the model
+    EditCell(CellKind::Sfr, SfrAddrPSW, "0x18");
+    EditCell(CellKind::Ram, 0x21, "0x99");
+    port1.ClickBox(PortWindow::LatchBox(7), false);
+    EXPECT_EQ(link, (std::vector<std::string>{"breakpoints", "breakpoints"}));
+    EXPECT_EQ(SfrAt(SfrAddrPSW).Value, 0);
+    ApplyPendingEdits();
+    const std::vector<std::string> written = {"breakpoints", "breakpoints", "sfr 0xD0 0x18", "idm 0x21 0x99",
+                                              "sfr 0x90 0x7F"};
+    EXPECT_EQ(link, written);
+    ApplyPendingEdits();
+    EndCommandEdits(false);
+    EXPECT_EQ(link, written) << "applied once";
+    // No command: written at once.
+    port1.ClickBox(PortWindow::LatchBox(7), true);
+    EXPECT_EQ(SfrAt(SfrAddrP1).Value, 0xFF);
+    EXPECT_EQ(link.back(), "sfr 0x90 0xFF");
+}
+
+// The project closes while an edit waits for the run: the run ends, the closed project's edit does
+// not wait for a later command (whether the run wrote it before it saw the close or not), and the
+// next edit is written at once.
+TEST_F(RunEditsTest, AProjectClosedDuringARunWithAnEditWaitingLeavesNothingWaiting) {
+    Load(TouchingLoop);
+    StartRun(0, [](int) {});
+    pump_.RunOne();
+    ++ProjectSession; // as closing the project does, before it ends the commands
+    EditCell(CellKind::Ram, 0x60, "0x77");
+    StopAndJoinCommands();
+    EXPECT_FALSE(CommandRunning());
+    EXPECT_FALSE(EditsWaitForCommand());
+    CpuState.Iram[0x60].Value = 0;
+    ApplyPendingEdits();
+    EXPECT_EQ(CpuState.Iram[0x60].Value, 0) << "the edit still waited";
+    EditCell(CellKind::Ram, 0x61, "0x78");
+    EXPECT_EQ(CpuState.Iram[0x61].Value, 0x78);
+}
+
+} // namespace
