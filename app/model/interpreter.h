@@ -2,6 +2,13 @@
 // The instruction interpreter, for the step only (inlined into it): one instruction on CpuState,
 // CodeMemory and XdataMemory, with its access marks and the step's access record.
 
+// Each opcode's code is compiled apart: a unit that includes this (through steploop.h) compiles a few
+// hundred of them, and takes minutes under the full sanitizers. Only the step's units compile it, in
+// app/model/step/, whose target (vexo_step) carries the options that keep that short.
+#ifndef VEXO_STEP_UNIT
+#error "the step's code is compiled only in the units of app/model/step/ (target vexo_step)"
+#endif
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
