@@ -233,8 +233,9 @@ void HardwareStepLoop() {
     if (DebugCommand == DC_STOP) target::Halt();
 }
 
-// The Run's command once per refresh stretch: the views' refresh, and whether the run goes on. The
-// bound ends the run as a Stop does.
+// What the Run's command does once per refresh stretch (every RefreshInstructions instructions, whether or
+// not a view refreshes), before the Run takes Pc and PSW's register bank anew: the views' refresh, and
+// whether the run goes on. The bound ends the run as a Stop does.
 bool SimRunStretchEnd(bool boundReached) {
     RunRefresh();
     if (boundReached) DebugCommand = DC_STOP;
