@@ -50,9 +50,8 @@ if(VEXO_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# The sources that compile the simulator step's code of each opcode (the step itself, the Run's loop and the
-# test that steps as the loop does): with all of UBSan each took eight times as long to compile (minutes on
-# CI). They keep ASan and UBSan's arithmetic checks (shifts, overflow, division, unreachable code); left out
+# The step's units (target vexo_step, app/CMakeLists.txt), which compile the simulator step's code of each
+# opcode: with all of UBSan each took eight times as long to compile (minutes on CI). They keep ASan and UBSan's arithmetic checks (shifts, overflow, division, unreachable code); left out
 # are UBSan's pointer, bounds, alignment and value checks, whose faults ASan mostly reports too.
 set(VEXO_STEP_SANITIZE_OPTIONS
   "$<$<BOOL:${VEXO_SANITIZE}>:-fno-sanitize=bounds,alignment,object-size,null,return,bool,enum,vptr,pointer-overflow,builtin,nonnull-attribute,returns-nonnull-attribute>")

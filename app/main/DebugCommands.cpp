@@ -1,9 +1,7 @@
 #include "app/main/DebugCommands.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <list>
 #include <memory>
 #include <thread>
@@ -16,13 +14,10 @@
 #include "app/main/TargetOps.h"
 #include "app/model/BreakPoints.h"
 #include "app/model/ModelEdits.h"
-#include "app/model/accessmarks.h"
 #include "app/model/constants.h"
-#include "app/model/interruptdue.h"
-#include "app/model/periphschedule.h"
 #include "app/model/sim.h"
+#include "app/model/simrun.h"
 #include "app/model/simstep.h"
-#include "app/model/steploop.h"
 #include "app/model/trace.h"
 #include "app/model/vars.h"
 #include "platform/main_thread.h"
@@ -222,8 +217,7 @@ bool ReachedBreakpointOrEnd() {
     return CommandMustEnd() || CheckBreakpointHit();
 }
 
-// How often the run loops offer the views a refresh: simulated instructions, and time on a target.
-constexpr int RefreshInstructions = 10000;
+// How often the target's loops offer the views a refresh (the simulator's: RefreshInstructions).
 constexpr auto RefreshInterval = std::chrono::milliseconds(500);
 
 // Single steps on the target until a breakpoint or the end, refreshing at most twice a second.
@@ -245,110 +239,20 @@ void HardwareStepLoop() {
     if (DebugCommand == DC_STOP) target::Halt();
 }
 
-// What a run's steps read of the program's tables, held in the run loop's locals. Taken anew after a
-// step out of line, which may switch the code bank, and at each refresh.
-struct RunTables {
-    simcore::CodeView Code;
-    ExecutedMarksView Marks;
-    CodeFlagsView Breakpoints;
-    // Below this Pc the instruction's four code bytes, its executed mark and its breakpoint flag all
-    // lie in their tables, so that a step reads them with one bound test. 0 in a banked project, where
-    // a mark is set in the banks too.
-    uint32_t InPlaceEnd;
-};
-
-RunTables CurrentRunTables() {
-    RunTables tables{simcore::CurrentCode(), CurrentExecutedMarks(), CurrentSoftwareBreakpoints(), 0};
-    const std::size_t fetchEnd = tables.Code.Size >= 3 ? tables.Code.Size - 3 : 0;
-    if (!tables.Marks.Banked)
-        tables.InPlaceEnd = static_cast<uint32_t>(
-            std::min({fetchEnd, tables.Marks.Size, tables.Breakpoints.Size, std::size_t{UINT32_MAX}}));
-    return tables;
-}
-
-// Marks the instruction at `pc` executed and fetches it.
-[[gnu::always_inline]] inline uint32_t MarkAndFetch(const RunTables &tables, uint32_t pc) {
-    if (pc < tables.InPlaceEnd) [[likely]] {
-        tables.Marks.Data[pc] = 1;
-        uint32_t word;
-        std::memcpy(&word, tables.Code.Data + pc, 4);
-        return word;
-    }
-    MarkExecuted(tables.Marks, pc);
-    return simcore::FetchInstruction(tables.Code, pc);
-}
-
-// The breakpoint test after a step of a run, with `rareWord` read from RareStepFlags after the step.
-// Without a run-to address and data breakpoints it is the software flag at Pc, whether or not one is
-// set: one load, which costs less than a test of the word before it. The data test catches the units
-// up to the step counters, so they take the pending counts first.
-[[gnu::always_inline]] inline bool RunBreakpointHit(uint32_t rareWord, const RunTables &tables,
-                                                    simcore::StepCounts &counts, uint32_t pc) {
-    const uint32_t rare = rareWord & kBreakpointBits;
-    if ((rare & ~uint32_t{RARE_CODE_BREAKPOINTS}) == 0) [[likely]]
-        return pc < tables.InPlaceEnd ? LoadCodeBreakpointFlag(tables.Breakpoints.Data[pc]) == 1
-                                      : rare != 0 && CodeBreakpointAt(tables.Breakpoints, pc);
-    simcore::AddStepCounts(counts);
-    return BreakpointHitBy(rare, tables.Breakpoints, pc);
-}
-
-// Each step of a run is the mark, the step and the breakpoint test. What cannot change at every step (a
-// Stop request, the project closing, the bound) is looked at once per stretch of RefreshInstructions, at
-// the view refresh: a Stop ends the run within one stretch. One loop per program counter width, which
-// is fixed while a command runs (SimConfig), so that a step has no test of it.
-template <bool pc16> void SimRunLoop() {
-    // Instructions the run may still execute. The refresh countdown also counts down to the bound, so
-    // the loop stays as cheap as without the refresh and the bound.
-    uint64_t left = State.SimRunBound != 0 ? State.SimRunBound : UINT64_MAX;
-    int stretch = static_cast<int>(std::min<uint64_t>(RefreshInstructions, left));
-    int refreshCountdown = stretch;
-    RunTables tables = CurrentRunTables();
-    simcore::StepCounts counts;
-    uint32_t rareWord = RareStepFlags.load(std::memory_order_relaxed);
-    // Pc in a local too: the steps move it on, and only a step out of line or the refresh may set it
-    // otherwise.
-    uint32_t pc = CpuState.Pc;
-    simcore::SyncRegisterBank();
-    uint32_t word = MarkAndFetch(tables, pc);
-    while (true) {
-        if (simcore::SimStepInLoop<pc16>(rareWord, word, counts, pc)) [[unlikely]]
-            tables = CurrentRunTables();
-        if (--refreshCountdown == 0) [[unlikely]] {
-            simcore::AddStepCounts(counts);
-            CatchUpPeripherals();
-            ShowAccessMarks();
-            // The windows' edits made during the stretch, which may change the interrupt decision and
-            // the register bank.
-            ApplyPendingEdits();
-            DecideInterruptsAgain();
-            RunRefresh();
-            left -= static_cast<uint64_t>(stretch);
-            // The bound ends the run as a Stop does.
-            if (left == 0) DebugCommand = DC_STOP;
-            if (CommandMustEnd()) break;
-            stretch = static_cast<int>(std::min<uint64_t>(RefreshInstructions, left));
-            refreshCountdown = stretch;
-            tables = CurrentRunTables();
-            pc = CpuState.Pc;
-            simcore::SyncRegisterBank();
-        }
-        // One load of the word for the breakpoint test and the next step.
-        rareWord = RareStepFlags.load(std::memory_order_relaxed);
-        if (RunBreakpointHit(rareWord, tables, counts, pc)) break;
-        word = MarkAndFetch(tables, pc);
-    }
-    simcore::AddStepCounts(counts);
+// What the Run's command does once per refresh stretch (every RefreshInstructions instructions, whether or
+// not a view refreshes), before the Run takes Pc and PSW's register bank anew: the views' refresh, and
+// whether the run goes on. The bound ends the run as a Stop does.
+bool SimRunStretchEnd(bool boundReached) {
+    // The windows' edits made during the stretch, before the refresh shows them and the Run takes
+    // the register bank and the interrupt decision anew.
+    ApplyPendingEdits();
+    RunRefresh();
+    if (boundReached) DebugCommand = DC_STOP;
+    return !CommandMustEnd();
 }
 
 void SimRun() {
-    // The peripherals catch up only when something can see them; the scope's end brings them up to date.
-    PeriphScheduleScope scheduled;
-    NoteCodeBreakpoints();
-    if (SimConfig.Pc16)
-        SimRunLoop<true>();
-    else
-        SimRunLoop<false>();
-    ShowAccessMarks();
+    SimRunSteps(State.SimRunBound, SimRunStretchEnd);
 }
 
 void HwRun() {
@@ -449,14 +353,6 @@ void StopAndJoinCommands() {
         if (!Threads.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     TargetRunning = false;
-}
-
-void MarkExecutedInBanks(uint32_t address) {
-    if (address < BankTable.AllBanksFlags.size() && BankTable.AllBanksFlags[address] == 1) {
-        for (auto &marks : BankTable.BankExecutedMarks) {
-            if (address < marks.size()) marks[address] = 1;
-        }
-    }
 }
 
 void StepOnce() {

@@ -6,7 +6,6 @@
 // a command runs.
 
 #include <atomic>
-#include <cstddef>
 #include <cstdint>
 
 #include "app/main/SourceDebug.h"
@@ -76,30 +75,7 @@ void ResetTarget();
 // The once-a-second run-state poll of hardware projects; never waits for the target lock.
 void StatusPollTick();
 
-// ExecutedMarks as a run holds it in locals, where the interpreter's byte stores cannot make the
-// compiler load it again: sized only when a program loads; a bank switch (a rare step) makes
-// another bank's table current. Banking is a project setting, fixed while a command runs.
-struct ExecutedMarksView {
-    uint8_t *Data;
-    std::size_t Size;
-    bool Banked;
-};
-inline ExecutedMarksView CurrentExecutedMarks() {
-    return {ExecutedMarks.data(), ExecutedMarks.size(), ProjectSettings.Banking == 1};
-}
-
 // Command-thread routines; the walks of stepping by source line drive them.
-// Marks `address` executed, in a banked project also in every bank where the address is common to all
-// banks. Inline: a run marks at every step.
-void MarkExecutedInBanks(uint32_t address);
-inline void MarkExecuted(const ExecutedMarksView &marks, uint32_t address) {
-    if (address < marks.Size) marks.Data[address] = 1;
-    if (marks.Banked) [[unlikely]]
-        MarkExecutedInBanks(address);
-}
-inline void MarkExecuted(uint32_t address) {
-    MarkExecuted(CurrentExecutedMarks(), address);
-}
 void StepOnce();
 void RunTo();
 void GoToAddress(uint32_t address);

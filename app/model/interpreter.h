@@ -2,12 +2,20 @@
 // The instruction interpreter, for the step only (inlined into it): one instruction on CpuState,
 // CodeMemory and XdataMemory, with its access marks and the step's access record.
 
+// Each opcode's code is compiled apart: a unit that includes this (through steploop.h) compiles a few
+// hundred of them, and takes minutes under the full sanitizers. Only the step's units compile it, in
+// app/model/step/, whose target (vexo_step) carries the options that keep that short.
+#ifndef VEXO_STEP_UNIT
+#error "the step's code is compiled only in the units of app/model/step/ (target vexo_step)"
+#endif
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "app/model/alu.h"
 #include "app/model/constants.h"
+#include "app/model/opcase.h"
 #include "app/model/operands.h"
 #include "app/model/simconfig.h"
 #include "app/model/vars.h"
@@ -117,7 +125,9 @@ template <uint8_t> inline constexpr bool kUnhandledOpcode = false;
 }
 
 // True for an opcode that writes neither A nor an SFR (PSW only through CY, which leaves P alone): after
-// it P is still the parity of A unless something outside the step wrote A.
+// it P is still the parity of A unless something outside the step wrote A. Only a hint for speed:
+// UpdateParityAfter gives P the parity of A either way, so a wrong entry costs a mispredicted branch or a
+// needless store, never a wrong P.
 constexpr bool WritesNeitherAccNorSfr(uint8_t op) {
     const bool registerIncDec = op <= 0x1F && (op & 0x0F) >= 0x06;     // INC/DEC @Ri, Rn
     const bool jump = op == 0x02 || (op & 0x1F) == 0x01 || op == 0x80; // LJMP, AJMP, SJMP
@@ -131,10 +141,10 @@ constexpr bool WritesNeitherAccNorSfr(uint8_t op) {
     return op == 0x00 || op == 0xA5 || registerIncDec || jump || conditional || carry || intoRam;
 }
 
-// The instruction of opcode `op`, a constant: its length, its operands and its case below fold into
-// code of its own, so that the next Pc is Pc plus a constant, known without waiting for the loads of
-// the opcode and of a length table.
-// word: the opcode and the three code bytes after it, fetched at `pc` (Pc). Returns the new Pc.
+// The instruction of opcode `op`, a constant: its length, its operands and its branch of the chain below
+// (the one of its case, CaseOf) fold into code of its own, so that the next Pc is Pc plus a constant, known
+// without waiting for the loads of the opcode and of a length table. word: the opcode and the three code
+// bytes after it, fetched at `pc` (Pc). Returns the new Pc.
 template <bool pc16, bool checked, uint8_t op>
 [[gnu::always_inline]] inline uint32_t ExecuteOpcode(uint32_t word, uint32_t pc) {
     uint32_t next = pc + (pc16 ? opcodes::InstrLength16[op] : opcodes::InstrLength24[op]);
@@ -142,159 +152,160 @@ template <bool pc16, bool checked, uint8_t op>
     const auto jump = [&](unsigned offsetAt) { next += static_cast<int8_t>(CodeByte(word, offsetAt)); };
     const uint8_t b1 = CodeByte(word, 1);
     uint8_t &acc = Acc();
+    constexpr OpCase c = CaseOf(op);
 
-    if constexpr ((op & 0x0F) == 0x01) { // AJMP (aaa00001), ACALL (aaa10001)
+    if constexpr (c == OpCase::Ajmp) { // AJMP (aaa00001), ACALL (aaa10001)
         const uint32_t page = op >> 5;
         const uint32_t target = pc16 ? (next & PageMask16) + page * 0x100 + b1
                                      : (next & PageMask24) + page * 0x10000 + b1 * 0x100 + CodeByte(word, 2);
         if (op & 0x10) PushPc<pc16>(next);
         if (pc16 && op == 0x51) MarkWritten(*SimConfig.Sp); // ACALL 0x51 alone of the calls marks SP
         next = target;
-    } else if constexpr (op == 0x00 || op == 0xA5) { // NOP; undefined: NOP
-    } else if constexpr (op == 0x02 || op == 0x12) { // LJMP; LCALL
+    } else if constexpr (c == OpCase::Nop) {  // NOP; undefined: NOP
+    } else if constexpr (c == OpCase::Ljmp) { // LJMP; LCALL
         const uint32_t target =
             pc16 ? (b1 << 8) | CodeByte(word, 2) : (b1 << 16) | (CodeByte(word, 2) << 8) | CodeByte(word, 3);
         if (op == 0x12) PushPc<pc16>(next);
         next = target;
-    } else if constexpr (op == 0x22) { // RET
+    } else if constexpr (c == OpCase::Ret) { // RET
         next = PopPc<pc16>();
-    } else if constexpr (op == 0x32) { // RETI
+    } else if constexpr (c == OpCase::Reti) { // RETI
         next = PopPc<pc16>();
         if (CpuState.InServiceHigh == 1)
             CpuState.InServiceHigh = 0;
         else if (CpuState.InServiceLow == 1)
             CpuState.InServiceLow = 0;
         DecideInterruptsAgain();
-    } else if constexpr (op == 0x03) { // RR A
+    } else if constexpr (c == OpCase::RrA) { // RR A
         acc = static_cast<uint8_t>((acc >> 1) | (acc << 7));
-    } else if constexpr (op == 0x13) { // RRC A
+    } else if constexpr (c == OpCase::RrcA) { // RRC A
         const bool out = acc & 0x01;
         acc = static_cast<uint8_t>((acc >> 1) | (Carry() ? 0x80 : 0));
         SetCarry(out);
-    } else if constexpr (op == 0x23) { // RL A
+    } else if constexpr (c == OpCase::RlA) { // RL A
         acc = static_cast<uint8_t>((acc << 1) | (acc >> 7));
-    } else if constexpr (op == 0x33) { // RLC A
+    } else if constexpr (c == OpCase::RlcA) { // RLC A
         const bool out = acc & 0x80;
         acc = static_cast<uint8_t>((acc << 1) | (Carry() ? 1 : 0));
         SetCarry(out);
-    } else if constexpr (op == 0x04) { // INC A
+    } else if constexpr (c == OpCase::IncA) { // INC A
         ++acc;
-    } else if constexpr (op == 0x14) { // DEC A
+    } else if constexpr (c == OpCase::DecA) { // DEC A
         --acc;
-    } else if constexpr (op >= 0x05 && op <= 0x0F) { // INC direct/@Ri/Rn
+    } else if constexpr (c == OpCase::Inc) { // INC direct/@Ri/Rn
         const Location at = Operand(op, b1);
         Write<checked>(at, static_cast<uint8_t>(Read<checked>(at) + 1));
-    } else if constexpr (op >= 0x15 && op <= 0x1F) { // DEC direct/@Ri/Rn
+    } else if constexpr (c == OpCase::Dec) { // DEC direct/@Ri/Rn
         const Location at = Operand(op, b1);
         Write<checked>(at, static_cast<uint8_t>(Read<checked>(at) - 1));
-    } else if constexpr (op == 0x10) { // JBC bit,rel: writes the byte back even when the bit is 0
+    } else if constexpr (c == OpCase::Jbc) { // JBC bit,rel: writes the byte back even when the bit is 0
         if (WriteBit<checked>(b1, false)) jump(2);
-    } else if constexpr (op == 0x20) { // JB bit,rel
+    } else if constexpr (c == OpCase::Jb) { // JB bit,rel
         if (ReadBit<checked>(b1)) jump(2);
-    } else if constexpr (op == 0x30) { // JNB bit,rel
+    } else if constexpr (c == OpCase::Jnb) { // JNB bit,rel
         if (!ReadBit<checked>(b1)) jump(2);
-    } else if constexpr (op == 0x40) { // JC
+    } else if constexpr (c == OpCase::Jc) { // JC
         if (Carry()) jump(1);
-    } else if constexpr (op == 0x50) { // JNC
+    } else if constexpr (c == OpCase::Jnc) { // JNC
         if (!Carry()) jump(1);
-    } else if constexpr (op == 0x60) { // JZ
+    } else if constexpr (c == OpCase::Jz) { // JZ
         if (acc == 0) jump(1);
-    } else if constexpr (op == 0x70) { // JNZ
+    } else if constexpr (c == OpCase::Jnz) { // JNZ
         if (acc != 0) jump(1);
-    } else if constexpr (op == 0x80) { // SJMP
+    } else if constexpr (c == OpCase::Sjmp) { // SJMP
         jump(1);
-    } else if constexpr (op == 0x24) { // ADD A,#data
+    } else if constexpr (c == OpCase::AddImm) { // ADD A,#data
         AddWithCarry(b1, acc, Psw(), 0);
-    } else if constexpr (op >= 0x25 && op <= 0x2F) {
+    } else if constexpr (c == OpCase::Add) {
         AddWithCarry(ReadPins<checked>(Operand(op, b1)), acc, Psw(), 0);
-    } else if constexpr (op == 0x34) { // ADDC A,#data
+    } else if constexpr (c == OpCase::AddcImm) { // ADDC A,#data
         AddWithCarry(b1, acc, Psw(), Carry());
-    } else if constexpr (op >= 0x35 && op <= 0x3F) {
+    } else if constexpr (c == OpCase::Addc) {
         AddWithCarry(ReadPins<checked>(Operand(op, b1)), acc, Psw(), Carry());
-    } else if constexpr (op == 0x94) { // SUBB A,#data
+    } else if constexpr (c == OpCase::SubbImm) { // SUBB A,#data
         SubtractWithBorrow(b1, acc, Psw());
-    } else if constexpr (op >= 0x95 && op <= 0x9F) {
+    } else if constexpr (c == OpCase::Subb) {
         SubtractWithBorrow(ReadPins<checked>(Operand(op, b1)), acc, Psw());
-    } else if constexpr (op == 0x42) { // ORL direct,A
+    } else if constexpr (c == OpCase::OrlDirA) { // ORL direct,A
         const Location at = Direct(b1);
         Write<checked>(at, Read<checked>(at) | acc);
-    } else if constexpr (op == 0x43) { // ORL direct,#data
+    } else if constexpr (c == OpCase::OrlDirImm) { // ORL direct,#data
         const Location at = Direct(b1);
         Write<checked>(at, Read<checked>(at) | CodeByte(word, 2));
-    } else if constexpr (op == 0x44) {
+    } else if constexpr (c == OpCase::OrlAImm) {
         acc |= b1;
-    } else if constexpr (op >= 0x45 && op <= 0x4F) {
+    } else if constexpr (c == OpCase::OrlA) {
         acc |= ReadPins<checked>(Operand(op, b1));
-    } else if constexpr (op == 0x52) { // ANL direct,A
+    } else if constexpr (c == OpCase::AnlDirA) { // ANL direct,A
         const Location at = Direct(b1);
         Write<checked>(at, Read<checked>(at) & acc);
-    } else if constexpr (op == 0x53) { // ANL direct,#data
+    } else if constexpr (c == OpCase::AnlDirImm) { // ANL direct,#data
         const Location at = Direct(b1);
         Write<checked>(at, Read<checked>(at) & CodeByte(word, 2));
-    } else if constexpr (op == 0x54) {
+    } else if constexpr (c == OpCase::AnlAImm) {
         acc &= b1;
-    } else if constexpr (op >= 0x55 && op <= 0x5F) {
+    } else if constexpr (c == OpCase::AnlA) {
         acc &= ReadPins<checked>(Operand(op, b1));
-    } else if constexpr (op == 0x62) { // XRL direct,A
+    } else if constexpr (c == OpCase::XrlDirA) { // XRL direct,A
         const Location at = Direct(b1);
         Write<checked>(at, Read<checked>(at) ^ acc);
-    } else if constexpr (op == 0x63) { // XRL direct,#data
+    } else if constexpr (c == OpCase::XrlDirImm) { // XRL direct,#data
         const Location at = Direct(b1);
         Write<checked>(at, Read<checked>(at) ^ CodeByte(word, 2));
-    } else if constexpr (op == 0x64) {
+    } else if constexpr (c == OpCase::XrlAImm) {
         acc ^= b1;
-    } else if constexpr (op >= 0x65 && op <= 0x6F) {
+    } else if constexpr (c == OpCase::XrlA) {
         acc ^= ReadPins<checked>(Operand(op, b1));
     }
     // Carry logic: PSW gets a written mark whenever the instruction writes CY.
-    else if constexpr (op == 0x72) { // ORL C,bit
+    else if constexpr (c == OpCase::OrlC) { // ORL C,bit
         if (ReadBit<checked>(b1)) {
             SetCarry(true);
             MarkWritten(*SimConfig.Psw);
         }
-    } else if constexpr (op == 0xA0) { // ORL C,/bit
+    } else if constexpr (c == OpCase::OrlCNot) { // ORL C,/bit
         if (!ReadBit<checked>(b1)) {
             SetCarry(true);
             MarkWritten(*SimConfig.Psw);
         }
-    } else if constexpr (op == 0x82) { // ANL C,bit
+    } else if constexpr (c == OpCase::AnlC) { // ANL C,bit
         if (!ReadBit<checked>(b1)) {
             SetCarry(false);
             MarkWritten(*SimConfig.Psw);
         }
-    } else if constexpr (op == 0xB0) { // ANL C,/bit
+    } else if constexpr (c == OpCase::AnlCNot) { // ANL C,/bit
         if (ReadBit<checked>(b1)) {
             SetCarry(false);
             MarkWritten(*SimConfig.Psw);
         }
-    } else if constexpr (op == 0x92) { // MOV bit,C
+    } else if constexpr (c == OpCase::MovBitC) { // MOV bit,C
         WriteBit<checked>(b1, Carry());
-    } else if constexpr (op == 0xA2) { // MOV C,bit
+    } else if constexpr (c == OpCase::MovCBit) { // MOV C,bit
         SetCarry(ReadBit<checked>(b1));
-    } else if constexpr (op == 0xB2) { // CPL bit
+    } else if constexpr (c == OpCase::CplBit) { // CPL bit
         const Location at = BitByte(b1);
         Write<checked>(at, Read<checked>(at) ^ static_cast<uint8_t>(1u << (b1 & 7)));
-    } else if constexpr (op == 0xC2) { // CLR bit
+    } else if constexpr (c == OpCase::ClrBit) { // CLR bit
         WriteBit<checked>(b1, false);
-    } else if constexpr (op == 0xD2) { // SETB bit
+    } else if constexpr (c == OpCase::SetbBit) { // SETB bit
         WriteBit<checked>(b1, true);
-    } else if constexpr (op == 0xB3) { // CPL C
+    } else if constexpr (c == OpCase::CplC) { // CPL C
         SetCarry(!Carry());
-    } else if constexpr (op == 0xC3) { // CLR C
+    } else if constexpr (c == OpCase::ClrC) { // CLR C
         SetCarry(false);
-    } else if constexpr (op == 0xD3) { // SETB C
+    } else if constexpr (c == OpCase::SetbC) { // SETB C
         SetCarry(true);
-    } else if constexpr (op == 0x73) { // JMP @A+DPTR
+    } else if constexpr (c == OpCase::JmpAtDptr) { // JMP @A+DPTR
         next = PointerValue(SelectedPointer(), !pc16) + acc;
         SwitchDataPointer();
-    } else if constexpr (op == 0x83) { // MOVC A,@A+PC: beyond code memory ACC keeps its value
+    } else if constexpr (c == OpCase::MovcAtPc) { // MOVC A,@A+PC: beyond code memory ACC keeps its value
         const std::size_t address = std::size_t{next} + acc;
         if (address < CodeMemory.size()) acc = CodeMemory[address];
-    } else if constexpr (op == 0x93) { // MOVC A,@A+DPTR
+    } else if constexpr (c == OpCase::MovcAtDptr) { // MOVC A,@A+DPTR
         const uint32_t address = PointerValue(SelectedPointer(), !pc16) + acc;
         if (address < CodeMemory.size()) acc = CodeMemory[address];
         SwitchDataPointer();
-    } else if constexpr (op == 0x90) { // MOV DPTR,#data
+    } else if constexpr (c == OpCase::MovDptrImm) { // MOV DPTR,#data
         const DataPointer dp = SelectedPointer();
         if (pc16) {
             SfrAt(dp.dph).Value = b1;
@@ -305,53 +316,53 @@ template <bool pc16, bool checked, uint8_t op>
             SfrAt(dp.dpl).Value = CodeByte(word, 3);
         }
         SwitchDataPointer();
-    } else if constexpr (op == 0xA3) { // INC DPTR (or decrement in the pointer's decrement mode)
+    } else if constexpr (c == OpCase::IncDptr) { // INC DPTR (or decrement in the pointer's decrement mode)
         const DataPointer dp = SelectedPointer();
         const uint32_t value = PointerValue(dp, !pc16) + (DptrDecrements() ? -1u : 1u);
         SfrAt(dp.dpl).Value = static_cast<uint8_t>(value);
         SfrAt(dp.dph).Value = static_cast<uint8_t>(value >> 8);
         if (!pc16) SfrAt(dp.dpx).Value = static_cast<uint8_t>(value >> 16);
         SwitchDataPointer();
-    } else if constexpr (op == 0x74) { // MOV A,#data
+    } else if constexpr (c == OpCase::MovAImm) { // MOV A,#data
         acc = b1;
-    } else if constexpr (op == 0x75) { // MOV direct,#data
+    } else if constexpr (c == OpCase::MovDirImm) { // MOV direct,#data
         Write<checked>(Direct(b1), CodeByte(word, 2));
-    } else if constexpr (op >= 0x76 && op <= 0x77) { // MOV @Ri,#data
+    } else if constexpr (c == OpCase::MovIndImm) { // MOV @Ri,#data
         Write<checked>(Indirect(op & 1), b1);
-    } else if constexpr (op >= 0x78 && op <= 0x7F) { // MOV Rn,#data
+    } else if constexpr (c == OpCase::MovRegImm) { // MOV Rn,#data
         Write<checked>(Register(op & 7), b1);
-    } else if constexpr (op == 0x85) { // MOV direct,direct: source first, destination second
+    } else if constexpr (c == OpCase::MovDirDir) { // MOV direct,direct: source first, destination second
         const uint8_t value = ReadPins<checked>(Direct(b1));
         Write<checked>(Direct(CodeByte(word, 2)), value);
-    } else if constexpr (op >= 0x86 && op <= 0x87) { // MOV direct,@Ri
+    } else if constexpr (c == OpCase::MovDirInd) { // MOV direct,@Ri
         const uint8_t value = Read<checked>(Indirect(op & 1));
         Write<checked>(Direct(b1), value);
-    } else if constexpr (op >= 0x88 && op <= 0x8F) { // MOV direct,Rn
+    } else if constexpr (c == OpCase::MovDirReg) { // MOV direct,Rn
         const uint8_t value = Read<checked>(Register(op & 7));
         Write<checked>(Direct(b1), value);
-    } else if constexpr (op >= 0xA6 && op <= 0xA7) { // MOV @Ri,direct
+    } else if constexpr (c == OpCase::MovIndDir) { // MOV @Ri,direct
         const uint8_t value = ReadPins<checked>(Direct(b1));
         Write<checked>(Indirect(op & 1), value);
-    } else if constexpr (op >= 0xA8 && op <= 0xAF) { // MOV Rn,direct
+    } else if constexpr (c == OpCase::MovRegDir) { // MOV Rn,direct
         const uint8_t value = ReadPins<checked>(Direct(b1));
         Write<checked>(Register(op & 7), value);
-    } else if constexpr (op == 0xE4) { // CLR A
+    } else if constexpr (c == OpCase::ClrA) { // CLR A
         acc = 0;
-    } else if constexpr (op >= 0xE5 && op <= 0xEF) { // MOV A,src
+    } else if constexpr (c == OpCase::MovASrc) { // MOV A,src
         acc = ReadPins<checked>(Operand(op, b1));
-    } else if constexpr (op == 0xF4) { // CPL A
+    } else if constexpr (c == OpCase::CplA) { // CPL A
         acc = static_cast<uint8_t>(~acc);
-    } else if constexpr (op >= 0xF5 && op <= 0xFF) { // MOV dst,A
+    } else if constexpr (c == OpCase::MovDstA) { // MOV dst,A
         Write<checked>(Operand(op, b1), acc);
-    } else if constexpr (op == 0x84) { // DIV AB
+    } else if constexpr (c == OpCase::Div) { // DIV AB
         Divide();
-    } else if constexpr (op == 0xA4) { // MUL AB
+    } else if constexpr (c == OpCase::Mul) { // MUL AB
         Multiply();
-    } else if constexpr (op == 0xC4) { // SWAP A
+    } else if constexpr (c == OpCase::Swap) { // SWAP A
         acc = static_cast<uint8_t>((acc << 4) | (acc >> 4));
-    } else if constexpr (op == 0xD4) { // DA A
+    } else if constexpr (c == OpCase::Da) { // DA A
         DecimalAdjust();
-    } else if constexpr (op >= 0xB4 && op <= 0xBF) {
+    } else if constexpr (c == OpCase::Cjne) {
         // CJNE A,#data,rel (B4); CJNE A,direct,rel (B5); CJNE @Ri/Rn,#data,rel
         uint8_t first = acc;
         uint8_t second = b1;
@@ -361,51 +372,51 @@ template <bool pc16, bool checked, uint8_t op>
             first = Read<checked>(op < 0xB8 ? Indirect(op & 1) : Register(op & 7));
         SetCarry(first < second);
         if (first != second) jump(2);
-    } else if constexpr (op == 0xC0) {
+    } else if constexpr (c == OpCase::Push) {
         // PUSH direct: the pushed value is read after SP moved (PUSH SP pushes the new SP)
         Sp() = static_cast<uint8_t>(Sp() + 1);
         const uint8_t value = ReadPins<checked>(Direct(b1));
         IramWrite(Sp(), value);
         MarkWritten(*SimConfig.Sp);
-    } else if constexpr (op == 0xD0) {
+    } else if constexpr (c == OpCase::Pop) {
         // POP direct: read, post-decrement SP, then write (POP SP leaves the popped value)
         const uint8_t value = Pop();
         Write<checked>(Direct(b1), value);
-    } else if constexpr (op >= 0xC5 && op <= 0xCF) {
+    } else if constexpr (c == OpCase::Xch) {
         // XCH A,src: reads the pins like a move (not a read-modify-write)
         const Location at = Operand(op, b1);
         const uint8_t value = ReadPins<checked>(at);
         Write<checked>(at, acc);
         acc = value;
-    } else if constexpr (op >= 0xD6 && op <= 0xD7) { // XCHD A,@Ri
+    } else if constexpr (c == OpCase::Xchd) { // XCHD A,@Ri
         const Location at = Indirect(op & 1);
         const uint8_t value = Read<checked>(at);
         Write<checked>(at, static_cast<uint8_t>((value & 0xF0) | (acc & 0x0F)));
         acc = static_cast<uint8_t>((acc & 0xF0) | (value & 0x0F));
-    } else if constexpr (op == 0xD5) { // DJNZ direct,rel
+    } else if constexpr (c == OpCase::DjnzDir) { // DJNZ direct,rel
         const Location at = Direct(b1);
         const uint8_t value = static_cast<uint8_t>(Read<checked>(at) - 1);
         Write<checked>(at, value);
         if (value != 0) jump(2);
-    } else if constexpr (op >= 0xD8 && op <= 0xDF) { // DJNZ Rn,rel
+    } else if constexpr (c == OpCase::DjnzReg) { // DJNZ Rn,rel
         const Location at = Register(op & 7);
         const uint8_t value = static_cast<uint8_t>(Read<checked>(at) - 1);
         Write<checked>(at, value);
         if (value != 0) jump(1);
     }
     // MOVX: @DPTR always includes DPX, @Ri always MXAX:P2.
-    else if constexpr (op == 0xE0) { // MOVX A,@DPTR
+    else if constexpr (c == OpCase::MovxAAtDptr) { // MOVX A,@DPTR
         acc = XramCell(PointerValue(SelectedPointer(), true));
         LogMark(XdataMemory.Read);
         SwitchDataPointer();
-    } else if constexpr (op >= 0xE2 && op <= 0xE3) { // MOVX A,@Ri
+    } else if constexpr (c == OpCase::MovxAAtRi) { // MOVX A,@Ri
         acc = XramCell(MovxRiAddress<checked>(op & 1));
         LogMark(XdataMemory.Read);
-    } else if constexpr (op == 0xF0) { // MOVX @DPTR,A
+    } else if constexpr (c == OpCase::MovxAtDptrA) { // MOVX @DPTR,A
         XramCell(PointerValue(SelectedPointer(), true)) = acc;
         LogMark(XdataMemory.Written);
         SwitchDataPointer();
-    } else if constexpr (op >= 0xF2 && op <= 0xF3) { // MOVX @Ri,A
+    } else if constexpr (c == OpCase::MovxAtRiA) { // MOVX @Ri,A
         XramCell(MovxRiAddress<checked>(op & 1)) = acc;
         LogMark(XdataMemory.Written);
     } else {

@@ -36,8 +36,8 @@ inline void SetCarry(bool carry) {
 // PSW's register bank bits (RS1:RS0, PSW AND 18h): the address of R0. Kept apart from PSW, whose byte
 // each step rewrites for P, so that an instruction's register operands do not wait for the store of the
 // step before. The step's SFR writes keep it up to date; whoever starts stepping after something else
-// may have written PSW calls SyncRegisterBank first: SimStep, and the run loop at its start and after
-// each view refresh.
+// may have written PSW calls SyncRegisterBank first: SimStep, and the Run (SimRunSteps) at its start
+// and at each stretch end. Builds with assertions check it where a step begins.
 extern uint8_t RegisterBank;
 inline void SyncRegisterBank() {
     RegisterBank = Psw() & 0x18;
@@ -151,8 +151,8 @@ template <bool checked> [[gnu::always_inline]] inline void Write(Location at, ui
     return {IramRead(RegisterAddress(i)), false};
 }
 
-// The operand of opcodes whose low nibble is 5..F: direct (byte 1 = b1), @R0, @R1, R0..R7. The
-// registers first: they are the most common operand, and one bit tells them.
+// The operand of opcodes whose low nibble is 5..F: direct (byte 1 = b1), @R0, @R1, R0..R7. `op` is
+// a constant in each opcode's step, so this folds to the one operand kind.
 [[gnu::always_inline]] inline Location Operand(uint8_t op, uint8_t b1) {
     if (op & 0x08) return Register(op & 0x07);
     if ((op & 0x0F) == 0x5) return Direct(b1);

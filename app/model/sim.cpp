@@ -27,6 +27,14 @@ void ClearExecutedMarks() {
     }
 }
 
+void MarkExecutedInBanks(uint32_t address) {
+    if (address < BankTable.AllBanksFlags.size() && BankTable.AllBanksFlags[address] == 1) {
+        for (auto &marks : BankTable.BankExecutedMarks) {
+            if (address < marks.size()) marks[address] = 1;
+        }
+    }
+}
+
 void SimReset() {
     // Clock periods before the reset still count for the units.
     CatchUpPeripherals();

@@ -217,6 +217,7 @@ template <bool pc16>
                                                  uint32_t &pc) {
     assert(SimConfigIsCurrent() && "settings changed without UpdateSimConfig()");
     assert(SimConfig.Pc16 == pc16);
+    assert(RegisterBank == (Psw() & 0x18) && "PSW written without SyncRegisterBank() before stepping");
     const uint32_t flags = (rareWord & kRareStepBits) | StepDue;
     if (flags == 0) {
         pc = Step<false, pc16>(0, fetched, counts, pc);

@@ -48,3 +48,11 @@ void RunRegisteredResets(bool program) {
     for (const RegisteredReset &entry : RegisteredResets())
         if (program || entry.Kind != GlobalResetKind::Program) entry.Reset();
 }
+
+std::size_t RegisteredResetCount() {
+    return RegisteredResets().size();
+}
+
+void RunRegisteredReset(std::size_t index) {
+    RegisteredResets().at(index).Reset();
+}

@@ -4,6 +4,7 @@
 // program start (the flash device: none). Every subsystem reads and writes them directly.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -157,3 +158,7 @@ struct GlobalResetEntry {
 // Runs every registered reset, those that end threads first; without `program` not those of kind
 // Program.
 void RunRegisteredResets(bool program = true);
+// The registered resets one at a time, in the order RunRegisteredResets runs them: for the test that
+// each one puts back a global the test names.
+std::size_t RegisteredResetCount();
+void RunRegisteredReset(std::size_t index);

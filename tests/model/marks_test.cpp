@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "app/model/accessmarks.h"
+#include "app/model/simrun.h"
+#include "app/model/simstep.h"
 #include "app/model/stepaccesses.h"
-#include "app/model/steploop.h"
 #include "tests/model/sim_fixture.h"
 
 namespace {
@@ -144,9 +145,9 @@ TEST_F(AccessMarks, NextStepClearsThePreviousMarks) {
     EXPECT_TRUE(Marks().empty());
 }
 
-// A run's steps only log their marks; showing them sets the last step's and clears every earlier
-// mark, and showing again before another step changes nothing.
-TEST_F(AccessMarks, ARunShowsItsLastStepsMarksWhenAsked) {
+// A Run's steps only log their marks; the Run shows the last step's marks at each stretch end and at its
+// end, clearing every earlier mark, and showing again before another step changes nothing.
+TEST_F(AccessMarks, ARunShowsItsLastStepsMarks) {
     // MOV 20h,21h; MOV 30h,31h; MOV 40h,41h; NOP
     Load({0x85, 0x21, 0x20, 0x85, 0x31, 0x30, 0x85, 0x41, 0x40, 0x00});
     ShowAccessMarks();
@@ -154,16 +155,14 @@ TEST_F(AccessMarks, ARunShowsItsLastStepsMarksWhenAsked) {
     SimStep();
     EXPECT_EQ(Marks(), (std::set<std::string>{"R21", "W20"}));
 
-    // Two steps as a run loop makes them.
-    const simcore::CodeView code = simcore::CurrentCode();
-    simcore::StepCounts counts;
-    uint32_t pc = CpuState.Pc;
-    for (int step = 0; step < 2; ++step)
-        simcore::SimStepInLoop<true>(RareStepFlags.load(std::memory_order_relaxed),
-                                     simcore::FetchInstruction(code, pc), counts, pc);
-    simcore::AddStepCounts(counts);
-    EXPECT_EQ(Marks(), (std::set<std::string>{"R21", "W20"})) << "nothing is shown before it is asked for";
-    ShowAccessMarks();
+    // Two steps of the Run, whose bound ends its first stretch.
+    static std::set<std::string> atStretchEnd;
+    SimRunSteps(2, [](bool boundReached) {
+        atStretchEnd = Marks();
+        return !boundReached;
+    });
+    EXPECT_EQ(CpuState.Pc, 9u);
+    EXPECT_EQ(atStretchEnd, (std::set<std::string>{"R41", "W40"}));
     EXPECT_EQ(Marks(), (std::set<std::string>{"R41", "W40"}));
 
     // A window's mark stays when the marks are shown again without a step.

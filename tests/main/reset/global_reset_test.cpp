@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "app/debuginfo/LegacyWatch.h"
+#include "app/debuginfo/SourceLines.h"
+#include "app/debuginfo/WatchBoardFetch.h"
 #include "app/disasm/GotoAddress.h"
 #include "app/disasm/ProgramBreakpoints.h"
 #include "app/disasm/ProgramView.h"
@@ -22,6 +24,8 @@
 #include "app/link/FlashProgramming.h"
 #include "app/link/FlashSettings.h"
 #include "app/link/FlashSteps.h"
+#include "app/link/Rs232Link.h"
+#include "app/link/UsbLink.h"
 #include "app/main/AutoRefresh.h"
 #include "app/main/CommandLine.h"
 #include "app/main/DebugCommands.h"
@@ -35,6 +39,9 @@
 #include "app/model/CoreIni.h"
 #include "app/model/GlobalReset.h"
 #include "app/model/constants.h"
+#include "app/model/interruptdue.h"
+#include "app/model/operands.h"
+#include "app/model/stepflags.h"
 #include "app/model/trace.h"
 #include "app/model/vars.h"
 #include "app/windows/CellEditor.h"
@@ -152,6 +159,28 @@ std::vector<Global> Globals() {
         {"FlashDevices", [] { return Size(FlashDevices); }, [] { FlashDevices.resize(1); }},
         {"CurrentFlashDevice", [] { return std::to_string(CurrentFlashDevice); },
          [] { CurrentFlashDevice = 0; }},
+        {"RegisterBank", [] { return std::to_string(simcore::RegisterBank); },
+         [] { simcore::RegisterBank = 0x18; }},
+        {"InterruptDue",
+         [] {
+             return std::to_string(InterruptDue.KeepDue) + "|" + std::to_string(InterruptDue.RequestCount);
+         },
+         [] {
+             InterruptDue.KeepDue = 0;
+             InterruptDue.RequestCount = 1;
+         }},
+        {"StepFlags", [] { return std::to_string(RareStepFlags.load()) + "|" + std::to_string(StepDue); },
+         [] {
+             RareStepFlags = RARE_KEY;
+             StepDue = 0;
+         }},
+        {"FunctionRanges", [] { return Size(FunctionRanges); }, [] { AddFunctionRange(0x10, 0x20); }},
+        {"WatchBoardFetch", [] { return std::to_string(WatchBoardFetch.CommandRunning != nullptr); },
+         [] { WatchBoardFetch.CommandRunning = [] { return false; }; }},
+        {"UsbLinkConfig", [] { return std::to_string(UsbLinkConfig.Clock != nullptr); },
+         [] { UsbLinkConfig.Clock = &board::SteadyLinkClock(); }},
+        {"Rs232LinkConfig", [] { return Rs232LinkConfig.DevicePath; },
+         [] { Rs232LinkConfig.DevicePath = "/dev/null"; }},
         {"CoreClkPeriods", [] { return std::to_string(CoreClkPeriods); }, [] { CoreClkPeriods = 7; }},
         {"Clk80C51Periods", [] { return std::to_string(Clk80C51Periods); }, [] { Clk80C51Periods = 7; }},
         {"InstructionCycles", [] { return std::to_string(InstructionCycles); },
@@ -602,9 +631,10 @@ TEST(GlobalReset, ClosingAProjectLeavesWhatAFreshStartHas) {
         }
     // Kept, and changed by the close: the session count, the settings store with the recent list. The
     // core stays as its reset left it until the next core is applied, and the hardware breakpoints keep
-    // their addresses and data with their conditions off.
-    const std::set<std::string> changedByTheClose = {"ProjectSession", "RecentProjects", "CpuState",
-                                                     "PcBreakpoint", "IdmHardBreakpoint"};
+    // their addresses and data with their conditions off. The rare-step bits follow their owners (the trace
+    // switch, the settings, the breakpoints).
+    const std::set<std::string> changedByTheClose = {"ProjectSession", "RecentProjects",    "CpuState",
+                                                     "PcBreakpoint",   "IdmHardBreakpoint", "StepFlags"};
     EXPECT_EQ(CpuState.Pc, 0u);
     EXPECT_EQ(SfrAt(0x81).Value, 0x07); // SP
     EXPECT_EQ(SfrAt(0x80).Value, 0xFF); // P0
@@ -626,6 +656,42 @@ TEST(GlobalReset, ClosingAProjectLeavesWhatAFreshStartHas) {
     std::error_code ec;
     fs::remove_all(dir, ec);
     fs::remove_all(config, ec);
+}
+
+// Each registered reset puts back a global this test names: a global registered without a line here, which
+// the tests above would not notice, fails. Each reset runs alone on every global changed. Two registered
+// resets hold state that only their own unit sees (flash programming's sequence record and the ROM compare
+// report's count), and put back nothing named here.
+TEST(GlobalReset, EveryRegisteredResetPutsBackAGlobalThisTestNames) {
+    const std::filesystem::path config = std::filesystem::temp_directory_path() / "vexo-reset-walk-config";
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    const std::vector<Global> globals = Globals();
+    ASSERT_GT(RegisteredResetCount(), 0u);
+    std::string silent;
+    std::size_t silentCount = 0;
+    for (std::size_t entry = 0; entry < RegisteredResetCount(); ++entry) {
+        ResetGlobalState();
+        for (const Global &global : globals)
+            global.Change();
+        std::vector<std::string> changed;
+        for (const Global &global : globals)
+            changed.push_back(global.Describe());
+        RunRegisteredReset(entry);
+        bool putBack = false;
+        for (std::size_t i = 0; i < globals.size(); ++i)
+            putBack = putBack || globals[i].Describe() != changed[i];
+        if (!putBack) {
+            ++silentCount;
+            silent += " " + std::to_string(entry);
+        }
+    }
+    EXPECT_EQ(silentCount, 2u) << "registered resets (in the order of registration) that put back no global "
+                                  "of this test:"
+                               << silent;
+    ResetGlobalState();
+    std::error_code ec;
+    std::filesystem::remove_all(config, ec);
+    std::filesystem::remove(std::filesystem::temp_directory_path() / "vexo-reset-test-settings.ini", ec);
 }
 
 } // namespace

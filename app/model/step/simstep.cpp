@@ -5,10 +5,19 @@
 #include "app/model/periphschedule.h"
 #include "app/model/stepaccesses.h"
 #include "app/model/steploop.h"
+#include "app/model/vars.h"
 
 namespace simcore {
 
 uint8_t RegisterBank = 0;
+
+namespace {
+// PSW's bank bits at a reset of the core.
+void ResetRegisterBank() {
+    RegisterBank = 0;
+}
+const GlobalResetEntry Reset{ResetRegisterBank};
+} // namespace
 
 [[gnu::noinline]] void RareStep(uint32_t flags) {
     if (flags & RARE_KEY) {
@@ -44,4 +53,5 @@ void ResetCpuSimUnit() {
     ResetInterrupts();
     ResetAccessMarks();
     StepAccesses = {};
+    simcore::ResetRegisterBank();
 }
