@@ -164,26 +164,25 @@ TEST(DriverLoss, BoardKilledDuringABlockWriteOrAStream) {
     }
 }
 
-TEST(DriverLoss, ALoneIpSilentReplyIsNeverData) {
+// A request answered with the lone 0xAA whose confirming poll is answered as usual: the 0xAA is the
+// reply, for a read as for a write, and the session goes on.
+TEST(DriverLoss, ALoneAAWithAnAnsweredPollIsTheReply) {
     BoardServer server;
     auto host = LoadedHost();
     ASSERT_EQ(host->connect(), 0u);
     server.target().writeXdm(0x10, 0x5A);
-    // A read answered with the lone 0xAA, the poll answered: the read is asked once more.
     qlbsim::Faults faults;
     faults.ipSilentAt = server.board().requestCount() + 1;
     server.board().setFaults(faults);
     uint8_t byte = 0;
     EXPECT_EQ(host->read(0x01000010, &byte, 1), 0u);
-    EXPECT_EQ(byte, 0x5A);
-    EXPECT_TRUE(host->boxes().empty());
-    // A write is not repeated: the exchange fails and the connection ends.
+    EXPECT_EQ(byte, 0xAA);
     faults.ipSilentAt = server.board().requestCount() + 1;
     server.board().setFaults(faults);
-    EXPECT_EQ(host->write(0x01000010, &byte, 1), 5u);
-    ASSERT_EQ(host->boxes().size(), 1u);
-    EXPECT_EQ(host->boxes()[0].text.rfind("No connection with debug IP.", 0), 0u);
-    EXPECT_EQ(host->posts(), (std::vector<uintptr_t>{AG_MSG_ENDED}));
+    EXPECT_EQ(host->write(0x01000010, &byte, 1), 0u);
+    EXPECT_TRUE(host->boxes().empty());
+    EXPECT_TRUE(host->posts().empty());
+    EXPECT_EQ(host->read(0x01000010, &byte, 1), 0u) << "the session goes on";
     host->end();
 }
 
