@@ -161,7 +161,11 @@ AgBreakpointNode *BreakFunc(uint32_t code, uint32_t *address, AgBreakpointNode *
 }
 
 uint32_t GoStep(uint32_t code, uint32_t count, uint32_t *address) {
-    if (LinkDown()) return code == 1 ? 1 : 0;
+    // After a loss every export returns 0 at once; before any connection the target does not run, so a
+    // stop finds it stopped.
+    if (LinkDown()) return code == 1 && !State().targetLost ? 1 : 0;
+    // A stop that loses the link leaves the connection's end to the step or go it stops: a close from
+    // this thread would run under that command's feet.
     if (code == 1) return RunGoStep(code, count, address);
     AfterCall after;
     return RunGoStep(code, count, address);

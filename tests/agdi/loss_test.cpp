@@ -74,6 +74,7 @@ TEST(DriverLoss, EachLossGivesOneMessageOnePostAndQuietExports) {
         EXPECT_EQ(host->AllReg(1, nullptr), 1u);
         EXPECT_EQ(host->RegAcc(1, 0x500, &value), 1u);
         EXPECT_EQ(host->GoStep(2, 1, nullptr), 0u);
+        EXPECT_EQ(host->GoStep(1, 0, nullptr), 0u);
         EXPECT_EQ(host->BreakFunc(1, 0, &value, nullptr), nullptr);
         EXPECT_EQ(host->HistFunc(3, 0, 0), 0);
         EXPECT_EQ(host->posts(), (std::vector<uintptr_t>{AG_MSG_ENDED}));
