@@ -164,9 +164,14 @@ uint32_t GoStep(uint32_t code, uint32_t count, uint32_t *address) {
     // After a loss every export returns 0 at once; before any connection the target does not run, so a
     // stop finds it stopped.
     if (LinkDown()) return code == 1 && !State().targetLost ? 1 : 0;
-    // A stop that loses the link leaves the connection's end to the step or go it stops: a close from
-    // this thread would run under that command's feet.
-    if (code == 1) return RunGoStep(code, count, address);
+    if (code == 1) {
+        bool commandRuns = false;
+        const uint32_t result = RunStop(commandRuns);
+        // A loss while a step or go runs is that command's to end: a close from this thread would run
+        // under its feet.
+        if (!commandRuns) EndIfLost();
+        return result;
+    }
     AfterCall after;
     return RunGoStep(code, count, address);
 }

@@ -2,6 +2,7 @@
 // go. Each ends the connection with one message and one post; the exports then return at once without
 // board traffic (each AG_Init posting the end again), and a new connect works again.
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -170,6 +171,7 @@ TEST(DriverLoss, BoardKilledDuringABlockWriteOrAStream) {
 TEST(DriverLoss, ALoneAAWithAnAnsweredPollIsTheReply) {
     BoardServer server;
     auto host = LoadedHost();
+    agdihost::AgdiHost::setTimeScale(1.0); // the status poll once a second: seldom the request hit
     ASSERT_EQ(host->connect(), 0u);
     server.target().writeXdm(0x10, 0x5A);
     qlbsim::Faults faults;
@@ -177,7 +179,11 @@ TEST(DriverLoss, ALoneAAWithAnAnsweredPollIsTheReply) {
     server.board().setFaults(faults);
     uint8_t byte = 0;
     EXPECT_EQ(host->read(0x01000010, &byte, 1), 0u);
-    EXPECT_EQ(byte, 0xAA);
+    // The read's own reply, unless the status poll took the fault's request just before it.
+    const std::vector<std::string> log = server.log();
+    const auto read = std::find(log.rbegin(), log.rend(), "P1 0E00001001");
+    ASSERT_NE(read, log.rend());
+    EXPECT_EQ(byte, *(read - 1) == "P0 AA" ? 0xAA : 0x5A);
     faults.ipSilentAt = server.board().requestCount() + 1;
     server.board().setFaults(faults);
     EXPECT_EQ(host->write(0x01000010, &byte, 1), 0u);

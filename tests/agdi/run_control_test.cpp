@@ -126,6 +126,18 @@ TEST(DriverRunControl, AStopWhileNothingRunsReadsTheRegistersAndStoresThePc) {
     EXPECT_EQ(s.host->pc(), 0xFF000004u);
 }
 
+// The board lost in that register read: the stop still reports the target stopped, and the connection
+// ends with its one message and one post.
+TEST(DriverRunControl, ABoardLostInTheStopsRegisterReadEndsTheConnection) {
+    Session s;
+    qlbsim::Faults faults;
+    faults.disconnectAfter = s.server.board().requestCount();
+    s.server.board().setFaults(faults);
+    EXPECT_EQ(s.host->GoStep(1, 0, nullptr), 1u);
+    EXPECT_EQ(s.host->boxes().size(), 1u);
+    EXPECT_EQ(s.host->posts(), (std::vector<uintptr_t>{AG_MSG_ENDED}));
+}
+
 // The go is held inside its break decision (the breakpoint's command text waits): the stop that comes
 // then stops the target and clears Running at once, so the host may look (AG_HistFunc 3 gives the
 // count again); the registers are left to the go's own end, which follows the stop.
