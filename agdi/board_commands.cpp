@@ -40,21 +40,6 @@ board::ReplyWait ReplyWaitScaled() {
     return Wait(board::kDriverLinkProfile.reply);
 }
 
-bool IsRead(uint8_t command) {
-    switch (command) {
-    case board::CMD_READ_CODE:
-    case board::CMD_READ_DATA:
-    case board::CMD_READ_SFR:
-    case board::CMD_READ_XDATA:
-    case board::CMD_READ_PC:
-    case board::CMD_POLL:
-    case board::CMD_IP_VERSION:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The link is gone: one message, the device closed, TargetLost. Called with the lock held.
 bool Fail(const char *text) {
     if (State().connected && !State().targetLost) {
@@ -161,22 +146,19 @@ bool Transact(ByteView request, Reply &reply, board::ReplyWait wait, bool &stopp
     if (LinkDown() || request.empty() || !TheLink().channel) return false;
     SettleOwedReply();
     const int64_t sentAt = NowMs();
-    for (int attempt = 0;; ++attempt) {
-        switch (TheLink().channel->transact(request, reply, wait)) {
-        case board::ReplyStatus::Ok:
-            if (!board::IsLoneIpSilent(reply.view())) return true;
-            // The poll said the IP answers, but this reply is not data: a read is asked once more.
-            if (IsRead(request[0]) && attempt == 0) continue;
-            return Fail(kJtagText);
-        case board::ReplyStatus::IpSilent:
-            return Fail(kJtagText);
-        case board::ReplyStatus::Stopped:
-            stopped = true;
-            TheLink().owedUntil = sentAt + wait.timeoutMs;
-            return false;
-        default:
-            return Fail(kCableText);
-        }
+    // A lone 0xAA answered by a confirming poll that is not 0xAA again is the reply itself (a data
+    // byte 0xAA, a write's echo): the channel hands it over as Ok.
+    switch (TheLink().channel->transact(request, reply, wait)) {
+    case board::ReplyStatus::Ok:
+        return true;
+    case board::ReplyStatus::IpSilent:
+        return Fail(kJtagText);
+    case board::ReplyStatus::Stopped:
+        stopped = true;
+        TheLink().owedUntil = sentAt + wait.timeoutMs;
+        return false;
+    default:
+        return Fail(kCableText);
     }
 }
 

@@ -161,8 +161,17 @@ AgBreakpointNode *BreakFunc(uint32_t code, uint32_t *address, AgBreakpointNode *
 }
 
 uint32_t GoStep(uint32_t code, uint32_t count, uint32_t *address) {
-    if (LinkDown()) return code == 1 ? 1 : 0;
-    if (code == 1) return RunGoStep(code, count, address);
+    // After a loss every export returns 0 at once; before any connection the target does not run, so a
+    // stop finds it stopped.
+    if (LinkDown()) return code == 1 && !State().targetLost ? 1 : 0;
+    if (code == 1) {
+        bool commandRuns = false;
+        const uint32_t result = RunStop(commandRuns);
+        // A loss while a step or go runs is that command's to end: a close from this thread would run
+        // under its feet.
+        if (!commandRuns) EndIfLost();
+        return result;
+    }
     AfterCall after;
     return RunGoStep(code, count, address);
 }

@@ -55,10 +55,12 @@ void EndCommand() {
     State().stopRequested = false;
 }
 
-void RequestStop() {
+// True when a step or go is in progress on another thread.
+bool RequestStop() {
     const std::lock_guard<std::mutex> lock(commandMutex);
     // Without a step or go there is nothing to stop, and the next one must not be cancelled.
     State().stopRequested = commandActive;
+    return commandActive;
 }
 
 unsigned NodeType(const AgBreakpointNode *node) {
@@ -125,9 +127,9 @@ void UnlinkFirstOfSpace(uint8_t space) {
     Unlink(first);
 }
 
+// The step's reply as it comes: the bank-select port is read only where the PC is read for the host.
 uint32_t PcFromReply(const board::Reply &reply) {
-    uint32_t pc = 0xFF000000 | board::DecodePc(reply.view(), 1, 3);
-    return BankingOn() ? AddBankToPc(pc) : pc;
+    return 0xFF000000 | board::DecodePc(reply.view(), 1, 3);
 }
 
 // ---- opcode breakpoints ----
@@ -471,16 +473,34 @@ void WriteRegisterBlock(const RegisterBlock &block) {
     DropReadCaches();
 }
 
+namespace {
+
+// The end of every AG_GoStep: the register block read and the PC handed to the host.
+void CloseGoStep() {
+    if (LinkDown()) return;
+    ReadRegisterBlock();
+    StoreHostPc(BlockPc(Run().block));
+}
+
+} // namespace
+
+uint32_t RunStop(bool &commandRuns) {
+    DriverState &s = State();
+    // The request stays set until the step or go it stops has ended.
+    commandRuns = RequestStop();
+    const uint32_t result = StopTarget() ? 1 : 0;
+    if (result == 1) s.running = false;
+    // While the step or go still ends on its own thread, it drops the caches and reads the registers
+    // itself: done here as well, two threads would fill and drop the same caches at once.
+    if (commandRuns) return result;
+    if (!s.running) InvalidateTargetCaches();
+    CloseGoStep();
+    return result;
+}
+
 uint32_t RunGoStep(uint32_t code, uint32_t count, const uint32_t *address) {
     DriverState &s = State();
-    uint32_t result = 0;
     switch (code) {
-    case 1:
-        // The request stays set until the step or go it stops has ended.
-        RequestStop();
-        result = StopTarget() ? 1 : 0;
-        if (!s.running) InvalidateTargetCaches();
-        break;
     case 2:
         BeginCommand();
         RunPendingTransfer();
@@ -504,11 +524,8 @@ uint32_t RunGoStep(uint32_t code, uint32_t count, const uint32_t *address) {
     default:
         break;
     }
-    if (!LinkDown() && code != 1) {
-        ReadRegisterBlock();
-        StoreHostPc(BlockPc(Run().block));
-    }
-    return result;
+    CloseGoStep();
+    return 0;
 }
 
 uint32_t RunAllReg(uint32_t code) {

@@ -31,6 +31,10 @@ void ReadRegisterBlock();
 void WriteRegisterBlock(const RegisterBlock &block);
 bool Acon1Seen();
 
+// AG_GoStep code 1; `commandRuns`: a step or go was in progress on another thread, which then ends
+// itself (its caches, its register read, and the connection after a loss).
+uint32_t RunStop(bool &commandRuns);
+// AG_GoStep codes 2, 3 and 4.
 uint32_t RunGoStep(uint32_t code, uint32_t count, const uint32_t *address);
 uint32_t RunAllReg(uint32_t code);
 uint32_t RunRegAcc(uint32_t code, uint32_t reg, void *value);

@@ -319,7 +319,10 @@ bool ReadCode(uint32_t address, uint8_t *buffer, uint32_t length) {
         uint32_t xs = 0, xe = 0;
         if (m.codeSynced && !m.excludeFresh && ExcludeWindow(xs, xe) && first < xe && end >= xs) {
             std::vector<uint8_t> window(xe - xs);
-            if (!ReadCodeMemory(window.data(), xs, xe - xs, false)) return false;
+            {
+                WaitStateGuard waits;
+                if (!ReadCodeMemory(window.data(), xs, xe - xs, false)) return false;
+            }
             StoreImage(xs, window.data(), xe - xs);
             m.excludeFresh = true;
         }
@@ -561,7 +564,10 @@ bool EnsureImageByte(uint32_t address) {
     const uint32_t at = ImageAddress(address);
     if (at < Mem().highestCodeAddress && BankFor(at >> 16, false)) return true;
     uint8_t value = 0;
-    if (!ReadTargetCode(address, value)) return false;
+    {
+        WaitStateGuard waits;
+        if (!ReadTargetCode(address, value)) return false;
+    }
     Bank *b = BankFor(at >> 16, true);
     if (!b) return false;
     b->image[at & 0xFFFF] = value;

@@ -1,5 +1,6 @@
 // agdi-host as a user runs it: the library found through TOOLS.INI, the output keys, exit statuses.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -153,4 +154,47 @@ TEST(AgdiHostCommand, AStopAtTheRunsStartEndsTheRun) {
         EXPECT_EQ(run.Status, 0) << run.Output;
         EXPECT_EQ(testing_support::OutputKeys(run.Output).at("lost"), "0") << run.Output;
     }
+}
+
+// A program whose first byte is 0xAA on firmware 3.04, with a breakpoint there: the probe's one-byte
+// read-back is that 0xAA, the poll that confirms it is answered, and the session goes on (the board's
+// log shows the exchange). With the debug IP silent from the first request after the connect (the
+// upload's wait states): its one message, the session lost.
+TEST(AgdiHostCommand, AProgramByteAAIsDataAndASilentIpItsOneMessage) {
+    const fs::path folder = fs::temp_directory_path() / ("agdi-aa-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    std::ofstream(folder / "aa.ihx") << ":04000000AA3080FEA4\n:00000001FF\n";
+    const std::string arguments =
+        AGDI_DRIVER_LIBRARY " --program " + (folder / "aa.ihx").string() + " --break 0 --code 0:4";
+    {
+        const std::string log = (folder / "board.log").string();
+        qlbsim::QlbsimProcess board({"--version", "3.04", "--log", log});
+        ASSERT_TRUE(board.started());
+        const auto run = testing_support::RunCommand(AgdiHost(board.socketPath(), arguments));
+        EXPECT_EQ(run.Status, 0) << run.Output;
+        EXPECT_EQ(run.Output.find("message="), std::string::npos) << run.Output;
+        const auto keys = testing_support::OutputKeys(run.Output);
+        EXPECT_EQ(keys.at("lost"), "0");
+        EXPECT_EQ(keys.at("CODE"), "AA3080FE");
+        board.stop();
+        std::ifstream in(log);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        const auto read = std::find(lines.begin(), lines.end(), "P1 0B00000001");
+        ASSERT_LE(read + 3, lines.end()) << "the probe's one-byte read";
+        EXPECT_EQ(std::vector<std::string>(read + 1, read + 3), (std::vector<std::string>{"P0 AA", "P1 06"}));
+    }
+    {
+        qlbsim::QlbsimProcess board({"--version", "3.04", "--ip-silent-from", "8"});
+        ASSERT_TRUE(board.started());
+        const auto run = testing_support::RunCommand(AgdiHost(board.socketPath(), arguments));
+        EXPECT_EQ(run.Status, 1) << run.Output;
+        const std::string message = "message=Connection error|No connection with debug IP.";
+        const size_t first = run.Output.find(message);
+        EXPECT_NE(first, std::string::npos) << run.Output;
+        EXPECT_EQ(run.Output.find(message, first + 1), std::string::npos) << "one message\n" << run.Output;
+        EXPECT_EQ(testing_support::OutputKeys(run.Output).at("lost"), "1");
+    }
+    fs::remove_all(folder);
 }

@@ -111,8 +111,9 @@ TEST_P(DriverFlashInSystem, ResetAfterTheDownloadThenTheBoardAnew) {
 }
 
 // The board answers the poll after the reset late (its reply and the ones behind it come out only after
-// further reads), or twice: the poll's reply is waited for and dropped, a second one is dropped by the
-// connect's clean-up, and the connect gets its own replies.
+// further reads), or with two stray replies behind its own: the poll's reply is waited for and dropped,
+// the two strays are dropped by the connect's clean-up of two reads, and the connect gets its own
+// replies. Without the wait for the poll's reply the clean-up would leave one stray for the identify.
 TEST_P(DriverFlashInSystem, ALateOrDoubledPollReplyIsNotTakenForTheConnectsReply) {
     const std::string options = Options(kProgram, folder_, "INSYS.ini");
     unsigned pollAt = 0; // the poll's number among the program phase's requests
@@ -129,7 +130,7 @@ TEST_P(DriverFlashInSystem, ALateOrDoubledPollReplyIsNotTakenForTheConnectsReply
         host->end();
     }
     for (const bool late : {true, false}) {
-        SCOPED_TRACE(late ? "late" : "twice");
+        SCOPED_TRACE(late ? "late" : "two strays");
         BoardServer server(GatedBoard(GetParam()));
         auto host = LoadedHost("8051", options);
         ASSERT_EQ(host->connect(), 0u);
@@ -139,7 +140,7 @@ TEST_P(DriverFlashInSystem, ALateOrDoubledPollReplyIsNotTakenForTheConnectsReply
         if (late)
             faults.holdPollReply = true;
         else
-            faults.strayAfter = server.board().requestCount() + pollAt;
+            faults.strayAfter = server.board().requestCount() + pollAt, faults.strayCount = 2;
         server.board().setFaults(faults);
         server.board().releaseHeld(30);
         auto program =

@@ -2,6 +2,7 @@
 // go. Each ends the connection with one message and one post; the exports then return at once without
 // board traffic (each AG_Init posting the end again), and a new connect works again.
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -74,6 +75,7 @@ TEST(DriverLoss, EachLossGivesOneMessageOnePostAndQuietExports) {
         EXPECT_EQ(host->AllReg(1, nullptr), 1u);
         EXPECT_EQ(host->RegAcc(1, 0x500, &value), 1u);
         EXPECT_EQ(host->GoStep(2, 1, nullptr), 0u);
+        EXPECT_EQ(host->GoStep(1, 0, nullptr), 0u);
         EXPECT_EQ(host->BreakFunc(1, 0, &value, nullptr), nullptr);
         EXPECT_EQ(host->HistFunc(3, 0, 0), 0);
         EXPECT_EQ(host->posts(), (std::vector<uintptr_t>{AG_MSG_ENDED}));
@@ -164,26 +166,30 @@ TEST(DriverLoss, BoardKilledDuringABlockWriteOrAStream) {
     }
 }
 
-TEST(DriverLoss, ALoneIpSilentReplyIsNeverData) {
+// A request answered with the lone 0xAA whose confirming poll is answered as usual: the 0xAA is the
+// reply, for a read as for a write, and the session goes on.
+TEST(DriverLoss, ALoneAAWithAnAnsweredPollIsTheReply) {
     BoardServer server;
     auto host = LoadedHost();
+    agdihost::AgdiHost::setTimeScale(1.0); // the status poll once a second: seldom the request hit
     ASSERT_EQ(host->connect(), 0u);
     server.target().writeXdm(0x10, 0x5A);
-    // A read answered with the lone 0xAA, the poll answered: the read is asked once more.
     qlbsim::Faults faults;
     faults.ipSilentAt = server.board().requestCount() + 1;
     server.board().setFaults(faults);
     uint8_t byte = 0;
     EXPECT_EQ(host->read(0x01000010, &byte, 1), 0u);
-    EXPECT_EQ(byte, 0x5A);
-    EXPECT_TRUE(host->boxes().empty());
-    // A write is not repeated: the exchange fails and the connection ends.
+    // The read's own reply, unless the status poll took the fault's request just before it.
+    const std::vector<std::string> log = server.log();
+    const auto read = std::find(log.rbegin(), log.rend(), "P1 0E00001001");
+    ASSERT_NE(read, log.rend());
+    EXPECT_EQ(byte, *(read - 1) == "P0 AA" ? 0xAA : 0x5A);
     faults.ipSilentAt = server.board().requestCount() + 1;
     server.board().setFaults(faults);
-    EXPECT_EQ(host->write(0x01000010, &byte, 1), 5u);
-    ASSERT_EQ(host->boxes().size(), 1u);
-    EXPECT_EQ(host->boxes()[0].text.rfind("No connection with debug IP.", 0), 0u);
-    EXPECT_EQ(host->posts(), (std::vector<uintptr_t>{AG_MSG_ENDED}));
+    EXPECT_EQ(host->write(0x01000010, &byte, 1), 0u);
+    EXPECT_TRUE(host->boxes().empty());
+    EXPECT_TRUE(host->posts().empty());
+    EXPECT_EQ(host->read(0x01000010, &byte, 1), 0u) << "the session goes on";
     host->end();
 }
 

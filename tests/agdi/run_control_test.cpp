@@ -3,6 +3,7 @@
 // writes and the history.
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <future>
 
@@ -113,6 +114,61 @@ TEST(DriverRunControl, StopFromAnotherThreadEndsTheGo) {
     EXPECT_EQ(s.host->pc() >> 24, 0xFFu);
 }
 
+// A stop while nothing runs finds the target stopped and, as after every AG_GoStep, reads the register
+// block and hands the PC to the host.
+TEST(DriverRunControl, AStopWhileNothingRunsReadsTheRegistersAndStoresThePc) {
+    Session s;
+    s.server.target().setPc(4);
+    const size_t from = s.server.requests().size();
+    EXPECT_EQ(s.host->GoStep(1, 0, nullptr), 1u);
+    EXPECT_EQ(s.server.requestsWithoutPolls(from),
+              (std::vector<std::string>{"10", "0C0040", "0C4040", "0C8040", "0CC040", "0D8040", "0DC040"}));
+    EXPECT_EQ(s.host->pc(), 0xFF000004u);
+}
+
+// The board lost in that register read: the stop still reports the target stopped, and the connection
+// ends with its one message and one post.
+TEST(DriverRunControl, ABoardLostInTheStopsRegisterReadEndsTheConnection) {
+    Session s;
+    qlbsim::Faults faults;
+    faults.disconnectAfter = s.server.board().requestCount();
+    s.server.board().setFaults(faults);
+    EXPECT_EQ(s.host->GoStep(1, 0, nullptr), 1u);
+    EXPECT_EQ(s.host->boxes().size(), 1u);
+    EXPECT_EQ(s.host->posts(), (std::vector<uintptr_t>{AG_MSG_ENDED}));
+}
+
+// The go is held inside its break decision (the breakpoint's command text waits): the stop that comes
+// then stops the target and clears Running at once, so the host may look (AG_HistFunc 3 gives the
+// count again); the registers are left to the go's own end, which follows the stop.
+TEST(DriverRunControl, ASuccessfulStopClearsRunning) {
+    const testing_support::HangGuard guard(120);
+    Session s;
+    EXPECT_EQ(s.host->GoStep(2, 1, nullptr), 0u);
+    ASSERT_EQ(s.host->HistFunc(3, 0, 0), 1);
+    std::promise<void> reached, release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> first{true};
+    s.host->commandHook = [&](const std::string &) {
+        if (first.exchange(false)) {
+            reached.set_value();
+            released.wait();
+        }
+    };
+    s.host->addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, 0xFF000002, 1, "log counter");
+    auto go = std::async(std::launch::async, [&] { return s.host->GoStep(4, 0, nullptr); });
+    reached.get_future().wait();
+    EXPECT_EQ(s.host->HistFunc(3, 0, 0), 0) << "running";
+    const size_t from = s.server.requests().size();
+    EXPECT_EQ(s.host->GoStep(1, 0, nullptr), 1u);
+    EXPECT_EQ(s.server.requestsWithoutPolls(from), (std::vector<std::string>{"03"}));
+    EXPECT_EQ(s.host->HistFunc(3, 0, 0), 1) << "a successful stop clears Running";
+    release.set_value();
+    EXPECT_EQ(go.get(), 0u);
+    EXPECT_EQ(s.host->pc(), 0xFF000002u);
+    EXPECT_TRUE(s.host->boxes().empty());
+}
+
 TEST(DriverRunControl, WritingR3WritesTheWholeBankOnce) {
     Session s;
     uint8_t r3 = 0x33;
@@ -130,6 +186,12 @@ TEST(DriverRunControl, WritingR3WritesTheWholeBankOnce) {
 
 TEST(DriverRunControl, HistoryKeepsEachStepsStartPc) {
     Session s;
+    // Four steps fill entries the reset's cleared count leaves in place: the newest starts at 0004.
+    for (int i = 0; i < 4; ++i)
+        s.host->GoStep(2, 1, nullptr);
+    ASSERT_EQ(uint32_t(s.host->HistFunc(1, 1, 0)), 0xFF000004u);
+    s.host->Init(AG_INIT_RESET, nullptr);
+    EXPECT_EQ(s.host->HistFunc(3, 0, 0), 0);
     for (int i = 0; i < 3; ++i)
         s.host->GoStep(2, 1, nullptr);
     EXPECT_EQ(s.host->pc() & 0xFFFF, 0x0004u);
@@ -138,8 +200,9 @@ TEST(DriverRunControl, HistoryKeepsEachStepsStartPc) {
     EXPECT_EQ(uint32_t(s.host->HistFunc(1, 3, 0)), 0xFF000000u);
     for (int index : {-1, 0, 1025})
         EXPECT_EQ(s.host->HistFunc(1, index, 0), 0) << index;
-    // Past the count an index still names an entry of the history, with the code space's top byte.
-    EXPECT_EQ(uint32_t(s.host->HistFunc(1, 4, 0)) & 0xFF000000u, 0xFF000000u);
+    // Past the count an index still names an entry of the history: the newest before the reset.
+    EXPECT_EQ(uint32_t(s.host->HistFunc(1, 4, 0)), 0xFF000004u);
+    EXPECT_EQ(uint32_t(s.host->HistFunc(1, 5, 0)), 0xFF000002u);
     EXPECT_EQ(s.host->HistFunc(0, 1, 1), 2);
     EXPECT_EQ(s.host->HistFunc(0, 3, 1), 0);
     EXPECT_EQ(s.host->HistFunc(0, 0, 0), 0);

@@ -207,6 +207,15 @@ int32_t AgdiHost::ShowBox(void *context, const char *caption, const char *text, 
 void *AgdiHost::Callback(uint32_t code, void *arg) {
     AgdiHost *host = current;
     if (!host) return nullptr;
+    if (code == AG_CB_COMMAND && arg && host->commandHook) {
+        {
+            std::lock_guard lock(host->mutex_);
+            host->commands_.push_back(static_cast<const char *>(arg));
+        }
+        // Outside the lock: a hook that waits must not keep other threads from the records.
+        host->commandHook(static_cast<const char *>(arg));
+        return nullptr;
+    }
     std::lock_guard lock(host->mutex_);
     if (code == AG_CB_PROGRESS && arg) {
         const auto *p = static_cast<const AgProgressRecord *>(arg);

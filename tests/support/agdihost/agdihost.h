@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -101,6 +102,9 @@ class AgdiHost {
     bool waitForPost(uintptr_t wParam, int hangSeconds = 120) const;
 
     AgTargetDescriptor descriptor{};
+    // Called with each command text (callback 4) on the driver's thread, after it is recorded; set it
+    // before the driver may call it.
+    std::function<void(const std::string &)> commandHook;
 
     // What callback 15 hands out during a flash download: the bytes of `records` as one chunk per run
     // of consecutive addresses, in address order, each carrying the sum of their lengths as the total.

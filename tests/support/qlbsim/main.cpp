@@ -8,7 +8,7 @@
 //          [--project FILE.vexo [--core-dir DIR]] [--rom A:B] [--log FILE]
 //          [--flash-kind jedec|intel] [--flash-gate SFR.BIT] [--reset-control SFR.BIT] [--busy-reads N]
 //          [--never-ready] [--stuck-cell ADDR:VALUE] [--locked-sector ADDR] [--flash-dump FILE]
-//          [--lock-dump FILE] [--silent-at-erase]
+//          [--lock-dump FILE] [--silent-at-erase] [--ip-silent-from N]
 //
 // --project: the board runs that project's core, peripherals, features and program, as simrun --project
 // opens it (--arch and --program do not apply). --rom: code addresses A..B-1 ignore writes. --log: one
@@ -168,6 +168,8 @@ int main(int argc, char **argv) {
             config.flashBase = Number(value());
         else if (opt == "--silent-after")
             faults.silentAfter = Number(value());
+        else if (opt == "--ip-silent-from")
+            faults.ipSilentFrom = Number(value());
         else if (opt == "--silent-at-erase")
             faults.silentAtErase = true;
         else if (opt == "--disconnect-after")

@@ -192,7 +192,8 @@ void QlbBoard::request(std::span<const uint8_t> r) {
     const size_t len = r.size();
     if (faults_.ipSilentAt && requests_ == *faults_.ipSilentAt && HasReply(cmd)) {
         reply({kIpSilent});
-    } else if (!config_.ipPresent && cmd != CMD_IDENTIFY) {
+    } else if ((!config_.ipPresent || (faults_.ipSilentFrom && requests_ >= *faults_.ipSilentFrom)) &&
+               cmd != CMD_IDENTIFY) {
         if (HasReply(cmd)) reply({kIpSilent});
     } else {
         auto need = [&](size_t n) {
@@ -344,7 +345,9 @@ void QlbBoard::request(std::span<const uint8_t> r) {
             ++protocolErrors_;
         }
     }
-    if (faults_.strayAfter && requests_ == *faults_.strayAfter) queue(faults_.stray);
+    if (faults_.strayAfter && requests_ == *faults_.strayAfter)
+        for (unsigned i = 0; i < faults_.strayCount; ++i)
+            queue(faults_.stray);
 }
 
 void QlbBoard::resetDebug() {

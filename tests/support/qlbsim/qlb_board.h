@@ -33,13 +33,17 @@ struct Faults {
     unsigned shortBy = 0;                      // every reply loses this many bytes at its end
     std::optional<unsigned> strayAfter{};      // after this many requests a stray transfer is queued
     board::Bytes stray = board::Bytes(3, 0x5A);
-    bool noPipe2 = false; // the board offers no PIPE02
+    unsigned strayCount = 1; // how many stray transfers are queued there
+    bool noPipe2 = false;    // the board offers no PIPE02
     // The board answers nothing once its flash chip has taken an erase command (sector or chip): a board
     // that stops in the middle of an erase.
     bool silentAtErase = false;
     // This request (counted from 1) is answered with the lone 0xAA, as by a debug IP that missed it;
     // the requests around it are answered as usual.
     std::optional<unsigned> ipSilentAt{};
+    // From this request (counted from 1) on, the debug IP answers nothing: every request but CMD_IDENTIFY
+    // that has a reply, the confirming CMD_POLL too, is answered with the lone 0xAA.
+    std::optional<unsigned> ipSilentFrom{};
     // The next CMD_POLL's reply, and every reply queued behind it, waits for releaseHeld(): a poll that
     // is answered late. The fault is spent by that poll.
     bool holdPollReply = false;

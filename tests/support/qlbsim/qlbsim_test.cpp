@@ -104,6 +104,19 @@ TEST(QlbsimFaults, AStrayTransferFollowsTheNthReply) {
     EXPECT_EQ(c.ask({16}).size(), 3u) << "the next reply is the next request's";
 }
 
+// From the given request on the debug IP answers nothing: that request and the poll that would confirm
+// it both get the lone 0xAA, the identify still its own reply.
+TEST(QlbsimFaults, AnIpSilentFromARequestAnswersThePollWithAA) {
+    Client c({"--ip-silent-from", "2"});
+    ASSERT_TRUE(c.start());
+    EXPECT_EQ(c.ask({6}).size(), 4u);
+    EXPECT_EQ(c.ask({16}), (Bytes{0xAA}));
+    EXPECT_EQ(c.ask({6}), (Bytes{0xAA}));
+    const Bytes identify = c.ask({1, 1, 0, 0, 0, 0, 2, 0});
+    ASSERT_GE(identify.size(), 3u);
+    EXPECT_EQ(Bytes(identify.begin(), identify.begin() + 3), (Bytes{'T', 'V', 'N'}));
+}
+
 // The board goes on answering through the erase's set-up cycles and falls silent once the chip has
 // taken the sector erase itself.
 TEST(QlbsimFaults, SilentAtEraseAnswersNothingOnceTheChipErases) {

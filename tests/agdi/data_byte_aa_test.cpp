@@ -1,0 +1,249 @@
+// A reply of the one byte 0xAA as the board sends it: a data byte or a write's echo when the confirming
+// poll is answered, the debug IP's silence only when the poll's reply is that byte again. Judged by the
+// board's transfer log, in every memory space, on both firmware generations, during a run.
+
+#include <algorithm>
+#include <future>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/agdi/board_server.h"
+#include "tests/platform/file_limits.h"
+#include "tests/support/qlbsim/core_target.h"
+
+using agditest::BoardServer;
+using agditest::LoadedHost;
+
+// Named, not anonymous: the suite is one unity build with other files' helpers of the same names.
+namespace bytes_aa {
+
+const char *const kFirmwares[] = {"3.05", "3.04"};
+
+qlbsim::BoardConfig Firmware(const char *version) {
+    qlbsim::BoardConfig config;
+    config.version = version;
+    return config;
+}
+
+struct Space {
+    const char *name;
+    uint32_t address; // as the host names it
+    uint8_t (*onBoard)(BoardServer &, uint32_t);
+};
+
+const Space kSpaces[] = {
+    {"DATA", 0xF0000030, [](BoardServer &s, uint32_t a) { return s.target().readIdm(uint8_t(a)); }},
+    {"IDATA", 0xF30000C0, [](BoardServer &s, uint32_t a) { return s.target().readIdm(uint8_t(a)); }},
+    {"SFR", 0xF00000F0, [](BoardServer &s, uint32_t a) { return s.target().readSfr(uint8_t(a)); }},
+    {"XDATA", 0x01000010, [](BoardServer &s, uint32_t a) { return s.target().readXdm(a & 0xFFFFFF); }},
+    {"CODE", 0xFF000020, [](BoardServer &s, uint32_t a) { return s.target().readCode(a & 0xFFFFFF); }},
+};
+
+// A session whose code image has gone to the target, so that code writes reach the board at once.
+struct Session {
+    explicit Session(const char *firmware, std::unique_ptr<qlbsim::BoardTarget> target = nullptr,
+                     const std::vector<uint8_t> &program = std::vector<uint8_t>(0x40, 0x00))
+        : server(Firmware(firmware), std::move(target)), host(LoadedHost("8051", "-U1 -T1")) {
+        // Full reply waits: every reply here comes at once, and a loaded machine must not turn a slow
+        // one into a loss.
+        agdihost::AgdiHost::setTimeScale(1.0);
+        EXPECT_EQ(host->connect(), 0u);
+        EXPECT_EQ(host->write(0xFF000000, program.data(), uint32_t(program.size()), 3), 0u);
+        uint8_t byte = 0;
+        EXPECT_EQ(host->read(0xFF000000, &byte, 1), 0u);
+    }
+    ~Session() { host->end(); }
+    BoardServer server;
+    std::unique_ptr<agdihost::AgdiHost> host;
+};
+
+// The log from the last line that is `line` on, or empty.
+std::vector<std::string> LogFrom(const BoardServer &server, const std::string &line) {
+    const std::vector<std::string> log = server.log();
+    const auto at = std::find(log.rbegin(), log.rend(), line);
+    return at == log.rend() ? std::vector<std::string>{}
+                            : std::vector<std::string>(std::prev(at.base()), log.end());
+}
+
+std::string LastRequest(const BoardServer &server) {
+    const std::vector<std::string> requests = server.requests();
+    return requests.empty() ? "" : requests.back();
+}
+
+// The board's transcript: the write's echo 0xAA, the confirming poll answered: the write succeeded.
+TEST(DriverDataByteAA, AWritesEchoOfAAIsConfirmedByOnePollAndTheWriteStands) {
+    Session s("3.05");
+    const uint8_t aa = 0xAA;
+    ASSERT_EQ(s.host->write(0x01000010, &aa, 1), 0u);
+    const std::vector<std::string> transcript = LogFrom(s.server, "P1 0900001001AA");
+    ASSERT_GE(transcript.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(transcript.begin(), transcript.begin() + 4),
+              (std::vector<std::string>{"P1 0900001001AA", "P0 AA", "P1 06", "P0 00000000"}));
+    EXPECT_TRUE(s.host->boxes().empty());
+    EXPECT_TRUE(s.host->posts().empty());
+}
+
+TEST(DriverDataByteAA, WrittenAndReadBackInEverySpaceOnBothFirmwares) {
+    for (const char *firmware : kFirmwares)
+        for (const Space &space : kSpaces) {
+            SCOPED_TRACE(std::string(firmware) + " " + space.name);
+            Session s(firmware);
+            for (const uint8_t value : {uint8_t(0xAA), uint8_t(0x55), uint8_t(0xAA)}) {
+                ASSERT_EQ(s.host->write(space.address, &value, 1), 0u) << int(value);
+                EXPECT_EQ(space.onBoard(s.server, space.address), value);
+                uint8_t back = 0;
+                ASSERT_EQ(s.host->read(space.address, &back, 1), 0u) << int(value);
+                EXPECT_EQ(back, value);
+            }
+            EXPECT_TRUE(s.host->boxes().empty());
+            EXPECT_TRUE(s.host->posts().empty());
+        }
+}
+
+// A one-byte read whose value is 0xAA: the bank-select port and XDATA, the reply confirmed by a poll.
+TEST(DriverDataByteAA, AOneByteReadOfAAIsTheByte) {
+    for (const char *firmware : kFirmwares) {
+        SCOPED_TRACE(firmware);
+        Session s(firmware);
+        s.server.target().writeXdm(0x0123, 0xAA);
+        uint8_t byte = 0;
+        ASSERT_EQ(s.host->read(0x01000123, &byte, 1), 0u);
+        EXPECT_EQ(byte, 0xAA);
+        const std::vector<std::string> transcript = LogFrom(s.server, "P1 0E00012301");
+        ASSERT_GE(transcript.size(), 3u);
+        EXPECT_EQ(transcript[1], "P0 AA");
+        EXPECT_EQ(transcript[2], "P1 06");
+        // The wait states read as 0xAA around a code write, and written back.
+        s.server.target().writeSfr(0x92, 0xAA);
+        const uint8_t value = 0x12;
+        ASSERT_EQ(s.host->write(0xFF000008, &value, 1), 0u);
+        const std::vector<std::string> guard = LogFrom(s.server, "P1 0D9201");
+        ASSERT_GE(guard.size(), 4u);
+        EXPECT_EQ(std::vector<std::string>(guard.begin() + 1, guard.begin() + 4),
+                  (std::vector<std::string>{"P0 AA", "P1 06", "P0 00000000"}));
+        EXPECT_EQ(s.server.target().readSfr(0x92), 0xAA);
+        EXPECT_EQ(s.server.target().readCode(8), 0x12);
+        EXPECT_TRUE(s.host->boxes().empty());
+    }
+}
+
+// The program is nothing but 0xAA (MOV R2,0AAh, two bytes each) up to a SJMP $: opcode breakpoints are
+// planted, read back and lifted over 0xAA bytes, the run stops at its breakpoint and the program reads back
+// whole.
+TEST(DriverDataByteAA, ARunOverAProgramFullOfAA) {
+    const testing_support::HangGuard guard(240);
+    std::vector<uint8_t> program(0x40, 0xAA);
+    program.push_back(0x80), program.push_back(0xFE);
+    for (const char *firmware : kFirmwares) {
+        SCOPED_TRACE(firmware);
+        Session s(firmware, std::make_unique<qlbsim::CoreTarget>(1), program);
+        s.host->addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, 0xFF000000);
+        s.host->addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, 0xFF000020);
+        EXPECT_EQ(s.host->GoStep(4, 0, nullptr), 0u);
+        EXPECT_EQ(s.host->pc() & 0xFFFF, 0x0020u);
+        EXPECT_EQ(s.host->GoStep(2, 5, nullptr), 0u);
+        EXPECT_EQ(s.host->pc() & 0xFFFF, 0x002Au);
+        std::vector<uint8_t> code(program.size());
+        ASSERT_EQ(s.host->read(0xFF000000, code.data(), uint32_t(code.size())), 0u);
+        EXPECT_EQ(code, program);
+        for (uint32_t a = 0; a < program.size(); ++a)
+            ASSERT_EQ(s.server.target().readCode(a), program[a]) << a;
+        EXPECT_TRUE(s.host->boxes().empty());
+        EXPECT_TRUE(s.host->posts().empty());
+    }
+}
+
+// The IP falls silent: the request's 0xAA and the poll's 0xAA give the one JTAG message, and nothing
+// more is sent.
+TEST(DriverDataByteAA, TheSilentIpGivesItsOneMessage) {
+    for (const char *firmware : kFirmwares) {
+        SCOPED_TRACE(firmware);
+        Session s(firmware);
+        qlbsim::Faults faults;
+        faults.ipSilentFrom = s.server.board().requestCount() + 1;
+        s.server.board().setFaults(faults);
+        const uint8_t value = 0x55;
+        EXPECT_EQ(s.host->write(0x01000010, &value, 1), 5u);
+        const std::vector<std::string> transcript = LogFrom(s.server, "P1 090000100155");
+        EXPECT_EQ(transcript, (std::vector<std::string>{"P1 090000100155", "P0 AA", "P1 06", "P0 AA"}));
+        ASSERT_EQ(s.host->boxes().size(), 1u);
+        EXPECT_EQ(s.host->boxes()[0].text,
+                  "No connection with debug IP.\nPlease check JTAG connection between QLB and debug IP");
+        EXPECT_EQ(s.host->posts(), (std::vector<uintptr_t>{AG_MSG_ENDED}));
+        uint8_t byte = 0;
+        EXPECT_EQ(s.host->read(0x01000010, &byte, 1), 1u);
+        EXPECT_EQ(LastRequest(s.server), "06") << "nothing is sent after the loss";
+    }
+}
+
+// Every byte value in every space, one byte at a time, on both firmwares: no value ends the session.
+TEST(DriverDataByteAA, EveryByteValueInEverySpace) {
+    const testing_support::HangGuard guard(600);
+    for (const char *firmware : kFirmwares)
+        for (const Space &space : kSpaces) {
+            SCOPED_TRACE(std::string(firmware) + " " + space.name);
+            Session s(firmware);
+            for (unsigned v = 0; v < 256; ++v) {
+                const uint8_t value = uint8_t(v);
+                ASSERT_EQ(s.host->write(space.address, &value, 1), 0u) << v;
+                uint8_t back = 0;
+                ASSERT_EQ(s.host->read(space.address, &back, 1), 0u) << v;
+                ASSERT_EQ(back, value);
+            }
+            // XDATA and code also as one block each way.
+            if (space.address >> 24 == 0x01 || space.address >> 24 == 0xFF) {
+                std::vector<uint8_t> all(256), back(256);
+                for (unsigned v = 0; v < 256; ++v)
+                    all[v] = uint8_t(v);
+                const uint32_t block = (space.address & 0xFF000000) | 0x0100;
+                ASSERT_EQ(s.host->write(block, all.data(), 256), 0u);
+                ASSERT_EQ(s.host->read(block, back.data(), 256), 0u);
+                EXPECT_EQ(back, all);
+            }
+            EXPECT_TRUE(s.host->boxes().empty());
+            EXPECT_TRUE(s.host->posts().empty());
+        }
+}
+
+// The IP falls silent at each request of a session that writes and reads 0xAA and steps: always the
+// one JTAG message and one post, no hang, and nothing sent after the confirming poll.
+TEST(DriverDataByteAA, TheIpSilentAtAnyExchange) {
+    const testing_support::HangGuard guard(600);
+    const auto session = [](agdihost::AgdiHost &host) {
+        const uint8_t aa = 0xAA;
+        uint8_t byte = 0;
+        host.write(0x01000010, &aa, 1);
+        host.read(0x01000010, &byte, 1);
+        host.write(0xF0000030, &aa, 1);
+        host.read(0xF0000030, &byte, 1);
+        host.write(0xFF000004, &aa, 1);
+        host.GoStep(2, 2, nullptr);
+    };
+    for (const char *firmware : kFirmwares) {
+        unsigned requests = 0;
+        {
+            Session s(firmware);
+            const unsigned before = s.server.board().requestCount();
+            session(*s.host);
+            requests = s.server.board().requestCount() - before;
+            EXPECT_TRUE(s.host->boxes().empty());
+        }
+        for (unsigned k = 1; k <= requests; ++k) {
+            SCOPED_TRACE(std::string(firmware) + " from request " + std::to_string(k));
+            Session s(firmware);
+            qlbsim::Faults faults;
+            faults.ipSilentFrom = s.server.board().requestCount() + k;
+            s.server.board().setFaults(faults);
+            session(*s.host);
+            ASSERT_EQ(s.host->boxes().size(), 1u);
+            EXPECT_EQ(s.host->boxes()[0].text.rfind("No connection with debug IP.", 0), 0u);
+            EXPECT_EQ(s.host->posts(), (std::vector<uintptr_t>{AG_MSG_ENDED}));
+            EXPECT_EQ(LastRequest(s.server), "06");
+        }
+    }
+}
+
+} // namespace bytes_aa
