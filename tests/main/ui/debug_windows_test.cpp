@@ -166,6 +166,30 @@ TEST_F(DebugWindowsTest, TheSourceMenuShowsTheFileChosen) {
     EXPECT_TRUE(SourceForm->ShownFile().ends_with("Util.c")); // the file on show stays
 }
 
+// A window opened from the Source menu after steps made while none was open marks no PC line from
+// before those steps.
+TEST_F(DebugWindowsTest, ANewSourceWindowMarksNoStalePcLine) {
+    Open(TwoModuleProject(scratch_.dir()));
+    form_->OpenWindow(WK_SOURCE);
+    ASSERT_TRUE(SourceWinOpen);
+    const std::uint32_t marked = ActiveLine;
+    ASSERT_NE(marked, 0u);
+    qobject_cast<QMdiSubWindow *>(SourceForm->parentWidget())->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(SourceWinOpen);
+    const std::uint32_t pc = CpuState.Pc;
+    while (CpuState.Pc < LineMap.size() && LineMap[CpuState.Pc].Module == 0 &&
+           LineMap[CpuState.Pc].Line == marked) {
+        form_->Action(CTL_STEP_INTO)->trigger();
+        ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
+        ASSERT_NE(CpuState.Pc, pc);
+    }
+    SourceMenuItem(*form_, "main.c")->trigger();
+    ASSERT_TRUE(SourceWinOpen);
+    for (const LineBack back : SourceForm->Backgrounds())
+        EXPECT_NE(back, LineBack::Active);
+}
+
 TEST_F(DebugWindowsTest, TheLegacyPopupChecksTheFormatAndAFileWithoutTheHeaderEmptiesTheList) {
     Open(scratch_.project());
     form_->OpenWindow(WK_SYMBOL);
