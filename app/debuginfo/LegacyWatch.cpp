@@ -31,6 +31,14 @@ std::string Hex(std::uint32_t value, int digits) {
     return text;
 }
 
+// A pointer target's own address: at least 6 digits for the code, XDATA and HDATA of OMF2
+// programs, 2 for DATA, 4 for the others.
+std::string PointerTargetAddressText(std::uint32_t address, std::uint8_t space) {
+    const bool wide = space == MS_CODE || space == MS_XDATA || space == MS_HDATA;
+    if (ProjectSettings.FileType == FT_OMF2 && wide) return Hex(address, 6);
+    return Hex(address, space == MS_DATA ? 2 : 4);
+}
+
 // The byte that holds a bit, on every core: bit-addressable RAM below 0x80, the SFR above.
 std::uint32_t LegacyBitByte(std::uint32_t bit) {
     return bit < 0x80 ? 0x20 + bit / 8 : bit & 0xF8;
@@ -376,6 +384,7 @@ class RowBuilder {
         LegacyWatchRow row;
         row.Item = {LegacyItemKind::PointerTarget, watch_, d, 0};
         object(row, prefix + "  |--> *", at, targetSpace, p.TargetCode, p.TargetDescriptor, p.DisplayFormat);
+        row.Address = PointerTargetAddressText(at, targetSpace);
         if (!known) row.Value = inScope_ ? "?" : "not in scope";
         if (p.TargetCode == T_ARRAYS) row.Value = "[...]";
         if (p.TargetCode == T_STRUCTURE) row.Value = "{...}";

@@ -305,6 +305,8 @@ class CdbReader {
         if (source.empty()) return; // the records that follow stay with the previous module
         const platform::FileBytes file = platform::ReadWholeFile(source, MaxSourceFileSize);
         if (file.Status != platform::ReadStatus::Ok || !AddLegacyModule(name)) return;
+        // Guards against opening no file or another one: the path found, in its own case (a name
+        // lower-cased misses Util.c on a case-sensitive file system).
         lastModule().SourceFile = source;
         lastModule().LineCount = std::uint32_t(TextLines(Text(file.Bytes)).size());
         structs_.clear();

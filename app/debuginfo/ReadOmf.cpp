@@ -120,6 +120,8 @@ class LegacyOmfReader {
             if (!AddLegacyModule(name)) return;
             if (ModuleTable.size() <= s_.SourcePaths.size()) {
                 const std::string &path = s_.SourcePaths[ModuleTable.size() - 1];
+                // Guards against opening no file or another one: the path the file was found at,
+                // not the name as the program stores it (relative to where it was built).
                 std::string found = FindSourceFile(path, s_.ProgramFolder, ProjectFolder());
                 lastModule().SourceFile = found.empty() ? path : found;
             }

@@ -135,6 +135,8 @@ class LegacyOmf2Reader {
         std::string file = c.name();
         std::string folder = c.name();
         if (c.truncated() || !haveModule() || flag != 0 || !ModuleTable.back().SourceFile.empty()) return;
+        // Guards against opening no file or another one: the path the file was found at, not the
+        // name as the record holds it (relative to where the program was built).
         std::string found = FindSourceFile(folder + file, programFolder_, ProjectFolder());
         ModuleTable.back().SourceFile = found.empty() ? folder + file : found;
     }

@@ -287,10 +287,13 @@ std::vector<bool> WatchDebugRunUpdate() {
 }
 
 std::vector<std::uint8_t> EncodeWatchRecord(const WatchType &row) {
-    std::vector<std::uint8_t> b(WatchRecordSize, 0);
+    std::vector<std::uint8_t> b = row.Record;
+    b.resize(WatchRecordSize, 0);
     PutShort(b, 0, row.Name);
     PutLe(b, 256, row.Value.Kind, 2);
-    PutLe(b, 264, row.Value.Data, 4);
+    if (row.Value.Kind == WV_BOOLEAN) PutLe(b, 264, row.Value.Data, 2);
+    if (row.Value.Kind == WV_BYTE || row.Value.Kind == WV_WORD || row.Value.Kind == WV_LONG)
+        PutLe(b, 264, row.Value.Data, 4);
     PutLe(b, 272, row.Address, 4);
     b[276] = row.TypeCode;
     PutLe(b, 280, row.TypeIndex, 4);
@@ -342,6 +345,7 @@ WatchType DecodeWatchRecord(std::span<const std::uint8_t> b) {
     row.Expandable = b[308];
     row.Expanded = b[309];
     row.ScopePath = GetShort(b, 310);
+    row.Record.assign(b.begin(), b.begin() + WatchRecordSize);
     return row;
 }
 

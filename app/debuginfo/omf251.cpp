@@ -122,6 +122,8 @@ class Omf251Reader {
         std::string folder = c.name();
         if (c.truncated() || !haveModule() || flag != 0 || !ModuleTable.back().SourceFile.empty()) return;
         std::string path = folder + file;
+        // Guards against opening no file or another one: the path the file was found at, not the
+        // name as the record holds it (relative to where the program was built).
         std::string found = FindSourceFile(path, programFolder_, ProjectFolder());
         ModuleTable.back().SourceFile = found.empty() ? path : found;
     }
@@ -168,6 +170,8 @@ class Omf251Reader {
             std::min<std::size_t>(((address + count + 6) / 256 + 1) * 256, CodeSpaceSize);
         if (address + count > CodeSpaceSize) count = address < CodeSpaceSize ? CodeSpaceSize - address : 0;
         GrowTo(CodeMemory, size);
+        // Guards against lost line entries: the line map never shrinks, so line items read past the
+        // code so far keep theirs.
         GrowTo(LineMap, size);
         if (count == 0) return;
         for (std::size_t i = 0; i < count; ++i)

@@ -83,6 +83,8 @@ class Omf51Reader {
         std::size_t size = ((offset + count - 1) / 256 + 1) * 256;
         if (!banked_) {
             GrowTo(CodeMemory, size);
+            // Guards against lost line entries: the line map never shrinks, so line items read past the
+            // code so far keep theirs.
             GrowTo(LineMap, size);
             for (std::size_t i = 0; i < count; ++i)
                 CodeMemory[offset + i] = c.u8();
@@ -317,6 +319,8 @@ class Omf51Reader {
         if (!module.SourceFile.empty()) return;
         for (const std::string &path : sourcePaths_)
             if (FileNamePart(path) == name) name = path;
+        // Guards against opening no file or another one: the path the file was found at, not the
+        // name as the record holds it (relative to where the program was built).
         std::string found = FindSourceFile(name, programFolder_, ProjectFolder());
         module.SourceFile = found.empty() ? name : found;
     }

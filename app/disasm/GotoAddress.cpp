@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/model/vars.h"
+#include "platform/ini_values.h"
 
 std::string GotoAddressText(uint32_t address) {
     char text[16];
@@ -14,28 +15,32 @@ int GotoAddressMaxLength() {
     return IsPc16Bit() ? 6 : 8;
 }
 
-std::optional<uint64_t> ReadGotoAddress(std::string_view text) {
+std::optional<int64_t> ReadGotoAddress(std::string_view text) {
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative) text.remove_prefix(1);
     const bool hex = text.size() > 2 && text[0] == '0' && text[1] == 'x';
     if (hex) text.remove_prefix(2);
     if (text.empty()) return std::nullopt;
-    uint64_t value = 0;
+    int64_t value = 0;
     for (char c : text) {
         int digit = c >= '0' && c <= '9' ? c - '0' : -1;
         if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
         if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
         if (digit < 0) return std::nullopt;
-        // Far above any code address: the same as a number out of range.
-        if (value > (uint64_t(1) << 40)) return value;
-        value = value * (hex ? 16 : 10) + uint64_t(digit);
+        // Far beyond any code address: the same as a number out of range.
+        if (value <= (int64_t(1) << 40)) value = value * (hex ? 16 : 10) + digit;
     }
-    return value;
+    return negative ? -value : value;
+}
+
+std::string GotoNotANumberMessage(std::string_view typed) {
+    return platform::NotValidIntegerMessage(typed);
 }
 
 namespace {
-// The address when it lies within code memory.
-std::optional<uint32_t> CodeAddress(std::string_view text) {
-    const std::optional<uint64_t> value = ReadGotoAddress(text);
-    if (!value || *value >= CodeMemory.size()) return std::nullopt;
+// The address when the number lies within code memory; a negative one lies in none.
+std::optional<uint32_t> CodeAddress(std::optional<int64_t> value) {
+    if (!value || *value < 0 || uint64_t(*value) >= CodeMemory.size()) return std::nullopt;
     return uint32_t(*value);
 }
 } // namespace
@@ -51,20 +56,23 @@ GotoAddressField::GotoAddressField(uint32_t address) : text_(GotoAddressText(add
     LastGotoAddress = address;
 }
 
-void GotoAddressField::StartEditing(const std::string &typed) {
-    const std::optional<uint64_t> value = ReadGotoAddress(typed);
-    // A text that is no number keeps the last address instead of failing the conversion.
-    if (value && *value <= UINT32_MAX) LastGotoAddress = uint32_t(*value);
+bool GotoAddressField::StartEditing(const std::string &typed) {
+    const std::optional<int64_t> value = ReadGotoAddress(typed);
+    if (!value) return false;
+    // A negative number names no address: the last one stays.
+    if (*value >= 0 && *value <= int64_t(UINT32_MAX)) LastGotoAddress = uint32_t(*value);
+    return true;
 }
 
 const std::string &GotoAddressField::Leave(const std::string &typed) {
-    const std::optional<uint32_t> address = CodeAddress(typed);
+    const std::optional<uint32_t> address = CodeAddress(ReadGotoAddress(typed));
     text_ = GotoAddressText(address ? *address : LastGotoAddress);
     return text_;
 }
 
-std::optional<uint32_t> GotoAddressField::Ok(const std::string &typed) {
-    // A text that is no number takes the leaving rule instead of failing the conversion.
-    if (!ReadGotoAddress(typed)) return CodeAddress(Leave(typed));
-    return CodeAddress(typed);
+GotoOk GotoAddressField::Ok(const std::string &typed) const {
+    const std::optional<int64_t> value = ReadGotoAddress(typed);
+    if (!value) return {GotoOk::NotANumber, 0};
+    const std::optional<uint32_t> address = CodeAddress(value);
+    return address ? GotoOk{GotoOk::Show, *address} : GotoOk{GotoOk::Close, 0};
 }

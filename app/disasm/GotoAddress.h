@@ -11,11 +11,24 @@
 std::string GotoAddressText(uint32_t address);
 // The field's maximum length for typing: 6 on 16-bit cores, else 8.
 int GotoAddressMaxLength();
-// A decimal number or "0x" and hex digits; nothing for any other text, a sign included.
-std::optional<uint64_t> ReadGotoAddress(std::string_view text);
+// A decimal number or "0x" and hex digits, "-" in front of a negative one; nothing for any other
+// text (empty, blanks, "0x", a name).
+std::optional<int64_t> ReadGotoAddress(std::string_view text);
+// The conversion error of a text that is no number: "'xyz' is not a valid integer value".
+std::string GotoNotANumberMessage(std::string_view typed);
 
 // The last valid address of the go-to dialogs, one for all of them.
 extern uint32_t LastGotoAddress;
+
+// What "Ok" and Enter do with the text typed.
+struct GotoOk {
+    enum Kind {
+        Show,      // highlight Address in the program window, then close
+        Close,     // a number outside code memory: close without highlighting
+        NotANumber // report the conversion error; the dialog stays open with the text as typed
+    } What;
+    uint32_t Address;
+};
 
 class GotoAddressField {
   public:
@@ -25,17 +38,17 @@ class GotoAddressField {
 
     const std::string &Text() const { return text_; }
 
-    // A double-click starts editing: the text shown becomes the last valid address (a text that is
-    // no address keeps the one before).
-    void StartEditing(const std::string &typed);
+    // A double-click starts editing: the text shown becomes the last valid address (a negative
+    // number keeps the one before). False for a text that is no number: the conversion error is
+    // reported and nothing changes.
+    bool StartEditing(const std::string &typed);
     // Leaving the field: a number within code memory is shown normalised; any other text (not a
     // number, negative, above the highest code address) brings back the last valid address.
     // Returns the text now shown.
     const std::string &Leave(const std::string &typed);
-    // "Ok" and Enter: the address to show when the number typed lies within code memory, nothing
-    // for one beyond it; a text that is no number takes the leaving rule. Never fails; the dialog
-    // closes either way.
-    std::optional<uint32_t> Ok(const std::string &typed);
+    // "Ok" and Enter: show a number within code memory, close on one outside it (negative too),
+    // refuse a text that is no number.
+    GotoOk Ok(const std::string &typed) const;
 
   private:
     std::string text_;

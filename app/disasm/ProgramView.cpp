@@ -22,6 +22,7 @@ void ViewCodeListing(ProgramListing &listing) {
     PrgListedBank = CpuState.CurrentBank;
     PrgPcLine = Clamp(PrgPcLine, listing);
     PrgHighlightLine = Clamp(PrgHighlightLine, listing);
+    PrgHighlightShown = false;
 }
 
 PcLineMark MarkPcLine(ProgramListing &listing) {
@@ -51,8 +52,15 @@ PcLineMark MarkPcLine(ProgramListing &listing) {
 int HighlightLineFor(const ProgramListing &listing, uint32_t address) {
     if (listing.LineCount() == 0) return -1;
     const std::optional<int> line = listing.InstructionLineOf(address);
-    PrgHighlightLine = line ? *line : listing.LineAtOrBelow(address);
+    HighlightListingLine(listing, line ? *line : listing.LineAtOrBelow(address));
     return PrgHighlightLine;
+}
+
+bool HighlightListingLine(const ProgramListing &listing, int line) {
+    if (line < 0 || line >= listing.LineCount()) return false;
+    PrgHighlightLine = line;
+    PrgHighlightShown = true;
+    return true;
 }
 
 PcLineMark RunUpdateListing(ProgramListing &listing) {

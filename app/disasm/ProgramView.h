@@ -8,17 +8,21 @@
 
 // The window's state, kept while the program runs (not when the window closes).
 struct PrgViewStateType {
-    int PrgPcLine = 0;         // the line marked as the PC line
-    int PrgHighlightLine = 0;  // the line with the yellow background
+    int PrgPcLine = 0;        // the line marked as the PC line
+    int PrgHighlightLine = 0; // the line a click or a go-to highlighted last
+    // Whether that line has the yellow background: only a click or a go-to gives it, and a new
+    // listing's lines have none.
+    bool PrgHighlightShown = false;
     uint8_t PrgListedBank = 0; // the code bank the listing shows
 };
 extern PrgViewStateType PrgViewState;
 inline int &PrgPcLine = PrgViewState.PrgPcLine;
 inline int &PrgHighlightLine = PrgViewState.PrgHighlightLine;
+inline bool &PrgHighlightShown = PrgViewState.PrgHighlightShown;
 inline uint8_t &PrgListedBank = PrgViewState.PrgListedBank;
 
 // ViewCode's rebuild: lists the current bank anew and remembers it as the bank listed; the line
-// indexes stay inside the new listing.
+// indexes stay inside the new listing, and no line is yellow.
 void ViewCodeListing(ProgramListing &listing);
 
 // MarkOpcode's rule for the program counter: its line when listed; the last line when it lies past
@@ -32,9 +36,11 @@ struct PcLineMark {
 PcLineMark MarkPcLine(ProgramListing &listing);
 
 // HighlightOpcode's line for an address: its line when listed, else the line of the nearest lower
-// listed address (the last line past the end). Sets PrgHighlightLine; never rebuilds. -1 on an
-// empty listing.
+// listed address (the last line past the end). Sets PrgHighlightLine and makes it yellow; never
+// rebuilds. -1 on an empty listing.
 int HighlightLineFor(const ProgramListing &listing, uint32_t address);
+// A click's highlight: the line becomes PrgHighlightLine, yellow. False for a line not listed.
+bool HighlightListingLine(const ProgramListing &listing, int line);
 
 // RunUpdate's rule: rebuilds when a banked project's bank differs from the bank listed, then marks
 // the PC. Rebuilt is true when either rebuilt the listing.

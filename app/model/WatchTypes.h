@@ -37,6 +37,9 @@ struct WatchType {
     std::uint8_t Expandable = 0;
     std::uint8_t Expanded = 0;
     std::string ScopePath; // short string
+    // The file record the row was read from (empty for a row made here): its bytes without meaning
+    // (reserved, the value's unused ones, the strings' tails) are written back as they were.
+    std::vector<std::uint8_t> Record;
 };
 
 // The legacy window: one watch the user added, with its descriptor tree.

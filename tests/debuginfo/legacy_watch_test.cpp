@@ -113,6 +113,47 @@ TEST_F(LegacyWatch, PointerToStructureUnfoldsThroughTheTarget) {
     EXPECT_TRUE(LegacyWatches.WatchList.empty());
 }
 
+// A pointer target row's Address text: the target address itself, 6 digits for code, XDATA and
+// HDATA targets of OMF2 programs, 2 for DATA, 4 for the others.
+TEST_F(LegacyWatch, PointerTargetRowsShowTheTargetAddressInTheirDigits) {
+    struct Case {
+        const char *Name;
+        std::uint8_t FileType;
+        std::uint8_t Size, Space;
+        std::uint32_t Value;
+        const char *Address;
+    };
+    const Case cases[] = {
+        {"OMF XDATA", FT_OMF, 2, MS_XDATA, 0x1234, "0x1234"},
+        {"OMF IDATA", FT_OMF, 1, MS_IDATA, 0x12, "0x0012"},
+        {"OMF DATA", FT_OMF, 1, MS_DATA, 0x12, "0x12"},
+        {"OMF CODE", FT_OMF, 2, MS_CODE, 0xABCD, "0xABCD"},
+        {"OMF PDATA", FT_OMF, 1, MS_PDATA, 0x34, "0x0034"},
+        {"OMF2 XDATA", FT_OMF2, 2, MS_XDATA, 0x1234, "0x001234"},
+        {"OMF2 CODE", FT_OMF2, 2, MS_CODE, 0xABCD, "0x00ABCD"},
+        {"OMF2 generic HDATA", FT_OMF2, 3, MS_GENERIC, 0x021234, "0x011234"},
+        {"OMF2 DATA", FT_OMF2, 1, MS_DATA, 0x12, "0x12"},
+        {"CDB generic XDATA", FT_CDB, 3, MS_GENERIC, 0x000200, "0x0200"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        LegacyWatches = LegacyWatchLists{};
+        ProjectSettings.FileType = c.FileType;
+        ModuleTable[0].Pointers = {{c.Size, T_UCHAR, c.Space, 0}};
+        // The pointer's bytes at XDATA 0x20, high byte first (SDCC programs: low byte first).
+        for (std::uint8_t k = 0; k < c.Size; ++k) {
+            const std::uint8_t byte = std::uint8_t(c.Value >> (8 * (c.Size - 1 - k)));
+            XdataMemory.Data[0x20 + (c.FileType == FT_CDB ? c.Size - 1 - k : k)] = byte;
+        }
+        AddLegacyWatch(0, Sym("p", 0x20, MS_XDATA, T_POINTERS, 0), false);
+        BuildLegacyWatchRows();
+        ASSERT_TRUE(ToggleLegacyRow(1));
+        const std::vector<LegacyWatchRow> rows = BuildLegacyWatchRows();
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[1].Address, c.Address);
+    }
+}
+
 TEST_F(LegacyWatch, SdccLocalsShowWhyThereIsNoValue) {
     ReentrantStackInfo.IbpAddress = 0x0D;
     CpuState.Iram[0x0D].Value = 0x30;

@@ -187,7 +187,15 @@ TEST_F(WatchList, GoldenRecordsLoadMaskedAndRepaired) {
     std::ifstream in(saved, std::ios::binary);
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(bytes.size(), 6 + 5 * WatchRecordSize);
-    EXPECT_EQ(bytes[6 + 277], 0); // reserved bytes are written as zeros
+    // The bytes without meaning are written as the file held them (every one set here): reserved
+    // ones, the value's unused ones and the tails of the two strings.
+    const std::size_t unused[][2] = {{2, 256},   {258, 264}, {268, 272}, {277, 280},
+                                     {285, 288}, {298, 300}, {314, 566}, {566, 568}};
+    for (const auto &range : unused)
+        for (std::size_t at = range[0]; at < range[1]; ++at)
+            ASSERT_EQ(bytes[6 + at], file[6 + at]) << "byte " << at;
+    EXPECT_EQ(bytes[6 + 264], 0x41); // the value itself, zero-extended
+    EXPECT_EQ(bytes[6 + 265], 0);
     WatchDebugList.clear();
     ASSERT_EQ(LoadWatchDebugList(saved), WatchFileResult::Loaded);
     ASSERT_EQ(WatchDebugList.size(), before.size());

@@ -190,7 +190,12 @@ TEST_F(PrgWinLogicTest, GotoFieldLeavingRule) {
         {ARCH_ARVEL, 0x10000, "0x10000", "0x0042"},
         {ARCH_ARVEL, 0x10000, "xyz", "0x0042"},
         {ARCH_ARVEL, 0x10000, "-5", "0x0042"},
+        {ARCH_ARVEL, 0x10000, "-1", "0x0042"},
         {ARCH_ARVEL, 0x10000, "", "0x0042"},
+        {ARCH_ARVEL, 0x10000, "   ", "0x0042"},
+        {ARCH_ARVEL, 0x10000, "0x", "0x0042"},
+        {ARCH_ARVEL, 0x10000, "main", "0x0042"},
+        {ARCH_ARVEL, 0x10000, "123456789", "0x0042"},
         {ARCH_ARVEL, 0x10000, "99999999999999999999999", "0x0042"},
         {ARCH_FENWICK, 0x1000000, "0xFFFFFF", "0xFFFFFF"},
         {ARCH_FENWICK, 0x1000000, "0x1000000", "0x000042"},
@@ -206,18 +211,42 @@ TEST_F(PrgWinLogicTest, GotoFieldLeavingRule) {
     }
 }
 
-TEST_F(PrgWinLogicTest, GotoOkShowsAnAddressWithinCodeMemoryOnlyAndNeverFails) {
+TEST_F(PrgWinLogicTest, GotoOkShowsAnAddressWithinCodeMemoryAndRefusesATextThatIsNoNumber) {
     CodeMemory.resize(0x100);
     GotoAddressField field(0x10);
     EXPECT_EQ(field.Text(), "0x0010");
     EXPECT_EQ(GotoAddressMaxLength(), 6);
-    EXPECT_EQ(field.Ok("0x20"), 0x20u);
-    EXPECT_EQ(field.Ok("0xFF"), 0xFFu) << "the highest code address";
-    EXPECT_EQ(field.Ok("0x100"), std::nullopt) << "one above it: nothing is highlighted";
-    EXPECT_EQ(field.Ok("xyz"), 0x10u); // Enter on "xyz": the last valid address
-    // A program that shrank under an open dialog: nothing to show.
-    CodeMemory.resize(4);
-    EXPECT_EQ(field.Ok("xyz"), std::nullopt);
+    struct Case {
+        const char *Typed;
+        GotoOk::Kind What;
+        uint32_t Address;
+    };
+    const Case cases[] = {
+        {"0x20", GotoOk::Show, 0x20},    {"32", GotoOk::Show, 0x20},
+        {"0xFF", GotoOk::Show, 0xFF},    // the highest code address
+        {"0x100", GotoOk::Close, 0},     // one above it: nothing is highlighted
+        {"-1", GotoOk::Close, 0},        // a negative number names no address
+        {"123456789", GotoOk::Close, 0}, // 9 digits
+        {"", GotoOk::NotANumber, 0},     {"   ", GotoOk::NotANumber, 0},
+        {"0x", GotoOk::NotANumber, 0},   {"main", GotoOk::NotANumber, 0},
+        {"xyz", GotoOk::NotANumber, 0},  {"-", GotoOk::NotANumber, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Typed);
+        const GotoOk ok = field.Ok(c.Typed);
+        EXPECT_EQ(ok.What, c.What);
+        if (c.What == GotoOk::Show) {
+            EXPECT_EQ(ok.Address, c.Address);
+        }
+    }
+    EXPECT_EQ(GotoNotANumberMessage("xyz"), "'xyz' is not a valid integer value");
+    // A double-click on a text that is no number is refused and keeps the last address; so does
+    // one on a negative number, which is a number.
+    EXPECT_TRUE(field.StartEditing("0x30"));
+    EXPECT_FALSE(field.StartEditing("xyz"));
+    EXPECT_FALSE(field.StartEditing(""));
+    EXPECT_TRUE(field.StartEditing("-1"));
+    EXPECT_EQ(LastGotoAddress, 0x30u);
 }
 
 TEST_F(PrgWinLogicTest, GotoDialogsShareOneLastAddress) {

@@ -28,6 +28,19 @@ namespace {
 using main_test::ReadText;
 using main_test::WriteText;
 
+// Clears a hook that a test sets with its locals when the test ends, however it ends (a failed
+// ASSERT too): the fixture's close would otherwise call it after the locals are gone.
+template <class Hook> class ClearedAtEnd {
+  public:
+    explicit ClearedAtEnd(Hook &hook) : hook_(hook) {}
+    ~ClearedAtEnd() { hook_ = nullptr; }
+    ClearedAtEnd(const ClearedAtEnd &) = delete;
+    ClearedAtEnd &operator=(const ClearedAtEnd &) = delete;
+
+  private:
+    Hook &hook_;
+};
+
 class LifeCycleTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -86,6 +99,8 @@ TEST_F(LifeCycleTest, OpenLoadsTheProgramAndListsTheProjectFirst) {
 // as a command's end would; the run to main then ends with its own refresh.
 TEST_F(LifeCycleTest, OpeningShowsTheLoadedStateAfterTheWindows) {
     std::vector<std::string> calls;
+    const ClearedAtEnd clearShow(MainHooks.ShowSessionState);
+    const ClearedAtEnd clearOpen(MainHooks.OpenWindow);
     MainHooks.ShowSessionState = [&] { calls.push_back("show"); };
     MainHooks.OpenWindow = [&](WindowKind kind) {
         calls.push_back("open");
@@ -98,8 +113,6 @@ TEST_F(LifeCycleTest, OpeningShowsTheLoadedStateAfterTheWindows) {
     Open();
     EXPECT_EQ(calls, (std::vector<std::string>{"open", "show"}));
     EXPECT_EQ(refreshes_, 0);
-    MainHooks.ShowSessionState = nullptr; // names this test's list
-    MainHooks.OpenWindow = nullptr;
 }
 
 TEST_F(LifeCycleTest, RunToMainTakesItsBreakpointAwayAgain) {
@@ -166,6 +179,7 @@ TEST_F(LifeCycleTest, FailedOpeningLeavesTheCaptionWithoutTheProject) {
     ini.WriteString("PROGRAM", "FILE_TYPE", "OMF"); // an SDCC .cdb program named as OMF-51
     ASSERT_TRUE(ini.UpdateFile());
     int controlsChanged = 0;
+    const ClearedAtEnd clearControls(MainHooks.ControlsChanged);
     MainHooks.ControlsChanged = [&] { ++controlsChanged; };
     ProjectSettings.ProjectFile = scratch_.project();
     OpenProject();
@@ -177,7 +191,6 @@ TEST_F(LifeCycleTest, FailedOpeningLeavesTheCaptionWithoutTheProject) {
     EXPECT_FALSE(controls[CTL_RUN]);
     EXPECT_FALSE(controls[CTL_CLOSE_PROJECT]);
     EXPECT_TRUE(controls[CTL_OPEN_PROJECT]);
-    MainHooks.ControlsChanged = nullptr; // names this test's counter
 }
 
 TEST_F(LifeCycleTest, StepIntoExecutesOneInstructionAndEndsOnce) {

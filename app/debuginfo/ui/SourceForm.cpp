@@ -208,6 +208,9 @@ TSourceForm::TSourceForm(QWidget *parent) : QWidget(parent), PopupMenu(new QMenu
 
     ShownModule = -1;
     HighlightLine = 0;
+    // Guards against a stale PC mark: the line of a window closed before later steps is no PC line.
+    ActiveLine = 0;
+    SourceViewState.PcModule = -1;
     SourceForm = this;
     SourceWinOpen = true;
 }

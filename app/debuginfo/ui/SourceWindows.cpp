@@ -16,19 +16,10 @@
 #include "app/windows/EditorHooks.h"
 #include "platform/qt/mdi_border.h"
 
-TSourceForm *OpenSourceWindow(QMdiArea *area, int module, const std::function<void()> &closed) {
-    if (SourceWinOpen && SourceForm != nullptr) {
-        if (auto *window = qobject_cast<QMdiSubWindow *>(SourceForm->parentWidget()))
-            area->setActiveSubWindow(window);
-        if (module >= 0 && module != ShownModule) SourceForm->ShowFile(module);
-        return SourceForm;
-    }
-    // A window is made only for a file that is there.
-    const int first = module >= 0 ? module : 0;
-    if (!ModuleTable.empty() && !LoadSourceText(ModuleSourcePath(first)).Found) {
-        ShowMissingSource(first);
-        return nullptr;
-    }
+namespace {
+
+// A new source window in the area, showing no file yet.
+TSourceForm *NewSourceWindow(QMdiArea *area, const std::function<void()> &closed) {
     auto *form = new TSourceForm;
     QObject::connect(form, &TSourceForm::closed, area, [area, closed] {
         if (closed) QTimer::singleShot(0, area, closed);
@@ -38,8 +29,45 @@ TSourceForm *OpenSourceWindow(QMdiArea *area, int module, const std::function<vo
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->resize(size);
     ShowWithFormPlacement(window);
-    if (!ModuleTable.empty()) form->ShowFile(module >= 0 ? module : 0);
+    return form;
+}
+
+// The open source window brought to the front, or nullptr when none is open.
+TSourceForm *FrontSourceWindow(QMdiArea *area) {
+    if (!SourceWinOpen || SourceForm == nullptr) return nullptr;
+    if (auto *window = qobject_cast<QMdiSubWindow *>(SourceForm->parentWidget()))
+        area->setActiveSubWindow(window);
+    return SourceForm;
+}
+
+// A window is made only for a file that is there: the warning shows instead.
+bool SourceFileThere(int module) {
+    if (LoadSourceText(ModuleSourcePath(module)).Found) return true;
+    ShowMissingSource(module);
+    return false;
+}
+
+} // namespace
+
+TSourceForm *OpenSourceWindow(QMdiArea *area, int module, const std::function<void()> &closed) {
+    if (TSourceForm *form = FrontSourceWindow(area)) return form;
+    const int first = module >= 0 ? module : 0;
+    if (!ModuleTable.empty() && !SourceFileThere(first)) return nullptr;
+    TSourceForm *form = NewSourceWindow(area, closed);
+    if (!ModuleTable.empty()) form->ShowFile(first);
     form->RunUpdate();
+    return form;
+}
+
+TSourceForm *ShowSourceFile(QMdiArea *area, int module, const std::function<void()> &closed) {
+    // An open window loads the file again, even the one it shows.
+    if (TSourceForm *form = FrontSourceWindow(area)) {
+        form->ShowFile(module);
+        return form;
+    }
+    if (!SourceFileThere(module)) return nullptr;
+    TSourceForm *form = NewSourceWindow(area, closed);
+    form->ShowFile(module);
     return form;
 }
 
@@ -51,7 +79,7 @@ void FillSourceMenu(QMenu *menu, QMdiArea *area, const std::function<void()> &cl
         caption.replace("&", "&&");
         const int module = entry.Module;
         QAction *item = menu->addAction(caption, area, [area, module, closed] {
-            OpenSourceWindow(area, module, closed);
+            ShowSourceFile(area, module, closed);
             CallHook(MainHooks.SourceBreakpointsChanged);
         });
         item->setData(module);
@@ -74,5 +102,11 @@ void InstallSourceWindowHooks() {
 void ShowSourceAddress(QMdiArea *area, std::uint32_t address, const std::function<void()> &closed) {
     const SourceLocation at = LineOfLineStart(address);
     if (!at.Valid()) return;
-    if (TSourceForm *form = OpenSourceWindow(area, at.Module, closed)) form->SetHighlightLine(address);
+    TSourceForm *form = FrontSourceWindow(area);
+    if (form == nullptr) {
+        if (!SourceFileThere(at.Module)) return;
+        form = NewSourceWindow(area, closed);
+    }
+    // Loads the module's file when another is on show: a missing one is reported there, once.
+    form->SetHighlightLine(address);
 }

@@ -8,11 +8,15 @@ class QMdiArea;
 class QMenu;
 class TSourceForm;
 
-// Opens the source window on `module`'s file (the first module's when the window opens without
-// one) and shows the PC's line; an open window shows the module's file. `closed` runs after the
-// window closed. When the file of a window not yet open is missing, the warning shows and no window
-// is made (nullptr).
+// The Source button: a window not yet open opens on `module`'s file (the first module's for -1) and
+// shows the PC's line; an open window only comes to the front. `closed` runs after the window
+// closed. When the file of a window not yet open is missing, the warning shows and no window is
+// made (nullptr).
 TSourceForm *OpenSourceWindow(QMdiArea *area, int module, const std::function<void()> &closed);
+
+// A Source menu item: the window (made when none is open) shows `module`'s file, loaded again when
+// it is the one on show, with no line highlighted; the PC's line is not looked for.
+TSourceForm *ShowSourceFile(QMdiArea *area, int module, const std::function<void()> &closed);
 
 // The drop-down of the Source button: one item per module whose source file exists, captioned with
 // the file's path; an item shows that file and repaints the gutter.
@@ -25,6 +29,7 @@ void SourceWindowRunUpdate();
 // source window and the symbol explorers as built.
 void InstallSourceWindowHooks();
 
-// The symbol explorers' "Jump to Code": the address in the program window and its line
-// highlighted in the source window (opened when needed).
+// The symbol explorers' "Jump to Code", in the source window: the line the address starts,
+// highlighted, its module's file loaded first when another is on show (the window opened when
+// needed, without looking for the PC's line).
 void ShowSourceAddress(QMdiArea *area, std::uint32_t address, const std::function<void()> &closed);

@@ -83,13 +83,14 @@ TSymbolTreeForm::TSymbolTreeForm(std::vector<SymbolTreeRow> rows, bool legacy, c
     connect(add_, &QAction::triggered, this, [this] { AddSelectedToWatch(); });
     connect(jump_, &QAction::triggered, this, [this] { JumpToSelected(); });
     connect(menu_, &QMenu::aboutToShow, this, [this] { UpdateMenu(); });
-    // A click in the default tree enables "Add" whatever the node: Insert on a node that cannot be
-    // watched then adds nothing but moves on to the next node. The popup sets both items by the node.
+    // A click in the default tree enables "Add" whatever the node, the current one too: Insert on a
+    // node that cannot be watched then adds nothing but moves on to the next node. The popup sets
+    // both items by the node.
     connect(tree_, &QTreeWidget::currentItemChanged, this, [this] {
-        if (legacy_)
-            UpdateMenu();
-        else
-            add_->setEnabled(true);
+        if (legacy_) UpdateMenu();
+    });
+    connect(tree_, &QTreeWidget::itemClicked, this, [this] {
+        if (!legacy_) add_->setEnabled(true);
     });
     tree_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tree_, &QWidget::customContextMenuRequested, this,

@@ -102,6 +102,9 @@ void TWatchDebugForm::ShowNewRows() {
 }
 
 void TWatchDebugForm::Refresh(bool markChanges) {
+    // Guards against stale values shown as current: a hardware project reads the watched memory from
+    // the board at every update (and after an add or unfold), since a command's read-back leaves
+    // external memory outside the external-memory window as it was before the command.
     FetchWatchDebugFromBoard();
     ShowValues(markChanges);
 }

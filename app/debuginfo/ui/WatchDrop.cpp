@@ -27,7 +27,7 @@ void AddSymbolToWatchWindow(std::size_t module, const LegacySymbolType &symbol,
     EnsureOpen();
     AddLegacyWatch(module, symbol, function != nullptr,
                    function ? LocalScope(symbol, *function) : LegacyScope{});
-    if (WatchForm != nullptr) WatchForm->RunUpdate();
+    if (WatchForm != nullptr) WatchForm->ShowAddedWatch();
 }
 
 void AddTreeRowToWatchWindow(const SymbolTreeRow &row) {

@@ -92,6 +92,12 @@ void TWatchForm::RunUpdate() {
     if (selected >= 0 && selected < grid_->rowCount()) grid_->selectRow(selected);
 }
 
+void TWatchForm::ShowAddedWatch() {
+    RunUpdate();
+    const QSignalBlocker keep(grid_);
+    grid_->selectRow(grid_->rowCount() - 1);
+}
+
 void TWatchForm::ShowWatchValues() {
     for (const LegacyWatchValue &v : LegacyWatchValues(DecimalSeparator()))
         if (v.Row >= 1 && int(v.Row) <= grid_->rowCount() && grid_->item(int(v.Row) - 1, 2) != nullptr)

@@ -21,6 +21,8 @@ class TWatchForm : public QWidget {
     // Rebuilds the grid from the lists, a hardware project reading each watch in external memory from
     // the board just before it is shown (every debug command and change of the list; no red here).
     void RunUpdate();
+    // After an add: the grid rebuilt, its last row selected (the remembered item stays).
+    void ShowAddedWatch();
     // Rewrites the value cells of the scalar and pointer watches from the images as they are, reading
     // nothing (the run thread's auto refresh has read the board already and waits for this).
     void ShowWatchValues();

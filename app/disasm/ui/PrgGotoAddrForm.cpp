@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "app/model/vars.h"
+#include "platform/messages.h"
 
 TPrgGotoAddrForm::TPrgGotoAddrForm(QWidget *mainWindow)
     : QWidget(mainWindow, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
@@ -54,7 +55,11 @@ bool TPrgGotoAddrForm::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void TPrgGotoAddrForm::GotoAddrEditDblClick() {
-    Field.StartEditing(GotoAddrEdit->text().toStdString());
+    const std::string typed = GotoAddrEdit->text().toStdString();
+    if (!Field.StartEditing(typed)) {
+        ReportNotANumber(typed);
+        return;
+    }
     SetEditing(true);
     GotoAddrEdit->setFocus(Qt::MouseFocusReason);
 }
@@ -66,11 +71,18 @@ void TPrgGotoAddrForm::GotoAddrEditExit() {
 }
 
 void TPrgGotoAddrForm::OkButtonClick() {
-    const std::optional<uint32_t> address = Field.Ok(GotoAddrEdit->text().toStdString());
-    GotoAddrEdit->setText(QString::fromStdString(Field.Text()));
-    SetEditing(false);
-    if (address) emit GotoAddress(*address);
+    const std::string typed = GotoAddrEdit->text().toStdString();
+    const GotoOk ok = Field.Ok(typed);
+    if (ok.What == GotoOk::NotANumber) {
+        ReportNotANumber(typed);
+        return;
+    }
+    if (ok.What == GotoOk::Show) emit GotoAddress(ok.Address);
     close();
+}
+
+void TPrgGotoAddrForm::ReportNotANumber(const std::string &typed) {
+    platform::ShowMessage("Error", GotoNotANumberMessage(typed), platform::MessageKind::Error);
 }
 
 void TPrgGotoAddrForm::SetEditing(bool editing) {

@@ -1,10 +1,12 @@
 #pragma once
 // "Go to address..": a small tool window over the main window with the program counter as an
 // address text; double-click the field to type another address, then Enter or "Ok" shows it in
-// the program window and closes the dialog. Every choice of the menu item opens a new one.
+// the program window and closes the dialog (a text that is no number is reported and stays). Every
+// choice of the menu item opens a new one.
 
 #include <QWidget>
 #include <cstdint>
+#include <string>
 
 #include "app/disasm/GotoAddress.h"
 
@@ -32,6 +34,8 @@ class TPrgGotoAddrForm : public QWidget {
     void GotoAddrEditDblClick();
     void GotoAddrEditExit();
     void OkButtonClick();
+    // The conversion error of a text that is no number; the field stays as it is.
+    void ReportNotANumber(const std::string &typed);
     void SetEditing(bool editing);
 
     QLineEdit *GotoAddrEdit;

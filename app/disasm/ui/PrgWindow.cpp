@@ -142,7 +142,8 @@ void TPrgMemo::paintEvent(QPaintEvent *) {
     const int columns = (area.width() - LeftMargin) / charWidth_ + 2;
     for (int line = TopLine(), y = 0; line < listing_.LineCount() && y < area.height();
          ++line, y += lineHeight_) {
-        if (line == PrgHighlightLine) painter.fillRect(0, y, area.width(), lineHeight_, HighlightColor);
+        if (PrgHighlightShown && line == PrgHighlightLine)
+            painter.fillRect(0, y, area.width(), lineHeight_, HighlightColor);
         painter.setPen(LineColor(listing_.TextColor(line, PrgPcLine)));
         painter.drawText(LeftMargin, y + ascent_, ShownText(listing_.LineText(line), columns));
     }
@@ -193,6 +194,7 @@ TPrgWindow::TPrgWindow(QWidget *parent)
     CreateMenu();
 
     PrgHighlightLine = 0;
+    PrgHighlightShown = false;
     PrgWindow = this;
     PrgWinOpen = true;
 }
@@ -297,9 +299,7 @@ void TPrgWindow::ScrollIntoView(int line) {
 }
 
 void TPrgWindow::Highlight(int line) {
-    if (line < 0 || line >= listing_.LineCount()) return;
-    PrgHighlightLine = line;
-    Repaint();
+    if (HighlightListingLine(listing_, line)) Repaint();
 }
 
 std::optional<uint32_t> TPrgWindow::CaretAddress() const {

@@ -27,6 +27,7 @@
 #include "app/debuginfo/ui/WatchWin.h"
 #include "app/main/AutoRefresh.h"
 #include "app/main/MainHooks.h"
+#include "app/main/TargetLinkWiring.h"
 #include "app/main/TargetOps.h"
 #include "app/model/GlobalReset.h"
 #include "app/model/constants.h"
@@ -55,6 +56,8 @@ class WatchForms : public ::testing::Test {
         XdataMemory.Data.assign(0x1000, 0);
         DebugModules = {{"MAIN", {}}};
         DebugArrayTypes = {{3, T_UCHAR, 0}};
+        // What the main window's opener does here (the hooks wiring test checks its own).
+        OpenWatchWindow = [this] { OpenWatchForm(area_.get(), [] {}); };
     }
     void TearDown() override {
         OpenWatchWindow = nullptr;
@@ -70,7 +73,6 @@ class WatchForms : public ::testing::Test {
 };
 
 TEST_F(WatchForms, DefaultWindowShowsMarksRedChangesAndKeepsItsFile) {
-    OpenWatchWindow = [this] { OpenWatchForm(area_.get(), [] {}); };
     AddSymbolToWatchWindow(DebugSymbolType{"arr", 0x10, T_ARRAYS, 0, MS_XDATA, 0, 0, 0}, false);
     ASSERT_NE(WatchDebugForm, nullptr); // the drop opened the window first
     WatchGrid *grid = WatchDebugForm->Grid();
@@ -105,7 +107,6 @@ TEST_F(WatchForms, LegacyWindowOpensForLegacyProjects) {
     DebugModuleType m;
     m.Name = "t";
     ModuleTable = {m};
-    OpenWatchWindow = [this] { OpenWatchForm(area_.get(), [] {}); };
     DebugBlockType f{"f", 0, {}, 0x100, 0x1FF};
     CpuState.Pc = 0x300;
     AddSymbolToWatchWindow(0, LegacySymbolType{"r", 0xFFFF0706, MS_REGISTERS, T_UINT, 0, 0}, &f);
@@ -149,20 +150,28 @@ TEST_F(WatchForms, FileDialogsOfferWatchFilesWithTheirExtension) {
     EXPECT_EQ(save->selectedFiles().front().toStdString(), (dir_ / "Watches.txt").string());
 }
 
-// "Delete" selects the row above and forgets the remembered item; the auto refresh rewrites only the
-// value cells of scalar and pointer watches.
-TEST_F(WatchForms, LegacyDeleteSelectsTheRowAboveAndAutoRefreshWritesValuesOnly) {
+// An add selects the last row; "Delete" selects the row above and forgets the remembered item; the
+// auto refresh rewrites only the value cells of scalar and pointer watches.
+TEST_F(WatchForms, LegacyAddSelectsTheLastRowDeleteTheRowAboveAndAutoRefreshWritesValuesOnly) {
     LegacySymbolMode = true;
     ProjectSettings.FileType = FT_CDB;
     DebugModuleType m;
     m.Name = "t";
     ModuleTable = {m};
-    OpenWatchWindow = [this] { OpenWatchForm(area_.get(), [] {}); };
     for (const char *name : {"a", "b", "c"})
         AddSymbolToWatchWindow(0, LegacySymbolType{name, 0x20, MS_XDATA, T_UCHAR, 0, 0}, nullptr);
     ASSERT_NE(WatchForm, nullptr);
     WatchGrid *grid = WatchForm->Grid();
     ASSERT_EQ(grid->rowCount(), 3);
+    EXPECT_EQ(grid->currentRow(), 2); // each add selects the last row
+    grid->setCurrentCell(0, 1);
+    AddSymbolToWatchWindow(0, LegacySymbolType{"c", 0x20, MS_XDATA, T_UCHAR, 0, 0}, nullptr);
+    ASSERT_EQ(grid->rowCount(), 4);
+    EXPECT_EQ(grid->currentRow(), 3);
+    EXPECT_EQ(WatchForm->Remembered().Watch, 0u); // the row clicked last is still the one remembered
+    grid->DeleteKey();
+    ASSERT_EQ(grid->rowCount(), 3);
+    grid->setCurrentCell(1, 1);
     grid->setCurrentCell(2, 1);
     EXPECT_EQ(WatchForm->Remembered().Kind, LegacyItemKind::Watch);
     EXPECT_EQ(WatchForm->Remembered().Watch, 2u);
@@ -204,12 +213,14 @@ class WatchBoardFetchForms : public WatchForms, public ::testing::WithParamInter
     void SetUp() override {
         WatchForms::SetUp();
         ProjectSettings.TargetType = GetParam() ? 1 : 0;
-        WatchBoardFetch = {FakeBoard::Fetch, FakeBoard::FetchObject};
+        // The program's own wiring to the link, whose table reads the fake board.
+        InstallTargetLink();
+        TargetOps.FetchWatchDebugMemory = FakeBoard::Fetch;
+        TargetOps.ReadXdm = FakeBoard::FetchObject;
         FakeBoard::Xdata.assign(0x100, 0);
         FakeBoard::Objects.clear();
         FakeBoard::Fetches = 0;
         FakeBoard::FetchThreads.clear();
-        OpenWatchWindow = [this] { OpenWatchForm(area_.get(), [] {}); };
     }
     bool Hardware() const { return GetParam(); }
     // The value the window must show: the board's in a hardware project, the image's in a simulator.

@@ -15,6 +15,7 @@
 #include "app/model/GlobalReset.h"
 #include "app/model/constants.h"
 #include "app/model/vars.h"
+#include "platform/messages.h"
 #include "tests/disasm/DasmTestSupport.h"
 #include "tests/disasm/ui/PrgWinUiSupport.h"
 
@@ -52,6 +53,7 @@ class PrgGotoAddrTest : public ::testing::Test {
     static void Type(TPrgGotoAddrForm *dialog, const char *text) {
         QTest::mouseDClick(dialog->Edit(), Qt::LeftButton);
         dialog->Edit()->selectAll();
+        QTest::keyClick(dialog->Edit(), Qt::Key_Backspace);
         QTest::keyClicks(dialog->Edit(), text);
     }
     static void Leave(TPrgGotoAddrForm *dialog) {
@@ -118,28 +120,48 @@ TEST_F(PrgGotoAddrTest, LeavingTheFieldNormalisesOrBringsBackTheLastAddress) {
     }
 }
 
-TEST_F(PrgGotoAddrTest, EnterShowsTheAddressAndClosesEvenOnText) {
+TEST_F(PrgGotoAddrTest, EnterShowsTheAddressAndRefusesATextThatIsNoNumber) {
     Open(ARCH_ARVEL, 0x200);
+    platform::MessageRecorder messages;
     QPointer<TPrgGotoAddrForm> dialog = NewDialog();
     Type(dialog, "0x30");
     Enter(dialog);
     EXPECT_FALSE(dialog);
     EXPECT_EQ(PrgHighlightLine, 0x30);
 
-    // Not a number: the last valid address (the PC the dialog opened with), no error.
-    dialog = NewDialog();
-    Type(dialog, "xyz");
-    Enter(dialog);
-    EXPECT_FALSE(dialog);
-    EXPECT_EQ(PrgHighlightLine, 0x10);
+    // Not a number: the conversion error; the dialog stays open with the text as typed, writable.
+    for (const char *typed : {"xyz", "", "   ", "0x", "main"}) {
+        SCOPED_TRACE(typed);
+        messages.Clear();
+        dialog = NewDialog();
+        Type(dialog, typed);
+        Enter(dialog);
+        ASSERT_TRUE(dialog);
+        ASSERT_EQ(messages.Texts().size(), 1u);
+        EXPECT_EQ(messages.Texts()[0], "'" + std::string(typed) + "' is not a valid integer value");
+        EXPECT_EQ(dialog->Edit()->text().toStdString(), typed);
+        EXPECT_FALSE(dialog->Edit()->isReadOnly());
+        EXPECT_EQ(PrgHighlightLine, 0x30);
+        // A double-click on it reports the same and leaves the field as it is.
+        QTest::mouseDClick(dialog->Edit(), Qt::LeftButton);
+        EXPECT_EQ(messages.Texts().size(), 2u);
+        EXPECT_EQ(dialog->Edit()->text().toStdString(), typed);
+        EXPECT_FALSE(dialog->Edit()->isReadOnly());
+        dialog->close();
+    }
 
-    // Above code memory: nothing is highlighted, and the dialog closes.
-    PrgHighlightLine = 0x55;
-    dialog = NewDialog();
-    Type(dialog, "0x200");
-    Enter(dialog);
-    EXPECT_FALSE(dialog);
-    EXPECT_EQ(PrgHighlightLine, 0x55);
+    // Above code memory, or negative: nothing is highlighted, no message, and the dialog closes.
+    messages.Clear();
+    for (const char *typed : {"0x200", "-1", "99999999"}) {
+        SCOPED_TRACE(typed);
+        PrgHighlightLine = 0x55;
+        dialog = NewDialog();
+        Type(dialog, typed);
+        Enter(dialog);
+        EXPECT_FALSE(dialog);
+        EXPECT_EQ(PrgHighlightLine, 0x55);
+    }
+    EXPECT_TRUE(messages.Texts().empty());
 }
 
 TEST_F(PrgGotoAddrTest, TwoDialogsEachShowTheirOwnAddressAndShareTheLastOne) {

@@ -165,6 +165,14 @@ TEST_F(PrgWindowTest, ClicksMoveTheYellowLine) {
         const QImage image = window_->Memo()->viewport()->grab().toImage();
         return image.pixelColor(2, LinePoint(*window_, line).y());
     };
+    auto yellowLines = [&] {
+        int count = 0;
+        for (int line = 0; line < window_->Listing().LineCount(); ++line)
+            count += background(line) == yellow;
+        return count;
+    };
+    // Opening gives no line the yellow background.
+    EXPECT_EQ(yellowLines(), 0);
     Click(2);
     EXPECT_EQ(PrgHighlightLine, 2);
     EXPECT_EQ(background(2), yellow);
@@ -175,6 +183,17 @@ TEST_F(PrgWindowTest, ClicksMoveTheYellowLine) {
     // Below the last line: no line, no change.
     QTest::mouseClick(window_->Memo()->viewport(), Qt::LeftButton, {}, LinePoint(*window_, 40));
     EXPECT_EQ(PrgHighlightLine, 0);
+    EXPECT_EQ(yellowLines(), 1);
+    // A rebuild's lines carry no yellow until the next click or go-to.
+    CpuState.Pc = 3;
+    window_->RunUpdate(); // listed: no rebuild, the yellow stays
+    EXPECT_EQ(background(0), yellow);
+    window_->ViewCode();
+    EXPECT_EQ(yellowLines(), 0);
+    window_->HighlightOpcode(5);
+    EXPECT_EQ(yellowLines(), 1);
+    EXPECT_EQ(background(PrgHighlightLine), yellow);
+    EXPECT_EQ(window_->Listing().LineAddress(PrgHighlightLine), 5u);
 }
 
 TEST_F(PrgWindowTest, MenuItemsFollowTheProjectAndTheTraceSwitch) {

@@ -1,7 +1,7 @@
 // The debug-information windows in the running main window: the explorers' pictures per node, no
-// source window for a missing source file, the legacy watch window's popup on the current display
-// format and its files without the header, and the default watch window's values as a watch file
-// stored them.
+// source window for a missing source file, the file a Source menu item names, the legacy watch window's popup
+// on the current display format and its files without the header, and the default watch window's values as a
+// watch file stored them.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QTest>
 #include <QTreeWidget>
 #include <string>
 
@@ -116,6 +117,79 @@ TEST_F(DebugWindowsTest, AMissingSourceFileMakesNoWindowAndTheMessageStays) {
     EXPECT_TRUE(SourceWinOpen);
 }
 
+// The SDCC program of two modules (main.c, Util.c) as a simulator project that runs to main.
+std::string TwoModuleProject(const main_test::fs::path &dir) {
+    const main_test::fs::path multi = main_test::SourceDir() / "tests/debuginfo/fixtures/multi";
+    for (const char *name : {"main.c", "Util.c", "Util.h", "main.cdb", "main.ihx"})
+        main_test::fs::copy_file(multi / name, dir / name);
+    std::string text = main_test::ReadText(dir / "demo.vexo");
+    const std::string path = "FILE_PATH=./demo.cdb";
+    text.replace(text.find(path), path.size(), "FILE_PATH=./main.cdb");
+    main_test::WriteText(dir / "multi.vexo", text);
+    return (dir / "multi.vexo").string();
+}
+
+QAction *SourceMenuItem(TMainForm &form, const std::string &file) {
+    auto *menu = form.findChild<QMenu *>("SourceMenu");
+    for (QAction *item : menu != nullptr ? menu->actions() : QList<QAction *>())
+        if (item->text().endsWith(QString::fromStdString(file))) return item;
+    return nullptr;
+}
+
+// A Source menu item shows its own file, not the PC's, and loads it again when it is on show; a
+// jump into a module whose file is missing says so once.
+TEST_F(DebugWindowsTest, TheSourceMenuShowsTheFileChosen) {
+    Open(TwoModuleProject(scratch_.dir()));
+    ASSERT_EQ(LineMap[CpuState.Pc].Module, 0); // stopped at main, in main.c
+    ASSERT_FALSE(SourceWinOpen);
+    QAction *util = SourceMenuItem(*form_, "Util.c");
+    ASSERT_NE(util, nullptr);
+    util->trigger();
+    ASSERT_TRUE(SourceWinOpen);
+    EXPECT_TRUE(SourceForm->ShownFile().ends_with("Util.c")) << SourceForm->ShownFile();
+    EXPECT_EQ(ShownModule, 1);
+    EXPECT_TRUE(SourceForm->windowTitle().endsWith("Util.c"));
+
+    SourceForm->ClickLine(4);
+    EXPECT_EQ(HighlightLine, 4u);
+    SourceMenuItem(*form_, "Util.c")->trigger();
+    EXPECT_EQ(HighlightLine, 0u);
+
+    messages_.Clear();
+    main_test::fs::remove(scratch_.dir() / "main.c");
+    form_->OpenWindow(WK_SYMBOL);
+    ASSERT_TRUE(SymbolExplorer->SelectPath("Global Symbols/main"));
+    SymbolExplorer->JumpToSelected();
+    QApplication::processEvents();
+    ASSERT_EQ(messages_.Texts().size(), 1u);
+    EXPECT_NE(messages_.Texts()[0].find("main.c not found."), std::string::npos) << messages_.Texts()[0];
+    EXPECT_TRUE(SourceForm->ShownFile().ends_with("Util.c")); // the file on show stays
+}
+
+// A window opened from the Source menu after steps made while none was open marks no PC line from
+// before those steps.
+TEST_F(DebugWindowsTest, ANewSourceWindowMarksNoStalePcLine) {
+    Open(TwoModuleProject(scratch_.dir()));
+    form_->OpenWindow(WK_SOURCE);
+    ASSERT_TRUE(SourceWinOpen);
+    const std::uint32_t marked = ActiveLine;
+    ASSERT_NE(marked, 0u);
+    qobject_cast<QMdiSubWindow *>(SourceForm->parentWidget())->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(SourceWinOpen);
+    const std::uint32_t pc = CpuState.Pc;
+    while (CpuState.Pc < LineMap.size() && LineMap[CpuState.Pc].Module == 0 &&
+           LineMap[CpuState.Pc].Line == marked) {
+        form_->Action(CTL_STEP_INTO)->trigger();
+        ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
+        ASSERT_NE(CpuState.Pc, pc);
+    }
+    SourceMenuItem(*form_, "main.c")->trigger();
+    ASSERT_TRUE(SourceWinOpen);
+    for (const LineBack back : SourceForm->Backgrounds())
+        EXPECT_NE(back, LineBack::Active);
+}
+
 TEST_F(DebugWindowsTest, TheLegacyPopupChecksTheFormatAndAFileWithoutTheHeaderEmptiesTheList) {
     Open(scratch_.project());
     form_->OpenWindow(WK_SYMBOL);
@@ -166,6 +240,24 @@ TEST_F(DebugWindowsTest, AResetLeavesTheLegacyWatchWindowUntilTheNextRefresh) {
     CpuState.Iram[0x09].Value = uint8_t(CpuState.Iram[0x09].Value + 1);
     form_->RefreshRegisterViews();
     EXPECT_NE(grid->item(0, 2)->text(), refreshed);
+}
+
+// In the default explorer the popup disables "Add" on a node that cannot be watched; a click on that
+// node, already the current one, enables it again.
+TEST_F(DebugWindowsTest, AClickOnTheCurrentNodeEnablesAddAgain) {
+    Open(ExplorerProject());
+    form_->OpenWindow(WK_SYMBOL);
+    ASSERT_TRUE(SymbolExplorer->SelectPath("EXPLORER"));
+    QAction *add = SymbolExplorer->findChild<QAction *>("AddItem");
+    auto *popup = SymbolExplorer->findChild<QMenu *>("PopupMenu");
+    ASSERT_TRUE(add != nullptr && popup != nullptr);
+    emit popup->aboutToShow();
+    ASSERT_FALSE(add->isEnabled());
+    QTreeWidget *tree = SymbolExplorer->Tree();
+    const QRect node = tree->visualItemRect(tree->currentItem());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, node.center());
+    EXPECT_EQ(tree->currentItem()->text(0), "EXPLORER");
+    EXPECT_TRUE(add->isEnabled());
 }
 
 // A watch file's rows show the values it stored until the next command reads them (and paints red

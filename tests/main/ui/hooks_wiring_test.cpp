@@ -26,6 +26,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <string>
@@ -61,6 +62,7 @@
 #include "app/windows/LocationMarks.h"
 #include "app/windows/MemoryWindowHooks.h"
 #include "app/windows/RamWindow.h"
+#include "app/windows/XramWindow.h"
 #include "app/windows/ui/CellEditForm.h"
 #include "app/windows/ui/MemoryGridView.h"
 #include "app/windows/ui/RamForm.h"
@@ -231,10 +233,26 @@ class HooksWiringTest : public main_test::MainWindowFixture {
         TargetOps.WriteXdm = [](uint32_t a) { Record("WriteXdm " + std::to_string(a)); };
         TargetOps.WriteSfr = [](uint8_t a) { Record("WriteSfr " + std::to_string(a)); };
         TargetOps.ReadSfrByte = [](uint8_t a) { Record("ReadSfrByte " + std::to_string(a)); };
+        TargetOps.ReadXdm = [](uint32_t a, uint32_t n) {
+            Record("ReadXdm " + std::to_string(a) + " " + std::to_string(n));
+        };
+        TargetOps.FetchWatchDebugMemory = [] { Record("FetchWatchDebugMemory"); };
         TargetCalls().clear();
         call();
         TargetOps = link;
         EXPECT_EQ(TargetCalls(), std::vector<std::string>{expected});
+    }
+
+    // False while no command runs, true during a Run (the demo program loops until stopped).
+    void ExpectTrueOnlyDuringARun(bool (*test)()) {
+        ASSERT_FALSE(CommandRunning());
+        EXPECT_FALSE(test());
+        form_->Action(CTL_RUN)->trigger();
+        ASSERT_TRUE(WaitFor([] { return CommandRunning(); }));
+        EXPECT_TRUE(test());
+        form_->Action(CTL_STOP)->trigger();
+        ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
+        EXPECT_FALSE(test());
     }
 
     // The registers panel shows bank 0's R0 anew after `call`, with R0 changed before it.
@@ -446,14 +464,24 @@ class HooksWiringTest : public main_test::MainWindowFixture {
              [this] { ExpectRegistersShowR0After([] { EditorHooks.RegsValueUpdate(); }, 0x5A); }},
             {"EditorHooks", "RefreshRegisterViews",
              [this] { ExpectRegistersShowR0After([] { EditorHooks.RefreshRegisterViews(); }, 0x6B); }},
-            // The memory windows' target operations and model test are the program's own functions.
+            // The memory windows' target operations reach the link's table; the model is in use while
+            // a command runs.
             {"MemoryWindowHooks", "TargetReadXdm",
-             [] { EXPECT_EQ(MemoryWindowHooks.TargetReadXdm, &target::ReadXdmWindow); }},
+             [this] {
+                 form_->OpenWindow(WK_XRAM);
+                 const std::optional<XramRangeType> range = XramReadRange();
+                 ASSERT_TRUE(range.has_value());
+                 ExpectTargetCall([] { MemoryWindowHooks.TargetReadXdm(); },
+                                  "ReadXdm " + std::to_string(range->XramLowAddr) + " " +
+                                      std::to_string(range->XramHighAddr - range->XramLowAddr));
+             }},
             {"MemoryWindowHooks", "TargetSetHardBreakpoints",
-             [] { EXPECT_EQ(MemoryWindowHooks.TargetSetHardBreakpoints, &target::SetHardBreakpoints); }},
+             [this] {
+                 ExpectTargetCall([] { MemoryWindowHooks.TargetSetHardBreakpoints(); }, "SetHardBreakpoints");
+             }},
             {"MemoryWindowHooks", "AutoRefreshPage", [] { EXPECT_TRUE(MemoryWindowHooks.AutoRefreshPage); }},
             {"MemoryWindowHooks", "ModelInUse",
-             [] { EXPECT_EQ(MemoryWindowHooks.ModelInUse, &CommandRunning); }},
+             [this] { ExpectTrueOnlyDuringARun(MemoryWindowHooks.ModelInUse); }},
             {"MemoryViewHooks", "OpenCellEditor",
              [this] {
                  for (TCellEditForm *editor : form_->findChildren<TCellEditForm *>())
@@ -475,12 +503,13 @@ class HooksWiringTest : public main_test::MainWindowFixture {
                  SettingsForm()->close();
                  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
              }},
-            // The board reads of the watch windows are the target link's.
+            // The board reads of the watch windows reach the link's table.
             {"WatchBoardFetch", "Debug",
-             [] { EXPECT_EQ(WatchBoardFetch.Debug, &target::FetchWatchDebugMemory); }},
-            {"WatchBoardFetch", "Legacy", [] { EXPECT_EQ(WatchBoardFetch.Legacy, &target::ReadXdm); }},
+             [this] { ExpectTargetCall([] { WatchBoardFetch.Debug(); }, "FetchWatchDebugMemory"); }},
+            {"WatchBoardFetch", "Legacy",
+             [this] { ExpectTargetCall([] { WatchBoardFetch.Legacy(0x30, 4); }, "ReadXdm 48 4"); }},
             {"WatchBoardFetch", "CommandRunning",
-             [] { EXPECT_EQ(WatchBoardFetch.CommandRunning, &CommandRunning); }},
+             [this] { ExpectTrueOnlyDuringARun(WatchBoardFetch.CommandRunning); }},
             {"", "OpenWatchWindow",
              [this] {
                  CloseMdiWindow(WatchForm != nullptr ? static_cast<QWidget *>(WatchForm) : WatchDebugForm);

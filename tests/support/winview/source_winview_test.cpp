@@ -50,7 +50,9 @@ TEST_F(SourceWinview, TheRunToMainMarksMainsFirstStatement) {
 TEST_F(SourceWinview, AClickHighlightsAndTheSourceMenuShowsTheFile) {
     const std::string out = Run("--source demo.c --line TSourceForm=115 --dump");
     EXPECT_TRUE(Has(out, "TSourceForm.highlight_line=115")) << out;
-    EXPECT_TRUE(Has(out, "TSourceForm.back.115=highlight-active")) << out;
+    // The menu shows the file without looking for the PC's line: the PC's line 115 is not marked.
+    EXPECT_TRUE(Has(out, "TSourceForm.active_line=0")) << out;
+    EXPECT_TRUE(Has(out, "TSourceForm.back.115=highlight")) << out;
     int status = 0;
     Run("--source other.c", &status);
     EXPECT_EQ(status, 2);
