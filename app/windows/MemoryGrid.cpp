@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/model/vars.h"
+#include "app/windows/MemoryWindowHooks.h"
 
 uint32_t ByteSource::Base() const {
     switch (kind) {
@@ -28,7 +29,7 @@ uint32_t ByteSource::Count() const {
 }
 
 void ByteSource::Prepare() const {
-    if (kind != XramPage) return;
+    if (kind != XramPage || ModelInUse()) return;
     const std::size_t end = (std::size_t(page) + 1) << 16;
     if (XdataMemory.Data.size() < end) XdataMemory.Data.resize(end, 0);
 }
@@ -37,9 +38,10 @@ uint8_t ByteSource::Read(uint32_t index) const {
     switch (kind) {
     case Sfr:
         return SfrAt(uint8_t(0x80 + index)).Value;
-    case XramPage:
-        Prepare();
-        return XdataMemory.Data[Base() + index];
+    case XramPage: {
+        const std::size_t at = std::size_t(Base()) + index;
+        return at < XdataMemory.Data.size() ? XdataMemory.Data[at] : 0;
+    }
     default:
         return CpuState.Iram[index & 0xFF].Value;
     }

@@ -47,9 +47,10 @@ struct ByteSource {
     uint32_t Base() const;
     uint32_t Count() const;
     uint32_t Address(uint32_t index) const { return Base() + index; }
-    // The byte now in the model. The external page lengthens XdataMemory to the page's end first.
+    // The byte now in the model; external memory past its end reads as 0.
     uint8_t Read(uint32_t index) const;
-    // Lengthens XdataMemory so that the whole page can be read (external page only).
+    // Lengthens XdataMemory so that the whole page can be read (external page only), unless a command
+    // holds the model: a reallocation beside a Run would pull the memory from under its step.
     void Prepare() const;
 };
 

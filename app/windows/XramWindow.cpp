@@ -97,8 +97,8 @@ void XramWindow::Marks() {
 void XramWindow::ResetUpdate() {
     const ByteSource source = Source();
     source.Prepare();
-    const uint8_t *page = XdataMemory.Data.data() + source.Base();
-    std::copy(page, page + 0x10000, XramShadow.begin());
+    for (uint32_t i = 0; i < 0x10000; ++i)
+        XramShadow[i] = source.Read(i);
     XramChanged.fill(0);
     paintLocation_ = false;
     freshField_.reset();
@@ -109,10 +109,10 @@ void XramWindow::ResetUpdate() {
 void XramWindow::RunUpdate() {
     const ByteSource source = Source();
     source.Prepare();
-    const uint8_t *page = XdataMemory.Data.data() + source.Base();
     for (uint32_t i = 0; i < 0x10000; ++i) {
-        XramChanged[i] = page[i] != XramShadow[i];
-        XramShadow[i] = page[i];
+        const uint8_t value = source.Read(i);
+        XramChanged[i] = value != XramShadow[i];
+        XramShadow[i] = value;
     }
     paintLocation_ = false;
     freshField_.reset();
@@ -123,10 +123,10 @@ void XramWindow::RunUpdate() {
 void XramWindow::ReloadUpdate() {
     const ByteSource source = Source();
     source.Prepare();
-    const uint8_t *page = XdataMemory.Data.data() + source.Base();
     for (uint32_t i = 0; i < 0x10000; ++i) {
-        XramChanged[i] |= uint8_t(page[i] != XramShadow[i]);
-        XramShadow[i] = page[i];
+        const uint8_t value = source.Read(i);
+        XramChanged[i] |= uint8_t(value != XramShadow[i]);
+        XramShadow[i] = value;
     }
     paintLocation_ = true;
     freshField_.reset();

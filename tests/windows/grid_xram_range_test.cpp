@@ -133,6 +133,24 @@ TEST_F(XramTimer, WaitsWhileARunHasTheModel) {
     EXPECT_FALSE(xram.TimerTick());
 }
 
+// A page shown while a run has the model is read where memory holds it and as 0 past its end, but the
+// memory is not lengthened: the run's step may be writing it. Once the run is over the page grows it.
+TEST_F(XramTimer, APageShownWhileARunHasTheModelLeavesTheMemoryItsLength) {
+    static bool running = true;
+    MemoryWindowHooks.ModelInUse = [] { return running; };
+    XdataMemory.Data.assign(0x100, 0x11);
+    XramWindow xram;
+    xram.FormResize(601, 180);
+    EXPECT_EQ(xram.Cell(0, 1).Text, "0x11");
+    EXPECT_EQ(xram.Cell(16, 1).Text, "0x00");
+    xram.GoTo(0x50000);
+    EXPECT_EQ(xram.Cell(0, 1).Text, "0x00");
+    EXPECT_EQ(XdataMemory.Data.size(), 0x100u);
+    running = false;
+    xram.GoTo(0x50000);
+    EXPECT_EQ(XdataMemory.Data.size(), 0x60000u);
+}
+
 TEST_F(XramTimer, SimulatorProjectsNeverRead) {
     ProjectSettings.TargetType = 0;
     XramWindow xram;
