@@ -45,6 +45,13 @@ class BoardServer {
 std::unique_ptr<agdihost::AgdiHost> LoadedHost(const std::string &device = "8051",
                                                const std::string &options = "-U1 -T1");
 
+// A board answering as the firmware `version` ("3.05", "3.04", ...) does.
+inline qlbsim::BoardConfig Firmware(const char *version) {
+    qlbsim::BoardConfig config;
+    config.version = version;
+    return config;
+}
+
 // "01 02" -> {1, 2}; upper-case hex of bytes.
 std::string Hex(const std::vector<uint8_t> &bytes);
 

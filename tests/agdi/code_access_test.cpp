@@ -16,18 +16,13 @@
 #include "tests/support/wait_for.h"
 
 using agditest::BoardServer;
+using agditest::Firmware;
 using agditest::LoadedHost;
 
 // Named, not anonymous: the suite is one unity build with other files' helpers of the same names.
 namespace code_access {
 
 const char *const kFirmwares[] = {"3.05", "3.04"};
-
-qlbsim::BoardConfig Firmware(const char *version) {
-    qlbsim::BoardConfig config;
-    config.version = version;
-    return config;
-}
 
 bool Current(const char *firmware) {
     return std::string(firmware) == "3.05";

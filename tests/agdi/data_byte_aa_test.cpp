@@ -15,18 +15,13 @@
 #include "tests/support/qlbsim/core_target.h"
 
 using agditest::BoardServer;
+using agditest::Firmware;
 using agditest::LoadedHost;
 
 // Named, not anonymous: the suite is one unity build with other files' helpers of the same names.
 namespace bytes_aa {
 
 const char *const kFirmwares[] = {"3.05", "3.04"};
-
-qlbsim::BoardConfig Firmware(const char *version) {
-    qlbsim::BoardConfig config;
-    config.version = version;
-    return config;
-}
 
 struct Space {
     const char *name;

@@ -12,6 +12,7 @@
 #include "tests/agdi/board_server.h"
 
 using agditest::BoardServer;
+using agditest::Firmware;
 using agditest::LoadedHost;
 
 namespace {
@@ -30,12 +31,6 @@ std::vector<size_t> Pipe2Sizes(const BoardServer &server) {
     for (const std::string &line : server.log())
         if (line.rfind("P2 ", 0) == 0) sizes.push_back((line.size() - 3) / 2);
     return sizes;
-}
-
-qlbsim::BoardConfig Firmware(const char *version) {
-    qlbsim::BoardConfig config;
-    config.version = version;
-    return config;
 }
 
 } // namespace
