@@ -38,6 +38,7 @@
 #include "app/model/BreakPoints.h"
 #include "app/model/CoreIni.h"
 #include "app/model/GlobalReset.h"
+#include "app/model/ModelEdits.h"
 #include "app/model/constants.h"
 #include "app/model/interruptdue.h"
 #include "app/model/operands.h"
@@ -161,6 +162,7 @@ std::vector<Global> Globals() {
          [] { CurrentFlashDevice = 0; }},
         {"RegisterBank", [] { return std::to_string(simcore::RegisterBank); },
          [] { simcore::RegisterBank = 0x18; }},
+        {"ModelEdits", [] { return std::to_string(EditsWaitForCommand()); }, [] { BeginCommandEdits(); }},
         {"InterruptDue",
          [] {
              return std::to_string(InterruptDue.KeepDue) + "|" + std::to_string(InterruptDue.RequestCount);
