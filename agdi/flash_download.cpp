@@ -219,8 +219,7 @@ bool FlashSetUpFastProgram(uint32_t address) {
         for (const FlashStepType &s : *program)
             if (s.Kind == board::FS_WRITE_CONST) entries.push_back({s.Address, s.Data});
         // No fixed-address writes: the packet still goes out, with its count of 0.
-        std::optional<board::Bytes> request =
-            entries.empty() ? board::Bytes{board::CMD_FLASH_CONTROL, 0} : board::LegacySetupRequest(entries);
+        std::optional<board::Bytes> request = board::LegacySetupRequest(entries);
         return request && BoardSend(*request);
     }
     // The control lines' values as they are now; each change in the scripts builds on the last.
