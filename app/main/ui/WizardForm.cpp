@@ -26,6 +26,7 @@
 
 #include "app/main/DebugCommands.h"
 #include "app/main/HelpTopics.h"
+#include "app/main/SettingsModel.h"
 #include "app/main/ui/FlashRomPanels.h"
 #include "app/main/ui/FormPlacementKeeper.h"
 #include "app/model/CoreIni.h"
@@ -603,7 +604,12 @@ void TWizardForm::TakePage() {
 
 void TWizardForm::NextButtonClick() {
     const bool finishing = NextIsFinish(Model.Page());
-    if (finishing && CommandRunning()) return; // the open project is busy
+    if (finishing && CommandRunning()) {
+        // The open project's command still runs, so the new project cannot replace it yet; a silent
+        // refusal would look like a Finish that does nothing.
+        platform::ShowMessage(SettingsBusyCaption, SettingsBusyText);
+        return;
+    }
     TakePage();
     if (auto refusal = Model.Next()) {
         if (!refusal->Answered) platform::ShowMessage(refusal->Caption, refusal->Text);

@@ -324,6 +324,42 @@ TEST_F(SettingsDialogs, OkWhileTheProgramRunsSaysWhyAndKeepsTheDialog) {
     EXPECT_EQ(ProjectSettings.CpuName, "GARRET");
 }
 
+// Finish while the open project's program runs says why the wizard stays, as the settings' OK does.
+TEST_F(SettingsDialogs, FinishWhileTheProgramRunsSaysWhyAndKeepsTheWizard) {
+    OpenDemo();
+    form_->Action(CTL_NEW_PROJECT)->trigger();
+    TWizardForm *wizard = WizardForm();
+    ASSERT_NE(wizard, nullptr);
+    QPointer<TWizardForm> alive(wizard);
+    const auto next = [&] { wizard->NextButton->click(); };
+    next(); // Type
+    next(); // Architecture
+    wizard->CpuListComboBox->setCurrentText("ARVEL");
+    next(); // Bank
+    next(); // Name
+    wizard->ProjectNameEdit->setText("fresh");
+    wizard->DirectoryEdit->setText(QString::fromStdString(scratch_.dir().string()));
+    next(); // Source
+    ASSERT_EQ(wizard->NextButton->text(), "Finish");
+    wizard->CodeFileEdit->setText("demo.cdb");
+    wizard->FileTypeGroup->button(4)->click();
+    form_->Action(CTL_RUN)->trigger();
+    ASSERT_TRUE(CommandRunning());
+    next();
+    ASSERT_EQ(messages_.Texts().size(), 1u);
+    EXPECT_EQ(messages_.Texts()[0], "Please stop the program before you change the settings.");
+    EXPECT_EQ(messages_.Messages()[0].caption, "Settings Error");
+    EXPECT_EQ(WizardForm(), wizard);
+    EXPECT_TRUE(wizard->isVisible());
+    form_->Action(CTL_STOP)->trigger();
+    ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
+    next();
+    ASSERT_TRUE(WaitFor([&] { return alive.isNull(); }));
+    EXPECT_EQ(messages_.Texts().size(), 1u);
+    ASSERT_TRUE(WaitFor([] { return ProjectReady() && ProjectSettings.CpuName == "ARVEL"; }));
+    ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
+}
+
 TEST_F(SettingsDialogs, ClosingTheMainWindowWithTheWizardOpen) {
     form_->Action(CTL_NEW_PROJECT)->trigger();
     ASSERT_NE(WizardForm(), nullptr);
