@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,14 +28,11 @@
 #include "app/windows/PortWindow.h"
 #include "app/windows/TableWindow.h"
 #include "platform/main_thread.h"
+#include "tests/support/refresh_clock.h"
 
 namespace {
 
-// Every call finds a second gone: a view with period 0 refreshes at every offer of the run.
-std::chrono::steady_clock::time_point SecondPerReading() {
-    static std::atomic<int64_t> seconds{0};
-    return std::chrono::steady_clock::time_point(std::chrono::seconds(++seconds));
-}
+using testing_support::SecondPerReading;
 
 constexpr uint64_t Stretch = 10000; // instructions between two boundaries of a run
 

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -33,8 +32,11 @@
 #include "app/model/constants.h"
 #include "app/model/vars.h"
 #include "platform/main_thread.h"
+#include "tests/support/refresh_clock.h"
 
 namespace {
+
+using testing_support::SecondPerReading;
 
 QApplication &App() {
     static int argc = 1;
@@ -329,12 +331,6 @@ TEST_P(WatchBoardFetchForms, NothingIsReadWhileACommandRuns) {
     WatchDebugForm->RunUpdate();
     EXPECT_EQ(FakeBoard::Fetches, Hardware() ? 1 : 0);
     EXPECT_EQ(Cell(WatchDebugForm->Grid(), 0, 2).toStdString(), CharText(0x10));
-}
-
-// Every reading of the clock finds a second gone: an entry with period 0 is due at every call.
-std::chrono::steady_clock::time_point SecondPerReading() {
-    static std::int64_t seconds = 0;
-    return std::chrono::steady_clock::time_point(std::chrono::seconds(++seconds));
 }
 
 // One auto refresh of the watch window on a command thread while the test serves the main thread.

@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QTest>
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -20,17 +19,14 @@
 #include "platform/main_thread.h"
 #include "tests/main/ui/main_window_fixture.h"
 #include "tests/platform/file_limits.h"
+#include "tests/support/refresh_clock.h"
 #include "tests/support/wait_for.h"
 
 namespace {
 
-using main_test::WaitFor;
+using testing_support::SecondPerReading;
 
-// Every call finds a second gone: a view with period 0 refreshes at every call.
-std::chrono::steady_clock::time_point SecondPerReading() {
-    static std::atomic<int64_t> seconds{0};
-    return std::chrono::steady_clock::time_point(std::chrono::seconds(++seconds));
-}
+using main_test::WaitFor;
 
 const QString Unseen = "--";
 

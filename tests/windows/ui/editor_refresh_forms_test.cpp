@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,10 +37,13 @@
 #include "app/windows/ui/ValueEditWidget.h"
 #include "app/windows/ui/XramForm.h"
 #include "tests/support/qt_wait_for.h"
+#include "tests/support/refresh_clock.h"
 #include "tests/windows/ui/form_helpers.h"
 #include "tests/windows/ui/grid_cells.h"
 
 namespace {
+
+using testing_support::SecondPerReading;
 
 using form_test::CellOf;
 using form_test::Child;
@@ -50,12 +52,6 @@ using form_test::Shown;
 using form_test::Type;
 
 using testing_support::WaitFor;
-
-// Every call finds a second gone: a view with period 0 refreshes at every offer.
-std::chrono::steady_clock::time_point SecondPerReading() {
-    static std::atomic<int64_t> seconds{0};
-    return std::chrono::steady_clock::time_point(std::chrono::seconds(++seconds));
-}
 
 class EditorRefreshTest : public ::testing::Test {
   protected:

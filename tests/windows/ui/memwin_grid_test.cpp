@@ -11,7 +11,6 @@
 #include <QTest>
 #include <QTimer>
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -28,6 +27,7 @@
 #include "app/windows/ui/SfrForm.h"
 #include "app/windows/ui/XramForm.h"
 #include "tests/platform/file_limits.h"
+#include "tests/support/refresh_clock.h"
 
 namespace {
 
@@ -201,10 +201,7 @@ TEST_F(MemWinGridTest, ARefreshingRunReadsOnlyPublishedRangesWhileTheWindowScrol
     read.clear(); // the reads while the window opened
 
     // Every call finds a second gone: the window is refreshed at each call.
-    SetRefreshClock([] {
-        static std::atomic<int64_t> seconds{0};
-        return std::chrono::steady_clock::time_point(std::chrono::seconds(++seconds));
-    });
+    SetRefreshClock(testing_support::SecondPerReading);
     AutoRefreshXdm = {true, 0.0};
     std::atomic<bool> stop{false}, stopped{false};
     std::atomic<int> refreshes{0};
