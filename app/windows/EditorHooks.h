@@ -2,8 +2,8 @@
 // What the memory cell editors, the SFR editor and the hardware breakpoint dialog ask of the
 // target link and of the other windows. The main window fills these in (the target operations
 // from its target link); tests fill in recorders. Every hook runs on the main thread, except the
-// target writes of an edit made while a command runs, which the command makes when it writes the edit
-// (ModelEdits). A hook may be empty, in which case the call does nothing.
+// target reads and writes of an edit made while a command runs, which the command makes when it writes
+// the edit (ModelEdits). A hook may be empty, in which case the call does nothing.
 
 #include <cstdint>
 #include <functional>

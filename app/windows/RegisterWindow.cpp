@@ -100,6 +100,10 @@ void SetSfrValue(uint8_t address, uint8_t value) {
 bool EditSfr(uint8_t address, SfrChange change, bool readBack) {
     const bool later = EditsWaitForCommand();
     return EditModel([address, change = std::move(change), readBack, later] {
+        // On a board the program ran meanwhile and the window's copy dates from before the command: the
+        // change starts from the board's value, so that the bits the program set stay.
+        if (later && HardwareProject() && address >= 0x80)
+            RunEditorHook(EditorHooks.TargetReadSfrByte, address);
         SetSfrValue(address, change(SfrValue(address)));
         if (later) WriteThrough(address, readBack);
     });

@@ -152,7 +152,8 @@ void SetSfrValue(uint8_t address, uint8_t value);
 // of the write to the new one, so that a bit edited during a run keeps the bits the program changed
 // meanwhile. True: written at once, the window then repaints and writes through in its own order. False:
 // a command runs and applies it later, together with its write to the target (read back when
-// `readBack`); the command's refresh shows it.
+// `readBack`), which in a hardware project reads the SFR from the target first; the command's refresh
+// shows it.
 using SfrChange = std::function<uint8_t(uint8_t)>;
 bool EditSfr(uint8_t address, SfrChange change, bool readBack);
 // The SFR set to `value`, or one bit of it set or cleared.

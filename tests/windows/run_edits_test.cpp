@@ -6,17 +6,26 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/link/Rs232Link.h"
 #include "app/main/AutoRefresh.h"
 #include "app/main/DebugCommands.h"
+#include "app/main/EditorTargetHooks.h"
 #include "app/main/MainHooks.h"
 #include "app/main/ProgramFiles.h"
+#include "app/main/ProjectLifeCycle.h"
 #include "app/main/ProjectSession.h"
+#include "app/main/RecentProjects.h"
+#include "app/main/TargetLinkWiring.h"
 #include "app/model/GlobalReset.h"
 #include "app/model/ModelEdits.h"
 #include "app/model/constants.h"
@@ -28,6 +37,7 @@
 #include "app/windows/PortWindow.h"
 #include "app/windows/TableWindow.h"
 #include "platform/main_thread.h"
+#include "tests/support/qlbsim/qlbsim_process.h"
 #include "tests/support/refresh_clock.h"
 
 namespace {
@@ -280,13 +290,18 @@ TEST_F(RunEditsTest, EditsBesideARunAndAStopAreAllWrittenWhenItEnds) {
 }
 
 // A hardware project: the edit waits with its write to the board, which the command makes when it
-// applies the edit, breakpoints first as at once; the board is told each value once.
+// applies the edit, breakpoints first as at once; the board is told each value once. The program ran on
+// the board meanwhile: a bit edit starts from the SFR read from the board, not from the window's copy.
 TEST_F(RunEditsTest, AHardwareEditGoesToTheBoardWhenTheCommandWritesIt) {
     ProjectSettings.TargetType = 1;
     std::vector<std::string> link;
     EditorHooks.TargetSetHardBreakpoints = [&] { link.push_back("breakpoints"); };
     EditorHooks.TargetWriteSfr = [&](uint8_t a) {
         link.push_back("sfr " + HexText(a, 2) + " " + HexText(SfrAt(a).Value, 2));
+    };
+    EditorHooks.TargetReadSfrByte = [&](uint8_t a) {
+        link.push_back("read " + HexText(a, 2));
+        SfrAt(a).Value = 0xA5; // what the program left there
     };
     EditorHooks.TargetWriteIdm = [&](uint8_t a) {
         link.push_back("idm " + HexText(a, 2) + " " + HexText(CpuState.Iram[a].Value, 2));
@@ -300,17 +315,180 @@ TEST_F(RunEditsTest, AHardwareEditGoesToTheBoardWhenTheCommandWritesIt) {
     EXPECT_EQ(link, (std::vector<std::string>{"breakpoints", "breakpoints"}));
     EXPECT_EQ(SfrAt(SfrAddrPSW).Value, 0);
     ApplyPendingEdits();
-    const std::vector<std::string> written = {"breakpoints", "breakpoints", "sfr 0xD0 0x18", "idm 0x21 0x99",
-                                              "sfr 0x90 0x7F"};
+    const std::vector<std::string> written = {"breakpoints",   "breakpoints", "sfr 0xD0 0x18",
+                                              "idm 0x21 0x99", "read 0x90",   "sfr 0x90 0x25"};
     EXPECT_EQ(link, written);
     ApplyPendingEdits();
     EndCommandEdits(false);
     EXPECT_EQ(link, written) << "applied once";
-    // No command: written at once.
+    // No command: the board holds the window's copy, which is written at once.
     port1.ClickBox(PortWindow::LatchBox(7), true);
-    EXPECT_EQ(SfrAt(SfrAddrP1).Value, 0xFF);
-    EXPECT_EQ(link.back(), "sfr 0x90 0xFF");
+    EXPECT_EQ(SfrAt(SfrAddrP1).Value, 0xA5);
+    EXPECT_EQ(link.back(), "sfr 0x90 0xA5");
 }
+
+// A board project against the qlbsim process, over USB (false) or RS-232 on COM1 (true): a program that
+// sets SCON, TMOD, P1 and IP and then loops, from reset, with no run to main.
+class BoardBitEditsTest : public ::testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override {
+        ResetGlobalState();
+        std::string pattern = (std::filesystem::temp_directory_path() / "vexo-bit-edits-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        SetMainSettingsFile(dir_ / "settings.ini");
+        const std::vector<uint8_t> program = {
+            0x75, 0x98, 0x50, // MOV SCON,#50h
+            0x75, 0x89, 0x21, // MOV TMOD,#21h
+            0x75, 0x90, 0x5A, // MOV P1,#5Ah
+            0x75, 0xB8, 0x14, // MOV IP,#14h
+            0x80, 0xFE,       // SJMP $
+        };
+        std::ofstream(dir_ / "bits.ihx") << IntelHex(program);
+        std::ifstream demo(std::string(VEXO_SOURCE_DATA_DIR) + "/demo/demo-board.vexo");
+        std::string project((std::istreambuf_iterator<char>(demo)), std::istreambuf_iterator<char>());
+        for (const auto &[from, to] : std::vector<std::pair<std::string, std::string>>{
+                 {"FILE_TYPE=CDB", "FILE_TYPE=HEX"},
+                 {"./demo.cdb", "./bits.ihx"},
+                 {"RUNTOMAIN=TRUE", "RUNTOMAIN=FALSE"},
+                 {"[QLB_INTERFACE]\nTYPE=USB",
+                  GetParam() ? "[QLB_INTERFACE]\nTYPE=COM1" : "[QLB_INTERFACE]\nTYPE=USB"}}) {
+            const size_t at = project.find(from);
+            ASSERT_NE(at, std::string::npos) << from;
+            project.replace(at, from.size(), to);
+        }
+        const std::string file = (dir_ / "bits.vexo").string();
+        std::ofstream(file) << project;
+        log_ = (dir_ / "board.log").string();
+        std::vector<std::string> args = {
+            "--project", file, "--core-dir", std::string(VEXO_SOURCE_DATA_DIR) + "/INI", "--log", log_};
+        const std::string serial = (dir_ / "ttyQLB").string();
+        if (GetParam()) args.insert(args.end(), {"--serial", serial});
+        board_ = std::make_unique<qlbsim::QlbsimProcess>(args);
+        ASSERT_TRUE(board_->started());
+        if (GetParam()) {
+            Rs232LinkConfig.DevicePath = serial;
+        } else {
+            ::setenv("VEXO_QLB_SOCKET", board_->socketPath().c_str(), 1);
+        }
+        InstallTargetLink();
+        InstallEditorTargetHooks();
+        OpenProjectFile(file);
+        pump_.RunPending();
+        ASSERT_TRUE(ProjectReady());
+        ASSERT_EQ(ProjectSettings.TargetType, 1);
+    }
+    void TearDown() override {
+        CloseProject();
+        pump_.RunPending();
+        ResetGlobalState();
+        board_.reset();
+        ::unsetenv("VEXO_QLB_SOCKET");
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    static std::string IntelHex(const std::vector<uint8_t> &code) {
+        unsigned sum = unsigned(code.size());
+        std::string record = ":" + HexText(uint32_t(code.size()), 2).substr(2) + "000000";
+        for (uint8_t byte : code) {
+            record += HexText(byte, 2).substr(2);
+            sum += byte;
+        }
+        return record + HexText((0x100 - sum) & 0xFF, 2).substr(2) + "\n:00000001FF\n";
+    }
+    // The SFR writes the board was asked for, in its log: SFR and value. USB: "P1 0A ss 01 vv"; RS-232:
+    // the frame "00 08 18, 00 ss 0A, 00 vv 07" in the bytes read from the PC.
+    std::vector<std::pair<int, int>> SfrWrites() const {
+        std::vector<std::pair<int, int>> writes;
+        std::ifstream in(log_);
+        std::string serial;
+        const auto byte = [](const std::string &text, size_t at) {
+            return std::stoi(text.substr(at, 2), nullptr, 16);
+        };
+        for (std::string line; std::getline(in, line);) {
+            if (line.size() == 11 && line.rfind("P1 0A", 0) == 0 && line.compare(7, 2, "01") == 0)
+                writes.emplace_back(byte(line, 5), byte(line, 9));
+            if (line.rfind("S> ", 0) == 0) serial += line.substr(3);
+        }
+        for (size_t i = 0; i + 18 <= serial.size(); i += 2)
+            if (serial.compare(i, 8, "00081800") == 0 && serial.compare(i + 10, 4, "0A00") == 0 &&
+                serial.compare(i + 16, 2, "07") == 0)
+                writes.emplace_back(byte(serial, i + 8), byte(serial, i + 14));
+        return writes;
+    }
+
+    static size_t BoxNamed(const RegisterWindow &window, const std::string &name) {
+        size_t box = 0;
+        while (box < window.Boxes.size() && window.Boxes[box].Name != name)
+            ++box;
+        EXPECT_LT(box, window.Boxes.size()) << name;
+        return box;
+    }
+
+    platform::MainThreadPump pump_;
+    std::filesystem::path dir_;
+    std::string log_;
+    std::unique_ptr<qlbsim::QlbsimProcess> board_;
+};
+
+// Reset CPU, Run; the program sets its SFRs on the board; a bit box of each kind is ticked or cleared while
+// the board runs (its window shows the copy from before the run). Each edit is written once, at a
+// boundary of the run, with the program's other bits, and the board holds that after Stop.
+TEST_P(BoardBitEditsTest, ABitBoxTickedDuringARunKeepsTheBitsTheProgramSet) {
+    ASSERT_EQ(SfrAddrSCON, 0x98);
+    ASSERT_EQ(SfrAddrTMOD, 0x89);
+    ASSERT_EQ(SfrAddrP1, 0x90);
+    ASSERT_EQ(SfrAddrIP, 0xB8);
+    TableWindow uart0(Uart0Table());
+    TableWindow timer0(Timer0Table());
+    PortWindow port1(1);
+    IntSelectedRow = 1; // INT0: its priority bit is IP.0
+    IntWindow interrupts;
+    struct Case {
+        const char *box;
+        uint8_t sfr, program, written;
+        std::function<void()> click;
+    };
+    const Case cases[] = {
+        {"UART0 TB8", 0x98, 0x50, 0x58, [&] { uart0.ClickBox(BoxNamed(uart0, "TB8"), true); }},
+        {"Timer 0 GATE", 0x89, 0x21, 0x29, [&] { timer0.ClickBox(BoxNamed(timer0, "GATE"), true); }},
+        {"Port 1 latch bit 1", 0x90, 0x5A, 0x58, [&] { port1.ClickBox(PortWindow::LatchBox(1), false); }},
+        {"INT0 priority", 0xB8, 0x14, 0x15, [&] { interrupts.ClickBox(IntWindow::PriorityBox, true); }},
+    };
+    ResetTarget();
+    for (const Case &c : cases)
+        ASSERT_NE(SfrAt(c.sfr).Value, c.program) << c.box << ": the window's copy before the run";
+    int boundaries = 0;
+    SetRefreshClock(testing_support::SecondPerReading);
+    AutoRefreshBank0 = {true, 0.0};
+    MainHooks.AutoRefreshViews[AR_BANK0] = [&] { ++boundaries; };
+    ASSERT_TRUE(StartDebugCommand(DC_RUN));
+    for (const Case &c : cases)
+        c.click();
+    // The first hand-over may have waited before the clicks: the second boundary has written them.
+    while (boundaries < 2) {
+        ASSERT_TRUE(CommandRunning()) << "the run ended";
+        pump_.RunOne();
+    }
+    StopCommand();
+    while (CommandRunning())
+        pump_.RunOne();
+    ASSERT_TRUE(ProjectReady());
+    const std::vector<std::pair<int, int>> writes = SfrWrites();
+    for (const Case &c : cases) {
+        std::vector<int> values;
+        for (const auto &[sfr, value] : writes)
+            if (sfr == c.sfr) values.push_back(value);
+        EXPECT_EQ(values, std::vector<int>{c.written}) << c.box << ": written to the board";
+        EXPECT_EQ(SfrAt(c.sfr).Value, c.written) << c.box << ": on the board after Stop";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, BoardBitEditsTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &link) {
+                             return link.param ? "Rs232" : "Usb";
+                         });
 
 // The project closes while an edit waits for the run: the run ends, the closed project's edit does
 // not wait for a later command (whether the run wrote it before it saw the close or not), and the
