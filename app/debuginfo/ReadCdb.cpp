@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "app/debuginfo/ByteCursor.h"
@@ -302,8 +303,14 @@ class CdbReader {
 
     void module(const std::string &name) {
         std::string source = FindSourceFile(name + ".c", ProjectFolder(), cdbFolder_);
-        if (source.empty()) return; // the records that follow stay with the previous module
+        // Without its source the records that follow stay with the previous module; its lines are
+        // kept aside, so that showing one of them can say which file is missing.
+        if (source.empty()) {
+            missingSources_.insert(LowerCase(name + ".c"));
+            return;
+        }
         const platform::FileBytes file = platform::ReadWholeFile(source, MaxSourceFileSize);
+        if (file.Status != platform::ReadStatus::Ok) missingSources_.insert(LowerCase(name + ".c"));
         if (file.Status != platform::ReadStatus::Ok || !AddLegacyModule(name)) return;
         // Guards against opening no file or another one: the path found, in its own case (a name
         // lower-cased misses Util.c on a case-sensitive file system).
@@ -404,17 +411,31 @@ class CdbReader {
     }
 
     void lineRecord(std::string_view body) {
-        std::string file = LowerCase(std::string(SplitAt(body, '$')));
+        const std::string written(SplitAt(body, '$'));
+        std::string file = LowerCase(written);
         std::size_t module = 0;
         while (module < ModuleTable.size() && LowerCase(FileNamePart(ModuleTable[module].SourceFile)) != file)
             ++module;
-        if (module == ModuleTable.size()) return;
+        if (module == ModuleTable.size()) {
+            missingLine(written, body);
+            return;
+        }
         std::uint32_t line = 0, address = 0;
         if (!LeadingNumber(SplitAt(body, '$'), line)) return;
         SplitAt(body, '$');
         SplitAt(body, ':');
         if (!HexNumber(body, address) || line > ModuleTable[module].LineCount) return;
         StoreLine(LineMap, LineRecords, address, std::uint16_t(module), line, false);
+    }
+
+    // A line of a module whose source was not found (body = line$level$block:address).
+    void missingLine(const std::string &file, std::string_view body) {
+        if (missingSources_.count(LowerCase(file)) == 0) return;
+        SplitAt(body, '$');
+        SplitAt(body, '$');
+        SplitAt(body, ':');
+        std::uint32_t address = 0;
+        if (HexNumber(body, address)) MissingSourceLines.emplace(address, file);
     }
 
     // Also the first address of a function's code.
@@ -542,6 +563,7 @@ class CdbReader {
 
     std::string cdbFolder_;
     std::map<std::string, std::uint32_t> structs_;
+    std::set<std::string> missingSources_; // lower case, as line records name them
     std::map<std::size_t, std::vector<std::int64_t>> blockIds_;
     std::uint32_t elementSize_ = 0;
 };

@@ -7,6 +7,8 @@
 // the function holding the address, so code without line records (library and start-up code)
 // belongs to no line rather than to the last line above it.
 #include <cstdint>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "app/model/VexoTypes.h"
@@ -19,9 +21,13 @@ struct CodeRangeType {
 
 struct SourceLinesStateType {
     std::vector<CodeRangeType> FunctionRanges; // ascending by Start; empty without SDCC ranges
+    // Lines of modules whose source file the reader did not find (SDCC makes no module of them):
+    // the code address of each, with the file's name as the line record writes it.
+    std::map<std::uint32_t, std::string> MissingSourceLines;
 };
 extern SourceLinesStateType SourceLinesState;
 inline std::vector<CodeRangeType> &FunctionRanges = SourceLinesState.FunctionRanges;
+inline std::map<std::uint32_t, std::string> &MissingSourceLines = SourceLinesState.MissingSourceLines;
 
 // Adds a function's range (kept in ascending order); a range ending before its start is dropped.
 void AddFunctionRange(std::uint32_t start, std::uint32_t end);

@@ -26,20 +26,29 @@ bool ActiveLineShown() {
 bool ShowSourceLine(std::uint32_t address, const std::function<bool(int)> &showFile) {
     const SourceLocation at = LineOfLineStart(address);
     if (!at.Valid()) return false;
-    const bool shown = at.Module == ShownModule || showFile(at.Module);
+    if (at.Module == ShownModule) return true;
+    // A module whose file is missing does not become the one shown: its lines, marks and toggles
+    // would land on the text of the file still on show.
+    if (!showFile(at.Module)) return false;
     ShownModule = at.Module;
-    return shown;
+    return true;
 }
 
 bool UpdateActiveLine(std::uint32_t pc, const std::function<bool(int)> &showFile) {
     if (pc >= LineMap.size()) return false;
     std::uint32_t address = pc;
-    if (!ShowSourceLine(pc, showFile)) {
-        if (!OwningLineStart(FlatCodeLines(), pc == 0 ? 0 : pc - 1, address)) return false;
-        if (!ShowSourceLine(address, showFile)) return false;
-    }
+    if (!LineOfLineStart(pc).Valid() && !OwningLineStart(FlatCodeLines(), pc == 0 ? 0 : pc - 1, address))
+        return false;
+    const int module = LineMap[address].Module;
     ActiveLine = LineMap[address].Line;
-    SourceViewState.PcModule = LineMap[address].Module;
+    SourceViewState.PcModule = module;
+    // Refreshes in a module whose file was reported missing ask no more: the box comes once.
+    if (module != ShownModule && module == SourceViewState.MissingModule) return false;
+    if (!ShowSourceLine(address, showFile)) {
+        SourceViewState.MissingModule = module;
+        return false;
+    }
+    SourceViewState.MissingModule = -1;
     return true;
 }
 

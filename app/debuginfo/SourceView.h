@@ -12,6 +12,7 @@
 struct SourceViewStateType {
     int ShownModule = -1;            // the module on show; -1 none
     int PcModule = -1;               // the module of the PC's line; -1 when the PC is on no line
+    int MissingModule = -1;          // the PC's module whose file was reported missing; -1 none
     std::uint32_t ActiveLine = 0;    // the PC's line, 0 none
     std::uint32_t HighlightLine = 0; // the highlighted line, 0 none
 };
@@ -31,12 +32,14 @@ inline constexpr std::uint32_t HighlightActiveLineColor = 0x00F0F0;
 bool ActiveLineShown();
 
 // ShowSourceLine: for an address that starts a line, shows its module's file through `showFile`
-// when that module is not on show (the result is then showFile's), and makes the module ShownModule
-// either way. False without a line start.
+// when that module is not on show (the result is then showFile's). ShownModule changes only with the
+// file on show. False without a line start.
 bool ShowSourceLine(std::uint32_t address, const std::function<bool(int)> &showFile);
 
-// RunUpdate's rule: the line of the PC, or of the nearest line start below it, becomes the active line
-// once ShowSourceLine succeeds for it; true then. Otherwise ActiveLine stays as it was.
+// RunUpdate's rule: the line of the PC, or of the nearest line start below it, is the PC's line
+// (ActiveLine, of its module); true when ShowSourceLine succeeds for it. A module whose file is
+// missing is asked for once while the PC stays in it; the file on show then stays, without the PC's
+// line. On no line, false and ActiveLine stays as it was.
 bool UpdateActiveLine(std::uint32_t pc, const std::function<bool(int)> &showFile);
 
 // The line an address starts (ShowSourceLine, SetHighlightLine): none without a line start.

@@ -313,27 +313,39 @@ TEST_F(SourceView, PopupMatrix) {
     }
 }
 
-// A module whose source is missing: the file is asked for once, the module becomes the one shown all
-// the same, and later refreshes in it ask nothing and make its line the active one.
-TEST_F(SourceView, AMissingSourceIsAskedForOnceAndItsModuleBecomesTheShownOne) {
+// A module whose source is missing: the file is asked for once while the PC stays in it, and the
+// module on show stays, with no PC line in it. Back in a module on show, its line is the PC's; a
+// later entry into the missing module asks again.
+TEST_F(SourceView, AMissingSourceIsAskedForOnceAndTheModuleOnShowStays) {
     Lines(0x100, {{0x10, 0, 3}, {0x18, 1, 5}, {0x20, 1, 7}, {0x30, 1, 9}});
     ShownModule = 0;
     ActiveLine = 3;
+    SourceViewState.PcModule = 0;
     std::vector<int> asked;
     const auto missing = [&](int module) {
         asked.push_back(module);
         return module == 0;
     };
-    // The PC's line start fails (no file); the search below it finds 0x18, of the module now shown.
-    EXPECT_TRUE(UpdateActiveLine(0x20, missing));
+    EXPECT_FALSE(UpdateActiveLine(0x20, missing));
     EXPECT_EQ(asked, (std::vector<int>{1}));
-    EXPECT_EQ(ShownModule, 1);
-    EXPECT_EQ(ActiveLine, 5u);
-    EXPECT_TRUE(UpdateActiveLine(0x30, missing));
-    EXPECT_EQ(ActiveLine, 9u);
+    EXPECT_EQ(ShownModule, 0);
+    EXPECT_FALSE(ActiveLineShown());
+    EXPECT_FALSE(UpdateActiveLine(0x34, missing)); // inside line 9 of the same module
     EXPECT_EQ(asked, (std::vector<int>{1}));
+    EXPECT_EQ(ShownModule, 0);
+    EXPECT_FALSE(ActiveLineShown());
+    // No line of module 1 is marked in module 0's text.
+    for (const LineBack back : LineBackgrounds(12))
+        EXPECT_NE(back, LineBack::Active);
     EXPECT_FALSE(ShowSourceLine(0x15, missing)); // no line start: nothing happens
-    EXPECT_EQ(ShownModule, 1);
+    EXPECT_EQ(asked, (std::vector<int>{1}));
+
+    EXPECT_TRUE(UpdateActiveLine(0x12, missing));
+    EXPECT_EQ(ActiveLine, 3u);
+    EXPECT_TRUE(ActiveLineShown());
+    EXPECT_FALSE(UpdateActiveLine(0x18, missing));
+    EXPECT_EQ(asked, (std::vector<int>{1, 1}));
+    EXPECT_EQ(ShownModule, 0);
 }
 
 TEST_F(SourceView, ModulesAboveTwoHundredFiftyFiveKeepTheirOwnLines) {

@@ -211,6 +211,7 @@ TSourceForm::TSourceForm(QWidget *parent) : QWidget(parent), PopupMenu(new QMenu
     // Guards against a stale PC mark: the line of a window closed before later steps is no PC line.
     ActiveLine = 0;
     SourceViewState.PcModule = -1;
+    SourceViewState.MissingModule = -1;
     SourceForm = this;
     SourceWinOpen = true;
 }
@@ -268,8 +269,11 @@ std::string SourceFileName(int module) {
 }
 
 void ShowMissingSource(int module) {
-    platform::ShowMessage(SourceCaption, "File " + SourceFileName(module) + " not found.",
-                          platform::MessageKind::Warning);
+    ShowMissingSourceFile(SourceFileName(module));
+}
+
+void ShowMissingSourceFile(const std::string &name) {
+    platform::ShowMessage(SourceCaption, "File " + name + " not found.", platform::MessageKind::Warning);
 }
 
 bool TSourceForm::ShowFile(int module) {
@@ -298,10 +302,7 @@ int TSourceForm::LineCount() const {
 }
 
 void TSourceForm::RunUpdate() {
-    const int shown = ShownModule;
     if (UpdateActiveLine(CpuState.Pc, [this](int module) { return ShowFile(module); })) ScrollTo(ActiveLine);
-    // A module whose file is missing still becomes the one shown: its marks land in the file on show.
-    if (ShownModule != shown) BreakpointsChanged();
     ColorizeExecuted();
     RepaintGutters();
 }

@@ -77,5 +77,6 @@ extern TSourceForm *SourceForm;
 
 // The name a missing source file is reported by: as the debug information stores it.
 std::string SourceFileName(int module);
-// The warning "File NAME not found.".
+// The warning "File NAME not found.", of a module or of a file the reader found no module for.
 void ShowMissingSource(int module);
+void ShowMissingSourceFile(const std::string &name);

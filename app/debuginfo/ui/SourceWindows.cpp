@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QTimer>
 
+#include "app/debuginfo/SourceLines.h"
 #include "app/debuginfo/SourceText.h"
 #include "app/debuginfo/SourceView.h"
 #include "app/debuginfo/TextUtil.h"
@@ -101,7 +102,13 @@ void InstallSourceWindowHooks() {
 
 void ShowSourceAddress(QMdiArea *area, std::uint32_t address, const std::function<void()> &closed) {
     const SourceLocation at = LineOfLineStart(address);
-    if (!at.Valid()) return;
+    if (!at.Valid()) {
+        // A line of a module left out for its missing source says so, as a missing file of a
+        // module does.
+        const auto missing = MissingSourceLines.find(address);
+        if (missing != MissingSourceLines.end()) ShowMissingSourceFile(missing->second);
+        return;
+    }
     TSourceForm *form = FrontSourceWindow(area);
     if (form == nullptr) {
         if (!SourceFileThere(at.Module)) return;

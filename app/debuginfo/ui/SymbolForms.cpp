@@ -6,6 +6,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -83,15 +84,13 @@ TSymbolTreeForm::TSymbolTreeForm(std::vector<SymbolTreeRow> rows, bool legacy, c
     connect(add_, &QAction::triggered, this, [this] { AddSelectedToWatch(); });
     connect(jump_, &QAction::triggered, this, [this] { JumpToSelected(); });
     connect(menu_, &QMenu::aboutToShow, this, [this] { UpdateMenu(); });
-    // A click in the default tree enables "Add" whatever the node, the current one too: Insert on a
-    // node that cannot be watched then adds nothing but moves on to the next node. The popup sets
-    // both items by the node.
+    // A click anywhere in the default tree (a node, the current one too, or the empty area below the
+    // nodes) and the window's activation enable "Add": Insert on a node that cannot be watched then
+    // adds nothing but moves on to the next node. The popup sets both items by the node.
     connect(tree_, &QTreeWidget::currentItemChanged, this, [this] {
         if (legacy_) UpdateMenu();
     });
-    connect(tree_, &QTreeWidget::itemClicked, this, [this] {
-        if (!legacy_) add_->setEnabled(true);
-    });
+    if (!legacy_) tree_->viewport()->installEventFilter(this);
     tree_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tree_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { menu_->popup(tree_->viewport()->mapToGlobal(at)); });
@@ -103,6 +102,27 @@ TSymbolTreeForm::~TSymbolTreeForm() {
     if (SymbolExplorer == this) {
         SymbolExplorer = nullptr;
         SymbolWinOpen = false;
+    }
+}
+
+bool TSymbolTreeForm::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == tree_->viewport() && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+        add_->setEnabled(true);
+    return QWidget::eventFilter(watched, event);
+}
+
+void TSymbolTreeForm::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (legacy_ || activationWatched_) return;
+    // Opening activates the window.
+    add_->setEnabled(true);
+    if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget())) {
+        activationWatched_ = true;
+        connect(frame, &QMdiSubWindow::windowStateChanged, this,
+                [this](Qt::WindowStates before, Qt::WindowStates now) {
+                    if (!(before & Qt::WindowActive) && (now & Qt::WindowActive)) add_->setEnabled(true);
+                });
     }
 }
 

@@ -48,6 +48,8 @@ class TSymbolTreeForm : public QWidget {
     virtual bool Jumpable(std::size_t row) const = 0;
     virtual bool JumpAddress(std::size_t row, std::uint32_t &address) const = 0;
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     int SelectedRow() const;
 
     std::vector<SymbolTreeRow> rows_;
@@ -56,6 +58,7 @@ class TSymbolTreeForm : public QWidget {
     void UpdateMenu();
 
     bool legacy_;
+    bool activationWatched_ = false;
     QTreeWidget *tree_;
     std::vector<QTreeWidgetItem *> items_;
     QMenu *menu_;

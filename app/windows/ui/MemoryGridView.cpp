@@ -71,6 +71,16 @@ QVariant MemoryGridModel::data(const QModelIndex &index, int role) const {
     }
 }
 
+Qt::ItemFlags MemoryGridModel::flags(const QModelIndex &index) const {
+    // A click of either button selects the cell under it; on the empty tail of the last row that
+    // would be a selection without an address, for which the popup offered its field formats.
+    // Only the last row has such cells.
+    if (!index.isValid() ||
+        (index.row() == rows_ - 1 && !presenter_.Cell(index.row(), index.column() + 1).HasAddress))
+        return Qt::ItemNeverHasChildren;
+    return QAbstractTableModel::flags(index);
+}
+
 QVariant MemoryGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Vertical) return {};
     if (role == Qt::DisplayRole) return Text(presenter_.AddressText(section));

@@ -73,6 +73,8 @@ class MemoryGridModel : public QAbstractTableModel {
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // A cell past the memory's end holds no address: it cannot be selected.
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
 
     // The presenter repainted: a new shape resets the model, else every cell and address changes.
     void Refresh();

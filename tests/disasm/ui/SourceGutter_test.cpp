@@ -12,6 +12,7 @@
 #include "app/debuginfo/SourceView.h"
 #include "app/debuginfo/ui/SourceForm.h"
 #include "app/disasm/ui/GutterPainter.h"
+#include "app/model/BreakPoints.h"
 #include "app/model/GlobalReset.h"
 #include "app/model/vars.h"
 #include "platform/messages.h"
@@ -78,9 +79,8 @@ class SourceFormTest : public ::testing::Test {
     platform::MessageRecorder messages_;
 };
 
-// A missing file: its message, and nothing else changes (no text, no caption); its module becomes the
-// one shown all the same, so later refreshes there ask for no file and mark its lines in the file on
-// show.
+// A missing file: its message, once, and nothing else changes (no text, no caption, the module on show);
+// the PC's line is marked nowhere until the PC is back in the file on show.
 TEST_F(SourceFormTest, AMissingSourceIsReportedAndTheFileOnShowStays) {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "vexo_source_form";
     std::filesystem::create_directories(folder);
@@ -109,16 +109,21 @@ TEST_F(SourceFormTest, AMissingSourceIsReportedAndTheFileOnShowStays) {
     SourceForm->RunUpdate();
     ASSERT_EQ(messages_.Messages().size(), 1u);
     EXPECT_EQ(messages_.Messages()[0].text, "File " + (folder / "gone.c").string() + " not found.");
-    EXPECT_EQ(ShownModule, 1);
+    EXPECT_EQ(ShownModule, 0);
     EXPECT_EQ(SourceForm->windowTitle(), caption);
     EXPECT_EQ(SourceForm->Memo()->toPlainText(), text);
-    EXPECT_EQ(ActiveLine, 3u);
-    EXPECT_EQ(SourceForm->Backgrounds()[3], LineBack::Active); // module b's line 3, in a.c's text
-    // Back in module a: its file again, its arrow.
+    EXPECT_FALSE(ActiveLineShown());
+    EXPECT_NE(SourceForm->Backgrounds()[3], LineBack::Active); // module b's line 3 is not a.c's
+    // A double-click on a.c's line 3 toggles a.c's line 3, which has no code: no breakpoint.
+    SourceForm->ToggleLine(3);
+    for (std::uint32_t a = 0; a < SoftwareBreakpoints.size(); ++a)
+        EXPECT_EQ(LoadCodeBreakpointFlag(SoftwareBreakpoints[a]), 0) << a;
+    // Back in module a: its arrow.
     CpuState.Pc = 0x10;
     SourceForm->RunUpdate();
     EXPECT_EQ(ShownModule, 0);
     EXPECT_EQ(SourceForm->Backgrounds()[2], LineBack::Active);
+    EXPECT_EQ(messages_.Messages().size(), 1u);
     std::filesystem::remove_all(folder);
 }
 

@@ -10,11 +10,18 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTreeWidget>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "app/debuginfo/LegacyWatch.h"
+#include "app/debuginfo/SourceLines.h"
+#include "app/debuginfo/SourceView.h"
 #include "app/debuginfo/WatchDebugList.h"
 #include "app/debuginfo/ui/SourceForm.h"
 #include "app/debuginfo/ui/SymbolForms.h"
@@ -23,6 +30,7 @@
 #include "app/debuginfo/ui/WatchGrid.h"
 #include "app/debuginfo/ui/WatchWin.h"
 #include "app/main/ui/MainForm.h"
+#include "app/model/BreakPoints.h"
 #include "app/model/constants.h"
 #include "app/model/vars.h"
 #include "tests/main/ui/main_window_fixture.h"
@@ -166,6 +174,113 @@ TEST_F(DebugWindowsTest, TheSourceMenuShowsTheFileChosen) {
     EXPECT_TRUE(SourceForm->ShownFile().ends_with("Util.c")); // the file on show stays
 }
 
+// Steps into the program until the PC lies on a line of `module`; false when it never does.
+bool StepIntoModule(TMainForm &form, int module) {
+    for (int step = 0; step < 40; ++step) {
+        if (PcSourceLine(CpuState.Pc).Module == module) return true;
+        form.Action(CTL_STEP_INTO)->trigger();
+        if (!WaitFor([] { return !CommandRunning(); })) return false;
+    }
+    return PcSourceLine(CpuState.Pc).Module == module;
+}
+
+// The software breakpoints set, by address.
+std::vector<std::uint32_t> SoftwareBreakpointsSet() {
+    std::vector<std::uint32_t> set;
+    for (std::uint32_t a = 0; a < SoftwareBreakpoints.size(); ++a)
+        if (LoadCodeBreakpointFlag(SoftwareBreakpoints[a]) == 1) set.push_back(a);
+    return set;
+}
+
+// A double-click on a line of the source window, as the user makes it.
+void DoubleClickLine(TSourceForm &source, int line) {
+    QPlainTextEdit *memo = source.Memo();
+    const QTextCursor at(memo->document()->findBlockByNumber(line - 1));
+    QTest::mouseDClick(memo->viewport(), Qt::LeftButton, {}, memo->cursorRect(at).center());
+}
+
+// The PC steps into a module whose source file went while the project was open (deleted, renamed,
+// or a folder in its place): the box says so once, the window keeps main.c with main.c's own marks
+// and no PC line, and a double-click on a line of main.c sets the breakpoint of that line only.
+TEST_F(DebugWindowsTest, AModuleWhoseSourceWentLeavesTheFileOnShowWithItsOwnLines) {
+    const std::function<void(const main_test::fs::path &)> losses[] = {
+        [](const main_test::fs::path &file) { main_test::fs::remove(file); },
+        [](const main_test::fs::path &file) { main_test::fs::rename(file, file.parent_path() / "Util.old"); },
+        [](const main_test::fs::path &file) {
+            main_test::fs::remove(file);
+            main_test::fs::create_directory(file);
+        },
+    };
+    int kind = 0;
+    for (const auto &lose : losses) {
+        SCOPED_TRACE(kind);
+        const main_test::fs::path dir = scratch_.dir() / ("case" + std::to_string(kind++));
+        main_test::fs::create_directory(dir);
+        main_test::fs::copy_file(scratch_.dir() / "demo.vexo", dir / "demo.vexo");
+        Open(TwoModuleProject(dir));
+        form_->OpenWindow(WK_SOURCE);
+        ASSERT_TRUE(SourceWinOpen);
+        ASSERT_TRUE(SourceForm->ShownFile().ends_with("main.c"));
+        ASSERT_TRUE(SoftwareBreakpointsSet().empty());
+        lose(dir / "Util.c");
+        messages_.Clear();
+
+        ASSERT_TRUE(StepIntoModule(*form_, 1));
+        QApplication::processEvents();
+        ASSERT_EQ(messages_.Texts().size(), 1u);
+        EXPECT_NE(messages_.Texts()[0].find("Util.c not found."), std::string::npos) << messages_.Texts()[0];
+        EXPECT_TRUE(SourceForm->ShownFile().ends_with("main.c")) << SourceForm->ShownFile();
+        EXPECT_EQ(ShownModule, 0);
+        EXPECT_FALSE(ActiveLineShown()); // no arrow
+        for (const LineBack back : SourceForm->Backgrounds())
+            EXPECT_NE(back, LineBack::Active);
+        // A further step in the same module asks no more.
+        const std::uint32_t pc = CpuState.Pc;
+        form_->Action(CTL_STEP_INTO)->trigger();
+        ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
+        ASSERT_NE(CpuState.Pc, pc);
+        ASSERT_EQ(PcSourceLine(CpuState.Pc).Module, 1);
+        EXPECT_EQ(messages_.Texts().size(), 1u);
+        EXPECT_FALSE(ActiveLineShown());
+
+        // main.c line 10 is the call at 0x0064; Util.c's line 10 (0x008D) is not pointed at.
+        DoubleClickLine(*SourceForm, 10);
+        EXPECT_EQ(SoftwareBreakpointsSet(), (std::vector<std::uint32_t>{0x0064}));
+        EXPECT_TRUE(SourceForm->Marks().Has(SourceForm->Marks().Software, 10));
+
+        // Back in main: its arrow again.
+        ASSERT_TRUE(StepIntoModule(*form_, 0));
+        EXPECT_TRUE(ActiveLineShown());
+        EXPECT_EQ(messages_.Texts().size(), 1u);
+        CloseProject();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Util.c missing when the project opens: the reader makes no module of it, and "Jump to Code" on
+// util_add says which file is missing instead of doing nothing.
+TEST_F(DebugWindowsTest, JumpToCodeIntoASourceMissingAtOpeningSaysSo) {
+    const std::string project = TwoModuleProject(scratch_.dir());
+    main_test::fs::remove(scratch_.dir() / "Util.c");
+    Open(project);
+    form_->OpenWindow(WK_SYMBOL);
+    ASSERT_NE(SymbolExplorer, nullptr);
+    ASSERT_TRUE(SymbolExplorer->SelectPath("Global Symbols/util_add"));
+    messages_.Clear();
+    SymbolExplorer->JumpToSelected();
+    QApplication::processEvents();
+    ASSERT_EQ(messages_.Texts().size(), 1u);
+    EXPECT_EQ(messages_.Texts()[0], "File Util.c not found.");
+    EXPECT_FALSE(SourceWinOpen);
+    // A symbol of main.c still shows its line.
+    ASSERT_TRUE(SymbolExplorer->SelectPath("Global Symbols/main"));
+    SymbolExplorer->JumpToSelected();
+    QApplication::processEvents();
+    EXPECT_EQ(messages_.Texts().size(), 1u);
+    ASSERT_TRUE(SourceWinOpen);
+    EXPECT_TRUE(SourceForm->ShownFile().ends_with("main.c"));
+}
+
 // A window opened from the Source menu after steps made while none was open marks no PC line from
 // before those steps.
 TEST_F(DebugWindowsTest, ANewSourceWindowMarksNoStalePcLine) {
@@ -257,6 +372,34 @@ TEST_F(DebugWindowsTest, AClickOnTheCurrentNodeEnablesAddAgain) {
     const QRect node = tree->visualItemRect(tree->currentItem());
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, node.center());
     EXPECT_EQ(tree->currentItem()->text(0), "EXPLORER");
+    EXPECT_TRUE(add->isEnabled());
+}
+
+// In the default explorer a click on the tree's empty area and the window's activation enable "Add"
+// as a click on a node does; the selection stays.
+TEST_F(DebugWindowsTest, AClickBelowTheNodesAndTheActivationEnableAdd) {
+    Open(ExplorerProject());
+    form_->OpenWindow(WK_SYMBOL);
+    ASSERT_TRUE(SymbolExplorer->SelectPath("EXPLORER"));
+    QAction *add = SymbolExplorer->findChild<QAction *>("AddItem");
+    auto *popup = SymbolExplorer->findChild<QMenu *>("PopupMenu");
+    ASSERT_TRUE(add != nullptr && popup != nullptr);
+    QTreeWidget *tree = SymbolExplorer->Tree();
+    const QPoint empty(10, tree->viewport()->height() - 4);
+    ASSERT_EQ(tree->itemAt(empty), nullptr);
+    emit popup->aboutToShow();
+    ASSERT_FALSE(add->isEnabled());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, empty);
+    EXPECT_TRUE(add->isEnabled());
+    EXPECT_EQ(tree->currentItem()->text(0), "EXPLORER");
+
+    auto *explorer = qobject_cast<QMdiSubWindow *>(SymbolExplorer->parentWidget());
+    ASSERT_NE(explorer, nullptr);
+    form_->OpenWindow(WK_RAM); // another window comes to the front
+    ASSERT_NE(form_->Mdi()->activeSubWindow(), explorer);
+    emit popup->aboutToShow();
+    ASSERT_FALSE(add->isEnabled());
+    form_->Mdi()->setActiveSubWindow(explorer);
     EXPECT_TRUE(add->isEnabled());
 }
 

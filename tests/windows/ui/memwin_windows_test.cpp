@@ -254,6 +254,62 @@ TEST_F(MemWinWindowsTest, AFocusedGridHasNoCellChosenUntilTheUserPicksOne) {
     }
 }
 
+// The empty tail of the last row holds no address: a click of either button there chooses no cell,
+// so the popup offers no field format before a cell was chosen, and keeps the cell chosen before.
+TEST_F(MemWinWindowsTest, AClickPastTheLastByteChoosesNoCell) {
+    struct Window {
+        ControlId Opener;
+        int &Row;
+        int &Col;
+    };
+    const Window windows[] = {
+        {CTL_RAM, RamSelRow, RamSelCol}, {CTL_SFR, SfrSelRow, SfrSelCol}, {CTL_XRAM, XramSelRow, XramSelCol}};
+    for (const Window &window : windows) {
+        for (const Qt::MouseButton button : {Qt::RightButton, Qt::LeftButton}) {
+            SCOPED_TRACE(testing::Message() << "window " << int(window.Opener) << ", button " << int(button));
+            window.Row = 0;
+            window.Col = 0;
+            form_->Action(window.Opener)->trigger();
+            QApplication::processEvents();
+            auto *memory = Find<TMemoryForm>();
+            ASSERT_NE(memory, nullptr);
+            auto *frame = qobject_cast<QMdiSubWindow *>(memory->parentWidget());
+            // A width whose data columns do not divide the memory: the last row ends in cells past
+            // its end.
+            TMemoryGridView *grid = memory->Grid();
+            const auto lastCell = [grid] {
+                return grid->Model()->index(grid->Model()->rowCount() - 1, grid->Model()->columnCount() - 1);
+            };
+            for (int width = 300; width > 200 && lastCell().data(AddressRole).isValid(); width -= 16) {
+                frame->resize(width, frame->height());
+                QApplication::processEvents();
+            }
+            const int last = grid->Model()->rowCount() - 1;
+            const QModelIndex tail = lastCell();
+            ASSERT_FALSE(tail.data(AddressRole).isValid());
+            grid->scrollToBottom();
+            QApplication::processEvents();
+            QTest::mouseClick(grid->viewport(), button, {}, grid->visualRect(tail).center());
+            EXPECT_EQ(window.Row, 0);
+            EXPECT_EQ(window.Col, 0);
+            EXPECT_FALSE(FieldFormatOffered(*memory));
+            // A cell with an address, then the tail again: the cell stays the one chosen.
+            const QModelIndex first = grid->Model()->index(last, 0);
+            ASSERT_TRUE(first.data(AddressRole).isValid());
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(first).center());
+            ASSERT_EQ(window.Row, last);
+            ASSERT_EQ(window.Col, 1);
+            QTest::mouseClick(grid->viewport(), button, {}, grid->visualRect(tail).center());
+            EXPECT_EQ(window.Row, last);
+            EXPECT_EQ(window.Col, 1);
+            EXPECT_TRUE(grid->selectionModel()->isSelected(first));
+            EXPECT_TRUE(FieldFormatOffered(*memory));
+            frame->close();
+            QApplication::processEvents();
+        }
+    }
+}
+
 // The page dialog is a child window of the main window's area with a fixed single border and no
 // border icons, at its own client size.
 TEST_F(MemWinWindowsTest, PageDialogIsAFixedChildWindowWithoutBorderIcons) {
