@@ -51,9 +51,12 @@ uint64_t Folded(char c) {
     return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
 }
 
-} // namespace
+uint64_t AsIs(char c) {
+    return static_cast<unsigned char>(c);
+}
 
-std::size_t FoldedHash(std::string_view name) {
+// SipHash-1-3 of the bytes of `name`, each taken through `Byte`.
+template <uint64_t (*Byte)(char)> std::size_t SipHash(std::string_view name) {
     const SipKey &key = Key();
     SipState s{key.k0 ^ 0x736f6d6570736575ull, key.k1 ^ 0x646f72616e646f6dull, key.k0 ^ 0x6c7967656e657261ull,
                key.k1 ^ 0x7465646279746573ull};
@@ -61,17 +64,27 @@ std::size_t FoldedHash(std::string_view name) {
     for (std::size_t at = 0; at < whole; at += 8) {
         uint64_t m = 0;
         for (int i = 0; i < 8; ++i)
-            m |= Folded(name[at + i]) << (8 * i);
+            m |= Byte(name[at + i]) << (8 * i);
         s.Absorb(m);
     }
     uint64_t last = uint64_t(name.size()) << 56;
     for (std::size_t i = whole; i < name.size(); ++i)
-        last |= Folded(name[i]) << (8 * (i - whole));
+        last |= Byte(name[i]) << (8 * (i - whole));
     s.Absorb(last);
     s.v2 ^= 0xFF;
     for (int i = 0; i < 3; ++i)
         s.Round();
     return static_cast<std::size_t>(s.v0 ^ s.v1 ^ s.v2 ^ s.v3);
+}
+
+} // namespace
+
+std::size_t FoldedHash(std::string_view name) {
+    return SipHash<Folded>(name);
+}
+
+std::size_t KeyedHash(std::string_view name) {
+    return SipHash<AsIs>(name);
 }
 
 } // namespace platform

@@ -51,14 +51,13 @@ fs::path FindIgnoringCase(const fs::path &path) {
 }
 
 fs::path ResolveStoredPath(const fs::path &projectFolder, std::string_view stored) {
-    // Longer than the system takes, the path names no file: it is passed on as written, not normalised
-    // component by component (which costs time and memory in its length) to something shorter.
-    if (stored.size() >= PATH_MAX) return projectFolder / ToNativeSeparators(stored);
-    std::string native = ToNativeSeparators(stored);
-    if (native.empty()) return {};
-    while (native.size() > 2 && native.compare(0, 2, "./") == 0)
-        native.erase(0, 2);
-    fs::path path(native);
+    // A path of PATH_MAX characters or more is one the system refuses: it names no file. It is refused
+    // here before it becomes a path object, whose components cost time and memory in its length (an 8 MB
+    // stored path took seconds and hundreds of megabytes).
+    if (stored.empty() || stored.size() >= PATH_MAX) return {};
+    // Doubled separators after a leading "." ("./" + "/out", ".\\out") still name the project folder's
+    // "out": the path is joined to the folder whole, never cut to one that starts at the root.
+    fs::path path(ToNativeSeparators(stored));
     if (path.is_relative()) path = projectFolder / path;
     return FindIgnoringCase(path.lexically_normal());
 }

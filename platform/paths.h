@@ -21,8 +21,9 @@ std::string ToNativeSeparators(std::string_view path);
 std::filesystem::path FindIgnoringCase(const std::filesystem::path &path);
 
 // A stored path made usable: separators converted, a relative path (with or without a leading ".\" or
-// "./") taken from `projectFolder`, then found without regard to case. An empty path stays empty; one of
-// PATH_MAX characters or more names no file and comes back as written after `projectFolder`.
+// "./", and with any doubled separators) taken from `projectFolder`, then found without regard to case;
+// ".." goes up a folder as written. Empty for an empty path and for one of PATH_MAX characters or more,
+// which names no file: callers show what they show for a missing file.
 std::filesystem::path ResolveStoredPath(const std::filesystem::path &projectFolder, std::string_view stored);
 
 // Whether a stored relative path that already starts with "." (as "..\prog.hex") gets ".\" in front.

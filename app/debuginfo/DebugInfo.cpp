@@ -6,6 +6,7 @@
 #include "app/debuginfo/LegacyTypes.h"
 #include "app/debuginfo/TextUtil.h"
 #include "app/model/vars.h"
+#include "platform/folded_hash.h"
 
 bool FindMainAddress(std::uint32_t &address) {
     // A function in CODE wins over any other symbol named "main", so a variable "Main" declared after
@@ -48,7 +49,7 @@ void SortLineRecords(CommentsTableType &records) {
 
 void BuildPublicSymbols() {
     PublicSymbols.clear();
-    std::unordered_set<std::string> seen;
+    std::unordered_set<std::string, platform::KeyedNameHasher> seen;
     for (std::size_t m = 0; m < ModuleTable.size(); ++m) {
         const auto &symbols = ModuleTable[m].Symbols;
         for (std::size_t k = 0; k < symbols.size(); ++k) {

@@ -11,6 +11,7 @@
 #include "app/debuginfo/ReaderSupport.h"
 #include "app/debuginfo/TextUtil.h"
 #include "app/model/vars.h"
+#include "platform/folded_hash.h"
 
 namespace {
 
@@ -303,7 +304,7 @@ class Omf251Reader {
     DefaultTypeTable types_{128, Omf2BaseType};
     std::uint32_t scopeCounter_ = 0;
     std::uint8_t scopeDepth_ = 0;
-    std::unordered_set<std::string> globalNames_;
+    std::unordered_set<std::string, platform::KeyedNameHasher> globalNames_;
 };
 
 } // namespace

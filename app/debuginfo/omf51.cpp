@@ -10,6 +10,7 @@
 #include "app/debuginfo/ReaderSupport.h"
 #include "app/debuginfo/TextUtil.h"
 #include "app/model/vars.h"
+#include "platform/folded_hash.h"
 
 namespace {
 
@@ -368,7 +369,7 @@ class Omf51Reader {
     int currentBank_ = -1;
     bool banked_ = false;
     std::vector<std::string> sourcePaths_;
-    std::unordered_set<std::string> globalNames_;
+    std::unordered_set<std::string, platform::KeyedNameHasher> globalNames_;
 };
 
 } // namespace

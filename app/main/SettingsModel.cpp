@@ -344,11 +344,14 @@ bool SettingsModel::StoreProjectFile() const {
     if (written) {
         // Stored in its case: upper-cased it would name another file on a case-sensitive system. Not
         // cut to 255 characters either: a cut path names another file, and the readers take it whole.
+        // A path too long to name a file resolves to none: it is stored as the user wrote it.
+        const fs::path resolved = platform::ResolveStoredPath(ProjectFolder(), FileField);
         if (!FileField.empty())
             ini.WriteString("PROGRAM", "FILE_PATH",
-                            platform::MakeStoredPath(ProjectFolder(),
-                                                     platform::ResolveStoredPath(ProjectFolder(), FileField),
-                                                     platform::StoredPathPrefix::UnlessDotted));
+                            resolved.empty()
+                                ? FileField
+                                : platform::MakeStoredPath(ProjectFolder(), resolved,
+                                                           platform::StoredPathPrefix::UnlessDotted));
         ini.WriteString("PROGRAM", "FILE_TYPE", FileTypeValues[FileType]);
         ini.WriteTrueFalse("PROGRAM", "RUNTOMAIN", RunToMain.Enabled && RunToMain.Checked);
 

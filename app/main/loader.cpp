@@ -46,9 +46,10 @@ bool LoadProgramFile(const std::string &path) {
         LegacySymbolMode = true;
         const platform::ReadReport image =
             ReadHexImage(ResolveProgramPath(WithIhxExtension(ProjectSettings.FilePath)).string(), CodeMemory);
-        // After the HEX message the image read so far stays and its symbols are read; a field that is
-        // no number, or an image that cannot be read, ends the load there.
-        if (!ShowReadReport(image) && !image.Text.starts_with(HexCorruptText)) return false;
+        // After the HEX message for a damaged record the image read so far stays and its symbols are
+        // read; a field that is no number, or an image that was not read (over the reader's limit, or
+        // not to be opened), ends the load there.
+        if (!ShowReadReport(image) && !StoppedAtADamagedRecord(image)) return false;
         return ShowReadReport(ReadCdbFile(path)) && image.Ok;
     }
     default:

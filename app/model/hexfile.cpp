@@ -8,26 +8,31 @@
 
 namespace {
 
-// The longest record: 255 data bytes. A line is read as far as that; what stands after a record's
-// checksum is no part of it.
-constexpr std::size_t kMaxLineLength = 11 + 2 * 255;
+// Windows' "copy a+b" ends a joined file with this end-of-file mark.
+constexpr char kEndOfFileMark = '\x1A';
 
 platform::ReadReport Failure(const std::string &caption, const std::string &text) {
     return {false, caption, text};
 }
 
-// Takes the next line (its first kMaxLineLength characters, without its line end and trailing blanks)
-// off text; false at the end of the text.
-bool ReadLine(std::string_view &text, std::string &line) {
+std::string TooBigText() {
+    return std::string(HexCorruptText) + "\nThe file is larger than " + std::to_string(MaxHexFileSize >> 20) +
+           " MB, the most this reader takes.";
+}
+
+// Takes the next line (without its line end and trailing blanks) off text; false at the end of the text.
+bool ReadLine(std::string_view &text, std::string_view &line) {
     if (text.empty()) return false;
     const std::size_t end = text.find('\n');
-    std::string_view taken = text.substr(0, end);
+    line = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    taken = taken.substr(0, kMaxLineLength);
-    while (!taken.empty() && (taken.back() == '\r' || taken.back() == ' ' || taken.back() == '\t'))
-        taken.remove_suffix(1);
-    line.assign(taken);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+        line.remove_suffix(1);
     return true;
+}
+
+bool IsBlank(std::string_view text) {
+    return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
 }
 
 // A field as the message shows it: a NUL or control byte would cut or garble the text, so every byte
@@ -56,22 +61,27 @@ platform::ReadReport NotAnInteger(std::string_view field) {
 platform::ReadReport ReadHexRecords(const std::string &path, const HexRecordSink &sink,
                                     std::size_t codeSpace) {
     const platform::FileBytes file = platform::ReadWholeFile(path, MaxHexFileSize);
-    if (file.Status == platform::ReadStatus::TooBig)
-        return Failure(HexErrorCaption, std::string(HexCorruptText) + "\nThe file is larger than " +
-                                            std::to_string(MaxHexFileSize >> 20) +
-                                            " MB, the most this reader takes.");
+    if (file.Status == platform::ReadStatus::TooBig) return Failure(HexErrorCaption, TooBigText());
     if (file.Status != platform::ReadStatus::Ok)
         return Failure(HexErrorCaption, platform::ReadErrorText(file, path));
     std::string_view in(reinterpret_cast<const char *>(file.Bytes.data()), file.Bytes.size());
 
     uint32_t upper = 0;
     bool lastWasEnd = false;
-    std::string line;
+    std::string_view line;
+    std::string_view joined; // a record that followed the last one's checksum on its line
     std::size_t lineNumber = 0;
-    while (ReadLine(in, line)) {
-        ++lineNumber;
-        // Empty lines after the last record are no damaged file: many tools end their files with one.
-        if (line.empty() && in.find_first_not_of(" \t\r\n") == std::string_view::npos) break;
+    while (!joined.empty() || ReadLine(in, line)) {
+        if (!joined.empty()) {
+            line = joined;
+            joined = {};
+        } else {
+            ++lineNumber;
+            // Empty lines after the last record are no damaged file: many tools end their files with
+            // one; so is an end-of-file mark with nothing but blank lines after it.
+            const bool endMark = line.size() == 1 && line[0] == kEndOfFileMark;
+            if ((line.empty() || endMark) && IsBlank(in)) break;
+        }
         if (line.empty() || line[0] != ':') return Failure(HexErrorCaption, HexCorruptText);
 
         // Field i: the two hex digits at characters 2 + 2i and 3 + 2i (1-based); the caller has
@@ -82,7 +92,7 @@ platform::ReadReport ReadHexRecords(const std::string &path, const HexRecordSink
             const int high = platform::HexDigit(line[at]);
             const int low = platform::HexDigit(line[at + 1]);
             if (high < 0 || low < 0) {
-                badField = line.substr(at, 2);
+                badField = std::string(line.substr(at, 2));
                 return -1;
             }
             return high * 16 + low;
@@ -129,11 +139,20 @@ platform::ReadReport ReadHexRecords(const std::string &path, const HexRecordSink
         } // every other type (01 end, 02, 03, 05 and above) carries no code and is passed over: files
           // joined into one (a boot loader and its application) load whole
         lastWasEnd = type == 0x01;
+        // Text after the checksum is passed over, but a record in it is read: two files joined where
+        // the first lacks its last line end (":00000001FF:03003000...") lose no code.
+        const std::string_view after = line.substr(11 + 2 * static_cast<std::size_t>(count));
+        if (const std::size_t colon = after.find(':'); colon != std::string_view::npos)
+            joined = after.substr(colon);
     }
     // An image whose last record is no end record was cut short: loading it would run part of a
     // program without a word.
     if (!lastWasEnd) return Failure(HexErrorCaption, HexCorruptText);
     return {};
+}
+
+bool StoppedAtADamagedRecord(const platform::ReadReport &report) {
+    return !report.Ok && report.Text.starts_with(HexCorruptText) && report.Text != TooBigText();
 }
 
 platform::ReadReport ReadHexImage(const std::string &path, PrgMemType &image, std::size_t codeSpace) {

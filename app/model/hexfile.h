@@ -34,15 +34,21 @@ platform::ReadReport ReadHexRecords(const std::string &path, const HexRecordSink
 // Reads data (type 00) and extended-address (type 04) records into image, which is not emptied
 // first: each byte goes to U * 0x10000 + address, and the image grows to the byte's address
 // rounded down to 256, plus 256. Other record types (01, 02, 03, 05 and any above) are passed over, and
-// so is text after a record's checksum; the reading goes on to the end of the file, so files joined
-// after their end records load whole, and empty lines after the last record are passed over. A line
-// that does not start with ':', a record shorter than its byte count, a wrong checksum, an extended
-// address above 0xFF, data at or beyond codeSpace or a file whose last record is no end record stop
-// with the HEX message; a field that is not hexadecimal with "'xx' is not a valid integer value". A
+// so is text after a record's checksum, up to a ':' that begins a record joined on; the reading goes on
+// to the end of the file, so files joined after their end records load whole, and empty lines after the
+// last record are passed over, as is a Windows end-of-file mark (0x1A) with nothing but them after it.
+// A line that does not start with ':', a record shorter than its byte count, a wrong checksum, an
+// extended address above 0xFF, data at or beyond codeSpace or a file whose last record is no end record
+// stop with the HEX message; a field that is not hexadecimal with "'xx' is not a valid integer value". A
 // file that cannot be read gets the input/output message, one over MaxHexFileSize the HEX message with
 // a line saying so.
 platform::ReadReport ReadHexImage(const std::string &path, PrgMemType &image,
                                   std::size_t codeSpace = MaxCodeImageSize);
+
+// True when a failed read stopped with the HEX message at a damaged line or record: the records before
+// it were read and stay. False for a file that was not read at all (it could not be opened, or is over
+// MaxHexFileSize), for a field that is no number, and for a read that succeeded.
+bool StoppedAtADamagedRecord(const platform::ReadReport &report);
 
 // Empties image and reads the file into it from address 0; the length is rounded up to a multiple
 // of 1024. A file larger than the 24-bit code space is refused and leaves image unchanged.

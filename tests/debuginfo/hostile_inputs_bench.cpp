@@ -2,7 +2,8 @@
 // file with a line at the end of the 24-bit space, a banked HEX project with a byte at 0xFFFFFF in a
 // 16-bit core, and a symbol file of many arrays with thousands of dimensions. Each load runs in a child
 // process; the counter peak_rss_MB is that child's peak resident memory (getrusage), which includes
-// the few megabytes the benchmark itself holds at the fork.
+// the few megabytes the benchmark itself holds at the fork. Symbol files of globals whose names share one
+// value of the standard string hash, beside random names, give the load's real time too.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -12,11 +13,15 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 
+#include "GlobalsFiles.h"
 #include "OmfWriter.h"
 #include "app/debuginfo/ReadCdb.h"
 #include "app/debuginfo/ReadOmf2.h"
+#include "app/debuginfo/omf251.h"
+#include "app/debuginfo/omf51.h"
 #include "app/main/BankLoader.h"
 #include "app/main/loader.h"
 #include "app/model/GlobalReset.h"
@@ -25,6 +30,7 @@
 #include "board/flash_device.h"
 #include "platform/ini_file.h"
 #include "platform/messages.h"
+#include "tests/platform/colliding_names.h"
 
 namespace {
 
@@ -173,6 +179,73 @@ BENCHMARK_CAPTURE(IniShortSections, project, true)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(IniShortSections, flash_device, false)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// 16,384 globals whose names share one value of std::hash, with which the readers once kept their name
+// sets, or random names of the same length: the load's real time and peak memory. Under the keyed hash
+// both kinds cost the same; under std::hash the colliding files took seconds.
+enum class SymbolFile { Cdb, Omf51, Omf2 };
+
+void CollidingNames(benchmark::State &state, SymbolFile kind, bool colliding) {
+    std::vector<std::string> names = testing_support::StdHashCollidingNames(16384);
+    if (!colliding) {
+        std::mt19937_64 random(2026);
+        for (std::string &name : names)
+            for (std::size_t i = 8; i < name.size(); ++i)
+                name[i] = "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
+    }
+    fs::create_directories(kFolder);
+    std::string path;
+    switch (kind) {
+    case SymbolFile::Cdb:
+        Write("m.c", "x\n"); // the module's source: without it the module and its symbols are not read
+        path = Write("names.cdb", CdbGlobals(names));
+        break;
+    case SymbolFile::Omf51:
+        path = Omf51Globals(names).save((kFolder / "names51.abs").string());
+        break;
+    case SymbolFile::Omf2:
+        path = Omf2Globals(names).save((kFolder / "names2.abs").string());
+        break;
+    }
+    MeasurePeak(state, [&path, kind] {
+        switch (kind) {
+        case SymbolFile::Cdb:
+            LegacySymbolMode = true;
+            ReadCdbFile(path);
+            break;
+        case SymbolFile::Omf51:
+            LoadOmf51File(path);
+            break;
+        case SymbolFile::Omf2:
+            LoadOmf251File(path);
+            break;
+        }
+    });
+}
+BENCHMARK_CAPTURE(CollidingNames, cdb_colliding, SymbolFile::Cdb, true)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CollidingNames, cdb_random, SymbolFile::Cdb, false)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CollidingNames, omf51_colliding, SymbolFile::Omf51, true)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CollidingNames, omf51_random, SymbolFile::Omf51, false)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CollidingNames, omf2_colliding, SymbolFile::Omf2, true)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CollidingNames, omf2_random, SymbolFile::Omf2, false)
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "OmfWriter.h"
 #include "app/debuginfo/ReadCdb.h"
 #include "app/debuginfo/ReadOmf.h"
@@ -136,6 +138,22 @@ TEST_F(LoadProgramTest, SymbolFileWithoutReadPermissionGetsTheInputOutputMessage
     ASSERT_EQ(::chmod(WriteText("l.cdb", "M:l\n").c_str(), 0200), 0);
     EXPECT_EQ(Load(FT_CDB, "l.cdb"),
               std::vector<std::string>{Io("Program source file Error", "l.cdb", "Permission denied")});
+}
+
+// An image over the reader's limit was not read at all: its message, which begins with the HEX message,
+// ends the load, and no symbols are read for code that is not there.
+TEST_F(LoadProgramTest, SymbolFileIsNotReadAfterAnImageOverTheReadersLimit) {
+    WriteText("m.c", "void main(void) {}\n");
+    WriteText("m.cdb", "M:m\nL:C$m.c$1$1_0$3:0\n");
+    WriteText("m.IHX", kImage);
+    std::filesystem::resize_file(Scratch("m.IHX"), MaxHexFileSize + 1);
+    EXPECT_EQ(
+        Load(FT_CDB, "m.cdb"),
+        std::vector<std::string>{"HEX file error: Selected project source file is corrupted or it is not "
+                                 "Intel HEX.\nThe file is larger than 64 MB, the most this reader takes."});
+    EXPECT_TRUE(ModuleTable.empty());
+    EXPECT_TRUE(LineRecords.empty());
+    EXPECT_TRUE(CodeMemory.empty());
 }
 
 TEST_F(LoadProgramTest, FifoAsTheProgramFileEndsInAMessage) {

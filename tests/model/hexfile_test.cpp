@@ -137,6 +137,62 @@ TEST_F(ImageFiles, RecordsAfterAnEndRecordAreRead) {
     }
 }
 
+// Windows' "copy a+b" joins files and ends them with an end-of-file mark (0x1A); when the first part
+// lacks its last line end, the second part's first record follows an end record on its line. Both load
+// whole. A mark with more than blank lines after it, and NUL bytes, get the HEX message, never a crash.
+TEST_F(ImageFiles, JoinedFilesWithTheirEndOfFileMarkLoadWhole) {
+    const std::string boot = std::string(":0100000055AA\n") + kEnd;
+    const std::string app = std::string(":010010006689\n") + kEnd;
+    const std::string appCrLf = ":010010006689\r\n:00000001FF\r\n";
+    const struct {
+        const char *what;
+        std::string content;
+    } good[] = {
+        {"mark at the end", boot + app + "\x1A"},
+        {"mark and blank lines", boot + appCrLf + "\x1A\r\n\r\n \t\n"},
+        {"mark right after the end record", boot + ":010010006689\n:00000001FF\x1A"},
+        {"second part on the first part's last line", ":0100000055AA\n:00000001FF" + app},
+        {"the same with CR LF and a mark", ":0100000055AA\r\n:00000001FF" + appCrLf + "\x1A"},
+        {"three records on one line", ":0100000055AA:00000001FF:010010006689:00000001FF\n"},
+        {"text between a checksum and the joined record", ":0100000055AA\n:00000001FF signed " + app},
+    };
+    for (const auto &c : good) {
+        SCOPED_TRACE(c.what);
+        CodeMemory.clear();
+        const platform::ReadReport result = ReadHexImage(Write("joined.hex", c.content), CodeMemory);
+        ASSERT_TRUE(result.Ok) << result.Text;
+        ASSERT_EQ(CodeMemory.size(), 0x100u);
+        EXPECT_EQ(CodeMemory[0x00], 0x55);
+        EXPECT_EQ(CodeMemory[0x10], 0x66);
+    }
+
+    const std::string corrupt = "Selected project source file is corrupted or it is not Intel HEX.";
+    const BadHexCase bad[] = {
+        {"mark between the parts (joined as binary)", boot + "\x1A" + app, corrupt},
+        {"mark then text", boot + "\x1A\nsigned\n", corrupt},
+        {"two marks", boot + "\x1A\x1A", corrupt},
+        {"mark before the end record", ":0100000055AA\n\x1A", corrupt},
+        {"mark and NUL bytes", boot + std::string("\x1A\0\0", 3), corrupt},
+        {"NUL bytes after the end record", boot + std::string(64, '\0'), corrupt},
+        {"NUL line between records", ":0100000055AA\n" + std::string(3, '\0') + "\n" + kEnd, corrupt},
+        {"joined record with a wrong checksum", ":0100000055AA:010010006688\n" + std::string(kEnd), corrupt},
+        {"a colon in text after a checksum starts a record", boot + ":00000001FF note: x\n", corrupt},
+        {"joined record cut short", ":0100000055AA\n:00000001FF:0100100066\n", corrupt},
+        {"joined record with a NUL", ":0100000055AA:01001000" + std::string(1, '\0') + "689\n" + kEnd,
+         "'\\x006' is not a valid integer value"},
+    };
+    for (const BadHexCase &c : bad) {
+        SCOPED_TRACE(c.what);
+        CodeMemory.clear();
+        const platform::ReadReport result = ReadHexImage(Write("bad.hex", c.content), CodeMemory);
+        EXPECT_FALSE(result.Ok);
+        EXPECT_EQ(result.Caption, "HEX file error");
+        EXPECT_EQ(result.Text, c.text);
+        ASSERT_EQ(CodeMemory.size(), 0x100u);
+        EXPECT_EQ(CodeMemory[0], 0x55) << "what was read before stays";
+    }
+}
+
 // A file over the reader's limit gets the HEX message with a line saying why, before a byte is read.
 TEST_F(ImageFiles, AFileOverTheLimitSaysSo) {
     const std::string path = Write("huge.hex", std::string(":0100000055AA\n") + kEnd);

@@ -183,6 +183,42 @@ TEST_F(LoaderTest, WindowsProjectOpensBesideLowerCaseFiles) {
     EXPECT_TRUE(messages.Texts().empty());
 }
 
+// A stored path with doubled separators, "." and ".." steps opens the file in the project's folder, as
+// written; one far too long for a path names no file and gets the missing file's message.
+TEST_F(LoaderTest, StoredPathFormsOpenTheProjectsOwnFile) {
+    Write("Proj/Out/prog.hex", ":03000000020003F8\n:00000001FF\n");
+    const auto open = [this](const std::string &filePath) {
+        ResetGlobalState();
+        messages.Clear();
+        ProjectSettings.ProjectFile =
+            Write("Proj/demo.vexo", "[GENERAL]\r\nTYPE=SIMULATOR\r\nARCHITECTURE=Garret\r\n"
+                                    "[PROGRAM]\r\nFILE_TYPE=HEX\r\nFILE_PATH=" +
+                                        filePath + "\r\n")
+                .string();
+        ASSERT_TRUE(ReadProjectFile());
+        ProjectSettings.ProjectOpen = 1;
+        LoadProgram();
+    };
+    for (const char *filePath :
+         {".//Out/prog.hex", ".\\\\Out\\prog.hex", ".\\/OUT//PROG.HEX", "././/Out//./prog.hex",
+          "..//Proj//Out//prog.hex", ".\\..\\\\Proj\\Out\\prog.hex"}) {
+        SCOPED_TRACE(filePath);
+        open(filePath);
+        EXPECT_EQ(ProjectSettings.ProjectOpen, 1);
+        EXPECT_EQ(Shown(), std::vector<std::string>());
+        ASSERT_EQ(CodeMemory.size(), 0x100u);
+        EXPECT_EQ(CodeMemory[0], 0x02);
+    }
+
+    std::string tooLong = ".\\";
+    while (tooLong.size() < (std::size_t(8) << 20))
+        tooLong += "Out\\..\\";
+    open(tooLong + "Out\\prog.hex");
+    EXPECT_EQ(ProjectSettings.ProjectOpen, 0);
+    EXPECT_EQ(Shown(),
+              std::vector<std::string>{"Program source file Error: The program file do not exists."});
+}
+
 TEST_F(LoaderTest, ProgramFileProblemsCloseTheProjectWithTheirMessage) {
     Write("prog.hex", ":0100000055AA\n:00000001FF\n");
     Write("demo.cdb", "M:demo\n");

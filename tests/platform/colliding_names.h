@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
@@ -63,6 +65,63 @@ inline std::vector<std::string> FnvCollidingNames(std::size_t count) {
                     if (names.size() == count) return names;
                     names.push_back("n" + a + b + c + d);
                 }
+    return names;
+}
+
+// Up to `count` distinct names of 8 + 16 * ceil(log2(count)) bytes (letters, digits, '_' and bytes
+// 0x80 to 0xFF; "collide_" first) that share one value of std::hash<std::string> as libstdc++ computes
+// it, whatever its seed: a 64-bit Murmur hash that takes 8 bytes at a time. Two blocks whose mixed values
+// differ in the top bit only leave states that differ in the top bit only (multiplying by an odd number
+// keeps that difference), and a second such pair of blocks cancels it; so each pair of 16-byte pieces
+// doubles the names. (No such pair is made of ASCII letters and digits alone.)
+inline std::vector<std::string> StdHashCollidingNames(std::size_t count) {
+    constexpr uint64_t kMul = 0xc6a4a7935bd1e995ull;
+    constexpr uint64_t kTop = 1ull << 63;
+    constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_";
+    uint64_t inverse = kMul; // Newton's steps: kMul * inverse = 1 modulo 2^64
+    for (int i = 0; i < 6; ++i)
+        inverse *= 2 - kMul * inverse;
+    const auto shiftMix = [](uint64_t v) { return v ^ (v >> 47); }; // its own inverse
+    const auto mixed = [&](uint64_t block) { return shiftMix(block * kMul) * kMul; };
+    const auto unmixed = [&](uint64_t value) { return shiftMix(value * inverse) * inverse; };
+    const auto isNameChar = [&](uint64_t byte) {
+        return byte >= 0x80 || (byte != 0 && std::string_view(kChars).find(static_cast<char>(byte)) !=
+                                                 std::string_view::npos);
+    };
+    const auto text = [](uint64_t block) { // little-endian, as the hash loads it
+        std::string out(8, ' ');
+        for (int i = 0; i < 8; ++i)
+            out[i] = static_cast<char>(block >> (8 * i));
+        return out;
+    };
+
+    // Pairs of blocks of name bytes whose mixed values differ in the top bit alone.
+    std::vector<std::pair<std::string, std::string>> pairs;
+    std::size_t bits = 0;
+    while ((std::size_t(1) << bits) < count)
+        ++bits;
+    uint64_t seed = 2026;
+    while (pairs.size() < 2 * bits) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        uint64_t block = 0;
+        for (int i = 0; i < 8; ++i)
+            block |= uint64_t(kChars[(seed >> (8 * i)) % (sizeof kChars - 1)]) << (8 * i);
+        const uint64_t partner = unmixed(mixed(block) ^ kTop);
+        bool ok = true;
+        for (int i = 0; i < 8; ++i)
+            ok = ok && isNameChar((partner >> (8 * i)) & 0xFF);
+        if (ok) pairs.push_back({text(block), text(partner)});
+    }
+    std::vector<std::string> names;
+    for (std::size_t n = 0; n < count; ++n) {
+        std::string name = "collide_"; // a letter first; one whole block, so the pieces stay aligned
+        for (std::size_t bit = 0; bit < bits; ++bit) {
+            const bool other = (n >> bit) & 1;
+            name += other ? pairs[2 * bit].second + pairs[2 * bit + 1].second
+                          : pairs[2 * bit].first + pairs[2 * bit + 1].first;
+        }
+        names.push_back(name);
+    }
     return names;
 }
 

@@ -101,7 +101,7 @@ TEST_F(Paths, NoPathIsCutShort) {
 }
 
 // A stored path the system would refuse names no file, even where normalising would shorten it to one:
-// it comes back as written, so the loader's existence test fails at once with its message.
+// it resolves to no path, so the loader's existence test fails at once with its message.
 TEST_F(Paths, APathLongerThanTheSystemTakesNamesNoFile) {
     const fs::path project = folder / "Project";
     std::string detours;
@@ -116,11 +116,35 @@ TEST_F(Paths, APathLongerThanTheSystemTakesNamesNoFile) {
         stored += "Out\\PROG.HEX";
         stored.insert(2, size - stored.size(), '\\'); // separators only: exactly `size` characters
         ASSERT_EQ(stored.size(), size);
-        const fs::path resolved = ResolveStoredPath(project, stored);
-        EXPECT_EQ(resolved, project / ToNativeSeparators(stored));
-        std::error_code ec;
-        EXPECT_FALSE(fs::exists(resolved, ec));
+        EXPECT_EQ(ResolveStoredPath(project, stored), fs::path());
     }
+}
+
+// A relative path stays in the project's folder whatever its doubled separators and "." steps; ".."
+// goes up as written. Never a path from the root: "/Out/prog.hex" exists on no test machine, so a path
+// cut to it would come back as written, not found in the project.
+TEST_F(Paths, DoubledSeparatorsAndDotsStayInTheProjectFolder) {
+    const fs::path project = folder / "Project";
+    const fs::path file = project / "Out" / "prog.hex";
+    const char *const stored[] = {
+        ".//Out/prog.hex",
+        ".\\\\Out\\prog.hex",
+        ".\\/Out//prog.hex",
+        "./\\OUT\\\\PROG.HEX",
+        ".//./Out//./prog.hex",
+        "././/Out/prog.hex",
+        ".//.//.//Out/prog.hex",
+        "Out//prog.hex",
+        ".//Out//..//Out//prog.hex",
+        "..//Project//Out//prog.hex",
+        ".\\\\..\\Project\\\\Out\\prog.hex",
+        ".//..//Project/./Out/prog.hex",
+    };
+    for (const char *path : stored)
+        EXPECT_EQ(ResolveStoredPath(project, path), file) << path;
+    // Up from the project, and up past the folder above it, as written.
+    EXPECT_EQ(ResolveStoredPath(project / "Out", ".//..//prog.B00"), project / "prog.B00");
+    EXPECT_EQ(ResolveStoredPath(project / "Out", "..\\..\\Project\\prog.B00"), project / "prog.B00");
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QFocusEvent>
 #include <QLineEdit>
@@ -40,11 +42,14 @@ class PrgGotoAddrTest : public ::testing::Test {
         CpuState.Pc = 0x10;
         window_ = OpenPrgWindow(host_.get());
     }
+    // The dialog the menu item opened: the one not seen before. The dialogs seen are kept as QPointers,
+    // which a deleted dialog clears: a new dialog at a freed one's address is still new.
     QPointer<TPrgGotoAddrForm> NewDialog() {
         window_->MenuItem(Jumptoaddr)->trigger();
         const QList<TPrgGotoAddrForm *> dialogs = host_->findChildren<TPrgGotoAddrForm *>();
         for (TPrgGotoAddrForm *dialog : dialogs)
-            if (!seen_.contains(dialog)) {
+            if (std::none_of(seen_.begin(), seen_.end(),
+                             [dialog](const auto &seen) { return seen == dialog; })) {
                 seen_.append(dialog);
                 return dialog;
             }
@@ -66,7 +71,7 @@ class PrgGotoAddrTest : public ::testing::Test {
     }
     std::unique_ptr<QWidget> host_;
     std::unique_ptr<TPrgWindow> window_;
-    QList<TPrgGotoAddrForm *> seen_;
+    QList<QPointer<TPrgGotoAddrForm>> seen_;
 };
 
 TEST_F(PrgGotoAddrTest, OpensReadOnlyWithTheProgramCounterAndItsCoresDigits) {
