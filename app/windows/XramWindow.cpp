@@ -213,7 +213,8 @@ CellView XramWindow::Cell(int row, int col) const {
     if (!offset) return cell;
     cell.HasAddress = true;
     cell.Address = Source().Address(*offset);
-    if (shadowPage_ == XramPage)
+    // While a command runs, a page it has not read for the window yet shows nothing.
+    if (shadowPage_ == XramPage || !EditsWaitForCommand())
         cell.Text =
             FormatCellValue(XramShadow[*offset], XramFormatOf(cell.Address), freshField_ != cell.Address);
     cell.Color = CellColorFor(paintLocation_, XramLocation, cell.Address, XramChanged[*offset] != 0);
@@ -238,7 +239,6 @@ void XramWindow::SelectCell(int row, int col) {
 }
 
 std::optional<uint32_t> XramWindow::SelectedAddress() const {
-    if (shadowPage_ != XramPage) return std::nullopt;
     const std::optional<uint32_t> offset =
         IndexOfCell(XramSelRow, XramSelCol, geometry_.DataColumns, 0x10000);
     if (!offset) return std::nullopt;
@@ -266,8 +266,14 @@ int XramWindow::GoTo(uint32_t address) {
     return ScrollTo(RowOfIndex(address & 0xFFFF, geometry_.DataColumns));
 }
 
+std::optional<uint32_t> XramWindow::EditorAddress() const {
+    // Nothing to show in the editor: a running command has not read the page yet.
+    if (EditsWaitForCommand() && shadowPage_ != XramPage) return std::nullopt;
+    return SelectedAddress();
+}
+
 std::optional<uint32_t> XramWindow::OpenEditor() {
-    const std::optional<uint32_t> address = SelectedAddress();
+    const std::optional<uint32_t> address = EditorAddress();
     if (!address || !BeginCellEdit(CellKind::Xram, *address)) return std::nullopt;
     return address;
 }

@@ -9,7 +9,7 @@
 // the window reads it only while it holds the model: RunUpdate in a command's hand-over, or with no
 // command. A page wanted meanwhile (opening, Go to, a page change, ShowLocation, a menu command) is
 // read by the command through the edit queue at its next boundary, and the timer shows it; until then
-// the cells of a page not read yet are empty.
+// the cells of a page not read yet are empty and open no editor.
 
 #include <array>
 #include <atomic>
@@ -124,9 +124,12 @@ class XramWindow {
     std::string Hint(int row, int col) const;
 
     void SelectCell(int row, int col);
-    // The address of the selected cell on the shown page; nothing before a selection, on a cell
-    // past the page's end or while the page has not been read.
+    // The address of the selected cell on the shown page; nothing before a selection or on a cell
+    // past the page's end.
     std::optional<uint32_t> SelectedAddress() const;
+    // The cell the editor opens on (double-click, "Edit.."): the selected one, but none while a
+    // command runs and the page shown has not been read.
+    std::optional<uint32_t> EditorAddress() const;
     // The byte a cell of the page read shows; nothing for another page.
     std::optional<uint8_t> ShownByte(uint32_t address) const;
 

@@ -29,6 +29,7 @@
 #include "app/windows/EditorHooks.h"
 #include "app/windows/IntWindow.h"
 #include "app/windows/MduWindow.h"
+#include "app/windows/MemoryWindowHooks.h"
 #include "app/windows/PortWindow.h"
 #include "app/windows/TableWindow.h"
 #include "app/windows/XramDialogs.h"
@@ -614,6 +615,7 @@ TEST_F(RunXramEditsTest, TheWindowPagesAndEditsBesideARunThatLengthensTheMemory)
         0x80, 0xF3, // SJMP 0000h
     });
     XdataMemory.Data.assign(0x800, 0);
+    MemoryWindowHooks.ModelInUse = CommandRunning; // as the main window wires it
     XramWinOpen = true;
     XramWindow window;
     int handOvers = 0;
