@@ -103,15 +103,17 @@ void XramWindow::Marks() {
 }
 
 template <class ByteAt> void XramWindow::Compare(LoadKind kind, uint8_t page, ByteAt byteAt) {
-    for (uint32_t i = 0; i < 0x10000; ++i) {
-        const uint8_t value = byteAt(i);
-        if (kind == LoadKind::Reset)
-            XramChanged[i] = 0;
-        else if (kind == LoadKind::Run)
-            XramChanged[i] = value != XramShadow[i];
-        else
-            XramChanged[i] |= uint8_t(value != XramShadow[i]);
-        XramShadow[i] = value;
+    if (kind == LoadKind::Reset) {
+        for (uint32_t i = 0; i < 0x10000; ++i)
+            XramShadow[i] = byteAt(i);
+        XramChanged.fill(0);
+    } else {
+        const bool keepChanged = kind == LoadKind::Reload;
+        for (uint32_t i = 0; i < 0x10000; ++i) {
+            const uint8_t value = byteAt(i);
+            XramChanged[i] = uint8_t((keepChanged && XramChanged[i]) || value != XramShadow[i]);
+            XramShadow[i] = value;
+        }
     }
     shadowPage_ = page;
 }
