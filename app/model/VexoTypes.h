@@ -327,6 +327,11 @@ using PrgMemType = SharedArray<uint8_t>;
 using BooleanTableType = SharedArray<uint8_t>;
 using DasmStartPointsType = std::vector<uint32_t>;
 
+// External data memory. Data keeps the length the accesses have needed so far (the 16 MB address space
+// held whole would cost its size at every reset). A command lengthens it on its own thread (a MOVX past
+// its end, the link's reads, a window's edit written at a run's boundary), which moves the bytes, so the
+// main thread reads Data only while it holds the model: with no command running, or in a command's
+// hand-over. Meanwhile a window has the command read the bytes for it through the edit queue.
 struct XramType {
     std::vector<uint8_t> Data; // indexed by the full 24-bit MOVX address
     uint8_t Written = 0;

@@ -327,6 +327,10 @@ void CatchUpAfterStep() {
     StepAccesses = {};
 }
 
+void ScheduleAfterOutsideWrites() {
+    if (PeriphSchedule.Active) RunPendingAside();
+}
+
 void RestartPeriphSchedule() {
     PeriphScheduleType &s = PeriphSchedule;
     StepAccesses = {}; // what a scheduled run left there is no access of the next step

@@ -12,7 +12,8 @@
 // two steps). Running n periods at once leaves what n steps of the every-step form leave, so the
 // results at every step boundary are the same.
 //
-// Settings change only outside a scope or through SimReset, which starts the count anew.
+// Settings change only outside a scope or through SimReset, which starts the count anew. SFRs written
+// from outside the steps inside a scope count once ScheduleAfterOutsideWrites has run.
 
 #include <array>
 #include <cstdint>
@@ -71,6 +72,11 @@ void NoticeTypedKeys();
     if (coreClkPeriods >= PeriphSchedule.DueClocks) [[unlikely]]
         CatchUpAfterStep();
 }
+
+// Something outside the steps wrote the model (a window's edit applied at a run's stretch end, a
+// hand-over): the units catch up on what is pending and work out their next event from the new state,
+// so that a timer an edit started runs from the next step on.
+void ScheduleAfterOutsideWrites();
 
 // After a reset: nothing pending, the next event worked out from the new state.
 void RestartPeriphSchedule();

@@ -9,10 +9,10 @@
 inline constexpr int RefreshInstructions = 10000;
 
 // The command's work once per refresh stretch, called on the command thread with the step
-// counters, the peripheral units and the access marks up to date. The Run then decides on
-// interrupts again and takes Pc, PSW's register bank and the code tables anew, so whatever it does to
-// the model counts from the next step on. `boundReached`: the run's bound ran out with this
-// stretch, which ends the run. Returns false to end the run.
+// counters, the peripheral units and the access marks up to date. The Run then has the units work out
+// their next event, decides on interrupts again and takes Pc, PSW's register bank and the code tables
+// anew, so whatever it does to the model counts from the next step on. `boundReached`: the run's
+// bound ran out with this stretch, which ends the run. Returns false to end the run.
 using RunStretchEnd = bool (*)(bool boundReached);
 
 // Runs the simulator from Pc until a code or data breakpoint or the run-to address hits after a step,

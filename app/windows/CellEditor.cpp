@@ -12,6 +12,7 @@
 #include "app/model/vars.h"
 #include "app/windows/EditorHooks.h"
 #include "app/windows/SfrEditor.h"
+#include "app/windows/XramWindow.h"
 #include "platform/messages.h"
 
 CellEditorGlobalsType CellEditorGlobals;
@@ -160,8 +161,11 @@ uint8_t CellEditor::CellValue() const {
     case CellKind::Ram:
         return CpuState.Iram[address_].Value;
     case CellKind::Xram:
+        // A running command may be lengthening the memory: the value the window shows in the cell.
+        if (EditsWaitForCommand())
+            if (const std::optional<uint8_t> shown = XramShownByte(address_)) return *shown;
         // A cell behind the memory grown so far reads as the 0 that growing it would give: reading
-        // does not grow the memory, which a running command may be growing.
+        // does not grow the memory.
         return address_ < XdataMemory.Data.size() ? XdataMemory.Data[address_] : 0;
     default:
         return SfrAt(uint8_t(address_)).Value;

@@ -1,5 +1,6 @@
 #include "app/windows/MemoryWindowHooks.h"
 
+#include "app/model/ModelEdits.h"
 #include "app/model/vars.h"
 
 MemoryWindowHooksType MemoryWindowHooks;
@@ -17,5 +18,5 @@ void CallTargetSetHardBreakpoints() {
 }
 
 bool ModelInUse() {
-    return MemoryWindowHooks.ModelInUse && MemoryWindowHooks.ModelInUse();
+    return EditsWaitForCommand() || (MemoryWindowHooks.ModelInUse && MemoryWindowHooks.ModelInUse());
 }

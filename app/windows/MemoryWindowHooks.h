@@ -15,4 +15,5 @@ extern MemoryWindowHooksType MemoryWindowHooks;
 
 void CallTargetReadXdm();
 void CallTargetSetHardBreakpoints();
+// A command runs (its edits wait), or the hook says the model is in use.
 bool ModelInUse();

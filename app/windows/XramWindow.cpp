@@ -1,8 +1,10 @@
 #include "app/windows/XramWindow.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/model/BreakPoints.h"
+#include "app/model/ModelEdits.h"
 #include "app/model/constants.h"
 #include "app/model/trace.h"
 #include "app/windows/MemoryWindowHooks.h"
@@ -52,6 +54,12 @@ DisplayFormatType XramFormatOf(uint32_t address) {
     return XramDefaultFormat;
 }
 
+struct XramWindow::PageRead {
+    uint8_t Page = 0;
+    std::array<uint8_t, 0x10000> Bytes{};
+    std::atomic<bool> Done{false}; // set by whoever holds the model when it has read the page
+};
+
 XramWindow::XramWindow() {
     OpenXramWindow = this;
     geometry_ = GridGeometryFor(XramWindowWidth, true, 0x10000, XramGridFixedWidth);
@@ -94,44 +102,72 @@ void XramWindow::Marks() {
     if (XdmHardBreakpoint.Read || XdmHardBreakpoint.Write) hardMark_ = XdmHardBreakpoint.Address;
 }
 
-void XramWindow::ResetUpdate() {
-    const ByteSource source = Source();
-    source.Prepare();
-    for (uint32_t i = 0; i < 0x10000; ++i)
-        XramShadow[i] = source.Read(i);
-    XramChanged.fill(0);
-    paintLocation_ = false;
+template <class ByteAt> void XramWindow::Compare(LoadKind kind, uint8_t page, ByteAt byteAt) {
+    if (kind == LoadKind::Reset) {
+        for (uint32_t i = 0; i < 0x10000; ++i)
+            XramShadow[i] = byteAt(i);
+        XramChanged.fill(0);
+    } else {
+        const bool keepChanged = kind == LoadKind::Reload;
+        for (uint32_t i = 0; i < 0x10000; ++i) {
+            const uint8_t value = byteAt(i);
+            XramChanged[i] = uint8_t((keepChanged && XramChanged[i]) || value != XramShadow[i]);
+            XramShadow[i] = value;
+        }
+    }
+    shadowPage_ = page;
+}
+
+void XramWindow::Load(LoadKind kind, bool modelHeld) {
+    // This reading takes the place of one still owed; a reset among them leaves nothing changed.
+    if (pageRead_ && owed_ == LoadKind::Reset) kind = LoadKind::Reset;
+    pageRead_.reset();
+    if (modelHeld || !EditsWaitForCommand()) {
+        const ByteSource source = Source();
+        source.Prepare();
+        Compare(kind, XramPage, [&source](uint32_t i) { return source.Read(i); });
+        return;
+    }
+    // The command may be lengthening the memory: it reads the page itself, at its next boundary.
+    auto read = std::make_shared<PageRead>();
+    read->Page = XramPage;
+    pageRead_ = read;
+    owed_ = kind;
+    EditModel([read] {
+        const ByteSource source{ByteSource::XramPage, read->Page};
+        for (uint32_t i = 0; i < 0x10000; ++i)
+            read->Bytes[i] = source.Read(i);
+        read->Done.store(true, std::memory_order_release);
+    });
+}
+
+bool XramWindow::ShowPageRead() {
+    if (!pageRead_ || !pageRead_->Done.load(std::memory_order_acquire)) return false;
+    const std::shared_ptr<PageRead> read = std::exchange(pageRead_, nullptr);
+    Compare(owed_, read->Page, [&read](uint32_t i) { return read->Bytes[i]; });
+    Marks();
+    Changed();
+    return true;
+}
+
+void XramWindow::Update(LoadKind kind, bool modelHeld) {
+    Load(kind, modelHeld);
+    paintLocation_ = kind == LoadKind::Reload;
     freshField_.reset();
     Marks();
     Changed();
+}
+
+void XramWindow::ResetUpdate() {
+    Update(LoadKind::Reset, false);
 }
 
 void XramWindow::RunUpdate() {
-    const ByteSource source = Source();
-    source.Prepare();
-    for (uint32_t i = 0; i < 0x10000; ++i) {
-        const uint8_t value = source.Read(i);
-        XramChanged[i] = value != XramShadow[i];
-        XramShadow[i] = value;
-    }
-    paintLocation_ = false;
-    freshField_.reset();
-    Marks();
-    Changed();
+    Update(LoadKind::Run, true);
 }
 
 void XramWindow::ReloadUpdate() {
-    const ByteSource source = Source();
-    source.Prepare();
-    for (uint32_t i = 0; i < 0x10000; ++i) {
-        const uint8_t value = source.Read(i);
-        XramChanged[i] |= uint8_t(value != XramShadow[i]);
-        XramShadow[i] = value;
-    }
-    paintLocation_ = true;
-    freshField_.reset();
-    Marks();
-    Changed();
+    Update(LoadKind::Reload, false);
 }
 
 void XramWindow::BreakUpdate() {
@@ -158,13 +194,14 @@ void XramWindow::Opened() {
 }
 
 bool XramWindow::TimerTick() {
+    const bool shown = ShowPageRead();
     GetLowHighAddr();
     const XramRangeType range = LoadXramRange();
     if (range.XramLowAddr == reloaded_.XramLowAddr && range.XramHighAddr == reloaded_.XramHighAddr &&
         geometry_.ColCount == XramColCountSeen)
-        return false;
+        return shown;
     // A later tick reloads once the run has handed the model back.
-    if (ModelInUse()) return false;
+    if (ModelInUse()) return shown;
     reloaded_ = range;
     XramColCountSeen = uint16_t(geometry_.ColCount);
     if (ProjectSettings.TargetType == 1) CallTargetReadXdm();
@@ -178,7 +215,10 @@ CellView XramWindow::Cell(int row, int col) const {
     if (!offset) return cell;
     cell.HasAddress = true;
     cell.Address = Source().Address(*offset);
-    cell.Text = FormatCellValue(XramShadow[*offset], XramFormatOf(cell.Address), freshField_ != cell.Address);
+    // While a command runs, a page it has not read for the window yet shows nothing.
+    if (shadowPage_ == XramPage || !EditsWaitForCommand())
+        cell.Text =
+            FormatCellValue(XramShadow[*offset], XramFormatOf(cell.Address), freshField_ != cell.Address);
     cell.Color = CellColorFor(paintLocation_, XramLocation, cell.Address, XramChanged[*offset] != 0);
     cell.Mark = BreakMarkFor(std::binary_search(softMarks_.begin(), softMarks_.end(), cell.Address),
                              targetType_, softwareTrace_, hardMark_ == cell.Address);
@@ -228,10 +268,21 @@ int XramWindow::GoTo(uint32_t address) {
     return ScrollTo(RowOfIndex(address & 0xFFFF, geometry_.DataColumns));
 }
 
+std::optional<uint32_t> XramWindow::EditorAddress() const {
+    // Nothing to show in the editor: a running command has not read the page yet.
+    if (EditsWaitForCommand() && shadowPage_ != XramPage) return std::nullopt;
+    return SelectedAddress();
+}
+
 std::optional<uint32_t> XramWindow::OpenEditor() {
-    const std::optional<uint32_t> address = SelectedAddress();
+    const std::optional<uint32_t> address = EditorAddress();
     if (!address || !BeginCellEdit(CellKind::Xram, *address)) return std::nullopt;
     return address;
+}
+
+std::optional<uint8_t> XramWindow::ShownByte(uint32_t address) const {
+    if (shadowPage_ != uint8_t(address >> 16) || address > 0xFFFFFF) return std::nullopt;
+    return XramShadow[address & 0xFFFF];
 }
 
 void XramWindow::PopupMenuPopup() {
@@ -260,7 +311,8 @@ GridAction XramWindow::MenuClick(const std::string &id) {
     if (id == "EditItem") return OpenEditor() ? GridAction::OpenEditor : GridAction::None;
     if (id == "RefreshItem") {
         if (ProjectSettings.TargetType == 1) CallTargetReadXdm();
-        RunUpdate();
+        // Not in a hand-over: a command that runs reads the page for it.
+        Update(LoadKind::Run, false);
         return GridAction::Repaint;
     }
     if (id == "AutoRefreshItem")
@@ -309,6 +361,10 @@ GridAction XramWindow::MenuClick(const std::string &id) {
         return GridAction::Repaint;
     }
     return GridAction::None;
+}
+
+std::optional<uint8_t> XramShownByte(uint32_t address) {
+    return XramWinOpen && OpenXramWindow ? OpenXramWindow->ShownByte(address) : std::nullopt;
 }
 
 void SetXramDefaultDisplay() {

@@ -4,12 +4,18 @@
 // the presenter of the open window.
 //
 // Threads: everything here runs on the GUI thread, except LoadXramRange and XramReadRange, which
-// any thread may call: GetLowHighAddr publishes both ends of the range in one atomic store.
+// any thread may call: GetLowHighAddr publishes both ends of the range in one atomic store. While a
+// command runs, the command thread may lengthen XdataMemory (a MOVX past its end, a waiting edit), so
+// the window reads it only while it holds the model: RunUpdate in a command's hand-over, or with no
+// command. A page wanted meanwhile (opening, Go to, a page change, ShowLocation, a menu command) is
+// read by the command through the edit queue at its next boundary, and the timer shows it; until then
+// the cells of a page not read yet are empty and open no editor.
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -94,7 +100,7 @@ class XramWindow {
     const GridViewport &Viewport() const { return viewport_; }
 
     void ResetUpdate();  // shadow := page, nothing changed
-    void RunUpdate();    // changed := differs from the shadow; shadow := page
+    void RunUpdate();    // changed := differs from the shadow; shadow := page. Holds the model.
     void ReloadUpdate(); // as RunUpdate, but a changed flag stays set, and the location is blue
     void BreakUpdate();  // the corners only
 
@@ -106,9 +112,10 @@ class XramWindow {
     // GetLowHighAddr: computes and publishes the range (GUI thread only). Resizes, scrolls, page
     // changes and ShowLocation publish at once, so the link reads what is shown.
     void GetLowHighAddr();
-    // XRamTimerTimer: publishes the range; when it differs from the range of the last reload or
-    // the column count changed, reads the target (hardware project) and reloads, unless a command
-    // thread has the model (then a later tick does). True when it reloaded.
+    // XRamTimerTimer: shows a page the running command has read for the window; publishes the
+    // range; when it differs from the range of the last reload or the column count changed, reads the
+    // target (hardware project) and reloads, unless a command thread has the model (then a later tick
+    // does). True when it reloaded or showed a page read.
     bool TimerTick();
 
     CellView Cell(int row, int col) const;
@@ -120,6 +127,11 @@ class XramWindow {
     // The address of the selected cell on the shown page; nothing before a selection or on a cell
     // past the page's end.
     std::optional<uint32_t> SelectedAddress() const;
+    // The cell the editor opens on (double-click, "Edit.."): the selected one, but none while a
+    // command runs and the page shown has not been read.
+    std::optional<uint32_t> EditorAddress() const;
+    // The byte a cell of the page read shows; nothing for another page.
+    std::optional<uint8_t> ShownByte(uint32_t address) const;
 
     // ShowLocation: the page and row of the address (always scrolled to the top), the range
     // blue. Returns the top row.
@@ -139,7 +151,18 @@ class XramWindow {
     static XramWindow *Open();
 
   private:
+    // How a reading of the page meets the shadow: the three updates' first steps.
+    enum class LoadKind : uint8_t { Reset, Run, Reload };
+    struct PageRead;
+
     ByteSource Source() const { return {ByteSource::XramPage, XramPage}; }
+    // Reads the page into the shadow by `kind`, now when the caller holds the model (`modelHeld`) or
+    // no command runs, else through the running command.
+    void Load(LoadKind kind, bool modelHeld);
+    // Load, then the location's paint (Reload only) and the repaint.
+    void Update(LoadKind kind, bool modelHeld);
+    template <class ByteAt> void Compare(LoadKind kind, uint8_t page, ByteAt byteAt);
+    bool ShowPageRead();
     void Marks();
     void Changed();
     int ScrollTo(int row);
@@ -159,8 +182,16 @@ class XramWindow {
     std::optional<uint32_t> hardMark_;
     uint8_t targetType_ = 0;
     bool softwareTrace_ = false;
+    // The page XramShadow holds; none before the first reading.
+    std::optional<uint8_t> shadowPage_;
+    // A reading of the page that the running command makes for the window, and how it meets the
+    // shadow when it arrives.
+    std::shared_ptr<PageRead> pageRead_;
+    LoadKind owed_ = LoadKind::Run;
 };
 
+// What the open window shows at `address`: the cell editor's value while a command runs.
+std::optional<uint8_t> XramShownByte(uint32_t address);
 // SetXramDefaultDisplay: the open window repaints with nothing marked; the formats stay.
 void SetXramDefaultDisplay();
 // CloseProject's part: the next window starts on page 0.

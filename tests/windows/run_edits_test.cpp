@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -26,16 +27,22 @@
 #include "app/main/ProjectSession.h"
 #include "app/main/RecentProjects.h"
 #include "app/main/TargetLinkWiring.h"
+#include "app/model/BuiltinCore.h"
 #include "app/model/GlobalReset.h"
 #include "app/model/ModelEdits.h"
 #include "app/model/constants.h"
 #include "app/model/sim.h"
+#include "app/model/uartport.h"
 #include "app/model/vars.h"
 #include "app/windows/CellEditor.h"
 #include "app/windows/EditorHooks.h"
 #include "app/windows/IntWindow.h"
+#include "app/windows/MduWindow.h"
+#include "app/windows/MemoryWindowHooks.h"
 #include "app/windows/PortWindow.h"
 #include "app/windows/TableWindow.h"
+#include "app/windows/XramDialogs.h"
+#include "app/windows/XramWindow.h"
 #include "platform/main_thread.h"
 #include "tests/support/qlbsim/qlbsim_process.h"
 #include "tests/support/refresh_clock.h"
@@ -507,6 +514,348 @@ TEST_F(RunEditsTest, AProjectClosedDuringARunWithAnEditWaitingLeavesNothingWaiti
     EXPECT_EQ(CpuState.Iram[0x60].Value, 0) << "the edit still waited";
     EditCell(CellKind::Ram, 0x61, "0x78");
     EXPECT_EQ(CpuState.Iram[0x61].Value, 0x78);
+}
+
+// What starts or moves a unit's next event, edited in its window during a run, takes effect from the
+// boundary that writes it, as the same edit made before the run does from the run's start: the units
+// work out their next event again after the edits. Each case counts what its unit did in one stretch
+// (interrupts served, bytes received, timer counts), from the reset with the edit made before the Run,
+// and from the boundary that wrote it with the edit made during the Run.
+class RunEditScheduleTest : public RunEditsTest {
+  protected:
+    struct Case {
+        const char *name;
+        std::vector<PeripheralIndex> units;
+        std::function<void()> setUp; // after the reset, before the Run
+        std::vector<uint8_t> main;   // at 0x80; an idle loop when empty
+        std::function<void()> edit;  // in the window, or the terminal's keys
+        std::function<int()> count;
+        int takesEffect = 2; // the boundary after the edit's hand-over: an edit waits for the next one
+    };
+
+    // Interrupt routines that count in RAM: INC 30h + the vector's index, RETI. Timer 2 and the serial
+    // port clear their requests first.
+    void LoadUnits(const Case &c) {
+        ApplyBuiltinCore();
+        for (PeripheralIndex unit : c.units)
+            CpuState.Peripherals[unit].Enabled = 1;
+        std::vector<uint8_t> program(0x100, 0);
+        const auto put = [&program](uint8_t at, std::vector<uint8_t> bytes) {
+            std::copy(bytes.begin(), bytes.end(), program.begin() + at);
+        };
+        put(0x00, {0x02, 0x00, 0x80});             // LJMP 0080h
+        put(0x03, {0x05, 0x33, 0x32});             // external 0: INC 33h, RETI
+        put(0x0B, {0x05, 0x30, 0x32});             // timer 0: INC 30h, RETI
+        put(0x1B, {0x05, 0x31, 0x32});             // timer 1: INC 31h, RETI
+        put(0x23, {0xC2, 0x98, 0x05, 0x34, 0x32}); // serial: CLR RI, INC 34h, RETI
+        put(0x2B, {0xC2, 0xCF, 0x05, 0x32, 0x32}); // timer 2: CLR TF2, INC 32h, RETI
+        put(0x80, c.main.empty() ? std::vector<uint8_t>{0x80, 0xFE} : c.main); // SJMP $
+        Load(program);
+        c.setUp();
+    }
+
+    // The count of one stretch with the edit made before the Run.
+    int EditedBeforeTheRun(const Case &c) {
+        LoadUnits(c);
+        c.edit();
+        const int start = c.count();
+        int end = 0;
+        StartRun(Stretch, [&](int) { end = c.count(); });
+        Finish();
+        return end - start;
+    }
+    // The count of the stretch from the boundary that wrote the edit, made in the hand-over of the first.
+    int EditedDuringTheRun(const Case &c) {
+        LoadUnits(c);
+        std::vector<int> counts(5, 0);
+        StartRun(4 * Stretch, [&](int boundary) {
+            counts[size_t(boundary)] = c.count();
+            if (boundary == 1) c.edit();
+        });
+        Finish();
+        return counts[size_t(c.takesEffect + 1)] - counts[size_t(c.takesEffect)];
+    }
+
+    void Click(const RegisterTable &table, const char *box) {
+        TableWindow &window = Open<TableWindow>(table);
+        window.ClickBox(BoxOf(window, box), true);
+    }
+    static void TypeBytes(bool (*type)(uint8_t), int count) {
+        for (int i = 0; i < count; ++i)
+            ASSERT_TRUE(type(uint8_t('a' + i % 26)));
+    }
+    static int Ram(uint8_t address) { return CpuState.Iram[address].Value; }
+    static uint8_t &Sfr(uint8_t address) { return SfrAt(address).Value; }
+};
+
+TEST_F(RunEditScheduleTest, AnEditDuringTheRunCountsAsTheSameEditBeforeIt) {
+    constexpr uint8_t kUart1Poll[] = {
+        0xE5, 0xC0,       // MOV A,SCON1
+        0x30, 0xE0, 0xFB, // JNB ACC.0,0080h
+        0x53, 0xC0, 0xFE, // ANL SCON1,#0FEh
+        0x05, 0x35,       // INC 35h
+        0x80, 0xF4,       // SJMP 0080h
+    };
+    // Timer 1 in mode 2 overflowing every count: the baud rate of both UARTs.
+    const auto baudTimer = [] {
+        Sfr(SfrAddrTMOD) = 0x20;
+        Sfr(SfrAddrTH1) = Sfr(SfrAddrTL1) = 0xFF;
+        Sfr(SfrAddrTCON) = 0x40;
+    };
+    const std::vector<Case> cases = {
+        {"timer 0 started (TR0)",
+         {PI_TIMER0},
+         [] {
+             Sfr(SfrAddrTMOD) = 0x02;
+             Sfr(SfrAddrIE) = 0x82;
+         },
+         {},
+         [this] { Click(Timer0Table(), "TR0"); },
+         [] { return Ram(0x30); }},
+        {"timer 1 started (TR1)",
+         {PI_TIMER1},
+         [] {
+             Sfr(SfrAddrTMOD) = 0x20;
+             Sfr(SfrAddrIE) = 0x88;
+         },
+         {},
+         [this] { Click(Timer1Table(), "TR1"); },
+         [] { return Ram(0x31); }},
+        {"timer 2 started (TR2)",
+         {PI_TIMER2},
+         [] {
+             Sfr(SfrAddrRCAP2H) = Sfr(SfrAddrTH2) = 0xFF;
+             Sfr(SfrAddrIE) = 0xA0;
+         },
+         {},
+         [this] { Click(Timer2Table(), "TR2"); },
+         [] { return Ram(0x32); }},
+        {"compare timer started (T2I0)",
+         {PI_TIMER2CC},
+         [] {},
+         {},
+         [this] { Click(Timer2ccTable(), "T2I0"); },
+         [] { return Sfr(SfrAddrTH2) << 8 | Sfr(SfrAddrTL2); }},
+        {"UART 0 receiving (REN)",
+         {PI_TIMER1, PI_UART0},
+         [&] {
+             baudTimer();
+             Sfr(SfrAddrSCON) = 0x40;
+             Sfr(SfrAddrIE) = 0x90;
+             TypeBytes(Uart0TypeChar, 100);
+         },
+         {},
+         [this] { Click(Uart0Table(), "REN"); },
+         [] { return Ram(0x34); }},
+        {"UART 0 terminal's bytes",
+         {PI_TIMER1, PI_UART0},
+         [&] {
+             baudTimer();
+             Sfr(SfrAddrSCON) = 0x50;
+             Sfr(SfrAddrIE) = 0x90;
+         },
+         {},
+         [] { TypeBytes(Uart0TypeChar, 100); },
+         [] { return Ram(0x34); },
+         1},
+        {"UART 1 receiving (REN1)",
+         {PI_TIMER1, PI_UART1},
+         [&] {
+             baudTimer();
+             Sfr(SfrAddrSCON1) = 0x40;
+             TypeBytes(Uart1TypeChar, 100);
+         },
+         {std::begin(kUart1Poll), std::end(kUart1Poll)},
+         [this] { Click(Uart1Table(), "REN1"); },
+         [] { return Ram(0x35); }},
+        {"MDU register",
+         {PI_MDU},
+         [] {},
+         {0x85, SfrAddrMD0, 0x36, 0x80, 0xFB}, // MOV 36h,MD0; SJMP 0080h
+         [this] { EditValue(Open<MduWindow>(), "MD0_Edit", "0x5A"); },
+         [] { return Ram(0x36); }},
+        {"timer 0 counting its pin (T0)",
+         {PI_TIMER0},
+         [] {
+             Sfr(SfrAddrTMOD) = 0x06; // a counter in mode 2, one count from its overflow
+             Sfr(SfrAddrTH0) = Sfr(SfrAddrTL0) = 0xFF;
+             Sfr(SfrAddrTCON) = 0x10;
+             Sfr(SfrAddrIE) = 0x82;
+             CpuState.PinLevels[PIN_T0] = 1;
+         },
+         {},
+         [this] {
+             TableWindow &window = Open<TableWindow>(Timer0Table());
+             window.ClickBox(BoxOf(window, "T0_pin"), false);
+         },
+         [] { return Ram(0x30); }},
+        {"interrupts enabled (EA) with timer 0 started",
+         {PI_TIMER0},
+         [] {
+             Sfr(SfrAddrTMOD) = 0x02;
+             Sfr(SfrAddrIE) = 0x02;
+         },
+         {},
+         [this] {
+             Click(Timer0Table(), "TR0");
+             Open<IntWindow>().ClickBox(IntWindow::EaBox, true);
+         },
+         [] { return Ram(0x30); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = EditedBeforeTheRun(c);
+        EXPECT_GT(before, 0);
+        windows_.clear();
+        ResetGlobalState();
+        EXPECT_EQ(EditedDuringTheRun(c), before);
+        windows_.clear();
+        ResetGlobalState();
+    }
+}
+
+// An edit made while no command runs, then a step: the Run after it has the timer running from its
+// first instruction, as when the edit came just before the Run.
+TEST_F(RunEditScheduleTest, AnEditWrittenBeforeAStepCountsInTheRunAfterIt) {
+    const Case timer0 = {"timer 0",
+                         {PI_TIMER0},
+                         [] {
+                             Sfr(SfrAddrTMOD) = 0x02;
+                             Sfr(SfrAddrIE) = 0x82;
+                         },
+                         {},
+                         [this] { Click(Timer0Table(), "TR0"); },
+                         [] { return Ram(0x30); }};
+    const int before = EditedBeforeTheRun(timer0);
+    windows_.clear();
+    ResetGlobalState();
+    LoadUnits(timer0);
+    timer0.edit();
+    ASSERT_TRUE(StartDebugCommand(DC_STEP_INTO));
+    Finish();
+    ASSERT_EQ(CpuState.Pc, 0x80u);
+    int end = 0;
+    StartRun(Stretch, [&](int) { end = Ram(0x30); });
+    Finish();
+    EXPECT_EQ(end, before);
+}
+
+// The external memory window pages, goes to addresses, shows locations and edits cells beside a Run
+// whose program writes every page of the 16 MB memory, each past the memory's end when it first comes
+// (so the run lengthens the memory as the window works), and the edits lengthen it too. At every
+// moment a cell shows either nothing (its page not read yet) or what the memory held: the byte the
+// program writes there (the address's bits 15..8 where its bits 7..0 are 0), the value edited, or 0.
+// Every edit is in the memory once the run has ended. Under ThreadSanitizer this is the test that the
+// window reads the memory only while it holds the model.
+class RunXramEditsTest : public RunEditsTest {
+  protected:
+    // The byte at an address, the program and the edits done: what the window must show then.
+    uint8_t Final(uint32_t address) const {
+        const auto edit = edits_.find(address);
+        if (edit != edits_.end()) return edit->second;
+        return (address & 0xFF) == 0 ? uint8_t(address >> 8) : 0;
+    }
+    // Whether `text` may be shown for `address` at some moment of the run.
+    bool MayShow(uint32_t address, const std::string &text) const {
+        if (text.empty()) return true; // the page not read yet
+        const std::string final = HexText(Final(address), 2);
+        return text == final || text == "0x00";
+    }
+    static std::pair<int, int> CellOf(const XramWindow &window, uint32_t offset) {
+        const int n = window.Geometry().DataColumns;
+        return {int(offset) / n, int(offset) % n + 1};
+    }
+    // Cells around every 256-byte boundary of the page shown.
+    void CheckShown(const XramWindow &window, bool mayBeOld) const {
+        for (uint32_t offset = 0; offset < 0x10000; offset += 0x100) {
+            for (uint32_t at : {offset, offset + 1, offset + 0xFF}) {
+                const auto [row, col] = CellOf(window, at);
+                const CellView cell = window.Cell(row, col);
+                const uint32_t address = (uint32_t(XramPage) << 16) | at;
+                if (mayBeOld)
+                    ASSERT_TRUE(MayShow(address, cell.Text)) << HexText(address, 6) << " " << cell.Text;
+                else
+                    ASSERT_EQ(cell.Text, HexText(Final(address), 2)) << HexText(address, 6);
+            }
+        }
+    }
+    std::map<uint32_t, uint8_t> edits_;
+};
+
+TEST_F(RunXramEditsTest, TheWindowPagesAndEditsBesideARunThatLengthensTheMemory) {
+    Load({
+        0xE5, 0x83, // MOV A,DPH
+        0xF0,       // MOVX @DPTR,A
+        0x05, 0x83, // INC DPH
+        0xE5, 0x83, // MOV A,DPH
+        0x70, 0xF7, // JNZ 0000h
+        0x05, 0x93, // INC DPX
+        0x80, 0xF3, // SJMP 0000h
+    });
+    XdataMemory.Data.assign(0x800, 0);
+    MemoryWindowHooks.ModelInUse = CommandRunning; // as the main window wires it
+    XramWinOpen = true;
+    XramWindow window;
+    int handOvers = 0;
+    // Five instructions per 256 bytes and two per page: every page is written in 33 stretches.
+    StartRun(36 * Stretch, [&](int boundary) {
+        ++handOvers;
+        // The auto refresh every other boundary: the hand-over holds the model. At the others the
+        // page the window wanted comes from the run's reading.
+        if (boundary % 2 == 0) window.RunUpdate();
+        CheckShown(window, true);
+    });
+    for (int round = 0; CommandRunning(); ++round) {
+        pump_.RunOne();
+        // Beside the run: what the last boundary read for the window shows.
+        window.TimerTick();
+        CheckShown(window, true);
+        // An edit of a cell the program never writes, on the page shown once it has been read.
+        const uint32_t offset = 0x0101 + uint32_t(round);
+        const auto [row, col] = CellOf(window, offset);
+        window.SelectCell(row, col);
+        if (const std::optional<uint32_t> address = window.OpenEditor()) {
+            ASSERT_EQ(*address, (uint32_t(XramPage) << 16) | offset);
+            CellEditor editor(CellKind::Xram);
+            EXPECT_EQ(int(editor.Value.Value()), 0) << "the value the cell shows";
+            const uint8_t value = uint8_t(0x80 | round);
+            TypeAndOk(editor, HexText(value, 2).c_str());
+            edits_[*address] = value;
+        }
+        // The next page.
+        const uint8_t page = uint8_t(0xFF - 7 * round);
+        switch (round % 3) {
+        case 0: {
+            XramPageForm dialog;
+            dialog.PageEditExit(std::to_string(page));
+            dialog.OkButtonClick();
+            break;
+        }
+        case 1: {
+            XramGotoForm dialog;
+            dialog.ViewAddrEditDblClick();
+            dialog.ViewAddrEditExit(HexText((uint32_t(page) << 16) | 0x1234, 6));
+            dialog.OkButtonClick();
+            break;
+        }
+        default:
+            window.ShowLocation((uint32_t(page) << 16) | 0x4000, 4);
+        }
+        CheckShown(window, true);
+    }
+    EXPECT_EQ(handOvers, 36);
+    EXPECT_GE(edits_.size(), 30u);
+    EXPECT_EQ(XdataMemory.Data.size(), 0x1000000u);
+    for (const auto &[address, value] : edits_)
+        EXPECT_EQ(XdataMemory.Data[address], value) << HexText(address, 6);
+    // With the model back, every page shows what the memory holds.
+    for (uint8_t page : {0x00, 0x01, 0x80, 0xFF}) {
+        XramPage = page;
+        window.ResetUpdate();
+        CheckShown(window, false);
+    }
+    window.FormClose();
+    XramWinOpen = false;
 }
 
 } // namespace

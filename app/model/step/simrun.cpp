@@ -87,7 +87,9 @@ template <bool pc16> void SimRunLoop(uint64_t bound, RunStretchEnd stretchEnd) {
             ShowAccessMarks();
             left -= static_cast<uint64_t>(stretch);
             const bool goOn = stretchEnd(left == 0);
-            // A window or the stretch end may have written an SFR of the interrupt decision meanwhile.
+            // The windows' edits and the stretch end may have written an SFR of a unit or of the
+            // interrupt decision meanwhile.
+            ScheduleAfterOutsideWrites();
             DecideInterruptsAgain();
             if (!goOn || left == 0) break;
             stretch = static_cast<int>(std::min<uint64_t>(RefreshInstructions, left));

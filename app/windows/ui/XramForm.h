@@ -23,7 +23,7 @@ class TXramForm : public TMemoryForm {
     void PopupMenuPopup() override { presenter_->PopupMenuPopup(); }
     std::vector<MenuItemState> MenuItems() const override { return presenter_->PopupMenu(); }
     GridAction Click(const std::string &id) override { return presenter_->MenuClick(id); }
-    std::optional<uint32_t> EditorAddress() override { return presenter_->SelectedAddress(); }
+    std::optional<uint32_t> EditorAddress() override { return presenter_->EditorAddress(); }
     void ShowSelection() override;
     void Act(GridAction action) override;
     void FormClose() override;
