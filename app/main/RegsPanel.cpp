@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/main/TargetOps.h"
+#include "app/model/ModelEdits.h"
 #include "app/model/constants.h"
 #include "app/model/vars.h"
 #include "platform/typed_number.h"
@@ -29,6 +30,35 @@ uint8_t ByteSfr(RegField field) {
         return SfrAddrACC;
     default:
         return SfrAddrB;
+    }
+}
+
+// Stores a checked value into the register of `field` (any but the PC) and, in hardware projects,
+// writes it to the target with the read-back of its kind.
+void StoreField(RegField field, uint32_t value, bool hardware) {
+    if (FieldWidth(field) == RW_WORD) {
+        const uint8_t dpl = field == RF_DPTR0 ? SfrAddrDPL : SfrAddrDPL1;
+        const uint8_t dph = field == RF_DPTR0 ? SfrAddrDPH : SfrAddrDPH1;
+        SfrAt(dph).Value = uint8_t(value >> 8);
+        SfrAt(dpl).Value = uint8_t(value);
+        if (hardware) {
+            target::WriteSfr(dpl);
+            target::WriteSfr(dph);
+            target::ReadSfrs();
+        }
+        return;
+    }
+    if (field < RF_PC) {
+        // The cell of the named bank, whichever bank is selected.
+        CpuState.Iram[field].Value = uint8_t(value);
+        if (hardware) target::WriteIdm(uint8_t(field));
+        return;
+    }
+    const uint8_t address = ByteSfr(field);
+    SfrAt(address).Value = uint8_t(value);
+    if (hardware) {
+        target::WriteSfr(address);
+        target::ReadSfrs();
     }
 }
 
@@ -107,54 +137,62 @@ void RegChangeMarks::Show(RegField field) {
 }
 
 void RegChangeMarks::Committed(RegField field) {
-    Shown[field] = FieldValue(field);
+    CommittedLater(field, FieldValue(field));
+}
+
+void RegChangeMarks::CommittedLater(RegField field, uint32_t value) {
+    Shown[field] = value;
     Marks[field] = false;
 }
 
-RegCommit CommitField(RegField field, std::string_view text, uint32_t saved) {
-    const std::optional<int64_t> typed = TypedValue(text);
-    if (field == RF_PC) {
-        // Up to the code length itself (the first address behind the code) is accepted.
-        if (typed && *typed >= 0 && *typed <= int64_t(CodeMemory.size())) CpuState.Pc = uint32_t(*typed);
-        if (Hardware()) {
-            target::WritePc();
-            target::ReadPc();
-        }
-        return {FormatField(field, CpuState.Pc), RR_PC};
-    }
-    if (FieldWidth(field) == RW_WORD) {
-        const uint32_t value = typed && *typed >= 0 && *typed <= 0xFFFF ? uint32_t(*typed) : saved;
-        const uint8_t dpl = field == RF_DPTR0 ? SfrAddrDPL : SfrAddrDPL1;
-        const uint8_t dph = field == RF_DPTR0 ? SfrAddrDPH : SfrAddrDPH1;
-        SfrAt(dph).Value = uint8_t(value >> 8);
-        SfrAt(dpl).Value = uint8_t(value);
-        if (Hardware()) {
-            target::WriteSfr(dpl);
-            target::WriteSfr(dph);
-            target::ReadSfrs();
-        }
-        return {FormatField(field, value), RR_REGISTER_VIEWS};
-    }
-    const uint32_t value = typed && *typed >= 0 && *typed <= 0xFF ? uint32_t(*typed) : (saved & 0xFF);
-    if (field < RF_PC) {
-        // The cell of the named bank, whichever bank is selected.
-        CpuState.Iram[field].Value = uint8_t(value);
-        if (Hardware()) target::WriteIdm(uint8_t(field));
-        return {FormatField(field, value), RR_RAM_AND_WATCH};
-    }
-    const uint8_t address = ByteSfr(field);
-    SfrAt(address).Value = uint8_t(value);
-    if (Hardware()) {
-        target::WriteSfr(address);
-        target::ReadSfrs();
-    }
-    return {FormatField(field, value), field == RF_PSW ? RR_PSW : RR_REGISTER_VIEWS};
+bool FieldWaitsForStop(RegField field) {
+    return field == RF_PC && EditsWaitForCommand();
 }
 
-void CommitPswBit(int bit, bool set) {
-    uint8_t &psw = SfrAt(SfrAddrPSW).Value;
-    psw = set ? uint8_t(psw | 1u << bit) : uint8_t(psw & ~(1u << bit));
-    if (Hardware()) target::WriteSfr(SfrAddrPSW);
+RegCommit CommitField(RegField field, std::string_view text, uint32_t saved) {
+    if (FieldWaitsForStop(field)) return {FormatField(field, saved), RR_PC, saved, false};
+    const std::optional<int64_t> typed = TypedValue(text);
+    const bool hardware = Hardware();
+    if (field == RF_PC) {
+        // Up to the code length itself (the first address behind the code) is accepted. No command
+        // runs here, so the PC is written at once.
+        const bool accepted = typed && *typed >= 0 && *typed <= int64_t(CodeMemory.size());
+        const uint32_t pc = accepted ? uint32_t(*typed) : 0;
+        EditModel([accepted, pc, hardware] {
+            if (accepted) CpuState.Pc = pc;
+            if (hardware) {
+                target::WritePc();
+                target::ReadPc();
+            }
+        });
+        return {FormatField(field, CpuState.Pc), RR_PC, CpuState.Pc, true};
+    }
+    const int64_t most = FieldWidth(field) == RW_WORD ? 0xFFFF : 0xFF;
+    const uint32_t value =
+        typed && *typed >= 0 && *typed <= most ? uint32_t(*typed) : (saved & uint32_t(most));
+    RegRefresh refresh = RR_REGISTER_VIEWS;
+    if (field < RF_PC) refresh = RR_RAM_AND_WATCH;
+    if (field == RF_PSW) refresh = RR_PSW;
+    // While a command runs, the value shown when the edit began is an old one of the register: an
+    // entry left as it was, or refused, would put it back under the running program. Only a change
+    // is written.
+    if (EditsWaitForCommand() && value == (saved & uint32_t(most)))
+        return {FormatField(field, value), refresh, value, false};
+    const bool written = EditModel([field, value, hardware] { StoreField(field, value, hardware); });
+    return {FormatField(field, value), refresh, value, written};
+}
+
+bool CommitPswBit(int bit, bool set) {
+    const bool hardware = Hardware();
+    const bool later = EditsWaitForCommand();
+    return EditModel([bit, set, hardware, later] {
+        // The copy of PSW dates from before the command, while the target's program went on with its
+        // flags: the bit goes into the target's PSW.
+        if (hardware && later) target::ReadSfrByte(SfrAddrPSW);
+        uint8_t &psw = SfrAt(SfrAddrPSW).Value;
+        psw = set ? uint8_t(psw | 1u << bit) : uint8_t(psw & ~(1u << bit));
+        if (hardware) target::WriteSfr(SfrAddrPSW);
+    });
 }
 
 RegField NextField(RegField field, bool dpx1Enabled) {

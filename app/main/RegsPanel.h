@@ -1,7 +1,8 @@
 #pragma once
 // The logic of the registers panel: its 42 fields, how each shows its register, how an entry is
 // read and committed into CpuState (and the target), and where Enter moves the focus. The panel
-// widget only renders these and forwards the user's actions.
+// widget only renders these and forwards the user's actions. Its writes go through the windows' edit
+// queue (app/model/ModelEdits.h): while a command runs, the command writes them at its next boundary.
 
 #include <array>
 #include <cstdint>
@@ -54,6 +55,9 @@ class RegChangeMarks {
     void Show(RegField field);
     // The user wrote the field: it shows the new value, unmarked.
     void Committed(RegField field);
+    // The user's `value` waits for the running command: the field shows it, unmarked. The model is the
+    // command's now, so its value is not read.
+    void CommittedLater(RegField field, uint32_t value);
     bool Marked(RegField field) const { return Marks[field]; }
 
   private:
@@ -67,13 +71,27 @@ enum RegRefresh : uint8_t { RR_RAM_AND_WATCH, RR_REGISTER_VIEWS, RR_PSW, RR_PC }
 struct RegCommit {
     std::string Text; // what the field shows afterwards
     RegRefresh Refresh;
+    uint32_t Value; // what is stored
+    bool Written;   // false: it waits for the running command, whose refresh shows it
 };
+
+// The PC is not taken while a command runs: the command goes on from where it stands (a step over
+// runs to the return address, a run on the board moves the PC itself), so a PC written at its
+// boundary would jump the program at a moment the user cannot see. The panel refuses it with this.
+bool FieldWaitsForStop(RegField field);
+inline constexpr const char *PcBusyCaption = "Program Counter";
+inline constexpr const char *PcBusyText = "Please stop the program before you change the PC.";
+
 // Validates `text` (a refused entry takes `saved`, the value shown when the edit began), stores it
-// into CpuState and, in hardware projects, writes it to the target and reads it back.
+// into CpuState and, in hardware projects, writes it to the target and reads it back: at once, or by
+// the running command at its next boundary. While a command runs, an entry that stores the value shown
+// when the edit began writes nothing. Not for a field that waits for the stop.
 RegCommit CommitField(RegField field, std::string_view text, uint32_t saved);
 
-// Sets or clears a PSW bit from its flag box; hardware projects write PSW to the target.
-void CommitPswBit(int bit, bool set);
+// Sets or clears a PSW bit from its flag box; hardware projects write PSW to the target. The bit goes
+// into PSW as it is when written: on the target, a command's boundary reads PSW from it first. False:
+// it waits for the running command.
+bool CommitPswBit(int bit, bool set);
 
 // The field that receives the focus when Enter is pressed in `field`.
 RegField NextField(RegField field, bool dpx1Enabled);

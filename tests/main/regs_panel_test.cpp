@@ -1,8 +1,13 @@
 // The registers panel's entries: what a commit stores, where Enter goes, which fields are marked.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "app/main/RegsPanel.h"
+#include "app/main/TargetOps.h"
 #include "app/model/GlobalReset.h"
+#include "app/model/ModelEdits.h"
 #include "app/model/constants.h"
 #include "app/model/vars.h"
 
@@ -96,6 +101,100 @@ TEST_F(RegsPanelTest, PswBitsMoveTheSelectedBank) {
     EXPECT_EQ(Sfr(SfrAddrPSW), 0x10);
 }
 
+// While a command runs, the entries and flag clicks wait for it: nothing is in the model until the
+// command writes them, each is there after, and none is written again.
+TEST_F(RegsPanelTest, EntriesDuringACommandWaitForItAndAreWrittenOnce) {
+    const RegField r3b1 = RegField(8 * 1 + 3);
+    BeginCommandEdits(); // a command holds the model
+    const RegCommit b = CommitField(RF_B, "0x5A", 0);
+    EXPECT_FALSE(b.Written);
+    EXPECT_EQ(b.Text, "0x5A");
+    EXPECT_EQ(b.Value, 0x5Au);
+    // The value shown when the edit began, left or brought back by a refusal, is not written: the
+    // program has moved on from it.
+    SfrAt(SfrAddrSP).Value = 0x09;
+    for (const char *text : {"0x07", "0x100", "word"}) {
+        const RegCommit kept = CommitField(RF_SP, text, 0x07);
+        EXPECT_EQ(kept.Text, "0x07") << text;
+        EXPECT_FALSE(kept.Written) << text;
+    }
+    EXPECT_FALSE(CommitField(r3b1, "0x33", 0).Written);
+    EXPECT_FALSE(CommitField(RF_DPTR0, "0x1234", 0).Written);
+    EXPECT_FALSE(CommitPswBit(5, true));
+    const std::vector<int> unedited = {Sfr(SfrAddrB),   Sfr(SfrAddrSP),  CpuState.Iram[0x0B].Value,
+                                       Sfr(SfrAddrDPH), Sfr(SfrAddrDPL), Sfr(SfrAddrPSW)};
+    EXPECT_EQ(unedited, (std::vector<int>{0, 0x09, 0, 0, 0, 0})) << "written beside the command";
+    ApplyPendingEdits(); // the command's boundary
+    EXPECT_EQ(Sfr(SfrAddrB), 0x5A);
+    EXPECT_EQ(Sfr(SfrAddrSP), 0x09);
+    EXPECT_EQ(CpuState.Iram[0x0B].Value, 0x33);
+    EXPECT_EQ(Sfr(SfrAddrDPH), 0x12);
+    EXPECT_EQ(Sfr(SfrAddrDPL), 0x34);
+    EXPECT_EQ(Sfr(SfrAddrPSW), 0x20);
+    // The program changes them; the command's end writes nothing again.
+    SfrAt(SfrAddrB).Value = 0x11;
+    SfrAt(SfrAddrPSW).Value = 0;
+    EndCommandEdits(false);
+    EXPECT_EQ(Sfr(SfrAddrB), 0x11);
+    EXPECT_EQ(Sfr(SfrAddrPSW), 0);
+    // No command: at once.
+    EXPECT_TRUE(CommitField(RF_B, "7", 0).Written);
+    EXPECT_EQ(Sfr(SfrAddrB), 7);
+}
+
+// The PC is refused while a command runs, and nothing waits to be written.
+TEST_F(RegsPanelTest, ThePcWaitsForTheStop) {
+    CodeMemory = PrgMemType();
+    CodeMemory.resize(0x100);
+    CpuState.Pc = 0x20;
+    EXPECT_FALSE(FieldWaitsForStop(RF_PC));
+    BeginCommandEdits();
+    EXPECT_TRUE(FieldWaitsForStop(RF_PC));
+    for (int f = 0; f < RF_COUNT; ++f) {
+        if (f != RF_PC) {
+            EXPECT_FALSE(FieldWaitsForStop(RegField(f))) << FieldName(RegField(f));
+        }
+    }
+    const RegCommit commit = CommitField(RF_PC, "0x10", 0x20);
+    EXPECT_FALSE(commit.Written);
+    EXPECT_EQ(commit.Text, FormatField(RF_PC, 0x20));
+    EndCommandEdits(false);
+    EXPECT_EQ(CpuState.Pc, 0x20u);
+    EXPECT_FALSE(FieldWaitsForStop(RF_PC));
+    EXPECT_TRUE(CommitField(RF_PC, "0x10", 0x20).Written);
+    EXPECT_EQ(CpuState.Pc, 0x10u);
+}
+
+// On the target, a flag click that a command writes at its boundary starts from the target's PSW, which
+// the program may have changed since the copy was read: its other bits stay. With no command the copy
+// is the target's, and nothing is read.
+TEST_F(RegsPanelTest, AFlagClickOnTheTargetDuringACommandKeepsTheProgramsBits) {
+    ProjectSettings.TargetType = 1;
+    static uint8_t boardPsw;
+    static std::vector<std::string> link;
+    boardPsw = 0x82; // CY and F1, set by the program during the command
+    link.clear();
+    TargetOps.ReadSfrByte = [](uint8_t address) {
+        link.push_back("read " + std::to_string(address));
+        if (address == SfrAddrPSW) SfrAt(address).Value = boardPsw;
+    };
+    TargetOps.WriteSfr = [](uint8_t address) {
+        link.push_back("write " + std::to_string(address) + " " + std::to_string(SfrAt(address).Value));
+        if (address == SfrAddrPSW) boardPsw = SfrAt(address).Value;
+    };
+    const std::string psw = std::to_string(SfrAddrPSW);
+    SfrAt(SfrAddrPSW).Value = 0; // the copy from before the command
+    BeginCommandEdits();
+    EXPECT_FALSE(CommitPswBit(5, true)); // F0
+    EXPECT_TRUE(link.empty());
+    ApplyPendingEdits();
+    EXPECT_EQ(link, (std::vector<std::string>{"read " + psw, "write " + psw + " " + std::to_string(0xA2)}));
+    EndCommandEdits(false);
+    link.clear();
+    EXPECT_TRUE(CommitPswBit(3, true)); // RS0, stopped
+    EXPECT_EQ(link, (std::vector<std::string>{"write " + psw + " " + std::to_string(0xAA)}));
+}
+
 TEST_F(RegsPanelTest, EnterChain) {
     struct Case {
         RegField from;
@@ -145,6 +244,11 @@ TEST_F(RegsPanelTest, MarksShowWhatChangedSinceTheLastUpdate) {
     marks.Committed(RF_B);
     EXPECT_FALSE(marks.Marked(RF_B));
     EXPECT_FALSE(marks.Update(RF_B, false));
+    // Nor is a value that waits for the running command, once it is written.
+    marks.CommittedLater(RF_ACC, 0x44);
+    EXPECT_FALSE(marks.Marked(RF_ACC));
+    SfrAt(SfrAddrACC).Value = 0x44;
+    EXPECT_FALSE(marks.Update(RF_ACC, false));
     // A reset clears every mark.
     SfrAt(SfrAddrACC).Value = 0x33;
     EXPECT_TRUE(marks.Update(RF_ACC, false));

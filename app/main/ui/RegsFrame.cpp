@@ -16,6 +16,7 @@
 #include "app/model/vars.h"
 #include "app/windows/RamWindow.h"
 #include "app/windows/SfrWindow.h"
+#include "platform/messages.h"
 
 namespace {
 
@@ -29,6 +30,10 @@ void RefreshRamAndWatch() {
 void RefreshSfrAndWatch() {
     if (SfrWindow *window = SfrWinOpen ? SfrWindow::Open() : nullptr) window->RunUpdate();
     RefreshWatchWindow();
+}
+
+void RefusePcWhileRunning() {
+    platform::ShowMessage(PcBusyCaption, PcBusyText);
 }
 
 QFont ArialPx(int pixels, bool bold = false) {
@@ -319,8 +324,12 @@ bool TRegsFrame::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void TRegsFrame::BeginEdit(RegField field) {
-    // The model is the command thread's while a command runs.
-    if (!Fields[field]->isEnabled() || !Fields[field]->isReadOnly() || CommandRunning()) return;
+    if (!Fields[field]->isEnabled() || !Fields[field]->isReadOnly()) return;
+    // Said, not dropped: a double-click that does nothing would look like a panel that is broken.
+    if (FieldWaitsForStop(field)) {
+        RefusePcWhileRunning();
+        return;
+    }
     FinishEdition();
     RegsSavedValue = uint32_t(TypedValue(Fields[field]->text().toStdString()).value_or(0));
     Edited[field] = true;
@@ -333,31 +342,43 @@ void TRegsFrame::BeginEdit(RegField field) {
 void TRegsFrame::EndEdit(RegField field) {
     if (!Edited[field]) return;
     Edited[field] = false;
-    const RegCommit commit = CommitField(field, Fields[field]->text().toStdString(), RegsSavedValue);
-    Fields[field]->setText(QString::fromStdString(commit.Text));
-    Marks.Committed(field);
     Fields[field]->setReadOnly(true);
     SetLook(field, Look::WindowText);
-    if (commit.Refresh == RR_PSW) ValueUpdate();
-    if (commit.Refresh == RR_PSW || commit.Refresh == RR_REGISTER_VIEWS) {
-        if (OnRefreshRegisterViews) OnRefreshRegisterViews();
+    // An edit of the PC begun before the command started: it shows the saved value again, as a
+    // cancelled edit does, and says why.
+    if (FieldWaitsForStop(field)) {
+        Fields[field]->setText(QString::fromStdString(FormatField(field, RegsSavedValue)));
+        RefusePcWhileRunning();
+        return;
     }
-    if (commit.Refresh == RR_RAM_AND_WATCH) RefreshRamAndWatch();
-    if (commit.Refresh == RR_PC) {
-        if (PrgWinOpen && PrgWindow != nullptr) PrgWindow->RunUpdate();
-        SourceWindowRunUpdate();
+    const RegCommit commit = CommitField(field, Fields[field]->text().toStdString(), RegsSavedValue);
+    Fields[field]->setText(QString::fromStdString(commit.Text));
+    if (!commit.Written) {
+        // The running command writes it at its next boundary; its refresh shows it in the views.
+        Marks.CommittedLater(field, commit.Value);
+    } else {
+        Marks.Committed(field);
+        RefreshAfterCommit(commit.Refresh);
     }
     if (ProjectSettings.ProjectOpen == 0 && window() != nullptr) window()->setFocus();
 }
 
+void TRegsFrame::RefreshAfterCommit(RegRefresh refresh) {
+    if (refresh == RR_PSW) ValueUpdate();
+    if (refresh == RR_PSW || refresh == RR_REGISTER_VIEWS) {
+        if (OnRefreshRegisterViews) OnRefreshRegisterViews();
+    }
+    if (refresh == RR_RAM_AND_WATCH) RefreshRamAndWatch();
+    if (refresh == RR_PC) {
+        if (PrgWinOpen && PrgWindow != nullptr) PrgWindow->RunUpdate();
+        SourceWindowRunUpdate();
+    }
+}
+
 void TRegsFrame::FlagClicked(int bit) {
     if (RegsUpdating) return;
-    // The model is the command thread's while a command runs: no write, the box shows what it showed.
-    if (CommandRunning()) {
-        Flags[bit]->setChecked(!Flags[bit]->isChecked());
-        return;
-    }
-    CommitPswBit(bit, Flags[bit]->isChecked());
+    // While a command runs the box shows the click, and the command's refresh shows the PSW it wrote.
+    if (!CommitPswBit(bit, Flags[bit]->isChecked())) return;
     ValueUpdate();
     RefreshSfrAndWatch();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The registers panel at the left of the main window: R0..R7 of the four banks, PC, SP, the data
 // pointers, MXAX, PSW with its flag boxes, ACC and B. A field is read-only until double-clicked;
-// leaving it commits the entry, Enter moves to the next field, any update cancels an edit.
+// leaving it commits the entry, Enter moves to the next field, any update cancels an edit. While a
+// command runs, the entries and flag clicks wait for it (RegsPanel.h); the PC is refused then.
 
 #include <QWidget>
 #include <array>
@@ -55,6 +56,7 @@ class TRegsFrame : public QWidget {
     bool Dptr1Shown() const;
     void BeginEdit(RegField field);
     void EndEdit(RegField field);
+    void RefreshAfterCommit(RegRefresh refresh);
     void FlagClicked(int bit);
     int FieldIndex(QObject *object) const;
 

@@ -360,9 +360,10 @@ TEST_F(MainWindowTest, PanelEditsRefreshTheWindowsThatShowTheValue) {
     EXPECT_EQ(lines[other.Line], LineBack::Active);
 }
 
-// While a run goes on the model is the run's: a flag box click and a double-click on a field change
-// nothing. After the Stop the panel and the open windows show where the run ended.
-TEST_F(MainWindowTest, PanelEditsDuringARunChangeNothingAndTheStopShowsTheRunsEnd) {
+// While a run goes on, a flag box click is taken and the run writes it; a double-click begins an edit,
+// except on the PC, which is refused with a message. After the Stop the panel and the open windows show
+// where the run ended.
+TEST_F(MainWindowTest, PanelEditsDuringARunAreTakenAndTheStopShowsTheRunsEnd) {
     OpenDemo();
     form_->OpenWindow(WK_RAM);
     form_->OpenWindow(WK_SFR);
@@ -376,15 +377,18 @@ TEST_F(MainWindowTest, PanelEditsDuringARunChangeNothingAndTheStopShowsTheRunsEn
     ASSERT_TRUE(WaitFor([cycles] { return InstructionCycles != cycles; })); // the run has run
     ASSERT_TRUE(CommandRunning());
     f1->click();
-    EXPECT_FALSE(f1->isChecked());
-    for (const RegField field : {RegField(0), RF_PC, RF_ACC}) {
+    EXPECT_TRUE(f1->isChecked());
+    for (const RegField field : {RegField(0), RF_ACC}) {
         QTest::mouseDClick(form_->Regs()->Field(field), Qt::LeftButton);
-        EXPECT_FALSE(form_->Regs()->Editing(field)) << field;
-        EXPECT_TRUE(form_->Regs()->Field(field)->isReadOnly()) << field;
+        EXPECT_TRUE(form_->Regs()->Editing(field)) << field;
     }
+    QTest::mouseDClick(form_->Regs()->Field(RF_PC), Qt::LeftButton);
+    EXPECT_FALSE(form_->Regs()->Editing(RF_PC));
+    EXPECT_TRUE(form_->Regs()->Field(RF_PC)->isReadOnly());
+    EXPECT_EQ(messages_.Texts(), std::vector<std::string>{PcBusyText});
     form_->Action(CTL_STOP)->trigger();
     ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
-    EXPECT_EQ(SfrAt(SfrAddrPSW).Value & 0x02, 0);
+    EXPECT_EQ(SfrAt(SfrAddrPSW).Value & 0x02, 0x02);
 
     for (int f = 0; f < RF_COUNT; ++f) {
         if ((f == RF_DPX1 || f == RF_DPTR1) && CpuState.Features[FI_DPTR1].Enabled != 1) continue;
