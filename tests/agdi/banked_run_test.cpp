@@ -31,8 +31,10 @@ constexpr uint32_t HostCode(unsigned bank, uint32_t offset) {
     return 0xFF000000 | (0x80u + bank) << 16 | offset;
 }
 
-// Past this offset a go has missed its breakpoint; the test's stop ends it there.
+// Past this offset, or past this many board requests, a go has missed its breakpoint (or is held by a
+// 0xA5 planted in its path); the test's stop ends it there. The go to the breakpoint takes far fewer.
 constexpr uint32_t kMissedFrom = 0x8010;
+constexpr unsigned kMissedAfterRequests = 1000;
 
 } // namespace
 
@@ -58,14 +60,16 @@ TEST(DriverBankedRun, AGoStopsAtItsOwnBanksBreakpointOnlyInEveryBank) {
             host->addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, HostCode(other, 0x8001));
             host->addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, HostCode(bank, 0x8004));
             if (stepping) host->addBreakpoint(AG_BP_COND | AG_BP_ENABLED, HostCode(bank, 0x0100));
+            const unsigned from = server.board().requestCount();
             auto go = std::async(std::launch::async, [&] { return host->GoStep(4, 0, nullptr); });
             while (go.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-                if (server.target().pc() >= kMissedFrom) {
+                if (server.target().pc() >= kMissedFrom ||
+                    server.board().requestCount() > from + kMissedAfterRequests) {
                     EXPECT_EQ(host->GoStep(1, 0, nullptr), 1u);
                     break;
                 }
-                std::this_thread::sleep_for(
-                    std::chrono::microseconds(200)); // polls the board, orders nothing
+                // Polls the board, orders nothing.
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
             EXPECT_EQ(go.get(), 0u);
             if (stepping) {
