@@ -158,6 +158,7 @@ bool Transact(ByteView request, Reply &reply, board::ReplyWait wait, bool &stopp
         TheLink().owedUntil = sentAt + wait.timeoutMs;
         return false;
     default:
+        // No reply, to the request or to a lone 0xAA's confirming poll: a lost board, as in the debugger.
         return Fail(kCableText);
     }
 }

@@ -213,18 +213,20 @@ void TargetSettingsChange() {
     SetupDialog dialog = TargetSetupDialog();
     if (!dialog) return;
     DriverState &s = State();
-    const DriverOptions copy = s.options;
-    if (!dialog(s.options)) {
-        s.options = copy;
-        return;
+    DriverOptions edited;
+    {
+        const StateGuard state(TheStateLock());
+        edited = s.options;
     }
-    if (s.options == copy) return;
+    // The dialog edits a copy, taken over on OK: a step or go may read the options meanwhile.
+    const DriverOptions copy = edited;
+    if (!dialog(edited) || edited == copy) return;
     if (platform::ShowMessage(kNotificationCaption, "Configuration has been changed, take new values ?",
                               platform::MessageKind::Warning,
-                              platform::MessageButtons::OkCancel) != platform::MessageAnswer::Ok) {
-        s.options = copy;
+                              platform::MessageButtons::OkCancel) != platform::MessageAnswer::Ok)
         return;
-    }
+    const StateGuard state(TheStateLock());
+    s.options = edited;
     if (TargetReconnect() != 0) {
         s.targetLost = true;
         EndIfLost();

@@ -42,6 +42,7 @@ struct AfterCall {
 } // namespace
 
 uint32_t Init(uint32_t code, void *arg) {
+    const StateGuard state(TheStateLock());
     DriverState &s = State();
     uint32_t result = 0;
     if (code == AG_INIT_CONNECT)
@@ -88,6 +89,7 @@ uint32_t Init(uint32_t code, void *arg) {
 uint32_t MemAcc(uint32_t code, uint8_t *buffer, AgAddressRecord *record, uint32_t length) {
     const bool read = code == 1 || code == 4, write = code == 2 || code == 3;
     if (!read && !write) return 3;
+    const StateGuard state(TheStateLock());
     if (!State().hostWindow) {
         // A read is zero-filled: the host must never be handed its buffer's stale bytes as memory.
         if (read && buffer) std::memset(buffer, 0, std::min(length, kMaxLength));
@@ -122,6 +124,7 @@ uint32_t MemAcc(uint32_t code, uint8_t *buffer, AgAddressRecord *record, uint32_
 }
 
 uint32_t MemAtt(uint32_t code, uint32_t attribute, AgAddressRecord *record) {
+    const StateGuard state(TheStateLock());
     if (Refused(!(State().featureFlags & 1))) return 1;
     if (!record) return 0;
     AfterCall after;
@@ -135,18 +138,21 @@ uint32_t MemAtt(uint32_t code, uint32_t attribute, AgAddressRecord *record) {
 }
 
 uint32_t AllReg(uint32_t code) {
+    const StateGuard state(TheStateLock());
     if (Refused(true) || LinkDown()) return 1;
     AfterCall after;
     return RunAllReg(code);
 }
 
 uint32_t RegAcc(uint32_t code, uint32_t reg, void *value) {
+    const StateGuard state(TheStateLock());
     if (Refused(true) || LinkDown()) return 1;
     AfterCall after;
     return RunRegAcc(code, reg, value);
 }
 
 uint32_t BpInfo(uint32_t code, uint32_t *address) {
+    const StateGuard state(TheStateLock());
     if (State().targetLost) return 0;
     if (!address && code != 5 && code != 6) return 0x80000000u;
     AfterCall after;
@@ -154,6 +160,7 @@ uint32_t BpInfo(uint32_t code, uint32_t *address) {
 }
 
 AgBreakpointNode *BreakFunc(uint32_t code, uint32_t *address, AgBreakpointNode *node) {
+    const StateGuard state(TheStateLock());
     if (State().targetLost) return nullptr;
     if (!address && code != 5) return nullptr;
     AfterCall after;
@@ -167,11 +174,15 @@ uint32_t GoStep(uint32_t code, uint32_t count, uint32_t *address) {
     if (code == 1) {
         bool commandRuns = false;
         const uint32_t result = RunStop(commandRuns);
-        // A loss while a step or go runs is that command's to end: a close from this thread would run
-        // under its feet.
-        if (!commandRuns) EndIfLost();
+        // A loss while a step or go runs is that command's to end.
+        if (!commandRuns) {
+            const StateGuard state(TheStateLock());
+            EndIfLost();
+        }
         return result;
     }
+    const GoStepCall call;
+    const StateGuard state(TheStateLock());
     AfterCall after;
     return RunGoStep(code, count, address);
 }
@@ -185,6 +196,7 @@ uint32_t Serial(uint32_t code, uint32_t channel, uint32_t count, uint8_t *buffer
 }
 
 int32_t HistFunc(int32_t code, int32_t index, int32_t direction) {
+    const StateGuard state(TheStateLock());
     if (State().targetLost) return 0;
     AfterCall after;
     return RunHistFunc(code, index, direction);
@@ -192,6 +204,7 @@ int32_t HistFunc(int32_t code, int32_t index, int32_t direction) {
 
 int32_t EnumTarget(AgTargetDescriptor *descriptor, int32_t kind) {
     if (kind != 2) return 0;
+    const StateGuard state(TheStateLock());
     State().targetDescriptor = descriptor;
     if (descriptor) {
         descriptor->options[AG_OPTIONS_CAP - 1] = '\0';
@@ -207,13 +220,18 @@ int32_t Capabilities(int32_t code, AgCapRecord *record) {
     case 110: {
         SetupDialog dialog = code == 1 ? TargetSetupDialog() : FlashSetupDialog();
         if (!dialog || !record || !record->options) return 0;
-        ParseDriverOptions(
-            std::string_view(record->options, strnlen(record->options, record->optionsCapacity)),
-            State().options);
-        // The dialog edits a copy: a cancelled one leaves nothing behind for the next connection end.
-        DriverOptions edited = State().options;
+        DriverOptions edited;
+        {
+            const StateGuard state(TheStateLock());
+            ParseDriverOptions(
+                std::string_view(record->options, strnlen(record->options, record->optionsCapacity)),
+                State().options);
+            // The dialog edits a copy: a cancelled one leaves nothing behind for the next connection end.
+            edited = State().options;
+        }
         // Cancel returns 0 for 110 as for 1: "return 1" after OK leaves what Cancel returns open.
         if (!dialog(edited)) return 0;
+        const StateGuard state(TheStateLock());
         State().options = edited;
         WriteOptionsBack(record->options, record->optionsCapacity);
         return 1;

@@ -11,6 +11,48 @@ DriverState &State() {
     return state;
 }
 
+void StateLock::lock() {
+    std::unique_lock guard(mutex_);
+    const std::thread::id self = std::this_thread::get_id();
+    if (depth_ > 0 && owner_ == self) {
+        ++depth_;
+        return;
+    }
+    const uint64_t ticket = nextTicket_++;
+    free_.wait(guard, [&] { return depth_ == 0 && serving_ == ticket; });
+    ++serving_;
+    owner_ = self;
+    depth_ = 1;
+}
+
+void StateLock::unlock() {
+    std::lock_guard guard(mutex_);
+    if (--depth_ > 0) return;
+    owner_ = {};
+    free_.notify_all();
+}
+
+void StateLock::yield() {
+    const Released released(*this);
+}
+
+StateLock::Released::Released(StateLock &lock) : lock_(lock) {
+    {
+        std::lock_guard guard(lock_.mutex_);
+        released_ = lock_.depth_ == 1 && lock_.owner_ == std::this_thread::get_id();
+    }
+    if (released_) lock_.unlock();
+}
+
+StateLock::Released::~Released() {
+    if (released_) lock_.lock();
+}
+
+StateLock &TheStateLock() {
+    static StateLock lock;
+    return lock;
+}
+
 int ScaledMs(int ms) {
     const char *text = std::getenv("VEXO_AGDI_TIME_SCALE");
     if (!text || !*text) return ms;

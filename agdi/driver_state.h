@@ -3,7 +3,10 @@
 // per loaded library; the exports run on the host's threads, the status poll on its own.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 
 #include "agdi/agdi.h"
 #include "agdi/options.h"
@@ -40,6 +43,40 @@ struct DriverState {
 };
 
 DriverState &State();
+
+// The one owner of the run state, the register block and the memory caches: every export works under
+// it, a step or go from its start to its end but for its waits on the running target, where the host's
+// calls get in. Taken again by the thread that holds it (the host may call back into the driver), and
+// handed over in the order the threads asked for it, so that a step loop never starves a waiting call.
+class StateLock {
+  public:
+    void lock();
+    void unlock();
+    // A step or go between two of its parts: a thread waiting for the lock has it first.
+    void yield();
+    // Lets the lock go for the life of the guard, unless the holding thread holds it more than once.
+    class Released {
+      public:
+        explicit Released(StateLock &lock);
+        ~Released();
+        Released(const Released &) = delete;
+        Released &operator=(const Released &) = delete;
+
+      private:
+        StateLock &lock_;
+        bool released_;
+    };
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable free_;
+    std::thread::id owner_;
+    unsigned depth_ = 0;
+    uint64_t nextTicket_ = 0, serving_ = 0;
+};
+
+StateLock &TheStateLock();
+using StateGuard = std::lock_guard<StateLock>;
 
 // The board is not to be used: never connected, closed, or lost.
 inline bool LinkDown() {

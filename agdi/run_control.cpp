@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -37,30 +38,23 @@ RunState &Run() {
     return run;
 }
 
-// A step or go from its call to its end. A stop that comes in that time is kept until the command
-// ends, also one that comes before the target runs (while the code is sent, the first step): dropped,
-// it would leave a run that never ends. The lock keeps a stop from setting the request again just
-// after the command cleared it.
-std::mutex commandMutex;
-bool commandActive = false;
+// The steps and goes (AG_GoStep 2, 3, 4) from their call to their end, and the stops that come
+// meanwhile. A stop is kept until the step or go it stops has ended. A go that begins while a stop that
+// found nothing running is still in progress takes that stop as its own: the host called both at once,
+// and a go that ran on would leave the target running after the host was told it had stopped. A stop
+// that has ended before a go begins does not cancel that go.
+struct Commands {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool active = false;
+    std::thread::id thread;
+    uint64_t begun = 0;     // steps and goes begun so far
+    unsigned idleStops = 0; // stops in progress that found no step or go
+};
 
-void BeginCommand() {
-    const std::lock_guard<std::mutex> lock(commandMutex);
-    commandActive = true;
-}
-
-void EndCommand() {
-    const std::lock_guard<std::mutex> lock(commandMutex);
-    commandActive = false;
-    State().stopRequested = false;
-}
-
-// True when a step or go is in progress on another thread.
-bool RequestStop() {
-    const std::lock_guard<std::mutex> lock(commandMutex);
-    // Without a step or go there is nothing to stop, and the next one must not be cancelled.
-    State().stopRequested = commandActive;
-    return commandActive;
+Commands &TheCommands() {
+    static Commands commands;
+    return commands;
 }
 
 unsigned NodeType(const AgBreakpointNode *node) {
@@ -127,9 +121,12 @@ void UnlinkFirstOfSpace(uint8_t space) {
     Unlink(first);
 }
 
-// The step's reply as it comes: the bank-select port is read only where the PC is read for the host.
+// The PC of a step's reply, with its bank when banking is on, as every PC the driver compares with
+// the host's code addresses or hands to the host: the reply carries no bank, and the step may have
+// switched banks, so the bank-select port is read after each step.
 uint32_t PcFromReply(const board::Reply &reply) {
-    return 0xFF000000 | board::DecodePc(reply.view(), 1, 3);
+    const uint32_t pc = 0xFF000000 | board::DecodePc(reply.view(), 1, 3);
+    return BankingOn() ? AddBankToPc(pc) : pc;
 }
 
 // ---- opcode breakpoints ----
@@ -283,24 +280,23 @@ bool DriverStep() {
     return State().targetLost;
 }
 
+// CMD_GO unless a stop has come, under the lock a stop's CMD_STOP is sent under: either the go sees
+// the stop and the target stays halted, or the stop's CMD_STOP halts the target this go started.
+bool StartTarget(board::Reply &reply) {
+    const std::lock_guard lock(TheCommands().mutex);
+    return !State().stopRequested && RunCommand(board::CMD_GO, reply);
+}
+
 void DriverGo() {
     if (!StepOnce(false) || MarkAt(Run().currentPc) == kMarkPlanted) return;
-    if (State().stopRequested) return; // a stop came while the go was prepared: the target stays halted
     board::Reply reply;
-    if (!RunCommand(board::CMD_GO, reply)) return;
+    if (!StartTarget(reply)) return;
     uint8_t state = reply.bytes[0];
-    bool stopSentAgain = false;
     while (state == board::RS_RUNNING && !State().targetLost) {
-        const bool stopAsked = State().stopRequested;
         if (!RunCommand(board::CMD_POLL, reply)) return;
         state = reply.bytes[0];
-        // Still running after a stop asked before this poll: its CMD_STOP reached the halted target
-        // before this go's CMD_GO. It is sent once more.
-        if (state == board::RS_RUNNING && stopAsked && !stopSentAgain) {
-            stopSentAgain = true;
-            if (!RunCommand(board::CMD_STOP, reply)) return;
-            state = reply.bytes[0];
-        }
+        // The host's calls get in while the target runs.
+        const StateLock::Released released(TheStateLock());
         std::this_thread::sleep_for(std::chrono::milliseconds(ScaledMs(500)));
     }
 }
@@ -313,6 +309,8 @@ int BreakDecision(uint32_t pc) {
     if (!node) return 2;
     if (node->passCount <= 1) {
         if (node->command) {
+            // The host may serve the command on another thread that calls the driver.
+            const StateLock::Released released(TheStateLock());
             RunHostCommand(node->command);
             return 0;
         }
@@ -330,6 +328,8 @@ void GoUntil(int64_t address) {
     ArmAll(true, address);
     AgBreakpointNode own{};
     while (!State().stopRequested && !State().targetLost) {
+        TheStateLock().yield();
+        if (State().stopRequested || State().targetLost) break;
         if ((address >= 0 && ExecNodeAt(uint32_t(address))) || ConditionalNodesExist()) {
             DriverStep();
             InvalidateTargetCaches();
@@ -484,17 +484,50 @@ void CloseGoStep() {
 
 } // namespace
 
+GoStepCall::GoStepCall() {
+    Commands &c = TheCommands();
+    const std::lock_guard lock(c.mutex);
+    c.active = true;
+    c.thread = std::this_thread::get_id();
+    ++c.begun;
+}
+
+GoStepCall::~GoStepCall() {
+    Commands &c = TheCommands();
+    const std::lock_guard lock(c.mutex);
+    c.active = false;
+    if (c.idleStops == 0) State().stopRequested = false;
+    c.ended.notify_all();
+}
+
 uint32_t RunStop(bool &commandRuns) {
     DriverState &s = State();
-    // The request stays set until the step or go it stops has ended.
-    commandRuns = RequestStop();
+    Commands &c = TheCommands();
+    std::unique_lock lock(c.mutex);
+    s.stopRequested = true;
+    commandRuns = c.active;
+    const uint64_t stopping = c.begun;
+    const bool ownThread = c.active && c.thread == std::this_thread::get_id();
+    if (!commandRuns) ++c.idleStops;
+    // Under the lock of the go's CMD_GO (StartTarget).
     const uint32_t result = StopTarget() ? 1 : 0;
-    if (result == 1) s.running = false;
-    // While the step or go still ends on its own thread, it drops the caches and reads the registers
-    // itself: done here as well, two threads would fill and drop the same caches at once.
-    if (commandRuns) return result;
-    if (!s.running) InvalidateTargetCaches();
-    CloseGoStep();
+    if (commandRuns) {
+        // Running and the request are cleared when the step or go has ended, and a stop that halted
+        // the target returns only then: the host's calls that follow must find the go's end done (its
+        // caches dropped, its registers read), not race with it.
+        if (result == 1 && !ownThread) c.ended.wait(lock, [&] { return !c.active || c.begun != stopping; });
+        return result;
+    }
+    lock.unlock();
+    {
+        const StateGuard state(TheStateLock());
+        if (!s.running) InvalidateTargetCaches();
+        CloseGoStep();
+    }
+    lock.lock();
+    // A go that began meanwhile ends at once on this stop; the host hears of the stop after it.
+    c.ended.wait(lock, [&] { return !c.active; });
+    if (--c.idleStops == 0) s.stopRequested = false;
     return result;
 }
 
@@ -502,24 +535,22 @@ uint32_t RunGoStep(uint32_t code, uint32_t count, const uint32_t *address) {
     DriverState &s = State();
     switch (code) {
     case 2:
-        BeginCommand();
         RunPendingTransfer();
         s.running = true;
-        for (uint32_t i = 0; i < count; ++i)
+        for (uint32_t i = 0; i < count && !s.stopRequested; ++i) {
+            TheStateLock().yield();
             if (s.stopRequested || DriverStep()) break;
+        }
         InvalidateTargetCaches();
         s.running = false;
-        EndCommand();
         break;
     case 3:
     case 4:
-        BeginCommand();
         RunPendingTransfer();
         s.running = true;
         GoUntil(code == 3 && address ? int64_t(*address & 0xFFFFFF) : -1);
         InvalidateTargetCaches();
         s.running = false;
-        EndCommand();
         break;
     default:
         break;

@@ -31,10 +31,21 @@ void ReadRegisterBlock();
 void WriteRegisterBlock(const RegisterBlock &block);
 bool Acon1Seen();
 
-// AG_GoStep code 1; `commandRuns`: a step or go was in progress on another thread, which then ends
-// itself (its caches, its register read, and the connection after a loss).
+// An AG_GoStep other than the stop, from its call to its end; made before the state lock is taken, so
+// that a stop in progress at the call, or one that comes while the call waits for the lock, is its own.
+class GoStepCall {
+  public:
+    GoStepCall();
+    ~GoStepCall();
+    GoStepCall(const GoStepCall &) = delete;
+    GoStepCall &operator=(const GoStepCall &) = delete;
+};
+
+// AG_GoStep code 1, called without the state lock; `commandRuns`: a step or go was in progress, which
+// then ends itself (its caches, its register read, and the connection after a loss). A stop that halted
+// a step or go returns when it has ended.
 uint32_t RunStop(bool &commandRuns);
-// AG_GoStep codes 2, 3 and 4.
+// AG_GoStep codes 2, 3 and 4, within a GoStepCall and under the state lock.
 uint32_t RunGoStep(uint32_t code, uint32_t count, const uint32_t *address);
 uint32_t RunAllReg(uint32_t code);
 uint32_t RunRegAcc(uint32_t code, uint32_t reg, void *value);

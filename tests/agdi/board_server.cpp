@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/qlbsim/locked_target.h"
 #include "tests/support/qlbsim/socket_server.h"
 #include "tests/support/qlbsim/transfer_log.h"
 #include "tests/support/wait_for.h"
@@ -36,7 +37,8 @@ BoardServer::BoardServer(qlbsim::BoardConfig config, std::unique_ptr<qlbsim::Boa
     socket_ = dir_ + "/qlb.sock";
     logPath_ = dir_ + "/transfers.log";
     if (!target) target = std::make_unique<qlbsim::MemoryTarget>();
-    target_ = Kept().targets.emplace_back(std::move(target)).get();
+    qlbsim::BoardTarget *inner = Kept().targets.emplace_back(std::move(target)).get();
+    target_ = Kept().targets.emplace_back(std::make_unique<qlbsim::LockedTarget>(*inner)).get();
     board_ = Kept().boards.emplace_back(std::make_unique<qlbsim::QlbBoard>(*target_, config)).get();
     qlbsim::TransferLog *log = Kept().logs.emplace_back(std::make_unique<qlbsim::TransferLog>()).get();
     log->open(logPath_);

@@ -21,6 +21,8 @@ class BoardServer {
                          std::unique_ptr<qlbsim::BoardTarget> target = nullptr);
 
     qlbsim::QlbBoard &board() { return *board_; }
+    // The target as the board runs it: the board and the test reach it through one lock, so that a test
+    // may read it while the board's thread runs the program.
     qlbsim::BoardTarget &target() { return *target_; }
     // The transfer log: "P1 hex", "P2 hex", "P0 hex" lines, once the board has handled every message
     // sent to it so far.

@@ -104,9 +104,10 @@ TEST(DriverCodeAccess, TheLiftedBytesReadIsInsideTheWaitStates) {
     }
 }
 
-// With banking on the step's reply is the PC: no bank read follows a step; the bank-select port is read
-// with the PC for the host (after a go, and in the closing register read).
-TEST(DriverCodeAccess, WithBankingOnTheBankIsReadOnlyWithThePcForTheHost) {
+// With banking on every PC carries its bank: the bank-select port is read after each step (the step's
+// reply has no bank, and the step may have switched banks) and with the PC for the host (after a go, and
+// in the closing register read).
+TEST(DriverCodeAccess, WithBankingOnEachStepAndThePcForTheHostReadTheBank) {
     BoardServer server;
     auto host = LoadedHost("8051", "-U1 -BE1 -BX2 -BS32768 -BK65536 -BR144 -B1 -B2");
     ASSERT_EQ(host->connect(), 0u);
@@ -118,21 +119,22 @@ TEST(DriverCodeAccess, WithBankingOnTheBankIsReadOnlyWithThePcForTheHost) {
     }();
     size_t from = server.requests().size();
     ASSERT_EQ(host->GoStep(2, 1, nullptr), 0u);
-    std::vector<std::string> expected{"04"};
+    std::vector<std::string> expected{"04", "0D9001"};
     expected.insert(expected.end(), closing.begin(), closing.end());
     EXPECT_EQ(server.requestsWithoutPolls(from), expected);
     EXPECT_EQ(host->pc(), 0xFF800001u);
 
     from = server.requests().size();
     ASSERT_EQ(host->GoStep(2, 3, nullptr), 0u);
-    expected = {"04", "04", "04"};
+    expected = {"04", "0D9001", "04", "0D9001", "04", "0D9001"};
     expected.insert(expected.end(), closing.begin(), closing.end());
     EXPECT_EQ(server.requestsWithoutPolls(from), expected);
+    EXPECT_EQ(uint32_t(host->HistFunc(1, 1, 0)), 0xFF800003u) << "the last step's start, with its bank";
 
     server.target().writeCode(0x0010, 0xA5);
     from = server.requests().size();
     ASSERT_EQ(host->GoStep(4, 0, nullptr), 0u);
-    expected = {"04", "02", "10", "0D9001"};
+    expected = {"04", "0D9001", "02", "10", "0D9001"};
     expected.insert(expected.end(), closing.begin(), closing.end());
     EXPECT_EQ(server.requestsWithoutPolls(from), expected);
     EXPECT_EQ(host->pc(), 0xFF800010u);

@@ -12,6 +12,7 @@
 #include "tests/agdi/board_server.h"
 #include "tests/platform/file_limits.h"
 #include "tests/support/qlbsim/core_target.h"
+#include "tests/support/wait_for.h"
 
 using agditest::BoardServer;
 using agditest::LoadedHost;
@@ -33,6 +34,7 @@ struct Session {
         config.ipVersion = ip;
         return config;
     }
+    // Under the target's lock: the board's thread may be running the program.
     uint8_t counter() { return server.target().readIdm(0x30); }
     bool codeWriteOfBreakOpcode() {
         for (const std::string &line : server.log())
@@ -139,13 +141,14 @@ TEST(DriverRunControl, ABoardLostInTheStopsRegisterReadEndsTheConnection) {
 }
 
 // The go is held inside its break decision (the breakpoint's command text waits): the stop that comes
-// then stops the target and clears Running at once, so the host may look (AG_HistFunc 3 gives the
-// count again); the registers are left to the go's own end, which follows the stop.
-TEST(DriverRunControl, ASuccessfulStopClearsRunning) {
+// then halts the target at once, but returns only when the go has ended, so that the host's calls
+// after it find the go's end done: Running cleared, the registers read, the PC handed over.
+TEST(DriverRunControl, AStopReturnsWhenTheGoItHaltedHasEnded) {
     const testing_support::HangGuard guard(120);
     Session s;
     EXPECT_EQ(s.host->GoStep(2, 1, nullptr), 0u);
     ASSERT_EQ(s.host->HistFunc(3, 0, 0), 1);
+    ASSERT_EQ(s.host->pc(), 0xFF000001u);
     std::promise<void> reached, release;
     std::shared_future<void> released = release.get_future().share();
     std::atomic<bool> first{true};
@@ -160,12 +163,29 @@ TEST(DriverRunControl, ASuccessfulStopClearsRunning) {
     reached.get_future().wait();
     EXPECT_EQ(s.host->HistFunc(3, 0, 0), 0) << "running";
     const size_t from = s.server.requests().size();
-    EXPECT_EQ(s.host->GoStep(1, 0, nullptr), 1u);
-    EXPECT_EQ(s.server.requestsWithoutPolls(from), (std::vector<std::string>{"03"}));
-    EXPECT_EQ(s.host->HistFunc(3, 0, 0), 1) << "a successful stop clears Running";
+    struct AfterStop {
+        uint32_t result, pc;
+        int32_t history;
+    };
+    auto stop = std::async(std::launch::async, [&] {
+        const uint32_t result = s.host->GoStep(1, 0, nullptr);
+        return AfterStop{result, s.host->pc(), s.host->HistFunc(3, 0, 0)};
+    });
+    testing_support::WaitFor(
+        [&] {
+            const std::vector<std::string> sent = s.server.requestsWithoutPolls(from);
+            return std::find(sent.begin(), sent.end(), "03") != sent.end();
+        },
+        testing_support::Nap);
+    EXPECT_NE(stop.wait_for(std::chrono::seconds(0)), std::future_status::ready)
+        << "the stop returned while the go was still held";
     release.set_value();
+    const AfterStop after = stop.get();
+    EXPECT_EQ(after.result, 1u);
+    EXPECT_EQ(after.pc, 0xFF000002u) << "the go's PC is handed over before the stop returns";
+    EXPECT_EQ(after.history, 1) << "Running is cleared before the stop returns";
     EXPECT_EQ(go.get(), 0u);
-    EXPECT_EQ(s.host->pc(), 0xFF000002u);
+    EXPECT_FALSE(s.server.board().running());
     EXPECT_TRUE(s.host->boxes().empty());
 }
 

@@ -1,5 +1,6 @@
 // A stop that comes while a go is starting (its code transfer, its first step, its CMD_GO) ends that
-// go: the board halts, AG_GoStep returns and the host holds the stop PC.
+// go: the board halts, AG_GoStep returns and the host holds the stop PC. A stop at any moment of a go or
+// a step count returns when it has ended: what the host reads right after is the target's final state.
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 
 #include "board/protocol.h"
 #include "tests/agdi/board_server.h"
+#include "tests/platform/file_limits.h"
 #include "tests/support/qlbsim/core_target.h"
 
 using agditest::BoardServer;
@@ -94,6 +96,69 @@ TEST(DriverStopAtRunStart, EveryStopOfAThousandAroundTheStartEndsItsGo) {
         EXPECT_FALSE(server.board().running());
         EXPECT_EQ(host->pc() & 0xFFFF, server.target().pc());
         EXPECT_EQ(host->pc() >> 24, 0xFFu);
+    }
+    host->end();
+}
+
+// A stop at every moment of a go that polls the running target, of a step count and of a go that steps
+// (a conditional node is set), k requests after the first of the command; the host reads right after
+// the stop has returned: the PC through AG_RegAcc, the register block through AG_AllReg, the loop's
+// counter through AG_MemAcc. Each is the target's final state, and the board no longer runs.
+TEST(DriverStopAtRunStart, TheHostsReadsRightAfterAStopGiveTheFinalState) {
+    const testing_support::HangGuard guard(600);
+    const TimeScale scale(0.04);
+    BoardServer server({}, std::make_unique<qlbsim::CoreTarget>(1));
+    const std::unique_ptr<agdihost::AgdiHost> host = LoadedHost("8051", "-U1");
+    ASSERT_EQ(host->connect(), 0u);
+    const std::vector<uint8_t> &code = kLoops[0];
+    ASSERT_EQ(host->write(0xFF000000, code.data(), uint32_t(code.size()), 3), 0u);
+    struct Kind {
+        const char *name;
+        uint32_t code, count;
+        bool conditional;
+    };
+    // The conditional node stays from its kind on: the stepping go comes last.
+    const Kind kinds[] = {
+        {"polling go", 4, 0, false}, {"step count", 2, 0xFFFFFFFF, false}, {"stepping go", 4, 0, true}};
+    for (const Kind &kind : kinds) {
+        if (kind.conditional) host->addBreakpoint(AG_BP_COND | AG_BP_ENABLED, 0xFF000100);
+        for (unsigned round = 0; round < 24; ++round) {
+            const unsigned k = round % 8;
+            SCOPED_TRACE(std::string(kind.name) + ", stop " + std::to_string(k) + " requests in, round " +
+                         std::to_string(round));
+            const unsigned from = server.board().requestCount();
+            std::promise<void> endedPromise;
+            std::future<void> ended = endedPromise.get_future();
+            std::thread go([&] {
+                host->GoStep(kind.code, kind.count, nullptr);
+                endedPromise.set_value();
+            });
+            const auto running = [&] {
+                return ended.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+            };
+            while (!GoHasBegun(server.board(), from) && running())
+                std::this_thread::sleep_for(
+                    std::chrono::microseconds(200)); // polls the board, orders nothing
+            const unsigned after = server.board().requestCount() + k;
+            while (server.board().requestCount() < after && running())
+                std::this_thread::sleep_for(
+                    std::chrono::microseconds(200)); // polls the board, orders nothing
+            ASSERT_TRUE(running()) << "the command ended by itself";
+            EXPECT_EQ(host->GoStep(1, 0, nullptr), 1u);
+            uint32_t pc = 0;
+            uint8_t counter = 0;
+            EXPECT_EQ(host->RegAcc(1, 0x500, &pc), 0u);
+            EXPECT_EQ(host->AllReg(1, nullptr), 0u);
+            EXPECT_EQ(host->read(0xF0000030, &counter, 1), 0u);
+            const bool hung = ended.wait_for(std::chrono::seconds(120)) != std::future_status::ready;
+            if (hung) host->GoStep(1, 0, nullptr); // a second stop, so that the thread can be joined
+            go.join();
+            ASSERT_FALSE(hung) << "the command hung after its stop";
+            EXPECT_FALSE(server.board().running());
+            EXPECT_EQ(pc, 0xFF000000 | server.target().pc());
+            EXPECT_EQ(host->pc(), pc);
+            EXPECT_EQ(counter, server.target().readIdm(0x30));
+        }
     }
     host->end();
 }
