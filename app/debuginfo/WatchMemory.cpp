@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/model/ModelEdits.h"
 #include "app/model/constants.h"
 #include "app/model/vars.h"
 
@@ -42,7 +43,9 @@ std::uint8_t ByteAt(const WatchLocation &at, unsigned offset) {
         return a < CodeMemory.size() ? CodeMemory[a] : 0;
     case WatchMemory::External: {
         const std::uint32_t e = a & 0xFFFFFF;
-        if (XdataMemory.Data.size() < std::size_t(at.Address & 0xFFFFFF) + 16)
+        // While a command runs its thread may be reading the image: lengthening it here would move it
+        // from under that thread, so a byte past its end reads 0 without lengthening.
+        if (!EditsWaitForCommand() && XdataMemory.Data.size() < std::size_t(at.Address & 0xFFFFFF) + 16)
             XdataMemory.Data.resize(std::size_t(at.Address & 0xFFFFFF) + 16, 0);
         return e < XdataMemory.Data.size() ? XdataMemory.Data[e] : 0;
     }
