@@ -241,4 +241,48 @@ TEST(DriverDataByteAA, TheIpSilentAtAnyExchange) {
     }
 }
 
+// The IP falls silent at each request of a code upload and its read-back (firmware 3.05's stream, the
+// older firmware's 64-byte reads): the one JTAG message, one post, and no 0xAA handed to the host as code.
+TEST(DriverDataByteAA, TheIpSilentAtEveryRequestOfAnUploadAndItsReadBack) {
+    const testing_support::HangGuard guard(600);
+    std::vector<uint8_t> program(0x180);
+    for (size_t i = 0; i < program.size(); ++i)
+        program[i] = uint8_t(0x10 + i % 0x61); // never 0xAA
+    const auto transfer = [&](agdihost::AgdiHost &host, std::vector<uint8_t> &back) {
+        host.write(0xFF000000, program.data(), uint32_t(program.size()), 3);
+        host.read(0xFF000000, back.data(), uint32_t(back.size()));
+    };
+    for (const char *firmware : {"3.05", "3.04", "3.03"}) {
+        unsigned requests = 0;
+        {
+            Session s(firmware, nullptr, program);
+            const unsigned before = s.server.board().requestCount();
+            std::vector<uint8_t> back(program.size());
+            transfer(*s.host, back);
+            requests = s.server.board().requestCount() - before;
+            ASSERT_EQ(back, program);
+            ASSERT_TRUE(s.host->boxes().empty());
+        }
+        for (unsigned k = 1; k <= requests; ++k) {
+            SCOPED_TRACE(std::string(firmware) + " from request " + std::to_string(k));
+            Session s(firmware, nullptr, program);
+            qlbsim::Faults faults;
+            faults.ipSilentFrom = s.server.board().requestCount() + k;
+            s.server.board().setFaults(faults);
+            std::vector<uint8_t> back(program.size(), 0x11);
+            transfer(*s.host, back);
+            ASSERT_EQ(s.host->boxes().size(), 1u);
+            EXPECT_EQ(s.host->boxes()[0].text.rfind("No connection with debug IP.", 0), 0u);
+            EXPECT_EQ(s.host->posts(), (std::vector<uintptr_t>{AG_MSG_ENDED}));
+            EXPECT_EQ(std::count(back.begin(), back.end(), 0xAA), 0) << "no 0xAA taken for code";
+            // After the confirming poll only the stream's end.
+            std::vector<std::string> sent = s.server.requests();
+            while (!sent.empty() && sent.back() == "23")
+                sent.pop_back();
+            ASSERT_FALSE(sent.empty());
+            EXPECT_EQ(sent.back(), "06");
+        }
+    }
+}
+
 } // namespace bytes_aa
