@@ -281,13 +281,16 @@ bool ReadCodeMemory(uint8_t *out, uint32_t address, uint32_t count, bool progres
     if (LinkDown() || !TheLink().channel) return false;
     SettleOwedReply();
     if (BoardFirmware() == board::Firmware::Current) {
-        size_t received = TheLink().channel->streamCode(
+        // Each chunk is taken as every reply: a lone 0xAA that the poll confirms is the silent debug IP,
+        // never code.
+        const auto result = TheLink().channel->streamCode(
             address, count, ReplyWaitScaled(), board::kDriverLinkProfile.drainMs,
             [&](size_t offset, ByteView chunk) {
                 std::copy(chunk.begin(), chunk.end(), out + offset);
                 if (progress) ProgressPercent(offset + chunk.size(), count);
             });
-        return received == count || Fail(kCableText);
+        if (result.received == count) return true;
+        return Fail(result.status == board::ReplyStatus::IpSilent ? kJtagText : kCableText);
     }
     for (const board::TransferPiece &p :
          board::SplitTransfer(address, count, 64, board::PieceOrder::FullFirst, 0)) {

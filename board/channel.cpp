@@ -28,11 +28,17 @@ ReplyStatus BoardChannel::exchange(ByteView request, Reply &reply, ReplyWait wai
 }
 
 ReplyStatus BoardChannel::transact(ByteView request, Reply &reply, ReplyWait wait) {
-    ReplyStatus status = exchange(request, reply, wait);
-    if (status != ReplyStatus::Ok || !IsLoneIpSilent(reply.view())) return status;
+    reply.clear();
+    if (!send(request)) return ReplyStatus::SendFailed;
+    return confirmedReply(reply, wait);
+}
+
+ReplyStatus BoardChannel::confirmedReply(Reply &reply, ReplyWait wait) {
+    if (!waitReply(reply, wait)) return wait.stop && *wait.stop ? ReplyStatus::Stopped : ReplyStatus::NoReply;
+    if (!IsLoneIpSilent(reply.view())) return ReplyStatus::Ok;
     Reply confirm;
     const uint8_t poll = CMD_POLL;
-    status = exchange({&poll, 1}, confirm, wait);
+    const ReplyStatus status = exchange({&poll, 1}, confirm, wait);
     if (status != ReplyStatus::Ok) return status;
     return IsLoneIpSilent(confirm.view()) ? ReplyStatus::IpSilent : ReplyStatus::Ok;
 }
@@ -66,24 +72,27 @@ bool BoardChannel::writeCodeBlock(Firmware fw, uint32_t address, ByteView data,
     return true;
 }
 
-size_t BoardChannel::streamCode(uint32_t address, size_t count, ReplyWait wait, int drainMs,
-                                const std::function<void(size_t, ByteView)> &sink) {
-    size_t received = 0;
-    if (send(StreamCodeRequest(address))) {
-        Reply chunk;
-        while (received < count && waitReply(chunk, wait)) {
-            size_t take = std::min(chunk.length, count - received);
-            sink(received, ByteView(chunk.bytes.data(), take));
-            received += take;
-        }
+BoardChannel::StreamResult BoardChannel::streamCode(uint32_t address, size_t count, ReplyWait wait,
+                                                    int drainMs,
+                                                    const std::function<void(size_t, ByteView)> &sink) {
+    StreamResult result;
+    if (!send(StreamCodeRequest(address))) result.status = ReplyStatus::SendFailed;
+    Reply chunk;
+    while (result.status == ReplyStatus::Ok && result.received < count) {
+        result.status = confirmedReply(chunk, wait);
+        if (result.status != ReplyStatus::Ok) break;
+        const size_t take = std::min(chunk.length, count - result.received);
+        sink(result.received, ByteView(chunk.bytes.data(), take));
+        result.received += take;
     }
     const uint8_t end = CMD_STREAM_END;
     send({&end, 1});
     drain(drainMs);
-    return received;
+    return result;
 }
 
-size_t BoardChannel::streamCode(uint32_t address, std::span<uint8_t> out, ReplyWait wait, int drainMs) {
+BoardChannel::StreamResult BoardChannel::streamCode(uint32_t address, std::span<uint8_t> out, ReplyWait wait,
+                                                    int drainMs) {
     return streamCode(address, out.size(), wait, drainMs, [&](size_t offset, ByteView chunk) {
         std::memcpy(out.data() + offset, chunk.data(), chunk.size());
     });

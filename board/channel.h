@@ -54,9 +54,12 @@ class BoardChannel {
     bool waitReply(Reply &reply, ReplyWait wait);
     // A request and its reply, taken as it comes (connect exchanges look at the 0xAA themselves).
     ReplyStatus exchange(ByteView request, Reply &reply, ReplyWait wait);
-    // A request and its reply; a lone 0xAA is confirmed with one CMD_POLL. When the poll is answered
-    // otherwise the caller still gets its own reply (the single 0xAA byte, length 1).
+    // A request and its reply; a lone 0xAA is confirmed with one CMD_POLL (confirmedReply).
     ReplyStatus transact(ByteView request, Reply &reply, ReplyWait wait);
+    // Waits for one reply; a lone 0xAA is confirmed with one CMD_POLL: the poll's lone 0xAA again is
+    // IpSilent, any other poll reply is dropped and the caller keeps its own (the single 0xAA byte,
+    // length 1: a data byte or an echo).
+    ReplyStatus confirmedReply(Reply &reply, ReplyWait wait);
 
     // Reads whatever the board has pending, for up to `ms` or until a read brings nothing.
     void drain(int ms);
@@ -70,13 +73,18 @@ class BoardChannel {
                         const std::function<void(size_t sent)> &progress = nullptr);
 
     // A streamed code read (current firmware): `sink` gets each chunk with its offset from `address`,
-    // cut to `count` bytes in all. The stream end is always sent and stale data drained after it; the
-    // 0xAA rule does not apply to stream data. Returns the bytes received (less than count when the
-    // board fell silent).
-    size_t streamCode(uint32_t address, size_t count, ReplyWait wait, int drainMs,
-                      const std::function<void(size_t offset, ByteView chunk)> &sink);
+    // cut to `count` bytes in all. Each chunk is a reply like any other (confirmedReply): a lone 0xAA
+    // that the poll confirms ends the read as IpSilent and never reaches the sink; a 0xAA inside a
+    // longer chunk, or one the poll does not confirm, is code. The stream end is always sent and stale
+    // data drained after it. `received` is less than count when the read ended early; `status` says why.
+    struct StreamResult {
+        size_t received = 0;
+        ReplyStatus status = ReplyStatus::Ok;
+    };
+    StreamResult streamCode(uint32_t address, size_t count, ReplyWait wait, int drainMs,
+                            const std::function<void(size_t offset, ByteView chunk)> &sink);
     // The same into a buffer of `count` bytes.
-    size_t streamCode(uint32_t address, std::span<uint8_t> out, ReplyWait wait, int drainMs);
+    StreamResult streamCode(uint32_t address, std::span<uint8_t> out, ReplyWait wait, int drainMs);
 
   private:
     BoardPipes &pipes_;

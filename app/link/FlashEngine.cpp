@@ -119,7 +119,7 @@ bool Matches(uint8_t manufacturer, uint8_t deviceId) {
 
 std::optional<board::Bytes> BuildScript(board::ScriptPhase phase, uint32_t target) {
     const board::FlashCommandType *program = Command(board::FC_PROGRAM);
-    if (!program) return std::nullopt;
+    if (!program) return board::Bytes{}; // the packet of length 0
     const board::SequenceTableType &steps = program->Steps;
     const size_t data = board::FindDataStep(steps, board::DataStepRule::First);
     const size_t from = phase == board::ScriptPhase::Head ? 0 : std::min(data + 1, steps.size());

@@ -68,8 +68,9 @@ bool SelectFlashDevice(const std::string &name);
 uint8_t FlashAutoDetect();
 
 // The head (steps before the data step) and tail (after it) of the current device's PROGRAM command for
-// a block starting at `target`; nullopt when the device has no PROGRAM command or a side holds more
-// entries than a packet carries. The head reads the controls' SFRs into the script's shadow first.
+// a block starting at `target`; empty (length 0) when the device has no PROGRAM command, nullopt when a
+// side holds more entries than a packet carries. The head reads the controls' SFRs into the script's
+// shadow first, with or without a PROGRAM command.
 std::optional<board::Bytes> BuildProgramScriptHead(uint32_t target);
 std::optional<board::Bytes> BuildProgramScriptTail(uint32_t target);
 // Entries of each side of the PROGRAM command (bus writes and control changes that exist).

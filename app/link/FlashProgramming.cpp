@@ -243,7 +243,7 @@ bool CheckRange(Check check, uint32_t start, uint32_t offset, uint32_t length, u
             bool reopen = false;
             while (done < length && Connected() && !reopen) {
                 board::Reply chunk;
-                const size_t n = UsbWaitReply(chunk, true);
+                const size_t n = UsbWaitReply(chunk);
                 for (size_t j = 0; j < n && done < length; ++j) {
                     const uint32_t a = start + done++;
                     if (!Wrong(check, a, chunk.bytes[j])) continue;
@@ -463,16 +463,18 @@ void UsbSendFlashScript(uint32_t target) {
         return;
     }
     if (fw == board::Firmware::Current) {
+        // A device without a PROGRAM command has packets of length 0: both lines are logged, and a packet
+        // of no bytes sends nothing.
         const std::optional<board::Bytes> head = BuildProgramScriptHead(target);
         if (!head) return;
         WriteFlashLog("-- INIT BEFORE");
         LogFlashHexDump(head->size(), head->data());
-        UsbWritePipe1(*head);
+        if (!head->empty()) UsbWritePipe1(*head);
         WriteFlashLog("-- INIT AFTER");
         const std::optional<board::Bytes> tail = BuildProgramScriptTail(target);
         if (!tail) return;
         LogFlashHexDump(tail->size(), tail->data());
-        UsbWritePipe1(*tail);
+        if (!tail->empty()) UsbWritePipe1(*tail);
         return;
     }
     const uint8_t program = FindFlashCommand(board::FC_PROGRAM);

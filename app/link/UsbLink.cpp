@@ -195,14 +195,14 @@ unsigned UsbPcWidth() {
     return arch == ARCH_HOLLIN || arch == ARCH_FENWICK ? 3 : 2;
 }
 
-size_t UsbWaitReply(board::Reply &reply, bool stream) {
+size_t UsbWaitReply(board::Reply &reply) {
     KeepDrawn();
     std::lock_guard busy(LinkBusy);
     if (!State.Channel || !State.Channel->waitReply(reply, UsbLinkConfig.Timings.reply)) {
         LinkLost(CableMessage);
         return 0;
     }
-    if (stream || !board::IsLoneIpSilent(reply.view())) return reply.length;
+    if (!board::IsLoneIpSilent(reply.view())) return reply.length;
     board::Reply confirm;
     const uint8_t poll = board::CMD_POLL;
     if (!WriteWhole({&poll, 1}, false) || !State.Channel->waitReply(confirm, UsbLinkConfig.Timings.reply)) {
@@ -213,7 +213,8 @@ size_t UsbWaitReply(board::Reply &reply, bool stream) {
         LinkLost(IpMessage());
         return 0;
     }
-    // The board is alive: the caller keeps its own one-byte reply.
+    // The board is alive: the caller keeps its own one-byte reply, and its length rather than the poll's,
+    // so that a stream stores the one byte the board sent and no bytes it never sent.
     return reply.length;
 }
 

@@ -48,9 +48,9 @@ board::Firmware UsbFirmware();
 // PC width in replies: 3 bytes for the 80390 architectures, else 2.
 unsigned UsbPcWidth();
 
-// One reply on PIPE00; a lone 0xAA is confirmed with a poll unless `stream` (stream data is data).
-// Returns the reply length, 0 after a lost link (message shown, close posted).
-size_t UsbWaitReply(board::Reply &reply, bool stream = false);
+// One reply on PIPE00, a stream's chunks too; a lone 0xAA is confirmed with a poll (a second lone 0xAA
+// is the silent debug IP). Returns the reply length, 0 after a lost link (message shown, close posted).
+size_t UsbWaitReply(board::Reply &reply);
 // A request on PIPE01 and its reply, under the link mutex. Sends nothing while the IP is not connected
 // (the reply then stays as it was).
 void UsbTransact(board::ByteView request, board::Reply &reply);

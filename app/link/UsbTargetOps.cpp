@@ -120,7 +120,7 @@ size_t FetchCode(uint32_t address, std::span<uint8_t> out) {
     size_t done = 0;
     while (done < out.size() && UsbIpConnected) {
         Reply chunk;
-        const size_t n = UsbWaitReply(chunk, true);
+        const size_t n = UsbWaitReply(chunk);
         if (!UsbIpConnected) break;
         const size_t take = std::min(n, out.size() - done);
         std::memcpy(out.data() + done, chunk.bytes.data(), take);

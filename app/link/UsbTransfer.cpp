@@ -36,7 +36,7 @@ void ReadBackStream(ProgressView *view, uint32_t start, uint32_t offset, uint32_
     uint32_t done = 0;
     while (done < count && UsbIpConnected) {
         board::Reply chunk;
-        const size_t n = UsbWaitReply(chunk, true);
+        const size_t n = UsbWaitReply(chunk);
         if (!UsbIpConnected) break;
         // The target is read from start + offset; the bytes belong at start in the image.
         for (size_t j = 0; j < n; ++j)

@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include "tests/agdi/board_server.h"
+#include "tests/agdi/flash_fixture.h"
 #include "tests/platform/file_limits.h"
 #include "tests/support/qlbsim/core_target.h"
+#include "tests/support/soak.h"
 
 using agditest::BoardServer;
 using agditest::Firmware;
@@ -237,6 +239,119 @@ TEST(DriverDataByteAA, TheIpSilentAtAnyExchange) {
             EXPECT_EQ(s.host->boxes()[0].text.rfind("No connection with debug IP.", 0), 0u);
             EXPECT_EQ(s.host->posts(), (std::vector<uintptr_t>{AG_MSG_ENDED}));
             EXPECT_EQ(LastRequest(s.server), "06");
+        }
+    }
+}
+
+// The IP falls silent at each request of a code upload and its read-back (firmware 3.05's stream, the
+// older firmware's 64-byte reads): the one JTAG message, one post, and no 0xAA handed to the host as code.
+TEST(DriverDataByteAA, TheIpSilentAtEveryRequestOfAnUploadAndItsReadBack) {
+    const testing_support::HangGuard guard(600);
+    std::vector<uint8_t> program(0x180);
+    for (size_t i = 0; i < program.size(); ++i)
+        program[i] = uint8_t(0x10 + i % 0x61); // never 0xAA
+    const auto transfer = [&](agdihost::AgdiHost &host, std::vector<uint8_t> &back) {
+        host.write(0xFF000000, program.data(), uint32_t(program.size()), 3);
+        host.read(0xFF000000, back.data(), uint32_t(back.size()));
+    };
+    for (const char *firmware : {"3.05", "3.04", "3.03"}) {
+        unsigned requests = 0;
+        {
+            Session s(firmware, nullptr, program);
+            const unsigned before = s.server.board().requestCount();
+            std::vector<uint8_t> back(program.size());
+            transfer(*s.host, back);
+            requests = s.server.board().requestCount() - before;
+            ASSERT_EQ(back, program);
+            ASSERT_TRUE(s.host->boxes().empty());
+        }
+        for (unsigned k = 1; k <= requests; ++k) {
+            SCOPED_TRACE(std::string(firmware) + " from request " + std::to_string(k));
+            Session s(firmware, nullptr, program);
+            qlbsim::Faults faults;
+            faults.ipSilentFrom = s.server.board().requestCount() + k;
+            s.server.board().setFaults(faults);
+            std::vector<uint8_t> back(program.size(), 0x11);
+            transfer(*s.host, back);
+            ASSERT_EQ(s.host->boxes().size(), 1u);
+            EXPECT_EQ(s.host->boxes()[0].text.rfind("No connection with debug IP.", 0), 0u);
+            EXPECT_EQ(s.host->posts(), (std::vector<uintptr_t>{AG_MSG_ENDED}));
+            EXPECT_EQ(std::count(back.begin(), back.end(), 0xAA), 0) << "no 0xAA taken for code";
+            // After the confirming poll only the stream's end.
+            std::vector<std::string> sent = s.server.requests();
+            while (!sent.empty() && sent.back() == "23")
+                sent.pop_back();
+            ASSERT_FALSE(sent.empty());
+            EXPECT_EQ(sent.back(), "06");
+        }
+    }
+}
+
+// A flash download (chip erase, blank check, program, verify; the checks streamed on 3.05) with the IP
+// silent from a request on: the one JTAG message, one post, nothing sent after the confirming poll but a
+// stream's end. The default run takes a dozen requests spread over the download, VEXO_SOAK more.
+TEST(DriverDataByteAA, TheIpSilentInAFlashDownload) {
+    const testing_support::HangGuard guard(900);
+    const agditest::ConfigHome config;
+    const agditest::TempFolder folder;
+    folder.write("SST.ini", agditest::kJedecDevice);
+    std::vector<uint8_t> bytes(0x20);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(0x10 + i); // never 0xAA
+    const std::string options = agditest::Options(
+        agditest::kChipErase | agditest::kBlankCheck | agditest::kProgram | agditest::kVerify, folder);
+    const auto download = [&](agdihost::AgdiHost &host) {
+        host.setFlashImage({{0x0100, bytes}});
+        host.Init(AG_INIT_FLASH_ERASE, nullptr);
+        host.Init(AG_INIT_FLASH_PROGRAM, nullptr);
+    };
+    for (const char *firmware : {"3.05", "3.04", "3.03"}) {
+        unsigned requests = 0;
+        {
+            BoardServer server(agditest::ChipBoard(firmware));
+            agdihost::AgdiHost::setTimeScale(1.0); // full reply waits, as in a session above
+            auto host = LoadedHost("8051", options);
+            ASSERT_EQ(host->connect(), 0u);
+            const unsigned before = server.board().requestCount();
+            download(*host);
+            requests = server.board().requestCount() - before;
+            ASSERT_TRUE(host->boxes().empty()) << firmware;
+            ASSERT_TRUE(
+                std::equal(bytes.begin(), bytes.end(), server.board().flash()->cells().begin() + 0x100));
+            host->end();
+        }
+        const unsigned stride = std::max(1u, requests / testing_support::SoakCount(12u, 80u));
+        for (unsigned k = 1; k <= requests; k += stride) {
+            SCOPED_TRACE(std::string(firmware) + " from request " + std::to_string(k) + " of " +
+                         std::to_string(requests));
+            BoardServer server(agditest::ChipBoard(firmware));
+            agdihost::AgdiHost::setTimeScale(1.0);
+            auto host = LoadedHost("8051", options);
+            ASSERT_EQ(host->connect(), 0u);
+            qlbsim::Faults faults;
+            faults.ipSilentFrom = server.board().requestCount() + k;
+            server.board().setFaults(faults);
+            download(*host);
+            if (host->boxes().empty()) { // only requests without a reply came from then on
+                EXPECT_TRUE(host->posts().empty());
+                EXPECT_TRUE(
+                    std::equal(bytes.begin(), bytes.end(), server.board().flash()->cells().begin() + 0x100));
+                host->end();
+                continue;
+            }
+            ASSERT_EQ(host->boxes().size(), 1u);
+            EXPECT_EQ(host->boxes()[0].text.rfind("No connection with debug IP.", 0), 0u)
+                << host->boxes()[0].text;
+            // Each phase made while lost posts the end again.
+            EXPECT_FALSE(host->posts().empty());
+            for (const uintptr_t post : host->posts())
+                EXPECT_EQ(post, uintptr_t(AG_MSG_ENDED));
+            std::vector<std::string> sent = server.requests();
+            while (!sent.empty() && sent.back() == "23")
+                sent.pop_back();
+            ASSERT_FALSE(sent.empty());
+            EXPECT_EQ(sent.back(), "06");
+            host->end();
         }
     }
 }

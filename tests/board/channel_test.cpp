@@ -196,20 +196,29 @@ TEST(Channel, BlockWriteWithoutPipe2Fails) {
     EXPECT_EQ(b.target.readCode(0x100), 0xA5);
 }
 
+// Code bytes 0xAA stay code: inside a longer chunk as they come, and as a one-byte chunk once the
+// confirming poll has been answered.
 TEST(Channel, StreamTakesExactlyTheCountForEveryChunkSize) {
     for (size_t chunk : {1u, 63u, 64u, 512u, 4096u}) {
         Bench b(qlbsim::BoardConfig{.streamChunk = chunk});
         for (uint32_t a = 0; a < 1000; ++a)
-            b.target.writeCode(0x2000 + a, uint8_t(a == 0 ? 0xAA : a));
+            b.target.writeCode(0x2000 + a, uint8_t(a == 0 || a == 700 ? 0xAA : a % 0xAA));
         Bytes out(1000, 0xEE);
-        EXPECT_EQ(b.channel.streamCode(0x2000, out, kVexoLinkProfile.reply, kVexoLinkProfile.drainMs), 1000u)
-            << chunk;
-        EXPECT_EQ(out[0], 0xAA) << "a one-byte chunk of 0xAA is data, not a silent IP (chunk " << chunk
-                                << ")";
-        EXPECT_EQ(out[999], uint8_t(999));
+        const auto result =
+            b.channel.streamCode(0x2000, out, kVexoLinkProfile.reply, kVexoLinkProfile.drainMs);
+        EXPECT_EQ(result.received, 1000u) << chunk;
+        EXPECT_EQ(result.status, ReplyStatus::Ok) << chunk;
+        EXPECT_EQ(out[0], 0xAA) << "chunk " << chunk;
+        EXPECT_EQ(out[700], 0xAA) << "chunk " << chunk;
+        EXPECT_EQ(out[701], 701 % 0xAA) << "chunk " << chunk;
+        EXPECT_EQ(out[999], 999 % 0xAA);
         auto requests = b.qlb.requests();
-        ASSERT_EQ(requests.size(), 2u) << "no poll inside a stream, chunk " << chunk;
-        EXPECT_EQ(requests.back(), Bytes{CMD_STREAM_END});
+        // A one-byte chunk of 0xAA is confirmed with one poll; a 0xAA among other bytes is not.
+        const std::vector<Bytes> expected =
+            chunk == 1
+                ? std::vector<Bytes>{StreamCodeRequest(0x2000), {CMD_POLL}, {CMD_POLL}, {CMD_STREAM_END}}
+                : std::vector<Bytes>{StreamCodeRequest(0x2000), {CMD_STREAM_END}};
+        EXPECT_EQ(requests, expected) << "chunk " << chunk;
         // Nothing of the stream is left to be taken for the next reply.
         ASSERT_EQ(b.transact(CommandRequest(CMD_READ_PC)), ReplyStatus::Ok);
         EXPECT_EQ(b.reply.length, 3u) << chunk;
@@ -219,8 +228,59 @@ TEST(Channel, StreamTakesExactlyTheCountForEveryChunkSize) {
 TEST(Channel, StreamEndIsSentWhenTheBoardFallsSilent) {
     Bench b({}, {.silentAfter = 0});
     Bytes out(100);
-    EXPECT_EQ(b.channel.streamCode(0, out, kVexoLinkProfile.reply, kVexoLinkProfile.drainMs), 0u);
+    const auto result = b.channel.streamCode(0, out, kVexoLinkProfile.reply, kVexoLinkProfile.drainMs);
+    EXPECT_EQ(result.received, 0u);
+    EXPECT_EQ(result.status, ReplyStatus::NoReply);
     EXPECT_EQ(b.qlb.requestCount(), 2u) << "the stream request and its end";
+}
+
+// The debug IP silent at the stream request, or at the poll that confirms a one-byte chunk of 0xAA:
+// the read ends as the silent IP, no 0xAA reaches the buffer, and the stream is ended.
+TEST(Channel, StreamWithTheIpSilentStoresNoAa) {
+    struct Case {
+        const char *what;
+        size_t chunk;
+        unsigned silentFrom;
+        size_t received;
+    } cases[] = {{"at the stream request", 512, 1, 0},
+                 {"at the stream request, one-byte chunks", 1, 1, 0},
+                 {"at the poll after a one-byte chunk 0xAA", 1, 2, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Bench b(qlbsim::BoardConfig{.streamChunk = c.chunk}, {.ipSilentFrom = c.silentFrom});
+        for (uint32_t a = 0; a < 100; ++a)
+            b.target.writeCode(a, 0xAA);
+        Bytes out(100, 0x11);
+        const auto result = b.channel.streamCode(0, out, kVexoLinkProfile.reply, kVexoLinkProfile.drainMs);
+        EXPECT_EQ(result.status, ReplyStatus::IpSilent);
+        EXPECT_EQ(result.received, c.received);
+        EXPECT_EQ(out, Bytes(100, 0x11)) << "no 0xAA is taken for code";
+        EXPECT_EQ(b.qlb.requests(), (std::vector<Bytes>{StreamCodeRequest(0), {CMD_POLL}, {CMD_STREAM_END}}));
+    }
+}
+
+// The debug IP silent during a block write of either firmware: the board takes the data as data (it
+// writes nothing and answers nothing), and the next request gets the lone 0xAA.
+TEST(Channel, BlockWriteDataWithTheIpSilentAreNeverRequests) {
+    for (const Firmware fw : {Firmware::Older, Firmware::Current}) {
+        SCOPED_TRACE(fw == Firmware::Older ? "older" : "current");
+        for (const bool absent : {false, true}) {
+            Bench b(qlbsim::BoardConfig{.ipPresent = !absent},
+                    {.ipSilentFrom = absent ? std::nullopt : std::optional(1u)});
+            // Data that read as requests would each be answered: a poll, a PC read, a code read.
+            const Bytes data{CMD_POLL, CMD_READ_PC, CMD_READ_CODE, 0, 0, 0, 4, CMD_POLL};
+            ASSERT_TRUE(b.channel.writeCodeBlock(fw, 0x40, data));
+            Reply stray;
+            EXPECT_EQ(b.pipes.readPipe0(stray.bytes), 0u) << "the data are not answered";
+            EXPECT_EQ(b.transact(CommandRequest(CMD_READ_PC)), ReplyStatus::IpSilent);
+            EXPECT_EQ(b.qlb.requests(),
+                      (std::vector<Bytes>{
+                          BlockWriteHeader(fw, 0x40, uint32_t(data.size())), {CMD_READ_PC}, {CMD_POLL}}));
+            EXPECT_EQ(b.qlb.protocolErrors(), 0u);
+            for (uint32_t a = 0; a < data.size(); ++a)
+                EXPECT_EQ(b.target.readCode(0x40 + a), 0) << "nothing is written without the IP";
+        }
+    }
 }
 
 } // namespace

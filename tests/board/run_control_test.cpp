@@ -39,7 +39,8 @@ TEST(RunControl, OpcodeBreakpointPlantedAndCheckedBothGenerations) {
         uint8_t back = 0;
         if (fw == Firmware::Current) {
             ASSERT_TRUE(b.channel.writeCodeBlock(fw, 0x0123, trap));
-            ASSERT_EQ(b.channel.streamCode(0x0123, std::span(&back, 1), kVexoLinkProfile.reply, 20), 1u);
+            ASSERT_EQ(b.channel.streamCode(0x0123, std::span(&back, 1), kVexoLinkProfile.reply, 20).received,
+                      1u);
         } else {
             b.send(WriteRequest(CMD_WRITE_CODE, 0x0123, trap));
             back = b.ask(ReadRequest(CMD_READ_CODE, 0x0123, 2)).bytes[0];
@@ -134,7 +135,7 @@ TEST(FastProgram, ChipStatusIsVisibleInAStream) {
         b.qlb.codeWrite(e.address, e.data);
     b.qlb.codeWrite(0x200, 0x12);
     Bytes out(8);
-    ASSERT_EQ(b.channel.streamCode(0x200, out, kVexoLinkProfile.reply, 20), 8u);
+    ASSERT_EQ(b.channel.streamCode(0x200, out, kVexoLinkProfile.reply, 20).received, 8u);
     EXPECT_EQ(out[0] ^ out[1], 0x40) << "DQ6 toggles";
     EXPECT_EQ(out[0] & 0x80, 0x80) << "DQ7 is the complement of bit 7 of 0x12";
     EXPECT_EQ(out[4], 0xFF) << "ready: the stream reads the cells after 0x200, still erased";

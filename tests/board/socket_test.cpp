@@ -40,7 +40,7 @@ TEST(SocketPipes, ConnectIdentifyAndStream) {
         image[i] = uint8_t(i ^ (i >> 8));
     ASSERT_TRUE(b.channel.writeCodeBlock(Firmware::Current, 0x4000, image));
     Bytes back(image.size());
-    EXPECT_EQ(b.channel.streamCode(0x4000, back, kVexoLinkProfile.reply, kVexoLinkProfile.drainMs),
+    EXPECT_EQ(b.channel.streamCode(0x4000, back, kVexoLinkProfile.reply, kVexoLinkProfile.drainMs).received,
               back.size());
     EXPECT_EQ(back, image);
     ASSERT_EQ(b.transact(CommandRequest(CMD_READ_PC)), ReplyStatus::Ok);

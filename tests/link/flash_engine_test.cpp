@@ -192,7 +192,8 @@ TEST_F(Engine, ProgramCommandBeyondOnePacketIsRefused) {
     EXPECT_EQ(BuildProgramScriptHead(0), std::nullopt);
     FlashDevices.clear();
     Device("[GENERAL]\nNAME=NONE\n[COMMANDS]\nRESET=-0x5555 -#0xF0\n");
-    EXPECT_EQ(BuildProgramScriptHead(0), std::nullopt);
+    EXPECT_EQ(BuildProgramScriptHead(0), board::Bytes{}) << "no PROGRAM command: the packet of length 0";
+    EXPECT_EQ(BuildProgramScriptTail(0), board::Bytes{});
 }
 
 TEST_F(Engine, ControlSequencesFollowTheirCondition) {

@@ -4,10 +4,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "app/link/CheckThread.h"
 #include "app/link/FlashEngine.h"
+#include "app/link/FlashLog.h"
 #include "app/link/FlashProgramming.h"
 #include "app/link/FlashSteps.h"
 #include "app/link/TargetLock.h"
@@ -249,6 +251,41 @@ TEST(FlashProgramming, SetUpPacketsOfTheOlderFirmwareAndTheIntelForms) {
     ASSERT_EQ(b.writes.size(), 2u);
     EXPECT_EQ(b.writes[0].bytes, (board::Bytes{0x21, 0x09}));
     EXPECT_EQ(b.writes[1].bytes, (board::Bytes{0x21, 0x01, 0x80}));
+}
+
+// Firmware 3.05, a device without a PROGRAM command: the set-up's packets have length 0, so nothing
+// goes to the board but the head's reads of the controls' SFRs, and the log still shows both lines.
+TEST(FlashProgramming, ASetUpWithoutAProgramCommandLogsBothLinesAndSendsNoPacket) {
+    namespace fs = std::filesystem;
+    for (const bool inSystem : {false, true}) {
+        SCOPED_TRACE(inSystem ? "in-system" : "plain");
+        FlashBench b("3.05");
+        if (inSystem) InSystemDevice();
+        b.Image(0x10);
+        board::FlashDeviceType &device = FlashDevices[size_t(CurrentFlashDevice)];
+        device.Commands.erase(device.Commands.begin() + FindFlashCommand(board::FC_PROGRAM));
+        ASSERT_TRUE(UsbConnect());
+        const fs::path folder = fs::temp_directory_path() / ("flash_noprogram_" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+        const fs::path previous = fs::current_path();
+        fs::current_path(folder);
+        FlashDebugEnabled = true;
+        OpenFlashLog();
+        const size_t from = b.qlb.requests().size();
+        b.writes.clear();
+        UsbSendFlashScript(0x1000);
+        CloseFlashLog();
+        fs::current_path(previous);
+        std::ifstream file(folder / "flash_debug.txt", std::ios::binary);
+        const std::string log((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        fs::remove_all(folder);
+        EXPECT_EQ(log, "\r\n-- INIT BEFORE\r\n\r\n-- INIT AFTER\r\n");
+        const std::vector<std::string> reads = {"0DA101", "0DA201"}; // the controls' SFRs
+        EXPECT_EQ(b.Requests(from), inSystem ? reads : std::vector<std::string>{});
+        for (const PipeWrite &write : b.writes)
+            EXPECT_NE(write.bytes[0], board::CMD_FLASH_CONTROL) << "no script packet";
+        EXPECT_EQ(b.qlb.protocolErrors(), 0u);
+    }
 }
 
 // A PROGRAM command without fixed-address writes still gets the older set-up, with its count of 0, before

@@ -194,6 +194,9 @@ void QlbBoard::request(std::span<const uint8_t> r) {
         reply({kIpSilent});
     } else if ((!config_.ipPresent || (faults_.ipSilentFrom && requests_ >= *faults_.ipSilentFrom)) &&
                cmd != CMD_IDENTIFY) {
+        // The board still frames what follows a block write's header: its data are taken as data (and
+        // dropped, nothing writes them), never read as requests.
+        if (cmd == CMD_WRITE_CODE_BLOCK) startBlock(r, false);
         if (HasReply(cmd)) reply({kIpSilent});
     } else {
         auto need = [&](size_t n) {
@@ -323,13 +326,7 @@ void QlbBoard::request(std::span<const uint8_t> r) {
             reply({0});
             break;
         case CMD_WRITE_CODE_BLOCK:
-            if (len == 4) {
-                blockAddress_ = A3(r, 1), pipe2Block_ = true;
-            } else if (len == 7) {
-                blockAddress_ = A3(r, 1), legacyRemaining_ = A3(r, 4);
-            } else {
-                ++protocolErrors_;
-            }
+            startBlock(r, true);
             break;
         case CMD_FLASH_CONTROL:
             flashControl(r);
@@ -348,6 +345,17 @@ void QlbBoard::request(std::span<const uint8_t> r) {
     if (faults_.strayAfter && requests_ == *faults_.strayAfter)
         for (unsigned i = 0; i < faults_.strayCount; ++i)
             queue(faults_.stray);
+}
+
+void QlbBoard::startBlock(std::span<const uint8_t> header, bool written) {
+    blockWritten_ = written;
+    if (header.size() == 4) {
+        blockAddress_ = A3(header, 1), pipe2Block_ = true;
+    } else if (header.size() == 7) {
+        blockAddress_ = A3(header, 1), legacyRemaining_ = A3(header, 4);
+    } else {
+        ++protocolErrors_;
+    }
 }
 
 void QlbBoard::resetDebug() {
@@ -384,6 +392,7 @@ void QlbBoard::busWrite(uint32_t address, uint8_t value) {
 }
 
 void QlbBoard::blockData(std::span<const uint8_t> data) {
+    if (!blockWritten_) return;
     for (uint8_t d : data)
         programByte(blockAddress_++ & 0xFFFFFF, d);
 }

@@ -12,7 +12,8 @@
 //   next PIPE01 request; of older firmware the next `length` bytes of PIPE01 are data, not requests;
 // - CMD_FLASH_CONTROL is told apart by its second byte and its length ([33,0] and [33,9] are two bytes);
 // - a stream hands out the next chunk per read and drops what is undelivered at CMD_STREAM_END;
-// - without a debug IP every request but CMD_IDENTIFY is answered with the lone 0xAA.
+// - without a debug IP every request but CMD_IDENTIFY that has a reply is answered with the lone 0xAA;
+//   a block write's data are still taken as its data (and dropped), never answered.
 
 #include "board/inprocess_pipes.h"
 #include "board/protocol.h"
@@ -108,6 +109,9 @@ class QlbBoard : public board::DeviceSide {
     void reply(board::Bytes bytes);
     void queue(board::Bytes bytes);
     void replyState(); // [st, pc3]
+    // A CMD_WRITE_CODE_BLOCK header: where its data go and on which pipe they come; `written` false
+    // takes them without writing them (the debug IP does not answer).
+    void startBlock(std::span<const uint8_t> header, bool written);
     void blockData(std::span<const uint8_t> data);
     void programByte(uint32_t address, uint8_t value);
     void flashControl(std::span<const uint8_t> r);
@@ -147,6 +151,7 @@ class QlbBoard : public board::DeviceSide {
     uint32_t blockAddress_ = 0;
     bool pipe2Block_ = false;
     uint32_t legacyRemaining_ = 0;
+    bool blockWritten_ = true; // false: the block's data are taken and dropped
     bool streaming_ = false;
     uint32_t streamAddress_ = 0;
 

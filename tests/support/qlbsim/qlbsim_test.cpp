@@ -12,6 +12,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <sstream>
 #include <thread>
 
@@ -115,6 +116,51 @@ TEST(QlbsimFaults, AnIpSilentFromARequestAnswersThePollWithAA) {
     const Bytes identify = c.ask({1, 1, 0, 0, 0, 0, 2, 0});
     ASSERT_GE(identify.size(), 3u);
     EXPECT_EQ(Bytes(identify.begin(), identify.begin() + 3), (Bytes{'T', 'V', 'N'}));
+}
+
+// The debug IP silent (from a request on, or absent) while older firmware writes a block: the header's
+// length says how many PIPE01 bytes are data, and the board takes them as such, answering none of them,
+// though they read as requests (a poll, a PC read). The next request gets the lone 0xAA. Firmware 3.05's
+// PIPE02 data likewise get no answer.
+TEST(QlbsimFaults, ASilentIpTakesABlockWritesDataAsData) {
+    struct Case {
+        std::vector<std::string> args;
+        Bytes header;
+        int dataPipe;
+    };
+    const Bytes legacyHeader{32, 0x00, 0x01, 0x00, 0x00, 0x00, 0x04};
+    const Case cases[] = {
+        {{"--version", "3.03", "--ip-silent-from", "1"}, legacyHeader, 1},
+        {{"--version", "3.04", "--ip-silent-from", "1"}, legacyHeader, 1},
+        {{"--version", "3.04", "--no-ip"}, legacyHeader, 1},
+        {{"--version", "3.05", "--ip-silent-from", "1"}, {32, 0x00, 0x01, 0x00}, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args[1] + " " + c.args[2]);
+        ScratchFolder scratch;
+        const fs::path log = scratch.path / "board.log";
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--log", log.string()});
+        Client client(args);
+        ASSERT_TRUE(client.start());
+        client.send(c.header);
+        for (const Bytes &data : {Bytes{6}, Bytes{16, 6, 16}}) {
+            if (c.dataPipe == 1)
+                client.send(data);
+            else
+                client.pipes.writePipe2(data);
+        }
+        EXPECT_TRUE(client.read().empty()) << "no reply to block data";
+        EXPECT_EQ(client.ask({16}), (Bytes{0xAA}));
+        client.process.stop();
+        const std::string data = c.dataPipe == 1 ? "P1 " : "P2 ";
+        std::ostringstream header;
+        header << "P1 ";
+        for (uint8_t byte : c.header)
+            header << std::uppercase << std::hex << std::setw(2) << std::setfill('0') << int(byte);
+        EXPECT_EQ(Lines(log),
+                  (std::vector<std::string>{header.str(), data + "06", data + "100610", "P1 10", "P0 AA"}));
+    }
 }
 
 // The board goes on answering through the erase's set-up cycles and falls silent once the chip has
