@@ -12,7 +12,6 @@
 #include "app/model/vars.h"
 #include "app/windows/EditorHooks.h"
 #include "app/windows/SfrEditor.h"
-#include "app/windows/XramWindow.h"
 #include "platform/messages.h"
 
 CellEditorGlobalsType CellEditorGlobals;
@@ -87,6 +86,8 @@ void WriteCellToTarget(CellKind kind, uint32_t address) {
 }
 
 } // namespace
+
+std::optional<uint8_t> (*XramShownByteOf)(uint32_t address) = nullptr;
 
 bool BeginCellEdit(CellKind kind, uint32_t address) {
     const uint32_t limit = kind == CellKind::Xram ? 0xFFFFFF : 0xFF;
@@ -163,7 +164,9 @@ uint8_t CellEditor::CellValue() const {
     case CellKind::Xram:
         // A running command may be lengthening the memory: the value the window shows in the cell.
         if (EditsWaitForCommand())
-            if (const std::optional<uint8_t> shown = XramShownByte(address_)) return *shown;
+            if (const std::optional<uint8_t> shown =
+                    XramShownByteOf ? XramShownByteOf(address_) : std::nullopt)
+                return *shown;
         // A cell behind the memory grown so far reads as the 0 that growing it would give: reading
         // does not grow the memory.
         return address_ < XdataMemory.Data.size() ? XdataMemory.Data[address_] : 0;

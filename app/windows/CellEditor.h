@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/windows/BreakpointGroup.h"
@@ -38,6 +39,11 @@ inline uint8_t &SfrEditAddress = CellEditorGlobals.SfrEditAddress;
 // RAM: 24 bits; SFR: 0x80..0xFF). False, and nothing changes, while that editor is open or for an
 // address outside its memory.
 bool BeginCellEdit(CellKind kind, uint32_t address);
+
+// What the open external-memory window shows at an address (nothing where it shows no read cell); the
+// window sets this for its lifetime. While a command runs, the external editor shows that value rather
+// than reading the memory the command may be lengthening.
+extern std::optional<uint8_t> (*XramShownByteOf)(uint32_t address);
 
 class CellEditor {
   public:

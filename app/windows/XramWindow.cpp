@@ -62,13 +62,18 @@ struct XramWindow::PageRead {
 
 XramWindow::XramWindow() {
     OpenXramWindow = this;
+    XramShownByteOf = [](uint32_t address) {
+        return XramWinOpen && OpenXramWindow ? OpenXramWindow->ShownByte(address) : std::nullopt;
+    };
     geometry_ = GridGeometryFor(XramWindowWidth, true, 0x10000, XramGridFixedWidth);
     ResetUpdate();
     XramColCountSeen = 0;
 }
 
 XramWindow::~XramWindow() {
-    if (OpenXramWindow == this) OpenXramWindow = nullptr;
+    if (OpenXramWindow != this) return;
+    OpenXramWindow = nullptr;
+    XramShownByteOf = nullptr;
 }
 
 XramWindow *XramWindow::Open() {
@@ -361,10 +366,6 @@ GridAction XramWindow::MenuClick(const std::string &id) {
         return GridAction::Repaint;
     }
     return GridAction::None;
-}
-
-std::optional<uint8_t> XramShownByte(uint32_t address) {
-    return XramWinOpen && OpenXramWindow ? OpenXramWindow->ShownByte(address) : std::nullopt;
 }
 
 void SetXramDefaultDisplay() {

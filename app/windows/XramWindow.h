@@ -190,8 +190,6 @@ class XramWindow {
     LoadKind owed_ = LoadKind::Run;
 };
 
-// What the open window shows at `address`: the cell editor's value while a command runs.
-std::optional<uint8_t> XramShownByte(uint32_t address);
 // SetXramDefaultDisplay: the open window repaints with nothing marked; the formats stay.
 void SetXramDefaultDisplay();
 // CloseProject's part: the next window starts on page 0.
