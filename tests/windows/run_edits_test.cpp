@@ -806,14 +806,17 @@ TEST_F(RunXramEditsTest, TheWindowPagesAndEditsBesideARunThatLengthensTheMemory)
         CheckShown(window, true);
     });
     for (int round = 0; CommandRunning(); ++round) {
-        pump_.RunOne();
-        // Beside the run: what the last boundary read for the window shows.
-        window.TimerTick();
-        CheckShown(window, true);
+        // Beside the run: what the last boundary read for the window shows, until the page asked for
+        // has been read (at one of the next two boundaries, by when the run took the request).
         // An edit of a cell the program never writes, on the page shown once it has been read.
         const uint32_t offset = 0x0101 + uint32_t(round);
         const auto [row, col] = CellOf(window, offset);
-        window.SelectCell(row, col);
+        do {
+            pump_.RunOne();
+            window.TimerTick();
+            CheckShown(window, true);
+            window.SelectCell(row, col);
+        } while (CommandRunning() && !window.EditorAddress());
         if (const std::optional<uint32_t> address = window.OpenEditor()) {
             ASSERT_EQ(*address, (uint32_t(XramPage) << 16) | offset);
             CellEditor editor(CellKind::Xram);
@@ -844,7 +847,8 @@ TEST_F(RunXramEditsTest, TheWindowPagesAndEditsBesideARunThatLengthensTheMemory)
         CheckShown(window, true);
     }
     EXPECT_EQ(handOvers, 36);
-    EXPECT_GE(edits_.size(), 30u);
+    // A round waits two boundaries at the most: 36 boundaries leave room for 18 edits.
+    EXPECT_GE(edits_.size(), 18u);
     EXPECT_EQ(XdataMemory.Data.size(), 0x1000000u);
     for (const auto &[address, value] : edits_)
         EXPECT_EQ(XdataMemory.Data[address], value) << HexText(address, 6);
