@@ -65,6 +65,7 @@
 #include "app/main/ui/MainForm.h"
 #include "app/model/BreakPoints.h"
 #include "app/model/GlobalReset.h"
+#include "app/model/ModelEdits.h"
 #include "app/model/sim.h"
 #include "app/model/vars.h"
 #include "app/windows/XramWindow.h"
@@ -203,7 +204,10 @@ void WaitForCommand(int timeoutSeconds, bool &timedOut, bool printWatches = fals
             StopCommand();
         }
         Serve();
-        if (printWatches && CommandRunning()) {
+        // A stop, and the command's end served just now, rebuild the grid while the run's thread is
+        // still ending: from the time-out's stop on, or once the edits no longer wait for a command, no
+        // value shown is the run's refresh.
+        if (printWatches && !timedOut && CommandRunning() && EditsWaitForCommand()) {
             for (const auto &[key, text] : WatchValuesShown()) {
                 if (shown[key] == text) continue;
                 shown[key] = text;
