@@ -8,6 +8,7 @@
 
 #include "app/debuginfo/DebugInfo.h"
 #include "app/disasm/ProgramBreakpoints.h"
+#include "app/link/TargetLock.h"
 #include "app/main/AutoRefresh.h"
 #include "app/main/MainHooks.h"
 #include "app/main/ProjectSession.h"
@@ -255,6 +256,12 @@ void SimRun() {
     SimRunSteps(State.SimRunBound, SimRunStretchEnd);
 }
 
+// The check thread stores the run state under the target lock while the run polls it.
+bool TargetHalted() {
+    const TargetLockGuard lock;
+    return TargetRunState == 0 || TargetRunState == 2;
+}
+
 void HwRun() {
     target::Go();
     do {
@@ -262,7 +269,7 @@ void HwRun() {
         ApplyPendingEdits();
         RunRefresh();
         target::ReadStatus();
-    } while (!CommandMustEnd() && TargetRunState != 0 && TargetRunState != 2);
+    } while (!CommandMustEnd() && !TargetHalted());
     target::RemoveOpcodeBreakpoints();
     if (DebugCommand == DC_STOP) target::Halt();
 }
