@@ -12,6 +12,7 @@
 
 #include "tests/agdi/board_server.h"
 #include "tests/platform/file_limits.h"
+#include "tests/support/wait_for.h"
 
 using agditest::BoardServer;
 using agditest::LoadedHost;
@@ -62,14 +63,18 @@ TEST(DriverBankedRun, AGoStopsAtItsOwnBanksBreakpointOnlyInEveryBank) {
             if (stepping) host->addBreakpoint(AG_BP_COND | AG_BP_ENABLED, HostCode(bank, 0x0100));
             const unsigned from = server.board().requestCount();
             auto go = std::async(std::launch::async, [&] { return host->GoStep(4, 0, nullptr); });
-            while (go.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-                if (server.target().pc() >= kMissedFrom ||
-                    server.board().requestCount() > from + kMissedAfterRequests) {
-                    EXPECT_EQ(host->GoStep(1, 0, nullptr), 1u);
-                    break;
-                }
-                // Polls the board, orders nothing.
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            const auto ended = [&] {
+                return go.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+            };
+            const auto missed = [&] {
+                return server.target().pc() >= kMissedFrom ||
+                       server.board().requestCount() > from + kMissedAfterRequests;
+            };
+            // Polls the board, orders nothing.
+            testing_support::WaitFor([&] { return ended() || missed(); },
+                                     [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); });
+            if (!ended()) {
+                EXPECT_EQ(host->GoStep(1, 0, nullptr), 1u);
             }
             EXPECT_EQ(go.get(), 0u);
             if (stepping) {

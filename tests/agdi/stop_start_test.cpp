@@ -14,6 +14,7 @@
 #include "tests/agdi/board_server.h"
 #include "tests/platform/file_limits.h"
 #include "tests/support/qlbsim/core_target.h"
+#include "tests/support/wait_for.h"
 
 using agditest::BoardServer;
 using agditest::LoadedHost;
@@ -136,13 +137,12 @@ TEST(DriverStopAtRunStart, TheHostsReadsRightAfterAStopGiveTheFinalState) {
             const auto running = [&] {
                 return ended.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
             };
-            while (!GoHasBegun(server.board(), from) && running())
-                std::this_thread::sleep_for(
-                    std::chrono::microseconds(200)); // polls the board, orders nothing
+            // Polls the board, orders nothing; short, so that k requests in is where the stop comes.
+            const auto poll = [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); };
+            testing_support::WaitFor([&] { return GoHasBegun(server.board(), from) || !running(); }, poll);
             const unsigned after = server.board().requestCount() + k;
-            while (server.board().requestCount() < after && running())
-                std::this_thread::sleep_for(
-                    std::chrono::microseconds(200)); // polls the board, orders nothing
+            testing_support::WaitFor([&] { return server.board().requestCount() >= after || !running(); },
+                                     poll);
             ASSERT_TRUE(running()) << "the command ended by itself";
             EXPECT_EQ(host->GoStep(1, 0, nullptr), 1u);
             uint32_t pc = 0;
