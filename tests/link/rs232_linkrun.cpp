@@ -69,10 +69,14 @@ class Projects {
     std::string board_;
 };
 
-// qlbsim running a project, on the serial side (and on a socket).
+// qlbsim running a project, on the serial side (and on a socket). The board runs the target between
+// requests and answers each frame at once, as a real board does. A board that ran the target inside the
+// request would hold the reply to the run frame until the breakpoint: on a slow host that outlasts the
+// link's first wait, the link sends the frame again, and the board, halted on the breakpoint, runs on to
+// its next pass.
 qlbsim::QlbsimProcess Board(const Projects &projects, const std::string &project) {
     return qlbsim::QlbsimProcess({"--serial", projects.Link(), "--project", projects(project), "--core-dir",
-                                  Data() + "/INI", "--steps-per-poll", "100000"});
+                                  Data() + "/INI", "--free-run"});
 }
 
 CommandRun Linkrun(const std::string &arguments, const std::string &project,
