@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "app/model/vars.h"
 #include "platform/main_thread.h"
 
 namespace {
@@ -25,7 +26,11 @@ bool MayTake(std::thread::id self, bool main) {
     return !State.mainWaiting && !State.waiting.empty() && State.waiting.front() == self;
 }
 
+const GlobalResetEntry Reset{[] { TargetLockFreed = nullptr; }};
+
 } // namespace
+
+std::atomic<void (*)()> TargetLockFreed{nullptr};
 
 void TargetLock() {
     const std::thread::id self = std::this_thread::get_id();
@@ -60,12 +65,13 @@ void TargetLock() {
 }
 
 void TargetUnlock() {
-    std::lock_guard lock(State.mutex);
-    if (State.depth == 0 || State.owner != std::this_thread::get_id()) return;
-    if (--State.depth == 0) {
+    {
+        std::lock_guard lock(State.mutex);
+        if (State.depth == 0 || State.owner != std::this_thread::get_id() || --State.depth != 0) return;
         State.owner = {};
         State.changed.notify_all();
     }
+    if (void (*const freed)() = TargetLockFreed.load()) freed();
 }
 
 bool TargetTryLock() {

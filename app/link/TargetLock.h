@@ -4,6 +4,8 @@
 // they began to wait. The main thread serves hand-overs while it waits, so a worker holding the lock can
 // still show a message through it.
 
+#include <atomic>
+
 // Waits until the calling thread owns the lock (once more, when it owns it already).
 void TargetLock();
 // Gives up one level of the calling thread's ownership; nothing when it owns none.
@@ -15,6 +17,9 @@ bool TargetTryLock();
 bool TargetLockHeld();
 // How many threads wait for the lock, the main thread included.
 int TargetLockWaiters();
+// When set, called by the thread that has just let the lock come free, outside the lock's own state: tests
+// give another thread its turn at that point to fix an interleaving with what the first thread does next.
+extern std::atomic<void (*)()> TargetLockFreed;
 
 class TargetLockGuard {
   public:

@@ -111,14 +111,17 @@ void TargetReadBreakStatus() {
 void TargetReadStatus() {
     OnLink(UsbPollStatus, Rs232ReadStatus);
 }
-bool TargetTryReadStatus() {
-    if (!TargetTryLock()) return false;
+std::optional<uint8_t> TargetTryReadStatus() {
+    if (!TargetTryLock()) return std::nullopt;
     if (Usb())
         UsbPollStatus();
     else
         Rs232ReadStatus();
+    // The check thread stores the run state under the lock: once it is let go the value may be the
+    // check thread's.
+    const uint8_t state = TargetRunState;
     TargetUnlock();
-    return true;
+    return state;
 }
 void TargetWriteIdm(uint8_t address) {
     OnLink([&] { UsbWriteIdmByte(address); }, [&] { Rs232WriteIdmByte(address); });

@@ -4,6 +4,7 @@
 // operation the serial link does not have does nothing there (one with a result returns 0 or false).
 
 #include <cstdint>
+#include <optional>
 
 #include "app/link/TargetLock.h"
 
@@ -34,8 +35,8 @@ void TargetReadSfrBlock(uint8_t address, uint8_t count);
 void TargetSetHardBreakpoints();
 void TargetReadBreakStatus();
 void TargetReadStatus();
-// The pollers' form: false when the lock is held (skip the round).
-bool TargetTryReadStatus();
+// The pollers' form: the run state as read under the lock, nothing when the lock is held (skip the round).
+std::optional<uint8_t> TargetTryReadStatus();
 void TargetWriteIdm(uint8_t address);
 void TargetWriteXdm(uint32_t address);
 void TargetWriteSfr(uint8_t address);

@@ -494,12 +494,15 @@ void ResetTarget() {
 void StatusPollTick() {
     if (StatusPollBusy) return;
     StatusPollBusy = true;
-    if (StatusPollEnabled && ProjectReady() && Hardware() && !CommandRunning() && target::TryReadStatus() &&
-        StatusPollEnabled) {
-        if (TargetRunState == 1) {
+    std::optional<uint8_t> state;
+    if (StatusPollEnabled && ProjectReady() && Hardware() && !CommandRunning())
+        state = target::TryReadStatus();
+    // The state as read under the target lock: the check thread stores its own once the lock is free.
+    if (state && StatusPollEnabled) {
+        if (*state == 1) {
             TargetRunning = true;
             CallHook(MainHooks.ControlsChanged);
-        } else if (TargetRunState == 0 || TargetRunState == 2) {
+        } else if (*state == 0 || *state == 2) {
             TargetRunning = false;
             CallHook(MainHooks.ControlsChanged);
         }

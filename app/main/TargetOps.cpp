@@ -32,8 +32,9 @@ void Reset() {
 void ReadStatus() {
     if (TargetOps.ReadStatus) TargetOps.ReadStatus();
 }
-bool TryReadStatus() {
-    return TargetOps.TryReadStatus != nullptr && TargetOps.TryReadStatus();
+std::optional<uint8_t> TryReadStatus() {
+    if (TargetOps.TryReadStatus == nullptr) return std::nullopt;
+    return TargetOps.TryReadStatus();
 }
 void ReadPc() {
     if (TargetOps.ReadPc) TargetOps.ReadPc();

@@ -4,6 +4,7 @@
 // a hardware project cannot connect ("not available"), so no caller has to test for the link.
 
 #include <cstdint>
+#include <optional>
 
 struct TargetOpsType {
     bool (*Connect)() = nullptr; // connects and restores the session; false when it failed
@@ -27,8 +28,9 @@ struct TargetOpsType {
     // RS-232: reads the target's four hardware breakpoints back into their records; USB: nothing.
     void (*ReadBreakStatus)() = nullptr;
     void (*RemoveOpcodeBreakpoints)() = nullptr;
-    // Non-blocking form of ReadStatus for the pollers: false when the link is busy (skip the round).
-    bool (*TryReadStatus)() = nullptr;
+    // Non-blocking form of ReadStatus for the pollers: the run state read, nothing when the link is busy
+    // (skip the round).
+    std::optional<uint8_t> (*TryReadStatus)() = nullptr;
     // The reads of the views refreshed during a run.
     void (*ReadBank0)() = nullptr; // R0..R7 of register bank 0
     void (*ReadBank1)() = nullptr;
@@ -70,7 +72,7 @@ void Step();
 void RunTo(uint32_t address);
 void Reset();
 void ReadStatus();
-bool TryReadStatus();
+std::optional<uint8_t> TryReadStatus();
 void ReadPc();
 void ReadIdm();
 void ReadSfrs();

@@ -48,9 +48,9 @@ struct FakeTarget {
         };
         TargetOps.ReadStatus = [] { ++statusReads; };
         TargetOps.TryReadStatus = [] {
-            if (busy) return false;
+            if (busy) return std::optional<uint8_t>();
             ++statusReads;
-            return true;
+            return std::optional<uint8_t>(TargetRunState);
         };
         TargetOps.WritePc = [] { ++pcWrites; };
         TargetOps.RunTo = nullptr;

@@ -25,6 +25,7 @@
 #include "app/link/FlashSettings.h"
 #include "app/link/FlashSteps.h"
 #include "app/link/Rs232Link.h"
+#include "app/link/TargetLock.h"
 #include "app/link/UsbLink.h"
 #include "app/main/AutoRefresh.h"
 #include "app/main/CommandLine.h"
@@ -106,6 +107,8 @@ std::vector<Global> Globals() {
              CpuState.Interrupts.resize(3);
          }},
         {"TargetRunState", [] { return std::to_string(TargetRunState); }, [] { TargetRunState = 1; }},
+        {"TargetLockFreed", [] { return std::to_string(TargetLockFreed.load() != nullptr); },
+         [] { TargetLockFreed = [] {}; }},
         {"XdataMemory", [] { return Size(XdataMemory.Data) + "|" + std::to_string(XdataMemory.LastAddress); },
          [] {
              XdataMemory.Data.resize(64);
@@ -497,7 +500,7 @@ void ReachHiddenState() {
     // A hardware target reports running at the poll.
     ProjectSettings.TargetType = 1;
     TargetOps.LinkAlive = [] { return true; };
-    TargetOps.TryReadStatus = [] { return true; };
+    TargetOps.TryReadStatus = [] { return std::optional<uint8_t>(1); };
     TargetRunState = 1;
     StatusPollEnabled = true;
     StatusPollTick();
