@@ -50,11 +50,14 @@ fs::path FindIgnoringCase(const fs::path &path) {
     return found;
 }
 
+bool TooLongToNameAFile(std::string_view path) {
+    return path.size() >= PATH_MAX;
+}
+
 fs::path ResolveStoredPath(const fs::path &projectFolder, std::string_view stored) {
-    // A path of PATH_MAX characters or more is one the system refuses: it names no file. It is refused
-    // here before it becomes a path object, whose components cost time and memory in its length (an 8 MB
-    // stored path took seconds and hundreds of megabytes).
-    if (stored.empty() || stored.size() >= PATH_MAX) return {};
+    // Refused before it becomes a path object, whose components cost time and memory in its length (an
+    // 8 MB stored path took seconds and hundreds of megabytes).
+    if (stored.empty() || TooLongToNameAFile(stored)) return {};
     // Doubled separators after a leading "." ("./" + "/out", ".\\out") still name the project folder's
     // "out": the path is joined to the folder whole, never cut to one that starts at the root.
     fs::path path(ToNativeSeparators(stored));

@@ -20,10 +20,14 @@ std::string ToNativeSeparators(std::string_view path);
 // component matches nothing, the path is returned as written.
 std::filesystem::path FindIgnoringCase(const std::filesystem::path &path);
 
+// A path of PATH_MAX characters or more: the system refuses it, so it names no file. Callers leave such a
+// path as text: taken apart into components, or copied per bank, it costs time and memory in its length.
+bool TooLongToNameAFile(std::string_view path);
+
 // A stored path made usable: separators converted, a relative path (with or without a leading ".\" or
 // "./", and with any doubled separators) taken from `projectFolder`, then found without regard to case;
-// ".." goes up a folder as written. Empty for an empty path and for one of PATH_MAX characters or more,
-// which names no file: callers show what they show for a missing file.
+// ".." goes up a folder as written. Empty for an empty path and for one too long to name a file:
+// callers show what they show for a missing file.
 std::filesystem::path ResolveStoredPath(const std::filesystem::path &projectFolder, std::string_view stored);
 
 // Whether a stored relative path that already starts with "." (as "..\prog.hex") gets ".\" in front.

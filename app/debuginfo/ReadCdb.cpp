@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "app/debuginfo/ByteCursor.h"
@@ -23,6 +25,7 @@
 #include "app/model/hexfile.h"
 #include "app/model/vars.h"
 #include "platform/bounded_read.h"
+#include "platform/folded_hash.h"
 
 namespace {
 
@@ -162,9 +165,23 @@ std::string_view After(std::string_view body, std::size_t n) {
     return body.size() > n ? body.substr(n) : std::string_view();
 }
 
+// A table keyed by names read from the file: keyed hashing, so names chosen to share slots cannot make
+// the reading quadratic.
+template <class Value> using NameMap = std::unordered_map<std::string, Value, platform::KeyedNameHasher>;
+
 class CdbReader {
   public:
-    explicit CdbReader(const std::string &path) : cdbFolder_(FolderOf(path)) {}
+    // The records look modules, functions and symbols up by name, also those of modules already in
+    // the table: every one is indexed, so that a file of n records reads in time that grows with n.
+    explicit CdbReader(const std::string &path) : cdbFolder_(FolderOf(path)) {
+        for (std::size_t m = 0; m < ModuleTable.size(); ++m) {
+            indexModule(m);
+            for (std::size_t b = 0; b < ModuleTable[m].Blocks.size(); ++b)
+                indexBlock(m, b);
+            for (std::size_t s = 0; s < ModuleTable[m].Symbols.size(); ++s)
+                indexSymbol(m, s);
+        }
+    }
 
     void line(std::string_view text) {
         if (text.size() < 3) return;
@@ -230,13 +247,15 @@ class CdbReader {
     // The file of such a record.
     static std::string_view fileOf(std::string_view body) { return SplitAt(body, '$').substr(1); }
 
-    // The functions named `name` of the modules a record can mean: every module for a global one,
-    // the module of `file` for a static one.
+    // The functions named `name` of the modules a record can mean, in module order: every module for a
+    // global one, the modules named `file` for a static one.
     template <class Action> void forFunctions(std::string_view name, std::string_view file, Action action) {
-        for (DebugModuleType &m : ModuleTable) {
-            if (!file.empty() && m.Name != file) continue;
-            int f = functionBlock(m, name);
-            if (f >= 0) action(m.Blocks[std::size_t(f)]);
+        const NameMap<std::vector<std::size_t>> &index = file.empty() ? functionModules_ : modulesByName_;
+        const auto modules = index.find(std::string(file.empty() ? name : file));
+        if (modules == index.end()) return;
+        for (const std::size_t m : modules->second) {
+            const int f = functionBlock(m, name);
+            if (f >= 0) action(ModuleTable[m].Blocks[std::size_t(f)]);
         }
     }
 
@@ -316,16 +335,17 @@ class CdbReader {
         // lower-cased misses Util.c on a case-sensitive file system).
         lastModule().SourceFile = source;
         lastModule().LineCount = std::uint32_t(TextLines(Text(file.Bytes)).size());
+        indexModule(ModuleTable.size() - 1);
         structs_.clear();
     }
 
     void function(std::string_view body) {
         std::string name(SplitAt(body, '$'));
         if (!haveModule() || name.empty()) return;
-        std::string lower = LowerCase(name);
-        for (const DebugBlockType &b : lastModule().Blocks)
-            if (b.Name == lower) return;
+        // A block already named like the lower-cased name (exact comparison) takes the record.
+        if (functionBlocks_.back().count(LowerCase(name)) != 0) return;
         lastModule().Blocks.push_back({name, 0, {}});
+        indexBlock(ModuleTable.size() - 1, lastModule().Blocks.size() - 1);
     }
 
     void globalSymbol(std::string_view body) {
@@ -338,14 +358,38 @@ class CdbReader {
         LegacySymbolType symbol{name, 0, 0, t.Code, t.Index, 0};
         Place(symbol, body);
         lastModule().Symbols.push_back(symbol);
+        indexSymbol(ModuleTable.size() - 1, lastModule().Symbols.size() - 1);
     }
 
-    // The position of the function's block in a module, or -1.
-    static int functionBlock(const DebugModuleType &m, std::string_view function) {
+    // The indexes of the modules, their named blocks and their module-level symbols.
+    void indexModule(std::size_t m) {
+        functionBlocks_.resize(m + 1);
+        modulesByName_[ModuleTable[m].Name].push_back(m);
+        // The first module of a source file takes its lines.
+        sourceModules_.emplace(LowerCase(FileNamePart(ModuleTable[m].SourceFile)), m);
+    }
+    void indexBlock(std::size_t m, std::size_t b) {
+        const std::string &name = ModuleTable[m].Blocks[b].Name;
+        if (name.empty() || !functionBlocks_[m].emplace(name, b).second) return;
+        std::vector<std::size_t> &modules = functionModules_[name];
+        if (modules.empty() || modules.back() != m) modules.push_back(m);
+    }
+    void indexSymbol(std::size_t m, std::size_t s) {
+        symbolsByName_[ModuleTable[m].Symbols[s].Name].emplace_back(m, s);
+    }
+
+    // The position of the module's first block named `function`, or -1. Unnamed blocks inserted before
+    // it since it was indexed have moved it to a later position: the walk to it brings the entry up to
+    // date (nothing named is ever inserted before it).
+    int functionBlock(std::size_t module, std::string_view function) {
         if (function.empty()) return -1;
-        for (std::size_t i = 0; i < m.Blocks.size(); ++i)
-            if (m.Blocks[i].Name == function) return int(i);
-        return -1;
+        const auto found = functionBlocks_[module].find(std::string(function));
+        if (found == functionBlocks_[module].end()) return -1;
+        const std::vector<DebugBlockType> &blocks = ModuleTable[module].Blocks;
+        std::size_t &p = found->second;
+        while (p < blocks.size() && blocks[p].Name != function)
+            ++p;
+        return p < blocks.size() ? int(p) : -1;
     }
 
     // SDCC numbers blocks across the file: each (function, block number) gets its own unnamed block
@@ -366,7 +410,7 @@ class CdbReader {
 
     void localSymbol(std::string_view body) {
         if (!haveModule()) return;
-        int f = functionBlock(lastModule(), FunctionName(SplitAt(body, '$')));
+        int f = functionBlock(ModuleTable.size() - 1, FunctionName(SplitAt(body, '$')));
         if (f < 0) return;
         std::string name(SplitAt(body, '$'));
         std::uint32_t level = 0, blockId = 0;
@@ -412,14 +456,12 @@ class CdbReader {
 
     void lineRecord(std::string_view body) {
         const std::string written(SplitAt(body, '$'));
-        std::string file = LowerCase(written);
-        std::size_t module = 0;
-        while (module < ModuleTable.size() && LowerCase(FileNamePart(ModuleTable[module].SourceFile)) != file)
-            ++module;
-        if (module == ModuleTable.size()) {
+        const auto found = sourceModules_.find(LowerCase(written));
+        if (found == sourceModules_.end()) {
             missingLine(written, body);
             return;
         }
+        const std::size_t module = found->second;
         std::uint32_t line = 0, address = 0;
         if (!LeadingNumber(SplitAt(body, '$'), line)) return;
         SplitAt(body, '$');
@@ -445,12 +487,13 @@ class CdbReader {
         SplitAt(body, ':');
         std::uint32_t address = 0;
         if (!HexNumber(body, address)) return;
-        for (DebugModuleType &m : ModuleTable)
-            for (LegacySymbolType &s : m.Symbols)
-                if (s.Name == name) {
-                    s.Address = address;
-                    s.NoAddress = false;
-                }
+        // Every module-level symbol of that name, in any module.
+        if (const auto found = symbolsByName_.find(std::string(name)); found != symbolsByName_.end())
+            for (const auto &[m, index] : found->second) {
+                LegacySymbolType &s = ModuleTable[m].Symbols[index];
+                s.Address = address;
+                s.NoAddress = false;
+            }
         forFunctions(name, file, [&](DebugBlockType &b) { b.CodeStart = address; });
     }
 
@@ -460,8 +503,10 @@ class CdbReader {
         SplitAt(body, '$');
         std::uint32_t blockId = 0, address = 0;
         if (!LeadingNumber(SplitAt(body, ':'), blockId) || !HexNumber(body, address)) return;
-        for (std::size_t module = 0; module < ModuleTable.size(); ++module) {
-            int f = functionBlock(ModuleTable[module], function);
+        const auto modules = functionModules_.find(std::string(function));
+        if (modules == functionModules_.end()) return;
+        for (const std::size_t module : modules->second) {
+            int f = functionBlock(module, function);
             if (f < 0) continue;
             int block = localBlock(module, f, blockId, false, 0);
             if (block < 0) continue;
@@ -565,6 +610,12 @@ class CdbReader {
     std::map<std::string, std::uint32_t> structs_;
     std::set<std::string> missingSources_; // lower case, as line records name them
     std::map<std::size_t, std::vector<std::int64_t>> blockIds_;
+    // Per module: each block name -> the position of the first block of that name (see functionBlock).
+    std::vector<NameMap<std::size_t>> functionBlocks_;
+    NameMap<std::vector<std::size_t>> functionModules_; // block name -> the modules that have one, in order
+    NameMap<std::vector<std::size_t>> modulesByName_;   // module name -> the modules of that name, in order
+    NameMap<std::vector<std::pair<std::size_t, std::size_t>>> symbolsByName_; // -> (module, symbol)
+    NameMap<std::size_t> sourceModules_; // a source's file name in lower case -> the first module of it
     std::uint32_t elementSize_ = 0;
 };
 

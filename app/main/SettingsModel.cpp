@@ -31,9 +31,12 @@ fs::path ProjectFolder() {
     return fs::path(ProjectSettings.ProjectFile).parent_path();
 }
 
-// A program path as the General page compares it: separators unified, "." and ".." folded.
-fs::path ComparablePath(const std::string &path) {
-    return fs::path(platform::ToNativeSeparators(path)).lexically_normal();
+// A program path as the General page compares it: separators unified, "." and ".." folded. One too long
+// to name a file is compared as written: folded, its components cost time and memory in its length, and
+// the loader takes it as no file whatever it folds to.
+std::string ComparablePath(const std::string &path) {
+    if (platform::TooLongToNameAFile(path)) return path;
+    return fs::path(platform::ToNativeSeparators(path)).lexically_normal().string();
 }
 
 const PeripheralsType *FindSlot(const PeripheralsType *slots, int count, const std::string &text) {

@@ -13,6 +13,7 @@
 #include "platform/ini_file.h"
 #include "platform/ini_values.h"
 #include "platform/messages.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -339,9 +340,11 @@ void BuildBankFileNames() {
     BankTable.BankExecutedMarks.clear();
     BankTable.BankExecutedMarks.resize(n);
     BankTable.BankFileNames.clear();
-    if (n == 0) return;
-
     const std::string &path = ProjectSettings.FilePath;
+    // A path too long to name a file gets no bank names: the loader refuses it as a missing program
+    // file, and a copy of it per bank would cost the bank count times its length first.
+    if (n == 0 || platform::TooLongToNameAFile(path)) return;
+
     if (ProjectSettings.FileType == FT_OMF) {
         BankTable.BankFileNames.push_back(path);
         for (unsigned k = 1; k <= n; ++k) {

@@ -4,6 +4,7 @@
 #include <map>
 #include <regex>
 #include <sstream>
+#include <tuple>
 
 #include "app/debuginfo/DebugInfo.h"
 #include "app/debuginfo/ReadCdb.h"
@@ -338,3 +339,107 @@ TEST_F(CdbRecord, UnreadableFieldsDropTheirRecordOnly) {
 }
 
 } // namespace
+
+// Records find their symbols, functions and source files by name. With names repeated across modules
+// and scopes: an address record of a global reaches every module-level symbol and every function of
+// that name; a static function's record only those of modules named like its file (exactly, also a
+// module that comes twice); a line record the first module of its file, its name in any case.
+TEST_F(ReadCdb, RecordsReachEveryModuleTheirScopeNames) {
+    for (const char *source : {"a.c", "b.c", "Util.c", "util.c"})
+        WriteText(source, "1\n2\n3\n4\n");
+    const auto function = [](const std::string &scopeAndName) {
+        return "F:" + scopeAndName + "$0_0$0({2}DF,SV:S),C,0,0,0,0,0\n";
+    };
+    const std::string counter = "S:G$counter$0_0$0({2}SI:S),E,0,0\n";
+    const std::string records = "M:a\n" + function("G$f") + function("Fa$helper") + counter + //
+                                "M:b\n" + function("G$f") + function("Fb$helper") + counter + //
+                                "M:Util\n" + function("FUtil$helper") +                       //
+                                "M:util\n" + function("Futil$helper") +                       //
+                                "M:a\n" + function("Fa$helper") +                             //
+                                "L:G$counter$0_0$0:30\n"
+                                "L:G$f$0_0$0:10\n"
+                                "L:XG$f$0_0$0:1F\n"
+                                "L:Fa$helper$0_0$0:20\n"
+                                "L:XFb$helper$0_0$0:3F\n"
+                                "L:Futil$helper$0_0$0:40\n"
+                                "L:FUTIL$helper$0_0$0:50\n"
+                                "L:C$b.c$1$0$0:60\n"
+                                "L:C$A.C$2$0$0:61\n"
+                                "L:C$util.c$3$0$0:62\n"
+                                "L:C$UTIL.C$4$0$0:63\n";
+    CodeMemory.resize(0x100);
+    EXPECT_TRUE(ShowReadReport(ReadCdbFile(WriteText("p.cdb", records))));
+    ASSERT_EQ(ModuleTable.size(), 5u);
+    // (module, block name, code start, code end) of every block.
+    std::vector<std::tuple<std::string, std::string, std::uint32_t, std::uint32_t>> blocks;
+    for (const DebugModuleType &m : ModuleTable)
+        for (const DebugBlockType &b : m.Blocks)
+            blocks.emplace_back(m.Name, b.Name, b.CodeStart, b.CodeEnd);
+    EXPECT_EQ(blocks, (decltype(blocks){{"a", "f", 0x10, 0x1F},
+                                        {"a", "helper", 0x20, 0},
+                                        {"b", "f", 0x10, 0x1F},
+                                        {"b", "helper", 0, 0x3F},
+                                        {"Util", "helper", 0, 0},
+                                        {"util", "helper", 0x40, 0},
+                                        {"a", "helper", 0x20, 0}}));
+    for (std::size_t m : {0, 1}) {
+        ASSERT_EQ(ModuleTable[m].Symbols.size(), 1u);
+        EXPECT_EQ(ModuleTable[m].Symbols[0].Address, 0x30u) << m;
+    }
+    std::vector<std::pair<std::uint32_t, std::uint16_t>> lines;
+    for (std::uint32_t address = 0x60; address <= 0x63; ++address)
+        lines.emplace_back(address, LineMap[address].Module);
+    EXPECT_EQ(lines, (decltype(lines){{0x60, 1}, {0x61, 0}, {0x62, 2}, {0x63, 2}}));
+}
+
+// A function record is dropped when a block is already named like its name in lower case; other
+// lookups compare names exactly, and the first block of a name takes the records of that name, also
+// after the blocks of locals have moved it.
+TEST_F(CdbRecord, FunctionNamesKeepTheirCaseAndTheFirstBlockOfANameTakesItsRecords) {
+    const std::string function = "$0_0$0({2}DF,SV:S),C,0,0,0,0,0\n";
+    Read("F:G$Main" + function + "F:G$Main" + function + "F:G$main" + function + "F:G$MAIN" + function +
+         "S:LMain$x$1$1({1}SC:U),E,0,0\n"
+         "S:Lmain$y$1$1({1}SC:U),E,0,0\n"
+         "L:G$Main$0_0$0:10\n"
+         "L:G$main$0_0$0:20\n"
+         "L:XG$main$0_0$0:2F\n"
+         "L:G$MAIN$0_0$0:30\n"
+         "L:LMain$x$1$1:40\n"
+         "L:Lmain$y$1$1:50\n");
+    std::vector<std::tuple<std::string, std::uint32_t, std::uint32_t, std::vector<std::uint32_t>>> blocks;
+    for (const DebugBlockType &b : M().Blocks) {
+        std::vector<std::uint32_t> addresses;
+        for (const LegacySymbolType &s : b.Symbols)
+            addresses.push_back(s.Address);
+        blocks.emplace_back(b.Name, b.CodeStart, b.CodeEnd, addresses);
+    }
+    EXPECT_EQ(blocks, (decltype(blocks){{"Main", 0x10, 0, {}},
+                                        {"", 0, 0, {0x40}},
+                                        {"Main", 0, 0, {}},
+                                        {"main", 0x20, 0x2F, {}},
+                                        {"", 0, 0, {0x50}}}));
+}
+
+// A read into tables that hold modules already (the records of a module without its source attach to
+// the module before it, here one of the earlier read): its records find those modules' functions,
+// symbols and source files as they find their own.
+TEST_F(ReadCdb, ARecordFindsTheModulesOfAnEarlierRead) {
+    WriteText("a.c", "1\n2\n");
+    CodeMemory.resize(0x100);
+    EXPECT_TRUE(ShowReadReport(ReadCdbFile(WriteText("first.cdb", "M:a\n"
+                                                                  "F:G$f$0_0$0({2}DF,SV:S),C,0,0,0,0,0\n"
+                                                                  "S:G$v$0_0$0({1}SC:U),E,0,0\n"))));
+    EXPECT_TRUE(ShowReadReport(ReadCdbFile(WriteText("second.cdb", "M:gone\n"
+                                                                   "F:G$g$0_0$0({2}DF,SV:S),C,0,0,0,0,0\n"
+                                                                   "L:G$f$0_0$0:10\n"
+                                                                   "L:G$g$0_0$0:20\n"
+                                                                   "L:G$v$0_0$0:30\n"
+                                                                   "L:C$a.c$2$0$0:40\n"))));
+    ASSERT_EQ(ModuleTable.size(), 1u);
+    ASSERT_EQ(ModuleTable[0].Blocks.size(), 2u);
+    EXPECT_EQ(ModuleTable[0].Blocks[0].CodeStart, 0x10u);
+    EXPECT_EQ(ModuleTable[0].Blocks[1].Name, "g");
+    EXPECT_EQ(ModuleTable[0].Blocks[1].CodeStart, 0x20u);
+    EXPECT_EQ(ModuleTable[0].Symbols.at(0).Address, 0x30u);
+    EXPECT_EQ(LineMap[0x40].Line, 2u);
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -159,6 +160,32 @@ TEST_F(LifeCycleTest, MissingProgramLeavesTheStoredStateAlone) {
     // Neither the window list nor the breakpoint file is replaced by empty state.
     EXPECT_EQ(ReadText(scratch_.project()), before);
     EXPECT_EQ(ReadText(scratch_.dir() / "demo.brp"), brp);
+}
+
+// A banked project opens from its bank files; with a program path too long to name a file it is
+// refused with the missing program file's message alone, as an unbanked one is.
+TEST_F(LifeCycleTest, ABankedProjectWhosePathNamesNoFileIsAMissingProgram) {
+    const std::string bank = ":0100000000FF\n:00000001FF\n";
+    WriteText(scratch_.dir() / "prog.hex", bank);
+    WriteText(scratch_.dir() / "prog.H00", bank);
+    WriteText(scratch_.dir() / "prog.H01", bank);
+    const auto write = [this](const std::string &filePath) {
+        WriteText(scratch_.project(), "[GENERAL]\nTYPE=SIMULATOR\nARCHITECTURE=Garret\nCPUNAME=GARRET\n"
+                                      "[BANKING]\nENABLE=TRUE\nREGISTER=0x90\nNUMBER=2\nBANK00=0\nBANK01=1\n"
+                                      "[PROGRAM]\nFILE_TYPE=HEX\nFILE_PATH=" +
+                                          filePath + "\n");
+    };
+    write(".\\prog.hex");
+    OpenProjectFile(scratch_.project());
+    ASSERT_TRUE(ProjectReady());
+    EXPECT_EQ(ProjectSettings.Banking, 1);
+    EXPECT_TRUE(messages_.Texts().empty());
+    CloseProject();
+
+    write(".\\" + std::string(PATH_MAX, '\\') + "prog.hex");
+    OpenProjectFile(scratch_.project());
+    EXPECT_FALSE(ProjectReady());
+    EXPECT_EQ(messages_.Texts(), std::vector<std::string>{"The program file do not exists."});
 }
 
 TEST_F(LifeCycleTest, HardwareProjectWithoutTheLinkReportsNotAvailable) {

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
+
 #include "app/main/AutoRefresh.h"
 #include "app/main/MainState.h"
 #include "app/main/SettingsModel.h"
@@ -103,6 +105,16 @@ TEST_F(Settings, RunTillMainAtTheOpeningLooksAtTheFileField) {
     ProjectSettings = opened;
 }
 
+// A path of `size` characters that folds to the stored "./demo.cdb": ".\", "sub\..\" detours and
+// doubled separators, then "demo.cdb".
+std::string DetourPath(std::size_t size) {
+    std::string path = ".\\";
+    while (path.size() + 7 + 8 <= size)
+        path += "sub\\..\\";
+    path.insert(2, size - 8 - path.size(), '\\'); // doubled separators fill up to `size` exactly
+    return path + "demo.cdb";
+}
+
 TEST_F(Settings, ChangeTest) {
     struct Case {
         const char *what;
@@ -121,6 +133,13 @@ TEST_F(Settings, ChangeTest) {
         {"the same file written otherwise", [](SettingsModel &m) { m.FileField = "demo.cdb"; }, false},
         {"the file's case", [](SettingsModel &m) { m.FileField = "./Demo.cdb"; }, true},
         {"an emptied file field", [](SettingsModel &m) { m.FileField.clear(); }, true},
+        {"the same file by the longest path",
+         [](SettingsModel &m) { m.FileField = DetourPath(PATH_MAX - 1); }, false},
+        // The loader takes a path too long for the system as no file, whatever it would fold to.
+        {"a path too long to name a file", [](SettingsModel &m) { m.FileField = DetourPath(PATH_MAX); },
+         true},
+        {"a stored path too long to name a file, unchanged", [](SettingsModel &) {}, false,
+         [](ProjectType &p) { p.FilePath = DetourPath(PATH_MAX); }},
         {"the core", [this](SettingsModel &m) { m.ChooseCore(CoreIndex("GARRET")); }, true},
         {"a peripheral", [this](SettingsModel &m) { m.CheckPeripheral(Item(m.Peripherals, "UART1"), true); },
          true},
@@ -242,6 +261,21 @@ TEST_F(Settings, StoredProgramPaths) {
         EXPECT_EQ(platform::IniFile(scratch_.project()).ReadString("PROGRAM", "FILE_PATH", ""), c.stored)
             << c.field;
     }
+}
+
+// OK on a program path too long to name a file: stored as written, and the reopened project is refused
+// with the missing program file's message.
+TEST_F(Settings, APathTooLongToNameAFileReopensToTheMissingFileMessage) {
+    SettingsModel model;
+    model.Open();
+    model.FileField = DetourPath(PATH_MAX);
+    EXPECT_EQ(model.Ok([] { return true; }), OkResult::Released);
+    EXPECT_EQ(platform::IniFile(scratch_.project()).ReadString("PROGRAM", "FILE_PATH", ""), model.FileField);
+    messages_.Clear();
+    SettingsClosed();
+    Finish();
+    EXPECT_FALSE(ProjectReady());
+    EXPECT_EQ(messages_.Texts(), std::vector<std::string>{"The program file do not exists."});
 }
 
 TEST_F(Settings, NoStoresNothing) {

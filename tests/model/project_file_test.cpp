@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -252,13 +253,21 @@ TEST_F(ProjectFileTest, NothingOfThePreviousProjectLeaksIntoTheNext) {
     EXPECT_EQ(ProjectSettings.ProjectFile, (dir() / "demo.vexo").string());
 }
 
+// A program path of `size` characters: one folder, then "\\prog.hex".
+std::string PathOfSize(std::size_t size) {
+    return std::string(size - 9, 'd') + "\\prog.hex";
+}
+
+// A path too long to name a file gets no bank names (the loader refuses it as a missing file); the
+// banks' own lists are sized all the same.
 TEST_F(ProjectFileTest, BankFileNamesFollowTheProgramFile) {
     struct Case {
         const char *type;
-        const char *path;
+        std::string path;
         int count;
         std::vector<std::string> names;
     };
+    const std::string longest = PathOfSize(PATH_MAX - 1);
     const Case cases[] = {
         {"OMF", "prog", 2, {"prog", "prog.B00", "prog.B01"}},
         {"OMF",
@@ -274,14 +283,17 @@ TEST_F(ProjectFileTest, BankFileNamesFollowTheProgramFile) {
         {"HEX", ".\\out\\PROG.IHX", 2, {".\\out\\PROG.H00", ".\\out\\PROG.H01"}},
         {"BIN", "prog.bin", 2, {}},
         {"HEX", "prog.hex", 0, {}},
+        {"OMF", longest, 2, {longest, longest + ".B00", longest + ".B01"}},
+        {"OMF", PathOfSize(PATH_MAX), 255, {}},
+        {"HEX", PathOfSize(PATH_MAX), 2, {}},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.path);
+        SCOPED_TRACE(c.path.substr(0, 40) + " (" + std::to_string(c.path.size()) + " characters)");
         ResetGlobalState();
         ASSERT_TRUE(Open(Edit({{"ENABLE=FALSE\n[PROGRAM]", "ENABLE=TRUE\nREGISTER=0x90\nNUMBER=" +
                                                                std::to_string(c.count) + "\n[PROGRAM]"},
                                {"FILE_TYPE=HEX", std::string("FILE_TYPE=") + c.type},
-                               {"FILE_PATH=.\\prog.hex", std::string("FILE_PATH=") + c.path}})));
+                               {"FILE_PATH=.\\prog.hex", "FILE_PATH=" + c.path}})));
         EXPECT_EQ(BankTable.BankFileNames, c.names);
         EXPECT_EQ(BankTable.BankImages.size(), static_cast<std::size_t>(c.count));
         EXPECT_EQ(BankTable.BankSoftwareBreakpoints.size(), static_cast<std::size_t>(c.count));
