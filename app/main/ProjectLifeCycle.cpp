@@ -47,6 +47,19 @@ void MemoryWindowsOpening() {
     if (SfrWindow *window = SfrWinOpen ? SfrWindow::Open() : nullptr) window->BreakUpdate();
 }
 
+// Every way of opening a project comes through here: the command line, Open..., the recent list, the
+// wizard and the reopen after Settings all make the project's folder current alike. The readers do
+// not rely on it (they look relative names up in the project's folder by name); the files written "in
+// the current folder", such as the flash debug log, go there.
+void MakeProjectFolderCurrent() {
+    std::error_code ec;
+    // A relative name would name another file, or none, once its folder is the current one.
+    const fs::path file = fs::absolute(ProjectSettings.ProjectFile, ec);
+    if (ec) return;
+    ProjectSettings.ProjectFile = file.string();
+    fs::current_path(file.parent_path(), ec);
+}
+
 void FinishOpening() {
     SetProjectReady(true);
     MemoryWindowsOpening();
@@ -69,6 +82,7 @@ void OpenProject() {
         ProjectSettings.ProjectFile.clear();
         return;
     }
+    MakeProjectFolderCurrent();
     if (!ReadCoreIniFiles() || !ReadProjectFile()) return;
     // A flash-enabled project needs its device in the table read at start-up.
     if (!SelectFlashDevice(ProjectSettings.FlashDevice) && ProjectSettings.FlashEnable == 1) {
@@ -151,9 +165,6 @@ void OpenRecentProject(int k) {
     const std::string path = entries[k - 1];
     CloseProject();
     ProjectSettings.ProjectFile = path;
-    std::error_code ec;
-    const fs::path folder = fs::path(path).parent_path();
-    if (!folder.empty()) fs::current_path(folder, ec);
     OpenProject();
 }
 

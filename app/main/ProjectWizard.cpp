@@ -515,8 +515,8 @@ std::optional<WizardMessage> CreateProject(const WizardModel &model, std::string
     if (!ini.Load(file)) return unwritable;
     WriteWizardProject(ini, model);
     if (!ini.UpdateFile()) return unwritable;
+    // Opening it makes its folder the current one.
     ProjectSettings.ProjectFile = file;
-    fs::current_path(platform::ToNativeSeparators(WizardSettings.Directory), ec);
     ReopenProjectRequest = true;
     return std::nullopt;
 }
