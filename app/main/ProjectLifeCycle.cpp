@@ -47,19 +47,6 @@ void MemoryWindowsOpening() {
     if (SfrWindow *window = SfrWinOpen ? SfrWindow::Open() : nullptr) window->BreakUpdate();
 }
 
-// Every way of opening a project comes through here: the command line, Open..., the recent list, the
-// wizard and the reopen after Settings all make the project's folder current alike. The readers do
-// not rely on it (they look relative names up in the project's folder by name); the files written "in
-// the current folder", such as the flash debug log, go there.
-void MakeProjectFolderCurrent() {
-    std::error_code ec;
-    // A relative name would name another file, or none, once its folder is the current one.
-    const fs::path file = fs::absolute(ProjectSettings.ProjectFile, ec);
-    if (ec) return;
-    ProjectSettings.ProjectFile = file.string();
-    fs::current_path(file.parent_path(), ec);
-}
-
 void FinishOpening() {
     SetProjectReady(true);
     MemoryWindowsOpening();
@@ -82,7 +69,6 @@ void OpenProject() {
         ProjectSettings.ProjectFile.clear();
         return;
     }
-    MakeProjectFolderCurrent();
     if (!ReadCoreIniFiles() || !ReadProjectFile()) return;
     // A flash-enabled project needs its device in the table read at start-up.
     if (!SelectFlashDevice(ProjectSettings.FlashDevice) && ProjectSettings.FlashEnable == 1) {
@@ -162,9 +148,19 @@ void OpenProjectFile(const std::string &path) {
 void OpenRecentProject(int k) {
     const std::vector<std::string> entries = LoadRecentProjects();
     if (k < 1 || k > int(entries.size())) return;
-    const std::string path = entries[k - 1];
+    OpenProjectInItsFolder(entries[k - 1]);
+}
+
+void OpenProjectInItsFolder(const std::string &path) {
     CloseProject();
-    ProjectSettings.ProjectFile = path;
+    std::error_code ec;
+    // A name relative to the folder vexo was started in (a recent entry put there from the command
+    // line) would name another file, or none, once the project's folder is the current one.
+    const fs::path file = fs::absolute(path, ec);
+    ProjectSettings.ProjectFile = ec ? path : file.string();
+    // Only what the project writes "in the current folder" (the flash debug log) lands there: what
+    // it reads by a relative name is looked up in the project's folder by name.
+    if (!ec) fs::current_path(file.parent_path(), ec);
     OpenProject();
 }
 

@@ -515,8 +515,10 @@ std::optional<WizardMessage> CreateProject(const WizardModel &model, std::string
     if (!ini.Load(file)) return unwritable;
     WriteWizardProject(ini, model);
     if (!ini.UpdateFile()) return unwritable;
-    // Opening it makes its folder the current one.
-    ProjectSettings.ProjectFile = file;
+    // A relative folder would name another project file once it is the current folder.
+    const fs::path absolute = fs::absolute(file, ec);
+    ProjectSettings.ProjectFile = ec ? file : absolute.string();
+    fs::current_path(fs::path(ProjectSettings.ProjectFile).parent_path(), ec);
     ReopenProjectRequest = true;
     return std::nullopt;
 }

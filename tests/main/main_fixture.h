@@ -62,15 +62,15 @@ class ScratchProject {
         CloseProject();
         ResetGlobalState();
         std::error_code ec;
-        // Opening a project made its folder the current one; the next test starts where this one did.
-        fs::current_path(startFolder_, ec);
+        // Opening a project may have made its folder the current one; the next test starts where this
+        // one did.
+        fs::current_path(StartFolder, ec);
         fs::remove_all(dir_, ec);
     }
     const fs::path &dir() const { return dir_; }
     std::string project() const { return (dir_ / "demo.vexo").string(); }
 
   private:
-    fs::path startFolder_ = fs::current_path();
     fs::path dir_;
 };
 

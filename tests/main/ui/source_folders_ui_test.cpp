@@ -103,25 +103,29 @@ class SourceFoldersUi : public main_test::MainWindowFixture {
 
 struct Opening {
     const char *name;
+    bool folderMadeCurrent; // the project's folder becomes the current one
     std::function<void(const std::string &project, const fs::path &start)> open;
 };
 
 const Opening Openings[] = {
-    {"Open...", [](const std::string &project, const fs::path &) { OpenProjectFile(project); }},
+    {"Open...", true, [](const std::string &project, const fs::path &) { OpenProjectInItsFolder(project); }},
+    // winview and the other test programs: the current folder stays where they were started.
+    {"project file named to winview", false,
+     [](const std::string &project, const fs::path &) { OpenProjectFile(project); }},
     // --recent-first puts the name given on the command line first, relative to where vexo started.
-    {"command line and recent list",
+    {"command line and recent list", true,
      [](const std::string &project, const fs::path &start) {
          PutRecentProjectFirst(fs::relative(project, start).string());
          OpenRecentProject(1);
      }},
-    {"wizard",
-     [](const std::string &project, const fs::path &) {
+    {"wizard", true,
+     [](const std::string &project, const fs::path &start) {
          WizardModel model;
          // The demo's core; the file written replaces the project's.
          WizardSettings.CpuName = "ARVEL";
          WizardSettings.ArchitectureName = "Arvel";
          WizardSettings.ProjectName = "multi";
-         WizardSettings.Directory = fs::path(project).parent_path().string();
+         WizardSettings.Directory = fs::relative(fs::path(project).parent_path(), start).string();
          WizardSettings.UseCodeFile = 1;
          WizardSettings.CodeFileName = "main.cdb";
          WizardSettings.FileType = 4; // CDB
@@ -130,12 +134,12 @@ const Opening Openings[] = {
          ASSERT_FALSE(CreateProject(model, file).has_value());
          ServeReopenRequest();
      }},
-    {"reopen after Settings",
-     [](const std::string &project, const fs::path &start) {
+    // Opened with the start folder current, which the reopen keeps.
+    {"reopen after Settings", false,
+     [](const std::string &project, const fs::path &) {
          OpenProjectFile(project);
          ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
          // Settings' OK closes the project and opens it again when the dialog has closed.
-         fs::current_path(start);
          CloseProject();
          ProjectSettings.ProjectFile = project;
          SettingsReloadRequest = true;
@@ -151,8 +155,8 @@ TEST_F(SourceFoldersUi, EveryOpeningShowsAndReadsTheProjectsOwnFiles) {
             opening.open(Project(), start_);
             ASSERT_TRUE(ProjectReady());
             Settle();
-            // The files written "in the current folder" go to the project's folder.
-            EXPECT_TRUE(fs::equivalent(fs::current_path(), project_));
+            // The files written "in the current folder" go to the project's folder, when vexo opened it.
+            EXPECT_TRUE(fs::equivalent(fs::current_path(), opening.folderMadeCurrent ? project_ : start_));
             EXPECT_EQ(ReentrantStackInfo.IbpAddress, 0u); // the start folder's map is not read
             for (const std::string &path : SourceMenuPaths())
                 EXPECT_EQ(fs::path(path).parent_path(), project_) << path;
