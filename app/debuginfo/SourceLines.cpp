@@ -119,6 +119,17 @@ bool OwningLineStart(const CodeLines &code, std::uint32_t address, std::uint32_t
     }
 }
 
+MissingSourceLine MissingLineOwning(std::uint32_t address) {
+    auto at = MissingSourceLines.upper_bound(address);
+    if (at == MissingSourceLines.begin()) return {};
+    --at;
+    if (!FunctionRanges.empty()) {
+        const CodeRangeType *f = FunctionHolding(address);
+        if (f == nullptr || at->first < f->Start) return {};
+    }
+    return {at->first, &at->second};
+}
+
 SourceLocation LineAt(const CodeLines &code, std::uint32_t lineStart) {
     const SourceIndexTableType &lineMap = *code.LineMap;
     if (lineStart >= lineMap.size() || lineMap[lineStart].LineStart == 0) return {};

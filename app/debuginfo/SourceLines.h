@@ -59,6 +59,15 @@ std::vector<std::uint32_t> LineAddresses(const CodeLines &code, int module, std:
 // line start, not below the start of the function holding it (SDCC). False when there is none.
 bool OwningLineStart(const CodeLines &code, std::uint32_t address, std::uint32_t &start);
 
+// The line of a module left out for its missing source file that `address` belongs to: the nearest
+// one at or below it, not below the start of the function holding it (SDCC). File is nullptr when
+// there is none.
+struct MissingSourceLine {
+    std::uint32_t Address = 0;
+    const std::string *File = nullptr;
+};
+MissingSourceLine MissingLineOwning(std::uint32_t address);
+
 // The line-map line of a line start; none without a line start.
 SourceLocation LineAt(const CodeLines &code, std::uint32_t lineStart);
 

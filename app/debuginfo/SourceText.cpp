@@ -117,9 +117,9 @@ std::string ModuleSourcePath(int module) {
     if (module < 0 || std::size_t(module) >= ModuleTable.size()) return {};
     const std::string &stored = ModuleTable[module].SourceFile;
     if (stored.empty()) return {};
-    // Resolved on this machine: a path written on another (a Windows path, say) would name no file.
-    const std::string found = FindSourceFile(stored, ProjectFolder(), ProjectFolder());
-    return found.empty() ? stored : found;
+    // Resolved on this machine: a path written on another (a Windows path, say) would name no file,
+    // and a relative one would be read from wherever vexo was started.
+    return FindSourceFile(stored, ProjectFolder(), {});
 }
 
 std::vector<SourceMenuEntry> SourceMenuEntries() {

@@ -15,8 +15,9 @@ struct SourceText {
 SourceText LoadSourceText(const std::string &path);
 std::vector<std::string> DecodeSourceLines(const std::vector<std::uint8_t> &bytes);
 
-// The source file of a module: its path as the reader stored it, or a file of that name found in
-// the project folder (any case, Windows separators).
+// The source file of a module: its path as the reader stored it when that is an absolute path that
+// exists, else the file it names found in the project folder (any case, Windows separators); "" when
+// there is none.
 std::string ModuleSourcePath(int module);
 
 // An entry of the Source menu: a module whose source file is named and exists, with that file's path.

@@ -34,21 +34,39 @@ bool ShowSourceLine(std::uint32_t address, const std::function<bool(int)> &showF
     return true;
 }
 
-bool UpdateActiveLine(std::uint32_t pc, const std::function<bool(int)> &showFile) {
+bool UpdateActiveLine(std::uint32_t pc, const std::function<bool(int)> &showFile,
+                      const std::function<void(const std::string &)> &reportMissing) {
+    SourceViewStateType &s = SourceViewState;
+    // The arrow is never left on a line the PC is not at: code without a line (library or start-up
+    // code, a PC past the line map) marks nothing.
+    s.PcModule = -1;
+    ActiveLine = 0;
     if (pc >= LineMap.size()) return false;
     std::uint32_t address = pc;
-    if (!LineOfLineStart(pc).Valid() && !OwningLineStart(FlatCodeLines(), pc == 0 ? 0 : pc - 1, address))
-        return false;
-    const int module = LineMap[address].Module;
-    ActiveLine = LineMap[address].Line;
-    SourceViewState.PcModule = module;
-    // Refreshes in a module whose file was reported missing ask no more: the box comes once.
-    if (module != ShownModule && module == SourceViewState.MissingModule) return false;
-    if (!ShowSourceLine(address, showFile)) {
-        SourceViewState.MissingModule = module;
+    const bool onLine = OwningLineStart(FlatCodeLines(), pc, address);
+    // A line of a module left out for its missing file: its code is no part of the line before it.
+    const std::uint32_t floor = onLine ? address + 1 : 0;
+    if (const MissingSourceLine missing = MissingLineOwning(pc);
+        missing.File != nullptr && missing.Address >= floor) {
+        // Asked once per entry into the module; the file on show stays, without the PC's line.
+        if (s.MissingFile != *missing.File && reportMissing) reportMissing(*missing.File);
+        s.MissingFile = *missing.File;
+        s.MissingModule = -1;
         return false;
     }
-    SourceViewState.MissingModule = -1;
+    if (!onLine) return false;
+    const int module = LineMap[address].Module;
+    ActiveLine = LineMap[address].Line;
+    s.PcModule = module;
+    // Refreshes in a module whose file was reported missing ask no more: the box comes once.
+    if (module != ShownModule && module == s.MissingModule) return false;
+    if (!ShowSourceLine(address, showFile)) {
+        s.MissingModule = module;
+        s.MissingFile.clear();
+        return false;
+    }
+    s.MissingModule = -1;
+    s.MissingFile.clear();
     return true;
 }
 

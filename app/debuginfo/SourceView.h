@@ -13,6 +13,7 @@ struct SourceViewStateType {
     int ShownModule = -1;            // the module on show; -1 none
     int PcModule = -1;               // the module of the PC's line; -1 when the PC is on no line
     int MissingModule = -1;          // the PC's module whose file was reported missing; -1 none
+    std::string MissingFile;         // the left-out module's file reported missing; "" none
     std::uint32_t ActiveLine = 0;    // the PC's line, 0 none
     std::uint32_t HighlightLine = 0; // the highlighted line, 0 none
 };
@@ -36,11 +37,14 @@ bool ActiveLineShown();
 // file on show. False without a line start.
 bool ShowSourceLine(std::uint32_t address, const std::function<bool(int)> &showFile);
 
-// RunUpdate's rule: the line of the PC, or of the nearest line start below it, is the PC's line
-// (ActiveLine, of its module); true when ShowSourceLine succeeds for it. A module whose file is
-// missing is asked for once while the PC stays in it; the file on show then stays, without the PC's
-// line. On no line, false and ActiveLine stays as it was.
-bool UpdateActiveLine(std::uint32_t pc, const std::function<bool(int)> &showFile);
+// RunUpdate's rule: the line of the PC, or of the nearest line start below it in its function, is
+// the PC's line (ActiveLine, of its module); true when ShowSourceLine succeeds for it. A module whose
+// file is missing is asked for once while the PC stays in it; the file on show then stays, without the
+// PC's line. A line of a module the reader left out for its missing file (MissingSourceLines) is
+// reported through `reportMissing` once per entry, the file on show staying without the PC's line.
+// On no line, false and no PC's line (ActiveLine 0).
+bool UpdateActiveLine(std::uint32_t pc, const std::function<bool(int)> &showFile,
+                      const std::function<void(const std::string &)> &reportMissing = {});
 
 // The line an address starts (ShowSourceLine, SetHighlightLine): none without a line start.
 SourceLocation LineOfLineStart(std::uint32_t address);

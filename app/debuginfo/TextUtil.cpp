@@ -33,15 +33,22 @@ std::string FolderOf(const std::string &path) {
 std::string FindSourceFile(const std::string &pathInFile, const std::string &folder1,
                            const std::string &folder2) {
     std::error_code ec;
-    if (!pathInFile.empty() && pathInFile.find('\\') == std::string::npos &&
-        fs::is_regular_file(pathInFile, ec))
-        return pathInFile;
-    std::string name = FileNamePart(pathInFile);
+    const bool absolute = fs::path(platform::ToNativeSeparators(pathInFile)).is_absolute();
+    if (absolute) {
+        const fs::path found = platform::ResolveStoredPath({}, pathInFile);
+        if (!found.empty() && fs::is_regular_file(found, ec)) return found.string();
+    }
+    const std::string name = FileNamePart(pathInFile);
     if (name.empty()) return {};
+    // A relative name is taken from the folders given only, never from the process's working folder:
+    // that is wherever vexo was started, and a file of the same name there belongs to another program.
     for (const std::string *folder : {&folder1, &folder2}) {
         if (folder->empty()) continue;
-        fs::path found = platform::FindIgnoringCase(fs::path(*folder) / name);
-        if (fs::is_regular_file(found, ec)) return found.string();
+        for (const std::string *candidate : {&pathInFile, &name}) {
+            if (absolute && candidate == &pathInFile) continue;
+            const fs::path found = platform::ResolveStoredPath(*folder, *candidate);
+            if (!found.empty() && fs::is_regular_file(found, ec)) return found.string();
+        }
     }
     return {};
 }

@@ -12,9 +12,11 @@ std::string FileNamePart(const std::string &path);
 // The folder of a path, without the trailing separator ("." for a bare name).
 std::string FolderOf(const std::string &path);
 
-// The source file a debug file names, as a path that exists on this machine: the path as written
-// when it exists; otherwise the file of the same name (compared without regard to case) in one of
-// the folders, in their order (an empty folder is passed over). "" when none is found.
+// The source file a debug file names, as a path that exists on this machine: an absolute path as
+// written when it exists; otherwise the name as written (relative, "../x.c" too) and then its file-name
+// part, each taken from one of the folders in their order (an empty folder is passed over) and found
+// without regard to case. A relative name never comes from the process's working folder. "" when
+// none is found.
 std::string FindSourceFile(const std::string &pathInFile, const std::string &folder1,
                            const std::string &folder2);
 

@@ -148,12 +148,19 @@ void OpenProjectFile(const std::string &path) {
 void OpenRecentProject(int k) {
     const std::vector<std::string> entries = LoadRecentProjects();
     if (k < 1 || k > int(entries.size())) return;
-    const std::string path = entries[k - 1];
+    OpenProjectInItsFolder(entries[k - 1]);
+}
+
+void OpenProjectInItsFolder(const std::string &path) {
     CloseProject();
-    ProjectSettings.ProjectFile = path;
     std::error_code ec;
-    const fs::path folder = fs::path(path).parent_path();
-    if (!folder.empty()) fs::current_path(folder, ec);
+    // A name relative to the folder vexo was started in (a recent entry put there from the command
+    // line) would name another file, or none, once the project's folder is the current one.
+    const fs::path file = fs::absolute(path, ec);
+    ProjectSettings.ProjectFile = ec ? path : file.string();
+    // Only what the project writes "in the current folder" (the flash debug log) lands there: what
+    // it reads by a relative name is looked up in the project's folder by name.
+    if (!ec) fs::current_path(file.parent_path(), ec);
     OpenProject();
 }
 

@@ -18,10 +18,13 @@ void OpenProject();
 // Stops and joins the command threads first; stores the window list, terminal settings and
 // breakpoint file only for a project whose opening completed.
 void CloseProject();
-// Closes the open project and opens `path` (the chosen file or a recent entry).
+// Closes the open project and opens `path`; the current folder stays.
 void OpenProjectFile(const std::string &path);
-// The k-th recent entry (1 .. 5): closes, makes the project's folder current and opens it.
+// The k-th recent entry (1 .. 5): OpenProjectInItsFolder.
 void OpenRecentProject(int k);
+// Closes the open project and opens `path` (made absolute) with its folder made the current one: a
+// recent entry, and the file Open... chose (its dialog leaves the chosen file's folder current).
+void OpenProjectInItsFolder(const std::string &path);
 // Called by a link once the target answers, after its LoadBreakpoints.
 void RestoreAfterConnect();
 

@@ -515,8 +515,10 @@ std::optional<WizardMessage> CreateProject(const WizardModel &model, std::string
     if (!ini.Load(file)) return unwritable;
     WriteWizardProject(ini, model);
     if (!ini.UpdateFile()) return unwritable;
-    ProjectSettings.ProjectFile = file;
-    fs::current_path(platform::ToNativeSeparators(WizardSettings.Directory), ec);
+    // A relative folder would name another project file once it is the current folder.
+    const fs::path absolute = fs::absolute(file, ec);
+    ProjectSettings.ProjectFile = ec ? file : absolute.string();
+    fs::current_path(fs::path(ProjectSettings.ProjectFile).parent_path(), ec);
     ReopenProjectRequest = true;
     return std::nullopt;
 }

@@ -153,7 +153,8 @@ std::string WizardProjectFile();
 // The keys of a new project, in their order, into `ini` (the owned sections cleared first).
 void WriteWizardProject(platform::IniFile &ini, const WizardModel &model);
 // Writes the project file (an existing one only after ConfirmReplace) and hands it to the main window:
-// the open project is closed, then ProjectFile, the current folder and ReopenProjectRequest are set.
+// the open project is closed, then ProjectFile (made absolute), the current folder and
+// ReopenProjectRequest are set.
 // Returns the refusal or failure; nothing changed then.
 std::optional<WizardMessage> CreateProject(const WizardModel &model, std::string &file);
 

@@ -249,12 +249,13 @@ TEST_F(SourceView, LineBackgrounds) {
     EXPECT_FALSE(ActiveLineShown());
     ShownModule = 0;
     EXPECT_EQ(LineBackgrounds(15).size(), 16u);
-    // The PC in no line: the active line stays where it was.
+    // The PC in no line: no line is active, the one it left included.
     EXPECT_FALSE(UpdateActiveLine(0x05, [](int) { return true; }));
-    EXPECT_EQ(ActiveLine, 21u);
-    EXPECT_EQ(LineBackgrounds(22)[21], B::Active);
+    EXPECT_FALSE(ActiveLineShown());
+    EXPECT_EQ(LineBackgrounds(22)[21], B::NotExecuted);
+    ASSERT_TRUE(UpdateActiveLine(0x45, [](int) { return true; }));
     EXPECT_FALSE(UpdateActiveLine(0x100, [](int) { return true; })); // past the line map
-    EXPECT_EQ(ActiveLine, 21u);
+    EXPECT_FALSE(ActiveLineShown());
     EXPECT_EQ(LineBackColor(B::Active), 0xE4E4E4u);
     EXPECT_EQ(LineBackColor(B::HighlightActive), 0x00F0F0u);
 }

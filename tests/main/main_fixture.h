@@ -62,6 +62,9 @@ class ScratchProject {
         CloseProject();
         ResetGlobalState();
         std::error_code ec;
+        // Opening a project may have made its folder the current one; the next test starts where this
+        // one did.
+        fs::current_path(StartFolder, ec);
         fs::remove_all(dir_, ec);
     }
     const fs::path &dir() const { return dir_; }

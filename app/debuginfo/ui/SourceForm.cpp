@@ -212,6 +212,7 @@ TSourceForm::TSourceForm(QWidget *parent) : QWidget(parent), PopupMenu(new QMenu
     ActiveLine = 0;
     SourceViewState.PcModule = -1;
     SourceViewState.MissingModule = -1;
+    SourceViewState.MissingFile.clear();
     SourceForm = this;
     SourceWinOpen = true;
 }
@@ -302,7 +303,9 @@ int TSourceForm::LineCount() const {
 }
 
 void TSourceForm::RunUpdate() {
-    if (UpdateActiveLine(CpuState.Pc, [this](int module) { return ShowFile(module); })) ScrollTo(ActiveLine);
+    if (UpdateActiveLine(
+            CpuState.Pc, [this](int module) { return ShowFile(module); }, ShowMissingSourceFile))
+        ScrollTo(ActiveLine);
     ColorizeExecuted();
     RepaintGutters();
 }

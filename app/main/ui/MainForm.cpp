@@ -680,7 +680,7 @@ void TMainForm::LoadRecentMenus() {
 void TMainForm::ChooseAndOpenProject() {
     const QString file =
         QFileDialog::getOpenFileName(this, "Open Project", QString(), "Project files (*.vexo)");
-    if (!file.isEmpty()) OpenProjectFile(file.toStdString());
+    if (!file.isEmpty()) OpenProjectInItsFolder(file.toStdString());
 }
 
 void TMainForm::SetStatusTexts(const std::array<std::string, 4> &texts) {

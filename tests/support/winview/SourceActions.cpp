@@ -45,6 +45,7 @@ void DumpSourceForm(QWidget *form) {
     auto *source = qobject_cast<TSourceForm *>(form);
     if (source == nullptr) return;
     std::printf("TSourceForm.file=%s\n", FileNamePart(source->ShownFile()).c_str());
+    std::printf("TSourceForm.path=%s\n", source->ShownFile().c_str());
     std::printf("TSourceForm.active_line=%u\n", ActiveLineShown() ? ActiveLine : 0u);
     std::printf("TSourceForm.highlight_line=%u\n", HighlightLine);
     const SourceLineMarks &marks = source->Marks();

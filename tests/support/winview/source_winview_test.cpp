@@ -87,6 +87,63 @@ TEST_F(SourceWinview, ADroppedGlobalFollowsTheProgram) {
     EXPECT_EQ(status, 2);
 }
 
+// The two-module program in <folder>/proj, winview started in <folder>/start, which holds another
+// Util.c, main.c and main.map: the project's files are shown, the others never.
+class SourceFolderWinview : public testing::Test {
+  protected:
+    SourceFolderWinview() {
+        fs::create_directories(project);
+        fs::create_directories(start);
+        for (const char *name : {"main.c", "Util.c", "Util.h", "main.cdb", "main.ihx"})
+            fs::copy_file(SourceDir() / "tests/debuginfo/fixtures/multi" / name, project / name);
+        std::string text = testing_support::ReadFile(SourceDir() / "data/demo/demo.vexo");
+        const std::string path = "FILE_PATH=./demo.cdb";
+        text.replace(text.find(path), path.size(), "FILE_PATH=./main.cdb");
+        testing_support::WriteFile(project / "multi.vexo", text);
+        for (const char *name : {"Util.c", "main.c"})
+            testing_support::WriteFile(start / name, "/* another program's file */\n");
+        testing_support::WriteFile(start / "main.map", "  0000001A  _bp\n");
+    }
+    // winview started in the start folder; the project named relative to it, as typed there.
+    std::string Run(const std::string &actions) const {
+        return testing_support::RunCommand("cd '" + start.string() + "' && " + std::string(WINVIEW_EXE) +
+                                           " ../proj/multi.vexo " + actions + " 2>&1")
+            .Output;
+    }
+    static std::size_t Count(const std::string &output, const std::string &line) {
+        std::size_t n = 0;
+        for (std::size_t at = ("\n" + output).find("\n" + line + "\n"); at != std::string::npos;
+             at = ("\n" + output).find("\n" + line + "\n", at + 1))
+            ++n;
+        return n;
+    }
+    testing_support::TempFolder folder;
+    const fs::path project = folder / "proj";
+    const fs::path start = folder / "start";
+};
+
+TEST_F(SourceFolderWinview, ARunToUtilAddShowsTheProjectsUtilC) {
+    const std::string out = Run("--open TSourceForm --run-to 0x8D --dump");
+    ASSERT_TRUE(Has(out, "stop=until")) << out;
+    EXPECT_TRUE(Has(out, "TSourceForm.path=" + (project / "Util.c").string())) << out;
+    EXPECT_TRUE(Has(out, "TSourceForm.active_line=10")) << out;
+    EXPECT_TRUE(Has(out, "TSourceForm.back.10=active")) << out;
+    EXPECT_EQ(out.find("message="), std::string::npos) << out;
+}
+
+// Util.c deleted before the opening: stops at util_add's first address and inside it point at no
+// line of main.c, and say so once; after Reset CPU no line either.
+TEST_F(SourceFolderWinview, AModuleMissingAtOpeningIsPointedAtNowhere) {
+    fs::remove(project / "Util.c");
+    const std::string out =
+        Run("--open TSourceForm --run-to 0x87 --dump --run-to 0x8D --dump --reset --dump");
+    EXPECT_EQ(Count(out, "TSourceForm.path=" + (project / "main.c").string()), 3u) << out;
+    EXPECT_EQ(Count(out, "TSourceForm.active_line=0"), 3u) << out;
+    EXPECT_EQ(out.find("=arrow"), std::string::npos) << out;
+    EXPECT_EQ(out.find("=active"), std::string::npos) << out;
+    EXPECT_EQ(Count(out, "message=Source Code|File Util.c not found."), 1u) << out;
+}
+
 } // namespace
 
 } // namespace source_winview_test
