@@ -17,7 +17,9 @@ void PostConnectionEnded();
 void ProgressOpen(const char *text);
 void ProgressPercent(uint64_t done, uint64_t total);
 void ProgressClose();
-void RunHostCommand(const char *command);
+// Callback 4. False when it is not run: the step or go that runs it has a stop requested.
+// `stateLockFree`: the caller has let the state lock go for the call.
+bool RunHostCommand(const char *command, bool stateLockFree = false);
 // Callback 15: the chunk after `previous` (null: the first); null when the host has none.
 AgChunkRecord *NextChunk(AgChunkRecord *previous);
 void RegisterPane(AgPaneRecord *pane);
