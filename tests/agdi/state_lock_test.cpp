@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -79,48 +80,47 @@ struct Session {
 
 } // namespace state_lock_test
 
-// The step's code transfer holds the driver's state (Running is not yet set): each of the three calls,
-// made from another thread while the step waits in the transfer's progress callback, waits for the
-// driver's lock. It gets in between the step's parts, where Running is set: the register reads are
-// refused, the memory read (allowed while the target runs) answers.
-TEST(DriverStateLock, RegisterAndMemoryReadsWaitForAStepThatHoldsTheState) {
+// A reset holds the driver's state while its command text waits (as the host's window thread may make it
+// wait; the board is not in use then): each of the three calls, made from another thread meanwhile, waits
+// for the driver's lock and answers after the reset, with the state it left.
+TEST(DriverStateLock, RegisterAndMemoryReadsWaitForAResetWhoseCommandTextWaits) {
     const testing_support::HangGuard guard(240);
     struct Read {
         const char *name;
-        uint32_t (*call)(agdihost::AgdiHost &);
-        uint32_t result;
+        uint32_t (*call)(agdihost::AgdiHost &, uint32_t &value);
+        std::optional<uint32_t> value; // what it reads, when it hands a value over
     };
     const Read reads[] = {
-        {"AG_RegAcc",
-         [](agdihost::AgdiHost &h) {
-             uint32_t pc = 0;
-             return h.RegAcc(1, 0x500, &pc);
-         },
-         1},
-        {"AG_AllReg", [](agdihost::AgdiHost &h) { return h.AllReg(1, nullptr); }, 1},
+        {"AG_RegAcc", [](agdihost::AgdiHost &h, uint32_t &value) { return h.RegAcc(1, 0x500, &value); },
+         0xFF000000},
+        {"AG_AllReg", [](agdihost::AgdiHost &h, uint32_t &) { return h.AllReg(1, nullptr); }, std::nullopt},
         {"AG_MemAcc",
-         [](agdihost::AgdiHost &h) {
-             uint8_t byte = 0;
-             return h.read(0xF0000030, &byte, 1);
+         [](agdihost::AgdiHost &h, uint32_t &value) {
+             uint8_t byte = 0xEE;
+             const uint32_t result = h.read(0xF0000030, &byte, 1);
+             value = byte;
+             return result;
          },
          0},
     };
     for (const Read &read : reads) {
         SCOPED_TRACE(read.name);
         state_lock_test::Session s;
-        std::atomic<bool> held{false};
+        ASSERT_EQ(s.host->GoStep(2, 2, nullptr), 0u); // the PC away from the reset's 0
         bool returnedWhileHeld = false;
+        uint32_t value = 0xDEAD;
         std::unique_ptr<state_lock_test::Caller> caller;
-        s.host->progressHook = [&](const agdihost::ProgressEvent &event) {
-            if (event.job != 1 || held.exchange(true)) return;
-            caller = std::make_unique<state_lock_test::Caller>([&] { return read.call(*s.host); });
+        s.host->commandHook = [&](const std::string &command) {
+            if (command != "U $\n" || caller) return;
+            caller = std::make_unique<state_lock_test::Caller>([&] { return read.call(*s.host, value); });
             EXPECT_TRUE(caller->returnedOrWaitsOnALock());
             returnedWhileHeld = caller->returned();
         };
-        EXPECT_EQ(s.host->GoStep(2, 1, nullptr), 0u);
-        ASSERT_TRUE(held) << "no code transfer";
-        EXPECT_FALSE(returnedWhileHeld) << "answered while the step held the driver's state";
-        EXPECT_EQ(caller->result(), read.result);
+        s.host->Init(AG_INIT_RESET, nullptr);
+        ASSERT_TRUE(caller) << "no command text at the reset";
+        EXPECT_FALSE(returnedWhileHeld) << "answered while the reset held the driver's state";
+        EXPECT_EQ(caller->result(), 0u);
+        if (read.value) EXPECT_EQ(value, *read.value);
     }
 }
 
