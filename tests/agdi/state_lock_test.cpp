@@ -120,7 +120,9 @@ TEST(DriverStateLock, RegisterAndMemoryReadsWaitForAResetWhoseCommandTextWaits) 
         ASSERT_TRUE(caller) << "no command text at the reset";
         EXPECT_FALSE(returnedWhileHeld) << "answered while the reset held the driver's state";
         EXPECT_EQ(caller->result(), 0u);
-        if (read.value) EXPECT_EQ(value, *read.value);
+        if (read.value) {
+            EXPECT_EQ(value, *read.value);
+        }
     }
 }
 
