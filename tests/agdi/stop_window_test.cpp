@@ -156,7 +156,7 @@ TEST(DriverStopOnTheWindowThread, AStopWhileACommandTextWaitsEndsTheGoWithoutWai
 // ask it, the stop returns, the host's reads right after give the final state, and no command is asked
 // for after the stop has returned.
 TEST(DriverStopOnTheWindowThread, AStopAtEveryMomentOfAGoWithACommandTextReturnsAndEndsIt) {
-    const testing_support::HangGuard guard(600);
+    const testing_support::HangGuard guard(240);
     for (const stop_window_test::Board &b : kBoards) {
         WindowSession s(b.firmware, b.device);
         s.host->addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, 0xFF000002, 1, "log counter");
