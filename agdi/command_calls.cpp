@@ -36,9 +36,16 @@ HostCall::HostCall(bool commandText, bool stateLockFree) {
         return;
     }
     marked_ = true;
+    command_ = c.begun;
     c.inHostCall = true;
     c.hostCallFreesState = stateLockFree;
     c.changed.notify_all();
+}
+
+bool HostCall::goEndedByAStop() const {
+    Commands &c = TheCommands();
+    const std::lock_guard lock(c.mutex);
+    return marked_ && c.endMade == command_;
 }
 
 HostCall::~HostCall() {

@@ -24,6 +24,7 @@ struct Commands {
     unsigned idleStops = 0;          // stops in progress that found no step or go
     bool inHostCall = false;         // the step or go's thread is inside a call to the host
     bool hostCallFreesState = false; // and has let the state lock go for that call
+    uint64_t endMade = 0;            // the step or go (by its number) whose end a stop has made
 };
 
 Commands &TheCommands();
@@ -48,9 +49,13 @@ class HostCall {
     HostCall(const HostCall &) = delete;
     HostCall &operator=(const HostCall &) = delete;
     bool allowed() const { return allowed_; }
+    // A stop has made the end of the go that made this call: back from it, the go runs no more, whatever
+    // the host has called since.
+    bool goEndedByAStop() const;
 
   private:
     bool marked_ = false, allowed_ = true;
+    uint64_t command_ = 0;
 };
 
 } // namespace agdi

@@ -66,7 +66,7 @@ bool RunHostCommand(const char *command, bool stateLockFree) {
     const HostCall call(true, stateLockFree);
     if (!call.allowed()) return false;
     if (AgHostCallback callback = State().hostCallback) callback(AG_CB_COMMAND, const_cast<char *>(command));
-    return true;
+    return !call.goEndedByAStop();
 }
 
 void RegisterPane(AgPaneRecord *pane) {

@@ -291,7 +291,8 @@ int BreakDecision(uint32_t pc) {
     if (node->passCount <= 1) {
         if (node->command) {
             // The host may serve the command on another thread that calls the driver, or on the thread
-            // that sends a stop. A stop requested before the call ends the go here, without the command.
+            // that sends a stop. A stop requested before the call ends the go here, without the command;
+            // one that made the go's end during it ends the go when it is back.
             const StateLock::Released released(TheStateLock());
             return RunHostCommand(node->command, released.released()) ? 0 : 1;
         }
@@ -474,6 +475,7 @@ bool EndGoHeldInHostCall(uint64_t stopping) {
         Commands &c = TheCommands();
         const std::lock_guard lock(c.mutex);
         if (!c.active || c.begun != stopping || !c.inHostCall) return false;
+        c.endMade = stopping;
     }
     ArmAll(false, -1);
     InvalidateTargetCaches();

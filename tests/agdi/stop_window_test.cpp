@@ -184,3 +184,30 @@ TEST(DriverStopOnTheWindowThread, AStopAtEveryMomentOfAGoWithACommandTextReturns
         }
     }
 }
+
+// The window thread, back from a stop that made the end of a go still waiting for it, begins another go
+// before it serves the waiting command. Served then, the first go ends without sending the board anything
+// more: the stop ended it, whatever the second go has done with the stop's request.
+TEST(DriverStopOnTheWindowThread, AGoBegunBeforeTheWaitingCommandIsServedLeavesTheStoppedGoEnded) {
+    const testing_support::HangGuard guard(240);
+    WindowSession s("3.05", "8051");
+    s.host->addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, 0xFF000002, 1, "log counter");
+    s.startGo();
+    testing_support::WaitFor([&] { return s.window.commandWaiting(); }, testing_support::Nap);
+    EXPECT_EQ(s.host->GoStep(1, 0, nullptr), 1u);
+    EXPECT_EQ(s.host->GoStep(4, 0, nullptr), 0u);
+    const size_t from = s.server.requests().size();
+    const auto boardGotAGo = [&] {
+        for (const std::string &r : s.server.requestsWithoutPolls(from))
+            if (r == "02") return true;
+        return false;
+    };
+    s.window.serve();
+    testing_support::WaitFor([&] { return s.goEnded() || boardGotAGo(); }, testing_support::Nap);
+    EXPECT_FALSE(boardGotAGo()) << "the stopped go ran on";
+    if (!s.goEnded()) s.host->GoStep(1, 0, nullptr); // so that its thread can be joined
+    s.awaitGoEnd();
+    EXPECT_EQ(s.go.get(), 0u);
+    EXPECT_FALSE(s.server.board().running());
+    s.expectFinalState("after the go's end");
+}
