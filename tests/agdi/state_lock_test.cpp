@@ -1,8 +1,10 @@
 // The host's calls and the driver's one owner of its state, with the interleaving fixed by holds, not by
-// timing: a step held in its code transfer's progress keeps AG_AllReg, AG_RegAcc and AG_MemAcc waiting
-// until its end; a stop that finds nothing running, held behind a reset's command text, is taken by a go
-// that begins meanwhile, which then ends at once instead of running on after the host heard "stopped".
+// timing: a reset whose command text waits keeps AG_AllReg, AG_RegAcc and AG_MemAcc waiting until its end;
+// a stop that finds nothing running, held behind it, is taken by a go that begins meanwhile, which then
+// ends at once instead of running on after the host heard "stopped"; a go held behind it while the target
+// halts at a breakpoint with a command text, and a stop comes, runs no command.
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <optional>
@@ -162,4 +164,45 @@ TEST(DriverStateLock, AGoThatBeginsWhileAStopThatFoundNothingRunningIsInProgress
     EXPECT_EQ(go.result(), 0u);
     EXPECT_FALSE(s.server.board().running());
     EXPECT_EQ(s.host->pc(), 0xFF000000 | s.server.target().pc());
+}
+
+// The target halts at a breakpoint with a command text while the go sleeps between its polls (a reset,
+// whose own command text waits, halts it at 0000 and holds the driver's state); a stop comes then. The
+// go, back, finds the target halted at the breakpoint and the stop requested: it ends without running
+// the command, which the host may serve on the thread that sent the stop.
+TEST(DriverStateLock, AGoThatFindsAStopRequestedRunsNoCommandText) {
+    const testing_support::HangGuard guard(240);
+    state_lock_test::Session s;
+    ASSERT_EQ(s.host->GoStep(2, 2, nullptr), 0u); // the code sent, the PC on the endless jump
+    s.host->addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, 0xFF000000, 1, "log at 0000");
+    std::promise<void> reached, release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> holding{true};
+    s.host->commandHook = [&](const std::string &command) {
+        if (command == "U $\n" && holding.exchange(false)) {
+            reached.set_value();
+            released.wait();
+        }
+    };
+    state_lock_test::Caller go([&] { return s.host->GoStep(4, 0, nullptr); });
+    testing_support::WaitFor([&] { return s.server.board().running(); }, testing_support::Nap);
+    std::thread reset([&] { s.host->Init(AG_INIT_RESET, nullptr); });
+    reached.get_future().wait();
+    const size_t from = s.server.requests().size();
+    state_lock_test::Caller stop([&] { return s.host->GoStep(1, 0, nullptr); });
+    testing_support::WaitFor(
+        [&] {
+            const std::vector<std::string> sent = s.server.requestsWithoutPolls(from);
+            return std::find(sent.begin(), sent.end(), "03") != sent.end();
+        },
+        testing_support::Nap);
+    release.set_value();
+    reset.join();
+    EXPECT_EQ(stop.result(), 1u);
+    EXPECT_EQ(go.result(), 0u);
+    const std::vector<std::string> commands = s.host->commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "log at 0000"), 0)
+        << "the command ran after the stop";
+    EXPECT_FALSE(s.server.board().running());
+    EXPECT_EQ(s.host->pc(), 0xFF000000u);
 }
