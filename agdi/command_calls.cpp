@@ -9,7 +9,13 @@ Commands &TheCommands() {
     return commands;
 }
 
+std::mutex &StartStopLock() {
+    static std::mutex lock;
+    return lock;
+}
+
 GoStepCall::GoStepCall() {
+    const std::lock_guard startStop(StartStopLock());
     Commands &c = TheCommands();
     const std::lock_guard lock(c.mutex);
     c.active = true;

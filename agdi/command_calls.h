@@ -29,6 +29,11 @@ struct Commands {
 
 Commands &TheCommands();
 
+// Taken by a stop from its request to the end of its CMD_STOP, by a go around its CMD_GO and by a step or
+// go's beginning; taken before the board's link and the commands' lock, never while either is held (the
+// link's holders may mark a call to the host under the commands' lock).
+std::mutex &StartStopLock();
+
 // An AG_GoStep other than the stop, from its call to its end; made before the state lock is taken, so that
 // a stop in progress at the call, or one that comes while the call waits for the lock, is its own.
 class GoStepCall {

@@ -264,7 +264,7 @@ bool DriverStep() {
 // CMD_GO unless a stop has come, under the lock a stop's CMD_STOP is sent under: either the go sees
 // the stop and the target stays halted, or the stop's CMD_STOP halts the target this go started.
 bool StartTarget(board::Reply &reply) {
-    const std::lock_guard lock(TheCommands().mutex);
+    const std::lock_guard lock(StartStopLock());
     return !State().stopRequested && RunCommand(board::CMD_GO, reply);
 }
 
@@ -489,14 +489,18 @@ bool EndGoHeldInHostCall(uint64_t stopping) {
 uint32_t RunStop(bool &commandRuns) {
     DriverState &s = State();
     Commands &c = TheCommands();
+    std::unique_lock startStop(StartStopLock());
     std::unique_lock lock(c.mutex);
     s.stopRequested = true;
     commandRuns = c.active;
     const uint64_t stopping = c.begun;
     const bool ownThread = c.active && c.thread == std::this_thread::get_id();
     if (!commandRuns) ++c.idleStops;
-    // Under the lock of the go's CMD_GO (StartTarget).
+    lock.unlock();
+    // Under the lock of the go's CMD_GO (StartTarget) and of a step or go's beginning.
     const uint32_t result = StopTarget() ? 1 : 0;
+    startStop.unlock();
+    lock.lock();
     if (commandRuns) {
         // A stop that halted the target returns when the step or go has ended (Running and the request
         // are cleared then): the host's calls that follow must find the go's end done (its caches
