@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "agdi/board_commands.h"
+#include "agdi/command_calls.h"
 #include "agdi/connection.h"
 #include "agdi/driver_state.h"
 #include "agdi/flash_download.h"

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "agdi/command_calls.h"
 #include "agdi/driver_state.h"
 
 namespace agdi {
@@ -12,7 +13,9 @@ namespace {
 
 void *CallHost(uint32_t code, void *arg) {
     AgHostCallback callback = State().hostCallback;
-    return callback ? callback(code, arg) : nullptr;
+    if (!callback) return nullptr;
+    const HostCall call(false, false);
+    return callback(code, arg);
 }
 
 void Progress(uint32_t job, uint32_t percent, const char *text) {
@@ -59,8 +62,11 @@ void ProgressClose() {
     Progress(2, 100, nullptr);
 }
 
-void RunHostCommand(const char *command) {
-    CallHost(AG_CB_COMMAND, const_cast<char *>(command));
+bool RunHostCommand(const char *command, bool stateLockFree) {
+    const HostCall call(true, stateLockFree);
+    if (!call.allowed()) return false;
+    if (AgHostCallback callback = State().hostCallback) callback(AG_CB_COMMAND, const_cast<char *>(command));
+    return !call.goEndedByAStop();
 }
 
 void RegisterPane(AgPaneRecord *pane) {

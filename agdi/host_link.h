@@ -17,7 +17,10 @@ void PostConnectionEnded();
 void ProgressOpen(const char *text);
 void ProgressPercent(uint64_t done, uint64_t total);
 void ProgressClose();
-void RunHostCommand(const char *command);
+// Callback 4. False when the step or go that runs it is to end: it had a stop requested (the command is
+// not run), or a stop made its end while the command ran.
+// `stateLockFree`: the caller has let the state lock go for the call.
+bool RunHostCommand(const char *command, bool stateLockFree = false);
 // Callback 15: the chunk after `previous` (null: the first); null when the host has none.
 AgChunkRecord *NextChunk(AgChunkRecord *previous);
 void RegisterPane(AgPaneRecord *pane);

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
 
 #include "agdi/board_commands.h"
+#include "agdi/command_calls.h"
 #include "agdi/driver_state.h"
 #include "agdi/host_link.h"
 #include "agdi/target_memory.h"
@@ -36,25 +36,6 @@ struct RunState {
 RunState &Run() {
     static RunState run;
     return run;
-}
-
-// The steps and goes (AG_GoStep 2, 3, 4) from their call to their end, and the stops that come
-// meanwhile. A stop is kept until the step or go it stops has ended. A go that begins while a stop that
-// found nothing running is still in progress takes that stop as its own: the host called both at once,
-// and a go that ran on would leave the target running after the host was told it had stopped. A stop
-// that has ended before a go begins does not cancel that go.
-struct Commands {
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool active = false;
-    std::thread::id thread;
-    uint64_t begun = 0;     // steps and goes begun so far
-    unsigned idleStops = 0; // stops in progress that found no step or go
-};
-
-Commands &TheCommands() {
-    static Commands commands;
-    return commands;
 }
 
 unsigned NodeType(const AgBreakpointNode *node) {
@@ -283,7 +264,7 @@ bool DriverStep() {
 // CMD_GO unless a stop has come, under the lock a stop's CMD_STOP is sent under: either the go sees
 // the stop and the target stays halted, or the stop's CMD_STOP halts the target this go started.
 bool StartTarget(board::Reply &reply) {
-    const std::lock_guard lock(TheCommands().mutex);
+    const std::lock_guard lock(StartStopLock());
     return !State().stopRequested && RunCommand(board::CMD_GO, reply);
 }
 
@@ -309,10 +290,11 @@ int BreakDecision(uint32_t pc) {
     if (!node) return 2;
     if (node->passCount <= 1) {
         if (node->command) {
-            // The host may serve the command on another thread that calls the driver.
+            // The host may serve the command on another thread that calls the driver, or on the thread
+            // that sends a stop. A stop requested before the call ends the go here, without the command;
+            // one that made the go's end during it ends the go when it is back.
             const StateLock::Released released(TheStateLock());
-            RunHostCommand(node->command);
-            return 0;
+            return RunHostCommand(node->command, released.released()) ? 0 : 1;
         }
         return 1;
     }
@@ -482,40 +464,58 @@ void CloseGoStep() {
     StoreHostPc(BlockPc(Run().block));
 }
 
+// A stop ends the go `stopping` that is held in a host call which let the state lock go (a breakpoint's
+// command text): the end the go would make (breakpoints disarmed, caches dropped, Running cleared, the
+// registers read and the PC handed over), so that the host's calls after the stop find the final state
+// while the call waits, maybe for the stop's own thread. The go, back from its call, runs no more.
+// False when the go has left its call meanwhile: it then makes its end itself.
+bool EndGoHeldInHostCall(uint64_t stopping) {
+    const StateGuard state(TheStateLock());
+    {
+        Commands &c = TheCommands();
+        const std::lock_guard lock(c.mutex);
+        if (!c.active || c.begun != stopping || !c.inHostCall) return false;
+        c.endMade = stopping;
+    }
+    ArmAll(false, -1);
+    InvalidateTargetCaches();
+    State().running = false;
+    CloseGoStep();
+    return true;
+}
+
 } // namespace
-
-GoStepCall::GoStepCall() {
-    Commands &c = TheCommands();
-    const std::lock_guard lock(c.mutex);
-    c.active = true;
-    c.thread = std::this_thread::get_id();
-    ++c.begun;
-}
-
-GoStepCall::~GoStepCall() {
-    Commands &c = TheCommands();
-    const std::lock_guard lock(c.mutex);
-    c.active = false;
-    if (c.idleStops == 0) State().stopRequested = false;
-    c.ended.notify_all();
-}
 
 uint32_t RunStop(bool &commandRuns) {
     DriverState &s = State();
     Commands &c = TheCommands();
+    std::unique_lock startStop(StartStopLock());
     std::unique_lock lock(c.mutex);
     s.stopRequested = true;
     commandRuns = c.active;
     const uint64_t stopping = c.begun;
     const bool ownThread = c.active && c.thread == std::this_thread::get_id();
     if (!commandRuns) ++c.idleStops;
-    // Under the lock of the go's CMD_GO (StartTarget).
+    lock.unlock();
+    // Under the lock of the go's CMD_GO (StartTarget) and of a step or go's beginning.
     const uint32_t result = StopTarget() ? 1 : 0;
+    startStop.unlock();
+    lock.lock();
     if (commandRuns) {
-        // Running and the request are cleared when the step or go has ended, and a stop that halted
-        // the target returns only then: the host's calls that follow must find the go's end done (its
-        // caches dropped, its registers read), not race with it.
-        if (result == 1 && !ownThread) c.ended.wait(lock, [&] { return !c.active || c.begun != stopping; });
+        // A stop that halted the target returns when the step or go has ended (Running and the request
+        // are cleared then): the host's calls that follow must find the go's end done (its caches
+        // dropped, its registers read), not race with it. It never waits for a call to the host, which
+        // the host may serve on this thread; without one the step or go reaches its end without waiting
+        // on this thread (a command text is not run once the request is set).
+        while (result == 1 && !ownThread) {
+            c.changed.wait(lock, [&] { return !c.active || c.begun != stopping || c.inHostCall; });
+            // Ended, or in a call that keeps the state lock (the host's calls wait for the go's end).
+            if (!c.active || c.begun != stopping || !c.hostCallFreesState) break;
+            lock.unlock();
+            const bool ended = EndGoHeldInHostCall(stopping);
+            lock.lock();
+            if (ended) break;
+        }
         return result;
     }
     lock.unlock();
@@ -525,9 +525,10 @@ uint32_t RunStop(bool &commandRuns) {
         CloseGoStep();
     }
     lock.lock();
-    // A go that began meanwhile ends at once on this stop; the host hears of the stop after it.
-    c.ended.wait(lock, [&] { return !c.active; });
-    if (--c.idleStops == 0) s.stopRequested = false;
+    // A go that began meanwhile ends at once on this stop; the host hears of the stop after it, or, when
+    // that go is in a call to the host (its code transfer's progress), keeps the request until its end.
+    c.changed.wait(lock, [&] { return !c.active || c.inHostCall; });
+    if (--c.idleStops == 0 && !c.active) s.stopRequested = false;
     return result;
 }
 

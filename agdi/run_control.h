@@ -31,19 +31,10 @@ void ReadRegisterBlock();
 void WriteRegisterBlock(const RegisterBlock &block);
 bool Acon1Seen();
 
-// An AG_GoStep other than the stop, from its call to its end; made before the state lock is taken, so
-// that a stop in progress at the call, or one that comes while the call waits for the lock, is its own.
-class GoStepCall {
-  public:
-    GoStepCall();
-    ~GoStepCall();
-    GoStepCall(const GoStepCall &) = delete;
-    GoStepCall &operator=(const GoStepCall &) = delete;
-};
-
 // AG_GoStep code 1, called without the state lock; `commandRuns`: a step or go was in progress, which
 // then ends itself (its caches, its register read, and the connection after a loss). A stop that halted
-// a step or go returns when it has ended.
+// a step or go returns when it has ended, or, when it is held in a call to the host, once the stop has
+// made its end (or, if the call keeps the state lock, at once: the host's calls then wait for that end).
 uint32_t RunStop(bool &commandRuns);
 // AG_GoStep codes 2, 3 and 4, within a GoStepCall and under the state lock.
 uint32_t RunGoStep(uint32_t code, uint32_t count, const uint32_t *address);

@@ -140,10 +140,12 @@ TEST(DriverRunControl, ABoardLostInTheStopsRegisterReadEndsTheConnection) {
     EXPECT_EQ(s.host->posts(), (std::vector<uintptr_t>{AG_MSG_ENDED}));
 }
 
-// The go is held inside its break decision (the breakpoint's command text waits): the stop that comes
-// then halts the target at once, but returns only when the go has ended, so that the host's calls
-// after it find the go's end done: Running cleared, the registers read, the PC handed over.
-TEST(DriverRunControl, AStopReturnsWhenTheGoItHaltedHasEnded) {
+// The go is held inside its break decision (the breakpoint's command text waits on the go's thread):
+// the stop that comes then does not wait for the command, which the host may serve on the stop's own
+// thread. It halts the target and makes the go's end itself, so that the host's calls after it find that
+// end done: Running cleared, the registers read, the PC handed over. Back from its command, the go ends
+// without touching the target again.
+TEST(DriverRunControl, AStopWhileTheGoIsHeldInItsCommandMakesTheGosEndAndReturns) {
     const testing_support::HangGuard guard(120);
     Session s;
     EXPECT_EQ(s.host->GoStep(2, 1, nullptr), 0u);
@@ -163,28 +165,19 @@ TEST(DriverRunControl, AStopReturnsWhenTheGoItHaltedHasEnded) {
     reached.get_future().wait();
     EXPECT_EQ(s.host->HistFunc(3, 0, 0), 0) << "running";
     const size_t from = s.server.requests().size();
-    struct AfterStop {
-        uint32_t result, pc;
-        int32_t history;
-    };
-    auto stop = std::async(std::launch::async, [&] {
-        const uint32_t result = s.host->GoStep(1, 0, nullptr);
-        return AfterStop{result, s.host->pc(), s.host->HistFunc(3, 0, 0)};
-    });
-    testing_support::WaitFor(
-        [&] {
-            const std::vector<std::string> sent = s.server.requestsWithoutPolls(from);
-            return std::find(sent.begin(), sent.end(), "03") != sent.end();
-        },
-        testing_support::Nap);
-    EXPECT_NE(stop.wait_for(std::chrono::seconds(0)), std::future_status::ready)
-        << "the stop returned while the go was still held";
+    EXPECT_EQ(s.host->GoStep(1, 0, nullptr), 1u);
+    EXPECT_EQ(s.host->pc(), 0xFF000002u) << "the go's PC is handed over before the stop returns";
+    EXPECT_EQ(s.host->HistFunc(3, 0, 0), 1) << "Running is cleared before the stop returns";
+    uint32_t pc = 0;
+    EXPECT_EQ(s.host->RegAcc(1, 0x500, &pc), 0u);
+    EXPECT_EQ(pc, 0xFF000002u);
+    EXPECT_EQ(s.server.target().readCode(2), 0x05) << "the breakpoint's 0xA5 is lifted";
+    EXPECT_NE(go.wait_for(std::chrono::seconds(0)), std::future_status::ready) << "the command is still held";
     release.set_value();
-    const AfterStop after = stop.get();
-    EXPECT_EQ(after.result, 1u);
-    EXPECT_EQ(after.pc, 0xFF000002u) << "the go's PC is handed over before the stop returns";
-    EXPECT_EQ(after.history, 1) << "Running is cleared before the stop returns";
     EXPECT_EQ(go.get(), 0u);
+    for (const std::string &r : s.server.requestsWithoutPolls(from))
+        EXPECT_TRUE(r.rfind("02", 0) != 0 && r.rfind("04", 0) != 0) << "a go or step after the stop: " << r;
+    EXPECT_EQ(s.host->pc(), 0xFF000002u);
     EXPECT_FALSE(s.server.board().running());
     EXPECT_TRUE(s.host->boxes().empty());
 }

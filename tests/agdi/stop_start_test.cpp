@@ -71,6 +71,9 @@ TEST(DriverStopAtRunStart, EveryStopOfAThousandAroundTheStartEndsItsGo) {
     ASSERT_EQ(host->connect(), 0u);
     for (int i = 0; i < 1000; ++i) {
         SCOPED_TRACE("stop " + std::to_string(i));
+        // Each round ends in a fraction of a second: a round that blocks (the stop that never returns, a
+        // go that never ends) fails this test by its guard, whatever the load makes of the whole.
+        const testing_support::HangGuard roundGuard(180);
         const std::vector<uint8_t> &code = kLoops[i % 2];
         ASSERT_EQ(host->write(0xFF000000, code.data(), uint32_t(code.size()), 3), 0u);
         const unsigned from = server.board().requestCount();
@@ -83,11 +86,11 @@ TEST(DriverStopAtRunStart, EveryStopOfAThousandAroundTheStartEndsItsGo) {
         const auto running = [&] {
             return ended.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
         };
-        while (!GoHasBegun(server.board(), from) && running())
-            std::this_thread::sleep_for(std::chrono::microseconds(200)); // polls the board, orders nothing
+        // Polls the board, orders nothing; short, so that i % 3 requests in is where the stop comes.
+        const auto poll = [] { std::this_thread::sleep_for(std::chrono::microseconds(200)); };
+        testing_support::WaitFor([&] { return GoHasBegun(server.board(), from) || !running(); }, poll);
         const unsigned after = server.board().requestCount() + unsigned(i) % 3;
-        while (server.board().requestCount() < after && running())
-            std::this_thread::sleep_for(std::chrono::microseconds(200)); // polls the board, orders nothing
+        testing_support::WaitFor([&] { return server.board().requestCount() >= after || !running(); }, poll);
         EXPECT_EQ(host->GoStep(1, 0, nullptr), 1u);
         // A time limit only ends a hang: the go ends at its next poll at the latest.
         const bool hung = ended.wait_for(std::chrono::seconds(120)) != std::future_status::ready;

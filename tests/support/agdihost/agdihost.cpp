@@ -216,11 +216,18 @@ void *AgdiHost::Callback(uint32_t code, void *arg) {
         host->commandHook(static_cast<const char *>(arg));
         return nullptr;
     }
-    std::lock_guard lock(host->mutex_);
     if (code == AG_CB_PROGRESS && arg) {
         const auto *p = static_cast<const AgProgressRecord *>(arg);
-        host->progress_.push_back({p->job, p->percent, p->text ? p->text : ""});
-    } else if (code == AG_CB_PANE && arg) {
+        const ProgressEvent event{p->job, p->percent, p->text ? p->text : ""};
+        {
+            std::lock_guard lock(host->mutex_);
+            host->progress_.push_back(event);
+        }
+        if (host->progressHook) host->progressHook(event);
+        return nullptr;
+    }
+    std::lock_guard lock(host->mutex_);
+    if (code == AG_CB_PANE && arg) {
         host->pane_ = static_cast<AgPaneRecord *>(arg);
         ++host->paneRegistrations_;
     } else if (code == AG_CB_COMMAND && arg) {

@@ -105,6 +105,9 @@ class AgdiHost {
     // Called with each command text (callback 4) on the driver's thread, after it is recorded; set it
     // before the driver may call it.
     std::function<void(const std::string &)> commandHook;
+    // Called with each progress event (callback 2) on the driver's thread, after it is recorded, outside
+    // the host's lock; set it before the driver may call it.
+    std::function<void(const ProgressEvent &)> progressHook;
 
     // What callback 15 hands out during a flash download: the bytes of `records` as one chunk per run
     // of consecutive addresses, in address order, each carrying the sum of their lengths as the total.
