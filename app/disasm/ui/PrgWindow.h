@@ -8,10 +8,12 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "app/disasm/PrgMenuState.h"
 #include "app/disasm/ProgramListing.h"
+#include "app/model/ModelEdits.h"
 
 class QAction;
 class QMenu;
@@ -61,10 +63,12 @@ class TPrgWindow : public QWidget {
     explicit TPrgWindow(QWidget *parent = nullptr);
     ~TPrgWindow() override;
 
-    // Lists the current bank anew and marks the program counter.
+    // Lists the current bank anew and marks the program counter. While a command runs, the command
+    // takes the images for the window at its next boundary, and the window lists them then.
     void ViewCode();
-    // After a command: a new listing when a banked project's bank changed; the PC line marked and
-    // scrolled into view.
+    // After a command, in its hand-over (or with no command running): the window takes the model's
+    // images; a new listing when a banked project's bank changed; the PC line marked and scrolled
+    // into view.
     void RunUpdate();
     // Marks the program counter's line (a PC inside a listed instruction restarts the listing
     // there, once) and scrolls it into view.
@@ -94,6 +98,13 @@ class TPrgWindow : public QWidget {
 
   private:
     void CreateMenu();
+    // ViewCode's end: the view takes the new lines, then the PC is marked.
+    void Listed();
+    // The images a running command took for the window at its request.
+    void ShowImages(const std::shared_ptr<ProgramImages> &images);
+    // A breakpoint edit: written now, or by the running command at its next boundary (it writes
+    // the tables the run tests), after which the windows show it.
+    void EditBreakpoints(ModelEdit edit);
     void Repaint();
     // Repaints this window and, while it is open, the source window's gutter.
     void BreakpointsChanged();
@@ -111,6 +122,8 @@ class TPrgWindow : public QWidget {
     void JumptoaddrClick();
 
     ProgramListing listing_;
+    // The images asked of the running command, until they are shown or a refresh lists the model.
+    std::shared_ptr<ProgramImages> awaited_;
     TPrgMemo *PrgMemo;
     QWidget *PrgGutter;
     QMenu *PrgMenu;
