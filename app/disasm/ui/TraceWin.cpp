@@ -9,8 +9,10 @@
 
 #include "app/disasm/TraceListing.h"
 #include "app/main/HelpTopics.h"
+#include "app/model/ModelEdits.h"
 #include "app/model/constants.h"
 #include "app/model/vars.h"
+#include "platform/main_thread.h"
 
 TTraceForm *TraceForm = nullptr;
 
@@ -81,7 +83,25 @@ TTraceForm::~TTraceForm() {
 }
 
 void TTraceForm::TraceUpdate() {
-    const std::vector<TraceRow> rows = ListTrace();
+    if (EditsWaitForCommand()) {
+        // The command switches code banks meanwhile: it decodes the instructions itself.
+        auto rows = std::make_shared<std::vector<TraceRow>>();
+        awaited_ = rows;
+        EditModel([rows] {
+            *rows = ListTrace();
+            platform::PostToMainThread([rows] {
+                if (TraceForm == nullptr || TraceForm->awaited_ != rows) return;
+                TraceForm->awaited_.reset();
+                TraceForm->ShowRows(*rows);
+            });
+        });
+        return;
+    }
+    awaited_.reset();
+    ShowRows(ListTrace());
+}
+
+void TTraceForm::ShowRows(const std::vector<TraceRow> &rows) {
     const int count = int(rows.size());
     TraceGrid->setRowCount(count + 1);
     for (int c = 0; c < TraceGrid->columnCount(); ++c)
@@ -113,6 +133,7 @@ int TTraceForm::TextWidth(const QString &text) {
 }
 
 void TTraceForm::TraceReset() {
+    awaited_.reset();
     TraceGrid->clearContents();
     TraceGrid->clearSelection();
     TraceGrid->setRowCount(1);

@@ -4,6 +4,10 @@
 #include <QHash>
 #include <QString>
 #include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "app/disasm/TraceListing.h"
 
 class QTableWidget;
 
@@ -14,7 +18,8 @@ class TTraceForm : public QWidget {
     explicit TTraceForm(QWidget *parent = nullptr);
     ~TTraceForm() override;
 
-    // Lists the ring, oldest first, and selects the newest entry.
+    // Lists the ring, oldest first, and selects the newest entry. While a command runs (the window
+    // opened meanwhile), the command lists it at its next boundary and the window shows that then.
     void TraceUpdate();
     // Empties the grid.
     void TraceReset();
@@ -29,9 +34,12 @@ class TTraceForm : public QWidget {
     void closeEvent(QCloseEvent *event) override;
 
   private:
+    void ShowRows(const std::vector<TraceRow> &rows);
     int TextWidth(const QString &text);
 
     QTableWidget *TraceGrid;
+    // The rows asked of the running command, until they are shown or a later update lists the ring.
+    std::shared_ptr<std::vector<TraceRow>> awaited_;
     QHash<QString, int> widths_; // the instruction column's texts, measured
 };
 
