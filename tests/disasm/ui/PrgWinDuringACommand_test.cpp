@@ -104,6 +104,7 @@ TEST_F(PrgWinDuringACommandTest, ABreakpointSetDuringABankedRunLandsInTheBankSho
     RunSwitchesTo(1);
 
     DoubleClick(5);
+    EXPECT_EQ(SoftwareFlag(0, 5), 0); // the run tests the tables: it writes the edit itself
     run.Boundary();
     EXPECT_EQ(SoftwareFlag(0, 5), 1);
     EXPECT_EQ(SoftwareFlag(1, 5), 0);
