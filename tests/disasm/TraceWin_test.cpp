@@ -124,7 +124,7 @@ TEST_F(TraceWinTest, ResetEmptiesTheGrid) {
     EXPECT_EQ(Cell(form->Grid(), 0, 0), "");
 }
 
-TEST_F(TraceWinTest, OpenedDuringACommandItShowsWhatTheCommandListsForIt) {
+TEST_F(TraceWinTest, OpenedDuringACommandItListsInTheHandOverOfTheCommandsBoundary) {
     LoadCode({0x02, 0x12, 0x34});
     AddTraceEntry(0);
     BeginCommandEdits();
@@ -132,7 +132,7 @@ TEST_F(TraceWinTest, OpenedDuringACommandItShowsWhatTheCommandListsForIt) {
     form->TraceUpdate();
     // The command switches banks and writes the ring: the window decodes nothing meanwhile.
     EXPECT_EQ(form->Grid()->rowCount(), 1);
-    ApplyPendingEdits(); // the command's next boundary (no main loop here: what it posts runs at once)
+    ApplyPendingEdits(); // the command's next boundary, whose hand-over runs at once here
     ASSERT_EQ(form->Grid()->rowCount(), 2);
     EXPECT_EQ(Cell(form->Grid(), 0, 2).substr(0, 20), "021234  LJMP  0x1234");
     // A reset before the command lists it: the window stays empty.

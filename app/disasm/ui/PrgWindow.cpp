@@ -247,27 +247,22 @@ void TPrgWindow::PrgMenuPopup() {
 
 void TPrgWindow::ViewCode() {
     if (EditsWaitForCommand()) {
-        // The command switches banks and marks instructions meanwhile: it takes the images itself.
-        auto images = std::make_shared<ProgramImages>();
-        awaited_ = images;
-        EditModel([images] {
-            *images = TakeProgramImages();
-            platform::PostToMainThread([images] {
-                if (PrgWindow != nullptr) PrgWindow->ShowImages(images);
+        // The command switches banks and marks instructions meanwhile: at its next boundary it hands
+        // the model over for the listing.
+        awaitsCommand_ = true;
+        EditModel([] {
+            platform::RunOnMainThread([] {
+                if (PrgWindow != nullptr && PrgWindow->awaitsCommand_) PrgWindow->ListModel();
             });
         });
         return;
     }
-    awaited_.reset();
-    ViewCodeListing(listing_);
-    Listed();
+    ListModel();
 }
 
-void TPrgWindow::ShowImages(const std::shared_ptr<ProgramImages> &images) {
-    // A refresh since has listed the model itself.
-    if (images != awaited_) return;
-    awaited_.reset();
-    ListImages(listing_, std::move(*images));
+void TPrgWindow::ListModel() {
+    awaitsCommand_ = false;
+    ViewCodeListing(listing_);
     Listed();
 }
 
@@ -287,8 +282,8 @@ void TPrgWindow::MarkOpcode() {
 
 void TPrgWindow::RunUpdate() {
     // Opened while the command ran and not listed yet: it lists what the command leaves.
-    const bool unlisted = awaited_ != nullptr;
-    awaited_.reset();
+    const bool unlisted = awaitsCommand_;
+    awaitsCommand_ = false;
     if (unlisted) ViewCodeListing(listing_);
     const PcLineMark mark = RunUpdateListing(listing_);
     if (mark.Rebuilt || unlisted) PrgMemo->ListingChanged();
@@ -316,7 +311,7 @@ void TPrgWindow::EditBreakpoints(ModelEdit edit) {
     if (EditsWaitForCommand()) {
         EditModel([edit = std::move(edit)] {
             edit();
-            platform::PostToMainThread([] {
+            platform::RunOnMainThread([] {
                 if (PrgWindow != nullptr) PrgWindow->BreakpointsChanged();
             });
         });

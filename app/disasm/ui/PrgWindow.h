@@ -8,7 +8,6 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <optional>
 
 #include "app/disasm/PrgMenuState.h"
@@ -63,8 +62,8 @@ class TPrgWindow : public QWidget {
     explicit TPrgWindow(QWidget *parent = nullptr);
     ~TPrgWindow() override;
 
-    // Lists the current bank anew and marks the program counter. While a command runs, the command
-    // takes the images for the window at its next boundary, and the window lists them then.
+    // Lists the current bank anew and marks the program counter. While a command runs, the window
+    // lists it in the hand-over the command makes for it at its next boundary.
     void ViewCode();
     // After a command, in its hand-over (or with no command running): the window takes the model's
     // images; a new listing when a banked project's bank changed; the PC line marked and scrolled
@@ -98,10 +97,10 @@ class TPrgWindow : public QWidget {
 
   private:
     void CreateMenu();
+    // ViewCode while the window holds the model (no command runs, or in a command's hand-over).
+    void ListModel();
     // ViewCode's end: the view takes the new lines, then the PC is marked.
     void Listed();
-    // The images a running command took for the window at its request.
-    void ShowImages(const std::shared_ptr<ProgramImages> &images);
     // A breakpoint edit: written now, or by the running command at its next boundary (it writes
     // the tables the run tests), after which the windows show it.
     void EditBreakpoints(ModelEdit edit);
@@ -122,8 +121,8 @@ class TPrgWindow : public QWidget {
     void JumptoaddrClick();
 
     ProgramListing listing_;
-    // The images asked of the running command, until they are shown or a refresh lists the model.
-    std::shared_ptr<ProgramImages> awaited_;
+    // Opened during a command and not listed yet.
+    bool awaitsCommand_ = false;
     TPrgMemo *PrgMemo;
     QWidget *PrgGutter;
     QMenu *PrgMenu;

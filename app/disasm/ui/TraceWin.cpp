@@ -84,24 +84,21 @@ TTraceForm::~TTraceForm() {
 
 void TTraceForm::TraceUpdate() {
     if (EditsWaitForCommand()) {
-        // The command switches code banks meanwhile: it decodes the instructions itself.
-        auto rows = std::make_shared<std::vector<TraceRow>>();
-        awaited_ = rows;
-        EditModel([rows] {
-            *rows = ListTrace();
-            platform::PostToMainThread([rows] {
-                if (TraceForm == nullptr || TraceForm->awaited_ != rows) return;
-                TraceForm->awaited_.reset();
-                TraceForm->ShowRows(*rows);
+        // The command switches code banks meanwhile: at its next boundary it hands the model over
+        // for the listing.
+        awaitsCommand_ = true;
+        EditModel([] {
+            platform::RunOnMainThread([] {
+                if (TraceForm != nullptr && TraceForm->awaitsCommand_) TraceForm->ShowRows(ListTrace());
             });
         });
         return;
     }
-    awaited_.reset();
     ShowRows(ListTrace());
 }
 
 void TTraceForm::ShowRows(const std::vector<TraceRow> &rows) {
+    awaitsCommand_ = false;
     const int count = int(rows.size());
     TraceGrid->setRowCount(count + 1);
     for (int c = 0; c < TraceGrid->columnCount(); ++c)
@@ -133,7 +130,7 @@ int TTraceForm::TextWidth(const QString &text) {
 }
 
 void TTraceForm::TraceReset() {
-    awaited_.reset();
+    awaitsCommand_ = false;
     TraceGrid->clearContents();
     TraceGrid->clearSelection();
     TraceGrid->setRowCount(1);

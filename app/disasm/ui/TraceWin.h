@@ -4,7 +4,6 @@
 #include <QHash>
 #include <QString>
 #include <QWidget>
-#include <memory>
 #include <vector>
 
 #include "app/disasm/TraceListing.h"
@@ -19,7 +18,7 @@ class TTraceForm : public QWidget {
     ~TTraceForm() override;
 
     // Lists the ring, oldest first, and selects the newest entry. While a command runs (the window
-    // opened meanwhile), the command lists it at its next boundary and the window shows that then.
+    // opened meanwhile), it lists it in the hand-over the command makes for it at its next boundary.
     void TraceUpdate();
     // Empties the grid.
     void TraceReset();
@@ -34,12 +33,13 @@ class TTraceForm : public QWidget {
     void closeEvent(QCloseEvent *event) override;
 
   private:
+    // Shows the rows listed while the window holds the model.
     void ShowRows(const std::vector<TraceRow> &rows);
     int TextWidth(const QString &text);
 
     QTableWidget *TraceGrid;
-    // The rows asked of the running command, until they are shown or a later update lists the ring.
-    std::shared_ptr<std::vector<TraceRow>> awaited_;
+    // Asked the running command for a listing, not listed since.
+    bool awaitsCommand_ = false;
     QHash<QString, int> widths_; // the instruction column's texts, measured
 };
 

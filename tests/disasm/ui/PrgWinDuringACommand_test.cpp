@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QTest>
@@ -27,16 +26,12 @@ class CommandRuns {
   public:
     CommandRuns() { BeginCommandEdits(); }
     ~CommandRuns() { End(); }
-    // The run reaches a stretch boundary: the edits made meanwhile are written; then the main loop
-    // takes its turn (what the edits posted to it).
-    void Boundary() {
-        ApplyPendingEdits();
-        QApplication::processEvents();
-    }
+    // The run reaches a stretch boundary: the edits made meanwhile are written (and what they hand
+    // over to the main thread runs at once: the test is the main thread).
+    void Boundary() { ApplyPendingEdits(); }
     void End() {
         if (running_) EndCommandEdits(false);
         running_ = false;
-        QApplication::processEvents();
     }
 
   private:
@@ -192,7 +187,7 @@ TEST_F(PrgWinDuringACommandTest, GoToTakesThePcAndTheCodeLengthOfTheBankShown) {
     EXPECT_EQ(window_->Listing().LineAddress(PrgHighlightLine), 0xF0u);
 }
 
-TEST_F(PrgWinDuringACommandTest, AWindowOpenedDuringACommandListsWhatTheCommandTakesForIt) {
+TEST_F(PrgWinDuringACommandTest, AWindowOpenedDuringACommandListsInTheHandOverOfTheCommandsBoundary) {
     LoadCodeWithTables(std::vector<uint8_t>(8, 0x00));
     CpuState.Pc = 3;
     CommandRuns run;
