@@ -15,8 +15,7 @@
 //
 // A running command switches code banks and marks executed instructions on its own thread, so the
 // listing never reads the model while it paints: it keeps the images it was given, taken while the
-// taker held the model (no command running, a command's hand-over, or the command itself through
-// the edit queue).
+// main thread held the model (no command running, or in a command's hand-over).
 
 #include <cstdint>
 #include <functional>
