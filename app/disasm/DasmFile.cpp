@@ -132,12 +132,17 @@ void SortDasmStartPoints() {
 namespace dasm {
 
 void WalkListing(InstructionSet set, const std::function<void(uint32_t address)> &visit) {
-    if (CodeMemory.empty()) return;
-    const uint32_t highest = uint32_t(CodeMemory.size() - 1);
+    WalkListing(set, std::span<const uint8_t>(CodeMemory.data(), CodeMemory.size()), visit);
+}
+
+void WalkListing(InstructionSet set, std::span<const uint8_t> code,
+                 const std::function<void(uint32_t address)> &visit) {
+    if (code.empty()) return;
+    const uint32_t highest = uint32_t(code.size() - 1);
     uint32_t Addr = 0;
     do {
         visit(Addr);
-        Addr += OpcodeInfo(set, CodeMemory[Addr]).Length;
+        Addr += OpcodeInfo(set, code[Addr]).Length;
         // At most one start point per instruction; the smallest is last.
         if (!DasmStartPoints.empty() && DasmStartPoints.back() <= Addr) {
             Addr = DasmStartPoints.back();

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ namespace dasm {
 // in listing order, and uses up the start points it restarts at. An 80390 walk does not list an
 // instruction that starts at the very last byte. Empty code memory lists nothing.
 void WalkListing(InstructionSet set, const std::function<void(uint32_t address)> &visit);
+// The same walk over the bytes `code` (a copy of code memory a window keeps).
+void WalkListing(InstructionSet set, std::span<const uint8_t> code,
+                 const std::function<void(uint32_t address)> &visit);
 
 // Writes the listing of CodeMemory into FileName, created anew or overwritten, and returns the name.
 // Empty code memory gives an empty file. Throws std::system_error when the file cannot be created or

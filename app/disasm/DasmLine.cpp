@@ -20,10 +20,15 @@ void AssignCut(std::string &field, const std::string &text, size_t width) {
 } // namespace
 
 void DecodeIntoLine(InstructionSet set, uint32_t &Addr, DasmLineType &Line, std::string *wholeOperands) {
+    DecodeIntoLine(set, std::span<const uint8_t>(CodeMemory.data(), CodeMemory.size()), Addr, Line,
+                   wholeOperands);
+}
+
+void DecodeIntoLine(InstructionSet set, std::span<const uint8_t> code, uint32_t &Addr, DasmLineType &Line,
+                    std::string *wholeOperands) {
     // Reused per thread so that a listing walk does not allocate per instruction.
     thread_local DecodedInstruction decoded;
-    Decode(set, std::span<const uint8_t>(CodeMemory.data(), CodeMemory.size()), CoreSfrNames(), Addr,
-           decoded);
+    Decode(set, code, CoreSfrNames(), Addr, decoded);
     Line.Address = decoded.Address;
     AssignCut(Line.AddrText, decoded.AddrText, kDasmAddrTextWidth);
     AssignCut(Line.BytesText, decoded.BytesText, kDasmBytesTextWidth);

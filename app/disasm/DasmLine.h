@@ -2,6 +2,7 @@
 // Decoding into the DasmLineType record, with the SFR and bit names of the chosen core (CpuState).
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "app/disasm/DasmDecoder.h"
@@ -18,6 +19,9 @@ namespace dasm {
 // Decodes the instruction at Addr of CodeMemory into Line and advances Addr by its length. When
 // wholeOperands is given it receives the operand text before it is cut to the record's width.
 void DecodeIntoLine(InstructionSet set, uint32_t &Addr, DasmLineType &Line, std::string *wholeOperands);
+// The same on the bytes `code` (a copy of code memory a window keeps).
+void DecodeIntoLine(InstructionSet set, std::span<const uint8_t> code, uint32_t &Addr, DasmLineType &Line,
+                    std::string *wholeOperands);
 
 } // namespace dasm
 

@@ -37,14 +37,6 @@ std::string GotoNotANumberMessage(std::string_view typed) {
     return platform::NotValidIntegerMessage(typed);
 }
 
-namespace {
-// The address when the number lies within code memory; a negative one lies in none.
-std::optional<uint32_t> CodeAddress(std::optional<int64_t> value) {
-    if (!value || *value < 0 || uint64_t(*value) >= CodeMemory.size()) return std::nullopt;
-    return uint32_t(*value);
-}
-} // namespace
-
 uint32_t LastGotoAddress = 0;
 
 namespace {
@@ -52,8 +44,14 @@ namespace {
 const GlobalResetEntry Reset{[] { RestoreStart(LastGotoAddress); }, GlobalResetKind::Program};
 } // namespace
 
-GotoAddressField::GotoAddressField(uint32_t address) : text_(GotoAddressText(address)) {
+GotoAddressField::GotoAddressField(uint32_t address, size_t codeLength)
+    : text_(GotoAddressText(address)), codeLength_(codeLength) {
     LastGotoAddress = address;
+}
+
+std::optional<uint32_t> GotoAddressField::CodeAddress(std::optional<int64_t> value) const {
+    if (!value || *value < 0 || uint64_t(*value) >= codeLength_) return std::nullopt;
+    return uint32_t(*value);
 }
 
 bool GotoAddressField::StartEditing(const std::string &typed) {

@@ -2,6 +2,7 @@
 // The go-to-address dialog's field, without the dialog: its text, the check when the field is left
 // and what "Ok" does. Each dialog owns one; all of them share one last valid address.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,8 +34,9 @@ struct GotoOk {
 class GotoAddressField {
   public:
     // The field shows the address (the program counter when the dialog opens), which becomes the
-    // last valid address.
-    explicit GotoAddressField(uint32_t address);
+    // last valid address. `codeLength`: the length of the code memory the program window lists (a
+    // running command may switch to a bank of another length meanwhile).
+    GotoAddressField(uint32_t address, size_t codeLength);
 
     const std::string &Text() const { return text_; }
 
@@ -51,5 +53,9 @@ class GotoAddressField {
     GotoOk Ok(const std::string &typed) const;
 
   private:
+    // The address when the number lies within code memory; a negative one lies in none.
+    std::optional<uint32_t> CodeAddress(std::optional<int64_t> value) const;
+
     std::string text_;
+    size_t codeLength_;
 };

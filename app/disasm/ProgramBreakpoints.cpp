@@ -3,14 +3,30 @@
 #include "app/model/BreakPoints.h"
 #include "app/model/vars.h"
 
-void ToggleSoftwareBreakpointAt(uint32_t address) {
-    if (address >= CodeMemory.size() || address >= SoftwareBreakpoints.size()) return;
-    const bool on = LoadCodeBreakpointFlag(SoftwareBreakpoints[address]) == 0;
-    SetCodeBreakpointFlag(SoftwareBreakpoints, address, on);
+namespace {
+// Flips the flag of `table` (of a bank's code `code`); an address common to all banks gets the new
+// value in every bank's table.
+void ToggleIn(BooleanTableType &table, const PrgMemType &code, uint32_t address) {
+    if (address >= code.size() || address >= table.size()) return;
+    const bool on = LoadCodeBreakpointFlag(table[address]) == 0;
+    SetCodeBreakpointFlag(table, address, on);
     if (ProjectSettings.Banking == 1 && address < BankTable.AllBanksFlags.size() &&
         BankTable.AllBanksFlags[address] == 1)
-        for (BooleanTableType &table : BankTable.BankSoftwareBreakpoints)
-            SetCodeBreakpointFlag(table, address, on);
+        for (BooleanTableType &bankTable : BankTable.BankSoftwareBreakpoints)
+            SetCodeBreakpointFlag(bankTable, address, on);
+}
+} // namespace
+
+void ToggleSoftwareBreakpointAt(uint32_t address) {
+    ToggleIn(SoftwareBreakpoints, CodeMemory, address);
+}
+
+void ToggleSoftwareBreakpointAt(uint32_t address, uint8_t bank) {
+    if (ProjectSettings.Banking == 1 && bank < BankTable.BankCount && bank < BankTable.BankImages.size() &&
+        bank < BankTable.BankSoftwareBreakpoints.size())
+        ToggleIn(BankTable.BankSoftwareBreakpoints[bank], BankTable.BankImages[bank], address);
+    else
+        ToggleSoftwareBreakpointAt(address);
 }
 
 void TogglePcBreakpointAt(uint32_t address) {
@@ -30,8 +46,7 @@ bool ToggleOpcodeBreakpointAt(uint32_t address) {
     return on;
 }
 
-void ClearAllCodeBreakpoints() {
+void ClearCodeBreakpointTables() {
     ClearSoftwareBreakpoints();
     ClearOpcodeBreakpoints();
-    PcBreakpoint.Enabled = 0;
 }

@@ -5,6 +5,7 @@
 
 #include "app/disasm/DasmFile.h"
 #include "app/disasm/DasmLine.h"
+#include "app/model/BreakPoints.h"
 #include "app/model/vars.h"
 #include "platform/bounded_read.h"
 
@@ -61,6 +62,18 @@ uint32_t ShownAddress(uint32_t address, dasm::InstructionSet set) {
 
 } // namespace
 
+ProgramImages TakeProgramImages() {
+    ProgramImages images;
+    images.Code = CodeMemory.vec();
+    images.Marks = ExecutedMarks.vec();
+    images.LineRecords = LineRecords;
+    images.SoftwareBreakpoints = SoftwareBreakpoints;
+    images.OpcodeBreakpoints = OpcodeBreakpoints;
+    images.Bank = CpuState.CurrentBank;
+    images.Pc = CpuState.Pc;
+    return images;
+}
+
 ProgramListing::SourceFile ProgramListing::ReadSource(const std::string &path) {
     SourceFile file;
     if (path.empty()) return file;
@@ -97,32 +110,38 @@ const ProgramListing::SourceFile &ProgramListing::FileOfModule(uint16_t module) 
     return *known;
 }
 
-void ProgramListing::Build() {
+void ProgramListing::Build(ProgramImages images) {
+    images_ = std::move(images);
+    Rebuild();
+}
+
+void ProgramListing::Rebuild() {
     const bool pc16 = IsPc16Bit();
     set_ = pc16 ? dasm::InstructionSet::Mcs51 : dasm::InstructionSet::Ds390;
     prefix_.clear();
     if (pc16 && ProjectSettings.Banking == 1) {
         char text[8];
-        std::snprintf(text, sizeof text, "B%02u:", unsigned(CpuState.CurrentBank));
+        std::snprintf(text, sizeof text, "B%02u:", unsigned(images_.Bank));
         prefix_ = text;
     }
+    const CommentsTableType &records = images_.LineRecords;
     lines_.clear();
     sourceText_.clear();
     sourceLines_.clear();
     filesByPath_.clear();
     filesByModule_.assign(ModuleTable.size(), std::nullopt);
     // Enough for every line, so the table is never copied while it grows.
-    lines_.reserve(CodeMemory.size() + DasmStartPoints.size() + LineRecords.size());
+    lines_.reserve(images_.Code.size() + DasmStartPoints.size() + records.size());
 
     // The line records stand lowest address last; they are taken from the end, each at most once.
-    size_t left = LineRecords.size();
-    dasm::WalkListing(set_, [&](uint32_t address) {
+    size_t left = records.size();
+    dasm::WalkListing(set_, images_.Code, [&](uint32_t address) {
         const uint32_t shown = ShownAddress(address, set_);
         // A record whose address no listed instruction starts at gives no line.
-        while (left > 1 && shown > LineRecords[left - 1].Address)
+        while (left > 1 && shown > records[left - 1].Address)
             --left;
-        while (left > 0 && shown == LineRecords[left - 1].Address) {
-            const CommentsEntryType &record = LineRecords[left - 1];
+        while (left > 0 && shown == records[left - 1].Address) {
+            const CommentsEntryType &record = records[left - 1];
             --left;
             if (record.Module >= ModuleTable.size()) continue;
             const SourceFile &file = FileOfModule(record.Module);
@@ -144,7 +163,7 @@ std::string ProgramListing::LineText(int line) const {
     uint32_t Addr = record.Address;
     DasmLineType decoded;
     std::string operands;
-    dasm::DecodeIntoLine(set_, Addr, decoded, &operands);
+    dasm::DecodeIntoLine(set_, images_.Code, Addr, decoded, &operands);
     const bool mcs51 = set_ == dasm::InstructionSet::Mcs51;
     const bool banked = !prefix_.empty();
     // Each insertion shifts what follows it, so every text starts at its column.
@@ -163,8 +182,23 @@ PrgLineColor ProgramListing::TextColor(int line, int pcLine) const {
     const LineRecord &record = lines_[size_t(line)];
     if (record.Source != kInstruction) return PrgLineColor::Red;
     if (line == pcLine) return PrgLineColor::Black;
-    return record.Address < ExecutedMarks.size() && ExecutedMarks[record.Address] == 1 ? PrgLineColor::Navy
-                                                                                       : PrgLineColor::Green;
+    const std::vector<uint8_t> &marks = images_.Marks;
+    return record.Address < marks.size() && marks[record.Address] == 1 ? PrgLineColor::Navy
+                                                                       : PrgLineColor::Green;
+}
+
+namespace {
+bool FlagSet(const BooleanTableType &table, uint32_t address) {
+    return address < table.size() && LoadCodeBreakpointFlag(table[address]) == 1;
+}
+} // namespace
+
+bool ProgramListing::SoftwareBreakpointAt(uint32_t address) const {
+    return FlagSet(images_.SoftwareBreakpoints, address);
+}
+
+bool ProgramListing::OpcodeBreakpointAt(uint32_t address) const {
+    return FlagSet(images_.OpcodeBreakpoints, address);
 }
 
 std::optional<int> ProgramListing::InstructionLineOf(uint32_t address) const {

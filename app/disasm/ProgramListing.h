@@ -12,6 +12,10 @@
 //     bank listed), bytes, mnemonic and the whole operand text at the columns of the core:
 //     8051 9/19/25, banked 8051 13/25/31, 80390 11/23/29; no trailing blanks.
 // Line indexes run from 0 to LineCount() - 1; the last line is always an instruction line.
+//
+// A running command switches code banks and marks executed instructions on its own thread, so the
+// listing never reads the model while it paints: it keeps the images it was given, taken while the
+// main thread held the model (no command running, or in a command's hand-over).
 
 #include <cstdint>
 #include <functional>
@@ -22,6 +26,23 @@
 #include <vector>
 
 #include "app/disasm/DasmOpcodes.h"
+#include "app/model/VexoTypes.h"
+
+// What a listing shows of the model at one moment: the current bank's code, its executed marks
+// and line records, the breakpoint tables the gutter reads, the bank and the program counter.
+struct ProgramImages {
+    std::vector<uint8_t> Code;
+    std::vector<uint8_t> Marks;
+    CommentsTableType LineRecords;
+    // The tables themselves (shared): their flags change during a run only through atomic writes,
+    // and they are sized only when a program loads.
+    BooleanTableType SoftwareBreakpoints;
+    BooleanTableType OpcodeBreakpoints;
+    uint8_t Bank = 0;
+    uint32_t Pc = 0;
+};
+// Copies the images out of the model; only while the caller holds the model.
+ProgramImages TakeProgramImages();
 
 // Text colours of listing lines (RGB): green (0, 128, 0), red (255, 0, 0), navy (0, 0, 128), black.
 enum class PrgLineColor : uint8_t { Green, Red, Navy, Black };
@@ -34,20 +55,33 @@ class ProgramListing {
 
     explicit ProgramListing(SourceResolver resolve) : resolve_(std::move(resolve)) {}
 
-    // Lists CodeMemory of the current bank anew (Architecture, Banking and CurrentBank as they are
-    // now), with LineRecords and ModuleTable for the comment lines; uses up start points of
-    // DasmStartPoints as the walk reaches them. Missing, unreadable or oversized source files give
-    // no comment lines; a line record whose module index is past the table or whose line number is
-    // 0 or past the file's end gives none either.
-    void Build();
+    // Lists the images' code anew (Architecture and Banking as they are now, the images' bank in
+    // the prefix), with their line records and ModuleTable for the comment lines; uses up start
+    // points of DasmStartPoints as the walk reaches them. Missing, unreadable or oversized source
+    // files give no comment lines; a line record whose module index is past the table or whose line
+    // number is 0 or past the file's end gives none either.
+    void Build(ProgramImages images);
+    // Build of the images taken from the model now (the caller holds the model).
+    void Build() { Build(TakeProgramImages()); }
+    // Lists the images kept anew (after a start point was added).
+    void Rebuild();
+    // Newer images of the bank listed: the lines stay, their bytes and marks are the new ones.
+    void Refresh(ProgramImages images) { images_ = std::move(images); }
+
+    // What the images kept say.
+    uint8_t Bank() const { return images_.Bank; }
+    uint32_t Pc() const { return images_.Pc; }
+    size_t CodeLength() const { return images_.Code.size(); }
+    bool SoftwareBreakpointAt(uint32_t address) const;
+    bool OpcodeBreakpointAt(uint32_t address) const;
 
     int LineCount() const { return int(lines_.size()); }
     bool IsComment(int line) const { return lines_[size_t(line)].Source != kInstruction; }
     // The code address of an instruction line; of a comment line, that of the instruction after it.
     uint32_t LineAddress(int line) const { return lines_[size_t(line)].Address; }
     std::string LineText(int line) const;
-    // The colour a line has now: comment red; the PC line black; executed (ExecutedMarks) navy;
-    // else green. Reads ExecutedMarks at the time of the call.
+    // The colour a line has: comment red; the PC line black; executed (by the marks kept) navy;
+    // else green.
     PrgLineColor TextColor(int line, int pcLine) const;
 
     // The first instruction line of the address, when the listing shows an instruction there.
@@ -81,6 +115,7 @@ class ProgramListing {
     SourceFile ReadSource(const std::string &path);
 
     SourceResolver resolve_;
+    ProgramImages images_;
     std::vector<LineRecord> lines_;
     std::string sourceText_;
     std::vector<TextSpan> sourceLines_;

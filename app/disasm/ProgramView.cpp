@@ -14,21 +14,30 @@ const GlobalResetEntry Reset{[] { RestoreStart(PrgViewState); }};
 int Clamp(int line, const ProgramListing &listing) {
     return std::clamp(line, 0, std::max(0, listing.LineCount() - 1));
 }
-} // namespace
 
-void ViewCodeListing(ProgramListing &listing) {
-    listing.Build();
-    // A window reopened in another bank never shows the bank it listed before.
-    PrgListedBank = CpuState.CurrentBank;
+// The line indexes stay inside a new listing, and no line is yellow.
+void ListingRebuilt(const ProgramListing &listing) {
     PrgPcLine = Clamp(PrgPcLine, listing);
     PrgHighlightLine = Clamp(PrgHighlightLine, listing);
     PrgHighlightShown = false;
+}
+} // namespace
+
+void ListImages(ProgramListing &listing, ProgramImages images) {
+    listing.Build(std::move(images));
+    // A window reopened in another bank never shows the bank it listed before.
+    PrgListedBank = listing.Bank();
+    ListingRebuilt(listing);
+}
+
+void ViewCodeListing(ProgramListing &listing) {
+    ListImages(listing, TakeProgramImages());
 }
 
 PcLineMark MarkPcLine(ProgramListing &listing) {
     PcLineMark mark;
     if (listing.LineCount() == 0) return mark;
-    const uint32_t pc = CpuState.Pc;
+    const uint32_t pc = listing.Pc();
     std::optional<int> line;
     if (pc > listing.LastListedAddress()) {
         line = listing.LineCount() - 1;
@@ -38,7 +47,8 @@ PcLineMark MarkPcLine(ProgramListing &listing) {
             // The walk went out of step before the PC: restart it there, once.
             DasmStartPoints.push_back(pc);
             SortDasmStartPoints();
-            ViewCodeListing(listing);
+            listing.Rebuild();
+            ListingRebuilt(listing);
             mark.Rebuilt = true;
             line = listing.InstructionLineOf(pc);
             if (!line) line = listing.LineAtOrBelow(pc);
@@ -64,12 +74,13 @@ bool HighlightListingLine(const ProgramListing &listing, int line) {
 }
 
 PcLineMark RunUpdateListing(ProgramListing &listing) {
-    bool rebuilt = false;
-    if (ProjectSettings.Banking == 1 && CpuState.CurrentBank != PrgListedBank) {
-        ViewCodeListing(listing);
-        rebuilt = true;
-    }
-    PrgListedBank = CpuState.CurrentBank;
+    ProgramImages images = TakeProgramImages();
+    const bool rebuilt = ProjectSettings.Banking == 1 && images.Bank != PrgListedBank;
+    if (rebuilt)
+        ListImages(listing, std::move(images));
+    else
+        listing.Refresh(std::move(images));
+    PrgListedBank = listing.Bank();
     PcLineMark mark = MarkPcLine(listing);
     mark.Rebuilt |= rebuilt;
     return mark;

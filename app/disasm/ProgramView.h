@@ -21,13 +21,16 @@ inline int &PrgHighlightLine = PrgViewState.PrgHighlightLine;
 inline bool &PrgHighlightShown = PrgViewState.PrgHighlightShown;
 inline uint8_t &PrgListedBank = PrgViewState.PrgListedBank;
 
-// ViewCode's rebuild: lists the current bank anew and remembers it as the bank listed; the line
+// ViewCode's rebuild: lists the images anew and remembers their bank as the bank listed; the line
 // indexes stay inside the new listing, and no line is yellow.
+void ListImages(ProgramListing &listing, ProgramImages images);
+// ListImages of the images taken from the model now (the caller holds the model).
 void ViewCodeListing(ProgramListing &listing);
 
-// MarkOpcode's rule for the program counter: its line when listed; the last line when it lies past
-// the last listed instruction (nothing added); otherwise the PC becomes a start point and the
-// listing is rebuilt once. Sets PrgPcLine. Rebuilt tells the view to take the new lines.
+// MarkOpcode's rule for the program counter of the listing's images: its line when listed; the last
+// line when it lies past the last listed instruction (nothing added); otherwise the PC becomes a
+// start point and the listing is rebuilt once from the images it keeps. Sets PrgPcLine. Rebuilt
+// tells the view to take the new lines.
 struct PcLineMark {
     bool Marked = false; // false only on an empty listing
     int Line = 0;
@@ -42,8 +45,9 @@ int HighlightLineFor(const ProgramListing &listing, uint32_t address);
 // A click's highlight: the line becomes PrgHighlightLine, yellow. False for a line not listed.
 bool HighlightListingLine(const ProgramListing &listing, int line);
 
-// RunUpdate's rule: rebuilds when a banked project's bank differs from the bank listed, then marks
-// the PC. Rebuilt is true when either rebuilt the listing.
+// RunUpdate's rule, while the caller holds the model: takes the model's images, rebuilds when a
+// banked project's bank differs from the bank listed (else the lines stay with the new bytes and
+// marks), then marks the PC. Rebuilt is true when either rebuilt the listing.
 PcLineMark RunUpdateListing(ProgramListing &listing);
 
 // The first visible line that shows line `line` when `top` is the first visible line now and

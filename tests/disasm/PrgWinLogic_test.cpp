@@ -88,7 +88,7 @@ TEST_F(PrgWinLogicTest, OnePcBreakpointMovesOrGoesOff) {
     EXPECT_EQ(PcBreakpoint.Enabled, 0);
 }
 
-TEST_F(PrgWinLogicTest, ClearAllKeepsDataBreakpoints) {
+TEST_F(PrgWinLogicTest, ClearingTheCodeTablesKeepsDataAndPcBreakpoints) {
     LoadCode(std::vector<uint8_t>(0x10, 0));
     SoftwareBreakpoints.resize(0x10);
     OpcodeBreakpoints.resize(0x10);
@@ -99,10 +99,10 @@ TEST_F(PrgWinLogicTest, ClearAllKeepsDataBreakpoints) {
     ram.Address = 0x30;
     ram.Write = 1;
     ASSERT_TRUE(SetRamBreakpoint(ram));
-    ClearAllCodeBreakpoints();
+    ClearCodeBreakpointTables();
     EXPECT_EQ(SoftwareBreakpoints[3], 0);
     EXPECT_EQ(OpcodeBreakpoints[4], 0);
-    EXPECT_EQ(PcBreakpoint.Enabled, 0);
+    EXPECT_EQ(PcBreakpoint.Enabled, 1);
     EXPECT_EQ(RamBreakpoints.size(), 1u);
 }
 
@@ -205,7 +205,7 @@ TEST_F(PrgWinLogicTest, GotoFieldLeavingRule) {
         SCOPED_TRACE(c.Typed);
         UseArchitecture(c.Architecture);
         CodeMemory.resize(c.CodeSize);
-        GotoAddressField field(0x42);
+        GotoAddressField field(0x42, c.CodeSize);
         field.StartEditing(field.Text());
         EXPECT_EQ(field.Leave(c.Typed), c.Shown);
     }
@@ -213,7 +213,7 @@ TEST_F(PrgWinLogicTest, GotoFieldLeavingRule) {
 
 TEST_F(PrgWinLogicTest, GotoOkShowsAnAddressWithinCodeMemoryAndRefusesATextThatIsNoNumber) {
     CodeMemory.resize(0x100);
-    GotoAddressField field(0x10);
+    GotoAddressField field(0x10, CodeMemory.size());
     EXPECT_EQ(field.Text(), "0x0010");
     EXPECT_EQ(GotoAddressMaxLength(), 6);
     struct Case {
@@ -252,7 +252,7 @@ TEST_F(PrgWinLogicTest, GotoOkShowsAnAddressWithinCodeMemoryAndRefusesATextThatI
 TEST_F(PrgWinLogicTest, GotoDialogsShareOneLastAddress) {
     UseArchitecture(ARCH_FENWICK);
     CodeMemory.resize(0x1000);
-    GotoAddressField first(0), second(0);
+    GotoAddressField first(0, CodeMemory.size()), second(0, CodeMemory.size());
     EXPECT_EQ(first.Text(), "0x000000");
     EXPECT_EQ(GotoAddressMaxLength(), 8);
     first.StartEditing("0x200");
@@ -260,7 +260,8 @@ TEST_F(PrgWinLogicTest, GotoDialogsShareOneLastAddress) {
     EXPECT_EQ(first.Leave("xyz"), "0x000300");
     EXPECT_EQ(second.Leave("xyz"), "0x000300");
     EXPECT_EQ(LastGotoAddress, 0x300u);
-    GotoAddressField third(0x10); // a new dialog takes the program counter as the last address
+    GotoAddressField third(0x10,
+                           CodeMemory.size()); // a new dialog takes the program counter as the last address
     EXPECT_EQ(first.Leave("xyz"), "0x000010");
 }
 

@@ -305,13 +305,16 @@ TEST_F(ListingTest, TinyAndEmptyCodeMemory) {
     EXPECT_EQ(listing.LineCount(), 0);
 }
 
-TEST_F(ListingTest, ColoursComeFromTheStateAtPaintTime) {
+TEST_F(ListingTest, ColoursComeFromTheMarksTakenAtTheLastRefresh) {
     LoadCode({0x00, 0x00, 0x00});
     ExecutedMarks.resize(3);
     ProgramListing listing(AsWritten);
     listing.Build();
     EXPECT_EQ(listing.TextColor(1, 0), PrgLineColor::Green);
+    // A running command marks it: the listing shows it from the next refresh on.
     ExecutedMarks[1] = 1;
+    EXPECT_EQ(listing.TextColor(1, 0), PrgLineColor::Green);
+    listing.Refresh(TakeProgramImages());
     EXPECT_EQ(listing.TextColor(1, 0), PrgLineColor::Navy);
     EXPECT_EQ(listing.TextColor(1, 1), PrgLineColor::Black);
 }

@@ -30,7 +30,7 @@ TEST_F(ProgramViewTest, PcInsideAnInstructionRestartsTheListingThereOnce) {
     ViewCodeListing(listing_);
     ASSERT_EQ(listing_.LineCount(), 4);
     CpuState.Pc = 1;
-    const PcLineMark mark = MarkPcLine(listing_);
+    const PcLineMark mark = RunUpdateListing(listing_);
     EXPECT_TRUE(mark.Rebuilt);
     EXPECT_TRUE(DasmStartPoints.empty()); // used up by the rebuild
     EXPECT_EQ(mark.Line, 1);
@@ -63,7 +63,7 @@ TEST_F(ProgramViewTest, PcAfterTheListingMarksTheLastLineAndAddsNothing) {
         LoadCode(c.Code);
         ViewCodeListing(listing_);
         CpuState.Pc = c.Pc;
-        const PcLineMark mark = MarkPcLine(listing_);
+        const PcLineMark mark = RunUpdateListing(listing_);
         EXPECT_FALSE(mark.Rebuilt);
         EXPECT_EQ(mark.Line, c.LastLine);
         EXPECT_EQ(listing_.LineCount() - 1, c.LastLine);

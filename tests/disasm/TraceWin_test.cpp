@@ -8,6 +8,7 @@
 
 #include "app/disasm/ui/TraceWin.h"
 #include "app/model/GlobalReset.h"
+#include "app/model/ModelEdits.h"
 #include "app/model/constants.h"
 #include "app/model/trace.h"
 #include "app/model/vars.h"
@@ -121,6 +122,25 @@ TEST_F(TraceWinTest, ResetEmptiesTheGrid) {
     form->TraceReset();
     EXPECT_EQ(form->Grid()->rowCount(), 1);
     EXPECT_EQ(Cell(form->Grid(), 0, 0), "");
+}
+
+TEST_F(TraceWinTest, OpenedDuringACommandItListsInTheHandOverOfTheCommandsBoundary) {
+    LoadCode({0x02, 0x12, 0x34});
+    AddTraceEntry(0);
+    BeginCommandEdits();
+    TTraceForm *form = Open();
+    form->TraceUpdate();
+    // The command switches banks and writes the ring: the window decodes nothing meanwhile.
+    EXPECT_EQ(form->Grid()->rowCount(), 1);
+    ApplyPendingEdits(); // the command's next boundary, whose hand-over runs at once here
+    ASSERT_EQ(form->Grid()->rowCount(), 2);
+    EXPECT_EQ(Cell(form->Grid(), 0, 2).substr(0, 20), "021234  LJMP  0x1234");
+    // A reset before the command lists it: the window stays empty.
+    form->TraceUpdate();
+    form->TraceReset();
+    ApplyPendingEdits();
+    EXPECT_EQ(form->Grid()->rowCount(), 1);
+    EndCommandEdits(false);
 }
 
 TEST_F(TraceWinTest, CloseClearsTheOpenFlagAndTellsTheOpener) {

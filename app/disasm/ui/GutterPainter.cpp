@@ -18,10 +18,6 @@ const QColor OpcodeColor(255, 128, 0);
 const QColor PcColor(255, 0, 0);
 const QColor ArrowColor(0, 128, 0);
 
-bool FlagSet(const BooleanTableType &table, uint32_t address) {
-    return address < table.size() && LoadCodeBreakpointFlag(table[address]) == 1;
-}
-
 void Disc(QPainter &painter, int y, const QColor &color) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
@@ -51,8 +47,9 @@ void GutterPainter::PaintProgramGutter(QPainter &painter, const ProgramListing &
     for (int line = firstLine, y = 0; line < listing.LineCount() && y < height; ++line, y += lineHeight) {
         if (!listing.IsComment(line)) {
             const uint32_t address = listing.LineAddress(line);
-            PaintDiscs(painter, y, FlagSet(SoftwareBreakpoints, address) && SoftwareShown(),
-                       FlagSet(OpcodeBreakpoints, address),
+            // The tables of the bank listed, which a running command may have switched away from.
+            PaintDiscs(painter, y, listing.SoftwareBreakpointAt(address) && SoftwareShown(),
+                       listing.OpcodeBreakpointAt(address),
                        PcBreakpoint.Enabled == 1 && PcBreakpoint.Address == address);
         }
         if (line == pcLine) PaintArrow(painter, y);

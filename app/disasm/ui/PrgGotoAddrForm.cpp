@@ -5,13 +5,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/model/vars.h"
 #include "platform/messages.h"
 
-TPrgGotoAddrForm::TPrgGotoAddrForm(QWidget *mainWindow)
+TPrgGotoAddrForm::TPrgGotoAddrForm(QWidget *mainWindow, uint32_t pc, size_t codeLength)
     : QWidget(mainWindow, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
                               Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      GotoAddrEdit(new QLineEdit(this)), OkButton(new QPushButton("Ok", this)), Field(CpuState.Pc) {
+      GotoAddrEdit(new QLineEdit(this)), OkButton(new QPushButton("Ok", this)), Field(pc, codeLength) {
     setObjectName("PrgGotoAddrForm");
     setWindowTitle("Go to address..");
     setAttribute(Qt::WA_DeleteOnClose);

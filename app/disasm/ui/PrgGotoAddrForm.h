@@ -5,6 +5,7 @@
 // choice of the menu item opens a new one.
 
 #include <QWidget>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -17,8 +18,9 @@ class TPrgGotoAddrForm : public QWidget {
     Q_OBJECT
 
   public:
-    // Centred on `mainWindow`, which it stays with when the program window closes.
-    explicit TPrgGotoAddrForm(QWidget *mainWindow);
+    // Centred on `mainWindow`, which it stays with when the program window closes. `pc` and
+    // `codeLength`: the program counter and the code length the program window shows.
+    TPrgGotoAddrForm(QWidget *mainWindow, uint32_t pc, size_t codeLength);
 
     QLineEdit *Edit() const { return GotoAddrEdit; }
     QPushButton *Button() const { return OkButton; }

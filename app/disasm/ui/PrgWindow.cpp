@@ -21,6 +21,7 @@
 #include "app/model/BreakPoints.h"
 #include "app/model/constants.h"
 #include "app/model/vars.h"
+#include "platform/main_thread.h"
 
 TPrgWindow *PrgWindow = nullptr;
 
@@ -245,7 +246,27 @@ void TPrgWindow::PrgMenuPopup() {
 }
 
 void TPrgWindow::ViewCode() {
+    if (EditsWaitForCommand()) {
+        // The command switches banks and marks instructions meanwhile: at its next boundary it hands
+        // the model over for the listing.
+        awaitsCommand_ = true;
+        EditModel([] {
+            platform::RunOnMainThread([] {
+                if (PrgWindow != nullptr && PrgWindow->awaitsCommand_) PrgWindow->ListModel();
+            });
+        });
+        return;
+    }
+    ListModel();
+}
+
+void TPrgWindow::ListModel() {
+    awaitsCommand_ = false;
     ViewCodeListing(listing_);
+    Listed();
+}
+
+void TPrgWindow::Listed() {
     PrgMemo->ListingChanged();
     ColorizeComments();
     ColorizeExecuted();
@@ -260,8 +281,12 @@ void TPrgWindow::MarkOpcode() {
 }
 
 void TPrgWindow::RunUpdate() {
+    // Opened while the command ran and not listed yet: it lists what the command leaves.
+    const bool unlisted = awaitsCommand_;
+    awaitsCommand_ = false;
+    if (unlisted) ViewCodeListing(listing_);
     const PcLineMark mark = RunUpdateListing(listing_);
-    if (mark.Rebuilt) PrgMemo->ListingChanged();
+    if (mark.Rebuilt || unlisted) PrgMemo->ListingChanged();
     if (mark.Marked) ScrollIntoView(mark.Line);
     ColorizeExecuted();
     Repaint();
@@ -280,6 +305,20 @@ void TPrgWindow::ColorizeComments() {
 
 void TPrgWindow::ColorizeExecuted() {
     PrgMemo->viewport()->update();
+}
+
+void TPrgWindow::EditBreakpoints(ModelEdit edit) {
+    if (EditsWaitForCommand()) {
+        EditModel([edit = std::move(edit)] {
+            edit();
+            platform::RunOnMainThread([] {
+                if (PrgWindow != nullptr) PrgWindow->BreakpointsChanged();
+            });
+        });
+    } else {
+        edit();
+    }
+    BreakpointsChanged();
 }
 
 void TPrgWindow::BreakpointsChanged() {
@@ -309,14 +348,15 @@ std::optional<uint32_t> TPrgWindow::CaretAddress() const {
 }
 
 void TPrgWindow::PrgMemoDblClick() {
-    if (const std::optional<uint32_t> address = CaretAddress()) {
-        if (ProjectSettings.TargetType == 0) {
-            ToggleSoftwareBreakpointAt(*address);
-        } else {
-            // The target holds the new state before the next run.
-            TogglePcBreakpointAt(*address);
-            target::SetHardBreakpoints();
-        }
+    const std::optional<uint32_t> address = CaretAddress();
+    if (address && ProjectSettings.TargetType == 0) {
+        ToggleSoftwareBreakpointClick();
+        return;
+    }
+    if (address) {
+        // The target holds the new state before the next run.
+        TogglePcBreakpointAt(*address);
+        target::SetHardBreakpoints();
     }
     BreakpointsChanged();
 }
@@ -330,40 +370,44 @@ void TPrgWindow::TogglePcBreakpointClick() {
 }
 
 void TPrgWindow::ToggleOpcodeBreakpointClick() {
-    if (const std::optional<uint32_t> address = CaretAddress()) {
+    const std::optional<uint32_t> address = CaretAddress();
+    if (!address) return BreakpointsChanged();
+    EditBreakpoints([address = *address] {
         // The pair tests that the target's code takes the breakpoint opcode there (the link clears
         // the flag when it does not) and puts the program's byte back.
-        if (ToggleOpcodeBreakpointAt(*address)) {
-            target::SetOpcodeBreakpoint(*address);
-            target::ClearOpcodeBreakpoint(*address);
+        if (ToggleOpcodeBreakpointAt(address)) {
+            target::SetOpcodeBreakpoint(address);
+            target::ClearOpcodeBreakpoint(address);
         }
-    }
-    BreakpointsChanged();
+    });
 }
 
 void TPrgWindow::ToggleSoftwareBreakpointClick() {
-    if (const std::optional<uint32_t> address = CaretAddress()) ToggleSoftwareBreakpointAt(*address);
-    BreakpointsChanged();
+    const std::optional<uint32_t> address = CaretAddress();
+    if (!address) return BreakpointsChanged();
+    // In the bank the listing shows, whichever bank the running command has switched to since.
+    EditBreakpoints(
+        [address = *address, bank = listing_.Bank()] { ToggleSoftwareBreakpointAt(address, bank); });
 }
 
 void TPrgWindow::ClearAllOpcodeBreaksItemClick() {
-    ClearOpcodeBreakpoints();
-    BreakpointsChanged();
+    EditBreakpoints(ClearOpcodeBreakpoints);
 }
 
 void TPrgWindow::ClearAllSoftwareBreaksItemClick() {
-    ClearSoftwareBreakpoints();
-    BreakpointsChanged();
+    EditBreakpoints(ClearSoftwareBreakpoints);
 }
 
 void TPrgWindow::ClearAllBreaksItemClick() {
-    ClearAllCodeBreakpoints();
+    // The PC breakpoint at once, as its toggles do; the tables the run tests by the run.
+    PcBreakpoint.Enabled = 0;
     if (ProjectSettings.TargetType == 1) target::SetHardBreakpoints();
-    BreakpointsChanged();
+    EditBreakpoints(ClearCodeBreakpointTables);
 }
 
 void TPrgWindow::JumptoaddrClick() {
-    auto *dialog = new TPrgGotoAddrForm(window());
+    // The PC and the code length of the last refresh: a running command moves both.
+    auto *dialog = new TPrgGotoAddrForm(window(), listing_.Pc(), listing_.CodeLength());
     // The dialog may outlive this window: it asks whichever program window is open then.
     connect(dialog, &TPrgGotoAddrForm::GotoAddress, dialog, [](uint32_t address) {
         if (PrgWinOpen && PrgWindow != nullptr) PrgWindow->HighlightOpcode(address);

@@ -12,6 +12,7 @@
 
 #include "app/disasm/PrgMenuState.h"
 #include "app/disasm/ProgramListing.h"
+#include "app/model/ModelEdits.h"
 
 class QAction;
 class QMenu;
@@ -61,10 +62,12 @@ class TPrgWindow : public QWidget {
     explicit TPrgWindow(QWidget *parent = nullptr);
     ~TPrgWindow() override;
 
-    // Lists the current bank anew and marks the program counter.
+    // Lists the current bank anew and marks the program counter. While a command runs, the window
+    // lists it in the hand-over the command makes for it at its next boundary.
     void ViewCode();
-    // After a command: a new listing when a banked project's bank changed; the PC line marked and
-    // scrolled into view.
+    // After a command, in its hand-over (or with no command running): the window takes the model's
+    // images; a new listing when a banked project's bank changed; the PC line marked and scrolled
+    // into view.
     void RunUpdate();
     // Marks the program counter's line (a PC inside a listed instruction restarts the listing
     // there, once) and scrolls it into view.
@@ -94,6 +97,13 @@ class TPrgWindow : public QWidget {
 
   private:
     void CreateMenu();
+    // ViewCode while the window holds the model (no command runs, or in a command's hand-over).
+    void ListModel();
+    // ViewCode's end: the view takes the new lines, then the PC is marked.
+    void Listed();
+    // A breakpoint edit: written now, or by the running command at its next boundary (it writes
+    // the tables the run tests), after which the windows show it.
+    void EditBreakpoints(ModelEdit edit);
     void Repaint();
     // Repaints this window and, while it is open, the source window's gutter.
     void BreakpointsChanged();
@@ -111,6 +121,8 @@ class TPrgWindow : public QWidget {
     void JumptoaddrClick();
 
     ProgramListing listing_;
+    // Opened during a command and not listed yet.
+    bool awaitsCommand_ = false;
     TPrgMemo *PrgMemo;
     QWidget *PrgGutter;
     QMenu *PrgMenu;

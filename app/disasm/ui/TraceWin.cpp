@@ -9,8 +9,10 @@
 
 #include "app/disasm/TraceListing.h"
 #include "app/main/HelpTopics.h"
+#include "app/model/ModelEdits.h"
 #include "app/model/constants.h"
 #include "app/model/vars.h"
+#include "platform/main_thread.h"
 
 TTraceForm *TraceForm = nullptr;
 
@@ -81,7 +83,22 @@ TTraceForm::~TTraceForm() {
 }
 
 void TTraceForm::TraceUpdate() {
-    const std::vector<TraceRow> rows = ListTrace();
+    if (EditsWaitForCommand()) {
+        // The command switches code banks meanwhile: at its next boundary it hands the model over
+        // for the listing.
+        awaitsCommand_ = true;
+        EditModel([] {
+            platform::RunOnMainThread([] {
+                if (TraceForm != nullptr && TraceForm->awaitsCommand_) TraceForm->ShowRows(ListTrace());
+            });
+        });
+        return;
+    }
+    ShowRows(ListTrace());
+}
+
+void TTraceForm::ShowRows(const std::vector<TraceRow> &rows) {
+    awaitsCommand_ = false;
     const int count = int(rows.size());
     TraceGrid->setRowCount(count + 1);
     for (int c = 0; c < TraceGrid->columnCount(); ++c)
@@ -113,6 +130,7 @@ int TTraceForm::TextWidth(const QString &text) {
 }
 
 void TTraceForm::TraceReset() {
+    awaitsCommand_ = false;
     TraceGrid->clearContents();
     TraceGrid->clearSelection();
     TraceGrid->setRowCount(1);

@@ -4,6 +4,9 @@
 #include <QHash>
 #include <QString>
 #include <QWidget>
+#include <vector>
+
+#include "app/disasm/TraceListing.h"
 
 class QTableWidget;
 
@@ -14,7 +17,8 @@ class TTraceForm : public QWidget {
     explicit TTraceForm(QWidget *parent = nullptr);
     ~TTraceForm() override;
 
-    // Lists the ring, oldest first, and selects the newest entry.
+    // Lists the ring, oldest first, and selects the newest entry. While a command runs (the window
+    // opened meanwhile), it lists it in the hand-over the command makes for it at its next boundary.
     void TraceUpdate();
     // Empties the grid.
     void TraceReset();
@@ -29,9 +33,13 @@ class TTraceForm : public QWidget {
     void closeEvent(QCloseEvent *event) override;
 
   private:
+    // Shows the rows listed while the window holds the model.
+    void ShowRows(const std::vector<TraceRow> &rows);
     int TextWidth(const QString &text);
 
     QTableWidget *TraceGrid;
+    // Asked the running command for a listing, not listed since.
+    bool awaitsCommand_ = false;
     QHash<QString, int> widths_; // the instruction column's texts, measured
 };
 

@@ -140,4 +140,19 @@ TEST_F(PrgWinWiringTest, AWindowClosedDuringARunIsNeverTouchedAgain) {
     EXPECT_TRUE(PcLineShowsPc());
 }
 
+TEST_F(PrgWinWiringTest, AWindowOpenedDuringARunIsListedInAHandOverOfTheRun) {
+    const testing_support::HangGuard guard;
+    OpenDemo();
+    form_->Action(CTL_RUN)->trigger(); // ends in the demo's endless loop
+    ASSERT_TRUE(CommandRunning());
+    form_->Action(CTL_PROGRAM)->trigger();
+    ASSERT_NE(PrgWindow, nullptr);
+    // The run hands the model over for the listing at a boundary, and goes on.
+    ASSERT_TRUE(WaitFor([] { return PrgWindow->Listing().LineCount() > 0; }));
+    EXPECT_TRUE(CommandRunning());
+    form_->Action(CTL_STOP)->trigger();
+    ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
+    EXPECT_TRUE(PcLineShowsPc());
+}
+
 } // namespace
