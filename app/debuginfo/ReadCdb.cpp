@@ -169,6 +169,16 @@ std::string_view After(std::string_view body, std::size_t n) {
 // the reading quadratic.
 template <class Value> using NameMap = std::unordered_map<std::string, Value, platform::KeyedNameHasher>;
 
+// A block of a function's locals while the file is read, with its symbols' positions by name.
+struct LocalBlock {
+    DebugBlockType Block;
+    NameMap<std::vector<std::size_t>> SymbolsByName;
+};
+struct FunctionLocals {
+    std::vector<LocalBlock> Blocks;                // in the order they were created
+    std::map<std::uint32_t, std::size_t> ByNumber; // SDCC block number -> index in Blocks
+};
+
 class CdbReader {
   public:
     // The records look modules, functions and symbols up by name, also those of modules already in
@@ -229,6 +239,7 @@ class CdbReader {
 
     // After the last record: what the linker's files beside the symbol file add.
     void finish(const std::string &path) {
+        placeLocalBlocks();
         linkerMap(path);
         for (std::size_t m = 0; m < ModuleTable.size(); ++m)
             bitAddresses(ModuleTable[m]);
@@ -364,6 +375,7 @@ class CdbReader {
     // The indexes of the modules, their named blocks and their module-level symbols.
     void indexModule(std::size_t m) {
         functionBlocks_.resize(m + 1);
+        locals_.resize(m + 1);
         modulesByName_[ModuleTable[m].Name].push_back(m);
         // The first module of a source file takes its lines.
         sourceModules_.emplace(LowerCase(FileNamePart(ModuleTable[m].SourceFile)), m);
@@ -378,34 +390,50 @@ class CdbReader {
         symbolsByName_[ModuleTable[m].Symbols[s].Name].emplace_back(m, s);
     }
 
-    // The position of the module's first block named `function`, or -1. Unnamed blocks inserted before
-    // it since it was indexed have moved it to a later position: the walk to it brings the entry up to
-    // date (nothing named is ever inserted before it).
-    int functionBlock(std::size_t module, std::string_view function) {
+    // The position of the module's first block named `function`, or -1.
+    int functionBlock(std::size_t module, std::string_view function) const {
         if (function.empty()) return -1;
         const auto found = functionBlocks_[module].find(std::string(function));
-        if (found == functionBlocks_[module].end()) return -1;
-        const std::vector<DebugBlockType> &blocks = ModuleTable[module].Blocks;
-        std::size_t &p = found->second;
-        while (p < blocks.size() && blocks[p].Name != function)
-            ++p;
-        return p < blocks.size() ? int(p) : -1;
+        return found == functionBlocks_[module].end() ? -1 : int(found->second);
     }
 
-    // SDCC numbers blocks across the file: each (function, block number) gets its own unnamed block
-    // after the function's block, created at first sight.
-    int localBlock(std::size_t module, int function, std::uint32_t blockId, bool create,
-                   std::uint16_t level) {
-        DebugModuleType &m = ModuleTable[module];
-        std::vector<std::int64_t> &ids = blockIds_[module];
-        ids.resize(m.Blocks.size(), -1);
-        std::size_t p = std::size_t(function) + 1;
-        for (; p < m.Blocks.size() && m.Blocks[p].Name.empty(); ++p)
-            if (ids[p] == std::int64_t(blockId)) return int(p);
-        if (!create) return -1;
-        m.Blocks.insert(m.Blocks.begin() + std::ptrdiff_t(p), DebugBlockType{"", level, {}});
-        ids.insert(ids.begin() + std::ptrdiff_t(p), std::int64_t(blockId));
-        return int(p);
+    // SDCC numbers blocks across the file: each (function, block number) gets its own unnamed block,
+    // created at first sight, and placed after the function's block and the unnamed blocks already
+    // there when the file has been read (placeLocalBlocks). Null when there is none and `create` is
+    // false.
+    LocalBlock *localBlock(std::size_t module, int function, std::uint32_t blockId, bool create,
+                           std::uint16_t level) {
+        if (!create && locals_[module].count(std::size_t(function)) == 0) return nullptr;
+        FunctionLocals &locals = locals_[module][std::size_t(function)];
+        if (const auto found = locals.ByNumber.find(blockId); found != locals.ByNumber.end())
+            return &locals.Blocks[found->second];
+        if (!create) return nullptr;
+        locals.ByNumber.emplace(blockId, locals.Blocks.size());
+        locals.Blocks.push_back({DebugBlockType{"", level, {}}, {}});
+        return &locals.Blocks.back();
+    }
+
+    // Each function's local blocks after its block and the unnamed blocks already there, in the order
+    // they were created. Kept aside until now: inserted one by one, each would move every block after it.
+    void placeLocalBlocks() {
+        for (std::size_t module = 0; module < locals_.size(); ++module) {
+            if (locals_[module].empty()) continue;
+            std::vector<DebugBlockType> &blocks = ModuleTable[module].Blocks;
+            std::vector<DebugBlockType> placed;
+            auto locals = locals_[module].begin();
+            for (std::size_t i = 0; i < blocks.size();) {
+                const std::size_t at = i++;
+                placed.push_back(std::move(blocks[at]));
+                if (locals == locals_[module].end() || locals->first != at) continue;
+                while (i < blocks.size() && blocks[i].Name.empty())
+                    placed.push_back(std::move(blocks[i++]));
+                for (LocalBlock &local : locals->second.Blocks)
+                    placed.push_back(std::move(local.Block));
+                ++locals;
+            }
+            blocks = std::move(placed);
+        }
+        locals_.clear();
     }
 
     void localSymbol(std::string_view body) {
@@ -419,9 +447,10 @@ class CdbReader {
         LegacyTypeRef t = typeFromText(type, 0);
         LegacySymbolType symbol{name, 0, 0, t.Code, t.Index, 0};
         Place(symbol, body);
-        std::size_t module = ModuleTable.size() - 1;
-        int block = localBlock(module, f, blockId, true, std::uint16_t(level > 0xFFFF ? 0xFFFF : level));
-        ModuleTable[module].Blocks[block].Symbols.push_back(symbol);
+        LocalBlock &block = *localBlock(ModuleTable.size() - 1, f, blockId, true,
+                                        std::uint16_t(level > 0xFFFF ? 0xFFFF : level));
+        block.SymbolsByName[symbol.Name].push_back(block.Block.Symbols.size());
+        block.Block.Symbols.push_back(symbol);
     }
 
     void structure(std::string_view body) {
@@ -506,15 +535,15 @@ class CdbReader {
         const auto modules = functionModules_.find(std::string(function));
         if (modules == functionModules_.end()) return;
         for (const std::size_t module : modules->second) {
-            int f = functionBlock(module, function);
-            if (f < 0) continue;
-            int block = localBlock(module, f, blockId, false, 0);
-            if (block < 0) continue;
-            for (LegacySymbolType &s : ModuleTable[module].Blocks[block].Symbols)
-                if (s.Name == name) {
-                    s.Address = address;
-                    s.NoAddress = false;
-                }
+            const int f = functionBlock(module, function);
+            LocalBlock *block = f < 0 ? nullptr : localBlock(module, f, blockId, false, 0);
+            if (block == nullptr) continue;
+            const auto found = block->SymbolsByName.find(std::string(name));
+            if (found == block->SymbolsByName.end()) continue;
+            for (const std::size_t s : found->second) {
+                block->Block.Symbols[s].Address = address;
+                block->Block.Symbols[s].NoAddress = false;
+            }
         }
     }
 
@@ -609,7 +638,8 @@ class CdbReader {
     std::string cdbFolder_;
     std::map<std::string, std::uint32_t> structs_;
     std::set<std::string> missingSources_; // lower case, as line records name them
-    std::map<std::size_t, std::vector<std::int64_t>> blockIds_;
+    // Per module: the local blocks of each function, by the position of the function's block.
+    std::vector<std::map<std::size_t, FunctionLocals>> locals_;
     // Per module: each block name -> the position of the first block of that name (see functionBlock).
     std::vector<NameMap<std::size_t>> functionBlocks_;
     NameMap<std::vector<std::size_t>> functionModules_; // block name -> the modules that have one, in order

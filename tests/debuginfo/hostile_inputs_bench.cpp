@@ -3,13 +3,16 @@
 // 16-bit core, and a symbol file of many arrays with thousands of dimensions. Each load runs in a child
 // process; the counter peak_rss_MB is that child's peak resident memory (getrusage), which includes
 // the few megabytes the benchmark itself holds at the fork. Symbol files of globals whose names share one
-// value of the standard string hash, beside random names, give the load's real time too.
+// value of the standard string hash, beside random names, SDCC symbol files of many symbols, functions,
+// locals or modules, and a program path of 8 MB (a banked project's opening, the settings dialog's
+// change test) give the real time too.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -23,6 +26,7 @@
 #include "app/debuginfo/omf251.h"
 #include "app/debuginfo/omf51.h"
 #include "app/main/BankLoader.h"
+#include "app/main/SettingsModel.h"
 #include "app/main/loader.h"
 #include "app/model/GlobalReset.h"
 #include "app/model/ProjectFile.h"
@@ -183,6 +187,58 @@ BENCHMARK_CAPTURE(IniShortSections, flash_device, false)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+// A project whose FILE_PATH is 8 MB of folders, opened with 255 banks or without banking, and the
+// settings dialog's change test of that path: peak memory and real time. The path names no file, so
+// the project is refused either way; banked, each bank's file name once copied the whole path.
+std::string LongFilePath() {
+    std::string path;
+    while (path.size() < (std::size_t(8) << 20))
+        path += "folder\\";
+    return path + "prog.hex";
+}
+
+void LongFilePathProject(benchmark::State &state, bool banked) {
+    std::string text = "[GENERAL]\nTYPE=SIMULATOR\nARCHITECTURE=Garret\n";
+    if (banked) {
+        text += "[BANKING]\nENABLE=TRUE\nREGISTER=0x90\nNUMBER=255\n";
+        for (int b = 0; b < 255; ++b) {
+            char key[24];
+            std::snprintf(key, sizeof key, "BANK%02X=%d\n", b, b);
+            text += key;
+        }
+    }
+    text += "[PROGRAM]\nFILE_TYPE=OMF\nFILE_PATH=" + LongFilePath() + "\n";
+    const std::string path = Write("long.vexo", text);
+    std::string().swap(text);
+    MeasurePeak(state, [&path] {
+        ProjectSettings.ProjectFile = path;
+        if (!ReadProjectFile()) return;
+        ProjectSettings.ProjectOpen = 1;
+        if (ProjectSettings.Banking == 1)
+            LoadBankedProgram();
+        else
+            LoadProgram();
+    });
+}
+BENCHMARK_CAPTURE(LongFilePathProject, banked, true)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LongFilePathProject, unbanked, false)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+void LongFilePathSettingsChange(benchmark::State &state) {
+    MeasurePeak(state, [] {
+        ProjectSettings.FilePath = LongFilePath();
+        SettingsModel model;
+        model.FileField = ProjectSettings.FilePath + "x";
+        benchmark::DoNotOptimize(model.SettingsChanged());
+    });
+}
+BENCHMARK(LongFilePathSettingsChange)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 // 16,384 globals whose names share one value of std::hash, with which the readers once kept their name
 // sets, or random names of the same length: the load's real time and peak memory. Under the keyed hash
 // both kinds cost the same; under std::hash the colliding files took seconds.
@@ -246,6 +302,111 @@ BENCHMARK_CAPTURE(CollidingNames, omf2_colliding, SymbolFile::Omf2, true)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(CollidingNames, omf2_random, SymbolFile::Omf2, false)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// SDCC symbol files whose records each name a symbol, function, block or source file to look up:
+// `count` globals with their address records ("L:G"), `count` functions with their start and end
+// records, `count` locals of one function in one block or each in a block of its own, with their
+// address records, or `count` modules of one global, one function and a few lines each (every module
+// has its source). The load's real time and peak memory; two counts of a shape show how it grows.
+enum class CdbShape { Globals, Functions, Modules, Locals, Blocks };
+
+std::string Hex(unsigned value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%X", value);
+    return text;
+}
+
+std::string CdbOfShape(CdbShape shape, unsigned count) {
+    std::string text;
+    switch (shape) {
+    case CdbShape::Globals:
+        Write("m.c", "x\n");
+        text = "M:m\n";
+        for (unsigned i = 0; i < count; ++i)
+            text += "S:G$g" + std::to_string(i) + "$0_0$0({1}SC:U),F,0,0\n";
+        for (unsigned i = 0; i < count; ++i)
+            text += "L:G$g" + std::to_string(i) + "$0_0$0:" + Hex(i) + "\n";
+        break;
+    case CdbShape::Functions:
+        Write("m.c", "x\n");
+        text = "M:m\n";
+        for (unsigned i = 0; i < count; ++i)
+            text += "F:G$f" + std::to_string(i) + "$0_0$0({2}DF,SV:S),C,0,0,0,0,0\n";
+        for (unsigned i = 0; i < count; ++i) {
+            text += "L:G$f" + std::to_string(i) + "$0_0$0:" + Hex(2 * i) + "\n";
+            text += "L:XG$f" + std::to_string(i) + "$0_0$0:" + Hex(2 * i + 1) + "\n";
+        }
+        break;
+    case CdbShape::Locals:
+    case CdbShape::Blocks:
+        Write("m.c", "x\n");
+        text = "M:m\nF:G$f$0_0$0({2}DF,SV:S),C,0,0,0,0,0\n";
+        for (unsigned i = 0; i < count; ++i) {
+            const std::string block = shape == CdbShape::Blocks ? std::to_string(i + 1) : "1";
+            text += "S:Lf$x" + std::to_string(i) + "$1$" + block + "({1}SC:U),E,0,0\n";
+        }
+        for (unsigned i = 0; i < count; ++i) {
+            const std::string block = shape == CdbShape::Blocks ? std::to_string(i + 1) : "1";
+            text += "L:Lf$x" + std::to_string(i) + "$1$" + block + ":" + Hex(i) + "\n";
+        }
+        break;
+    case CdbShape::Modules:
+        for (unsigned m = 0; m < count; ++m) {
+            const std::string name = "mod" + std::to_string(m);
+            Write(name + ".c", "a\nb\nc\nd\n");
+            text += "M:" + name + "\nF:G$f" + std::to_string(m) + "$0_0$0({2}DF,SV:S),C,0,0,0,0,0\n";
+            text += "S:G$v" + std::to_string(m) + "$0_0$0({1}SC:U),E,0,0\n";
+        }
+        for (unsigned m = 0; m < count; ++m) {
+            text += "L:G$v" + std::to_string(m) + "$0_0$0:" + Hex(m & 0x7F) + "\n";
+            text += "L:G$f" + std::to_string(m) + "$0_0$0:" + Hex(4 * m) + "\n";
+            for (unsigned line = 1; line <= 4; ++line)
+                text += "L:C$mod" + std::to_string(m) + ".c$" + std::to_string(line) +
+                        "$0$0:" + Hex(4 * m + line - 1) + "\n";
+            text += "L:XG$f" + std::to_string(m) + "$0_0$0:" + Hex(4 * m + 3) + "\n";
+        }
+        break;
+    }
+    return text;
+}
+
+void ManyCdbRecords(benchmark::State &state, CdbShape shape) {
+    const std::string path = Write("shape.cdb", CdbOfShape(shape, unsigned(state.range(0))));
+    MeasurePeak(state, [&path] {
+        LegacySymbolMode = true;
+        ReadCdbFile(path);
+    });
+}
+BENCHMARK_CAPTURE(ManyCdbRecords, globals, CdbShape::Globals)
+    ->Arg(8192)
+    ->Arg(65536)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ManyCdbRecords, functions, CdbShape::Functions)
+    ->Arg(4096)
+    ->Arg(32768)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ManyCdbRecords, locals, CdbShape::Locals)
+    ->Arg(4096)
+    ->Arg(32768)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ManyCdbRecords, blocks, CdbShape::Blocks)
+    ->Arg(4096)
+    ->Arg(32768)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ManyCdbRecords, modules, CdbShape::Modules)
+    ->Arg(512)
+    ->Arg(4096)
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

@@ -393,11 +393,12 @@ TEST_F(ReadCdb, RecordsReachEveryModuleTheirScopeNames) {
 }
 
 // A function record is dropped when a block is already named like its name in lower case; other
-// lookups compare names exactly, and the first block of a name takes the records of that name, also
-// after the blocks of locals have moved it.
+// lookups compare names exactly, and the first block of a name takes the records of that name. The
+// blocks of locals follow their function's block.
 TEST_F(CdbRecord, FunctionNamesKeepTheirCaseAndTheFirstBlockOfANameTakesItsRecords) {
     const std::string function = "$0_0$0({2}DF,SV:S),C,0,0,0,0,0\n";
     Read("F:G$Main" + function + "F:G$Main" + function + "F:G$main" + function + "F:G$MAIN" + function +
+         "F:G$after" + function +
          "S:LMain$x$1$1({1}SC:U),E,0,0\n"
          "S:Lmain$y$1$1({1}SC:U),E,0,0\n"
          "L:G$Main$0_0$0:10\n"
@@ -417,29 +418,35 @@ TEST_F(CdbRecord, FunctionNamesKeepTheirCaseAndTheFirstBlockOfANameTakesItsRecor
                                         {"", 0, 0, {0x40}},
                                         {"Main", 0, 0, {}},
                                         {"main", 0x20, 0x2F, {}},
-                                        {"", 0, 0, {0x50}}}));
+                                        {"", 0, 0, {0x50}},
+                                        {"after", 0, 0, {}}}));
 }
 
 // A read into tables that hold modules already (the records of a module without its source attach to
 // the module before it, here one of the earlier read): its records find those modules' functions,
-// symbols and source files as they find their own.
+// symbols and source files as they find their own, and its blocks of locals follow those already there.
 TEST_F(ReadCdb, ARecordFindsTheModulesOfAnEarlierRead) {
     WriteText("a.c", "1\n2\n");
     CodeMemory.resize(0x100);
-    EXPECT_TRUE(ShowReadReport(ReadCdbFile(WriteText("first.cdb", "M:a\n"
-                                                                  "F:G$f$0_0$0({2}DF,SV:S),C,0,0,0,0,0\n"
-                                                                  "S:G$v$0_0$0({1}SC:U),E,0,0\n"))));
-    EXPECT_TRUE(ShowReadReport(ReadCdbFile(WriteText("second.cdb", "M:gone\n"
-                                                                   "F:G$g$0_0$0({2}DF,SV:S),C,0,0,0,0,0\n"
-                                                                   "L:G$f$0_0$0:10\n"
-                                                                   "L:G$g$0_0$0:20\n"
-                                                                   "L:G$v$0_0$0:30\n"
-                                                                   "L:C$a.c$2$0$0:40\n"))));
+    const std::string first = "M:a\n"
+                              "F:G$f$0_0$0({2}DF,SV:S),C,0,0,0,0,0\n"
+                              "S:G$v$0_0$0({1}SC:U),E,0,0\n"
+                              "S:Lf$a$1$1({1}SC:U),E,0,0\n";
+    const std::string second = "M:gone\n"
+                               "F:G$g$0_0$0({2}DF,SV:S),C,0,0,0,0,0\n"
+                               "S:Lf$b$1$1({1}SC:U),E,0,0\n"
+                               "L:G$f$0_0$0:10\n"
+                               "L:G$g$0_0$0:20\n"
+                               "L:G$v$0_0$0:30\n"
+                               "L:C$a.c$2$0$0:40\n";
+    EXPECT_TRUE(ShowReadReport(ReadCdbFile(WriteText("first.cdb", first))));
+    EXPECT_TRUE(ShowReadReport(ReadCdbFile(WriteText("second.cdb", second))));
     ASSERT_EQ(ModuleTable.size(), 1u);
-    ASSERT_EQ(ModuleTable[0].Blocks.size(), 2u);
-    EXPECT_EQ(ModuleTable[0].Blocks[0].CodeStart, 0x10u);
-    EXPECT_EQ(ModuleTable[0].Blocks[1].Name, "g");
-    EXPECT_EQ(ModuleTable[0].Blocks[1].CodeStart, 0x20u);
+    // (block name, or its first symbol's, and its code start) of every block.
+    std::vector<std::pair<std::string, std::uint32_t>> blocks;
+    for (const DebugBlockType &b : ModuleTable[0].Blocks)
+        blocks.emplace_back(b.Symbols.empty() ? b.Name : b.Symbols[0].Name, b.CodeStart);
+    EXPECT_EQ(blocks, (decltype(blocks){{"f", 0x10}, {"a", 0}, {"b", 0}, {"g", 0x20}}));
     EXPECT_EQ(ModuleTable[0].Symbols.at(0).Address, 0x30u);
     EXPECT_EQ(LineMap[0x40].Line, 2u);
 }
