@@ -862,4 +862,66 @@ TEST_F(RunXramEditsTest, TheWindowPagesAndEditsBesideARunThatLengthensTheMemory)
     XramWinOpen = false;
 }
 
+// A page asked for beside a Run (Go to, the page dialog, a location shown) is never read on the main
+// thread while the run lengthens the memory: its cells show nothing and open no editor until the run has
+// read the page at its next boundary; then they show what the memory held there.
+TEST_F(RunXramEditsTest, APageAskedForBesideARunShowsNothingUntilTheRunHasReadIt) {
+    Load({
+        0xE5, 0x83, // MOV A,DPH
+        0xF0,       // MOVX @DPTR,A
+        0x05, 0x83, // INC DPH
+        0xE5, 0x83, // MOV A,DPH
+        0x70, 0xF7, // JNZ 0000h
+        0x05, 0x93, // INC DPX
+        0x80, 0xF3, // SJMP 0000h
+    });
+    XdataMemory.Data.assign(0x800, 0);
+    MemoryWindowHooks.ModelInUse = CommandRunning;
+    XramWinOpen = true;
+    XramWindow window;
+    // The byte at 0x1000 of each page, as the memory held it at each boundary (the page's reading then).
+    std::vector<std::map<uint8_t, std::string>> atBoundary(1);
+    StartRun(12 * Stretch, [&](int) {
+        std::map<uint8_t, std::string> bytes;
+        for (uint32_t page = 0; page < 0x100; ++page) {
+            const uint32_t address = page << 16 | 0x1000;
+            bytes[uint8_t(page)] =
+                HexText(address < XdataMemory.Data.size() ? XdataMemory.Data[address] : 0, 2);
+        }
+        atBoundary.push_back(std::move(bytes));
+    });
+    pump_.RunOne(); // the first boundary: the run goes on beside the test from here
+    const auto [row, col] = CellOf(window, 0x1000);
+    const std::vector<std::function<void(uint8_t)>> askFor = {
+        [&](uint8_t page) { window.GoTo(uint32_t(page) << 16 | 0x1000); },
+        [&](uint8_t page) {
+            XramPageForm dialog;
+            dialog.PageEditExit(std::to_string(page));
+            dialog.OkButtonClick();
+        },
+        [&](uint8_t page) { window.ShowLocation(uint32_t(page) << 16 | 0x1000, 2); },
+    };
+    for (std::size_t k = 0; k < askFor.size(); ++k) {
+        const uint8_t page = uint8_t(0x40 + 0x30 * k);
+        askFor[k](page);
+        ASSERT_EQ(XramPage, page);
+        window.SelectCell(row, col);
+        EXPECT_EQ(window.Cell(row, col).Text, "") << "read beside the run, page " << int(page);
+        EXPECT_FALSE(window.EditorAddress()) << "page " << int(page);
+        const std::size_t asked = atBoundary.size();
+        while (CommandRunning() && window.Cell(row, col).Text.empty()) {
+            pump_.RunOne();
+            window.TimerTick();
+        }
+        ASSERT_TRUE(CommandRunning()) << "the run ended before it read the page";
+        // Read at the boundary the request waited for, whose hand-over came just after the reading.
+        ASSERT_GT(atBoundary.size(), asked);
+        EXPECT_EQ(window.Cell(row, col).Text, atBoundary.back()[page]) << "page " << int(page);
+        EXPECT_TRUE(window.EditorAddress());
+    }
+    Finish();
+    window.FormClose();
+    XramWinOpen = false;
+}
+
 } // namespace
