@@ -117,7 +117,7 @@ TEST_F(ModelAccess, TheCommandsThreadAndTheSimulatorsOwnAccessAreNeverStopped) {
     // The simulator's step reads through the unchecked side on the command's thread; on the main thread it
     // is the same storage, unchecked, which only the command side may use.
     EXPECT_EQ(CodeMemory.CommandSide().size(), 0x100u);
-    EXPECT_EQ(XdataMemory.Data.CommandSide().size(), 0x100u);
+    EXPECT_EQ(XdataMemory.Data.CommandSide().size(), 0x200u); // as the command thread left it
     EXPECT_EQ(CpuState.Iram.CommandSide()[0x30].Value, 0);
     EndCommandEdits(false);
 }

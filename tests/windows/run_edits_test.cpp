@@ -40,6 +40,7 @@
 #include "app/windows/MduWindow.h"
 #include "app/windows/MemoryWindowHooks.h"
 #include "app/windows/PortWindow.h"
+#include "app/windows/RamWindow.h"
 #include "app/windows/TableWindow.h"
 #include "app/windows/XramDialogs.h"
 #include "app/windows/XramWindow.h"
@@ -72,10 +73,19 @@ const std::vector<uint8_t> TouchingLoop = {
 
 class RunEditsTest : public ::testing::Test {
   protected:
-    void SetUp() override { ResetGlobalState(); }
+    void SetUp() override {
+        ResetGlobalState();
+        // The internal and external memory windows the cell editors open from: beside a command an editor
+        // starts from the value its window shows.
+        RamWinOpen = XramWinOpen = true;
+        ram_ = std::make_unique<RamWindow>();
+        xram_ = std::make_unique<XramWindow>();
+    }
     void TearDown() override {
         StopAndJoinCommands();
         windows_.clear();
+        ram_.reset();
+        xram_.reset();
         ResetGlobalState();
     }
 
@@ -190,6 +200,8 @@ class RunEditsTest : public ::testing::Test {
     std::function<void(int)> atBoundary_;
     int boundary_ = 0;
     std::vector<std::unique_ptr<RegisterWindow>> windows_;
+    std::unique_ptr<RamWindow> ram_;
+    std::unique_ptr<XramWindow> xram_;
 };
 
 // The SFR map's editor selects register bank 1 in the hand-over of the first boundary: the run writes

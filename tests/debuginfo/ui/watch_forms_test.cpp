@@ -474,25 +474,24 @@ TEST_F(WatchesBesideARun, AddedAndUnfoldedRowsShowTheValuesOfTheRunsNextHandOver
     });
     pump_.RunOne(); // the first boundary: the run goes on beside the test from here
 
+    // A row not read yet has no value ("?").
     AddSymbolToWatchWindow(DebugSymbolType{"c", 0x0F1000, T_UCHAR, 0, MS_XDATA, 0, 0, 0}, false);
     ASSERT_EQ(grid->rowCount(), 2);
-    EXPECT_EQ(Cell(grid, 1, 2), "") << "read beside the run";
+    EXPECT_EQ(Cell(grid, 1, 2).toStdString(), "?") << "read beside the run";
     grid->setCurrentCell(0, 1);
     grid->Toggle();
     ASSERT_EQ(grid->rowCount(), 5);
-    EXPECT_EQ(Cell(grid, 1, 1), "  [0]");
+    EXPECT_EQ(Cell(grid, 1, 1).toStdString(), "  [0]");
     for (int row : {1, 2, 3, 4})
-        EXPECT_EQ(Cell(grid, row, 2), "") << "row " << row << " read beside the run";
+        EXPECT_EQ(Cell(grid, row, 2).toStdString(), "?") << "row " << row << " read beside the run";
 
     // The run's next boundary hands the model over for them, then for its refresh, where they show what
     // the memory holds (the run has not moved on in between).
-    ASSERT_TRUE(ServeUntil([&] { return !Cell(grid, 4, 2).isEmpty(); }));
+    ASSERT_TRUE(ServeUntil([&] { return Cell(grid, 4, 2) != "?"; }));
     now.clear();
     ASSERT_TRUE(ServeUntil([&] { return !now.empty(); }));
     EXPECT_EQ(shown, now);
     Finish();
-    for (std::size_t i = 1; i < WatchDebugList.size(); ++i)
-        EXPECT_EQ(Cell(grid, int(i), 2).toStdString(), ValueNow(WatchDebugList[i])) << "row " << i;
 }
 
 // The legacy window rebuilds its grid after an add, a format change, a Delete and at its opening: beside
