@@ -163,7 +163,7 @@ const char *const ScalarNames[] = {"bit",          "signed char",     "unsigned 
 class RowBuilder {
   public:
     RowBuilder(LegacyWatchLists &l, char separator, bool fetch = false)
-        : l_(l), separator_(separator), fetch_(fetch) {}
+        : l_(l), separator_(separator), fetch_(fetch), held_(!WatchValuesOwed()) {}
 
     // Nodes not shown keep the row they were last shown in, which the file stores and a double-click
     // on that row flips.
@@ -171,8 +171,9 @@ class RowBuilder {
         for (std::uint32_t w = 0; w < l_.WatchList.size(); ++w) {
             WatchSymbolType &watch = l_.WatchList[w];
             watch_ = w;
-            inScope_ = LegacyWatchInScope(watch);
-            if (fetch_ && inScope_) {
+            // The scope follows the PC, which is the command's too.
+            inScope_ = !held_ || LegacyWatchInScope(watch);
+            if (fetch_ && held_ && inScope_) {
                 const WatchedObjectRead read = WatchedObject(watch);
                 FetchLegacyObjectFromBoard(read.Address, read.Size);
             }
@@ -261,6 +262,8 @@ class RowBuilder {
         if (!inScope_) return "not in scope";
         if (space == MS_REGISTERS && a == 0xFFFFFFFF) return "no location";
         if (space > MS_REGISTERS) return "?";
+        // Without the model a value that must be read shows nothing until a hand-over reads it.
+        if (!held_ && (code <= T_FLOAT || code == T_POINTERS)) return "";
         std::uint32_t v = 0;
         switch (code) {
         case T_BIT:
@@ -378,14 +381,15 @@ class RowBuilder {
                        unsigned depth) {
         const WatchPointerType p = l_.WatchTypes[d];
         std::uint32_t v = 0;
-        const bool known = inScope_ && pointerValue(address, space, p.Size, v);
+        const bool known = held_ && inScope_ && pointerValue(address, space, p.Size, v);
         const std::uint32_t at = PointerTargetAddress(v, p.Space);
         const std::uint8_t targetSpace = PointerTargetSpace(v, p.Space);
         LegacyWatchRow row;
         row.Item = {LegacyItemKind::PointerTarget, watch_, d, 0};
         object(row, prefix + "  |--> *", at, targetSpace, p.TargetCode, p.TargetDescriptor, p.DisplayFormat);
-        row.Address = PointerTargetAddressText(at, targetSpace);
-        if (!known) row.Value = inScope_ ? "?" : "not in scope";
+        // Without the model the target is not known yet: no address and no value until a hand-over.
+        row.Address = held_ ? PointerTargetAddressText(at, targetSpace) : "";
+        if (!known) row.Value = !held_ ? "" : inScope_ ? "?" : "not in scope";
         if (p.TargetCode == T_ARRAYS) row.Value = "[...]";
         if (p.TargetCode == T_STRUCTURE) row.Value = "{...}";
         const std::string pointerType = typeName(T_POINTERS, d);
@@ -400,6 +404,8 @@ class RowBuilder {
     LegacyWatchLists &l_;
     char separator_;
     bool fetch_;
+    // The main thread has the model: values are read (WatchValuesOwed).
+    bool held_;
     std::vector<LegacyWatchRow> rows_;
     std::uint32_t watch_ = 0;
     bool inScope_ = true;

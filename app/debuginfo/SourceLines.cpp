@@ -69,6 +69,10 @@ void AddFunctionRange(std::uint32_t start, std::uint32_t end) {
     FunctionRanges.insert(at, {start, end});
 }
 
+bool Flagged(const ExecutedMarksType &marks, std::uint32_t address) {
+    return address < marks.size() && marks[address] == 1;
+}
+
 CodeLines FlatCodeLines() {
     return {&LineMap, &LineRecords, &ExecutedMarks, &SoftwareBreakpoints};
 }

@@ -44,9 +44,11 @@ struct SourceLocation {
 struct CodeLines {
     const SourceIndexTableType *LineMap = nullptr;
     const CommentsTableType *Records = nullptr;
-    const BooleanTableType *Executed = nullptr;
+    const ExecutedMarksType *Executed = nullptr;
     BooleanTableType *Software = nullptr;
 };
+// Whether `address` is marked executed in `marks`.
+bool Flagged(const ExecutedMarksType &marks, std::uint32_t address);
 CodeLines FlatCodeLines();
 CodeLines BankCodeLines(std::size_t bank);
 // The flat tables without banking, every bank's with it.

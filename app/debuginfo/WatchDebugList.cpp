@@ -30,6 +30,12 @@ bool Expandable(std::uint8_t code, std::uint32_t index) {
     return WatchTypeUnfolds(code, index);
 }
 
+// A new row's value, read only while the main thread has the model: while a command has it the row
+// shows no value until the command hands the model over (WatchValuesOwed).
+void ReadWatchValueIfHeld(WatchType &row) {
+    if (!WatchValuesOwed()) ReadWatchValue(row);
+}
+
 WatchType Child(const WatchType &parent, std::uint32_t token, std::string name, std::uint32_t address,
                 std::uint8_t space, std::uint8_t code, std::uint32_t index, std::string path) {
     WatchType c;
@@ -44,7 +50,7 @@ WatchType Child(const WatchType &parent, std::uint32_t token, std::string name, 
     c.Parent = token;
     c.Expandable = Expandable(code, index);
     c.ScopePath = ShortString(std::move(path));
-    ReadWatchValue(c);
+    ReadWatchValueIfHeld(c);
     return c;
 }
 
@@ -137,7 +143,7 @@ void AddWatchDebugSymbol(const DebugSymbolType &symbol, bool global) {
     row.Depth = symbol.Depth;
     row.Expandable = Expandable(symbol.TypeCode, symbol.TypeIndex);
     row.ScopePath = WatchScopePath(symbol, global);
-    ReadWatchValue(row);
+    ReadWatchValueIfHeld(row);
     WatchDebugList.push_back(std::move(row));
 }
 

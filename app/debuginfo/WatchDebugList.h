@@ -16,11 +16,12 @@ inline constexpr char WatchFileVersion[] = "v2.02";
 // Where a symbol lives, shown as the hint of its row: "\\Global\\P1", "\\MAIN\\main\\Block\\i"...
 std::string WatchScopePath(const DebugSymbolType &symbol, bool global);
 
-// Appends a row for a symbol of DebugSymbols (global false) or DebugGlobalSymbols (true) and reads it.
+// Appends a row for a symbol of DebugSymbols (global false) or DebugGlobalSymbols (true) and reads it;
+// while a command has the model the row comes without a value (WatchValuesOwed).
 void AddWatchDebugSymbol(const DebugSymbolType &symbol, bool global);
 
 // Unfolds or folds the row (a pointer, array or structure whose type the tables hold); false when the
-// row does not unfold.
+// row does not unfold. The child rows are read as AddWatchDebugSymbol reads.
 bool ToggleWatchExpansion(std::size_t index);
 
 // Removes `count` rows from `start` on that carry `token`, with their own children; no other row.

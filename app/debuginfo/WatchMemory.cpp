@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/model/ModelAccess.h"
 #include "app/model/ModelEdits.h"
 #include "app/model/constants.h"
 #include "app/model/vars.h"
@@ -24,9 +25,10 @@ std::uint8_t InternalByte(std::uint32_t address) {
 }
 
 // A frame pointer of the C runtime: a byte, or (for the external stack of the big model) a word read as
-// values are read; nothing while the runtime's symbol was not found.
+// values are read; nothing while the runtime's symbol was not found, nor while a command has the model
+// (the frame moves with the run: the address is not known until a hand-over).
 bool FramePointer(std::uint32_t where, bool word, std::uint32_t &value) {
-    if (where == 0) return false;
+    if (where == 0 || WatchValuesOwed()) return false;
     if (!word) {
         value = InternalByte(where);
         return true;
@@ -43,8 +45,9 @@ std::uint8_t ByteAt(const WatchLocation &at, unsigned offset) {
         return a < CodeMemory.size() ? CodeMemory[a] : 0;
     case WatchMemory::External: {
         const std::uint32_t e = a & 0xFFFFFF;
-        // While a command runs its thread may be reading the image: lengthening it here would move it
-        // from under that thread, so a byte past its end reads 0 without lengthening.
+        // Reached only while the main thread has the model (WatchValuesOwed). In a command's hand-over
+        // the memory stays as long as the command made it, which its run relies on: a byte past its end
+        // reads 0 without lengthening it.
         if (!EditsWaitForCommand() && XdataMemory.Data.size() < std::size_t(at.Address & 0xFFFFFF) + 16)
             XdataMemory.Data.resize(std::size_t(at.Address & 0xFFFFFF) + 16, 0);
         return e < XdataMemory.Data.size() ? XdataMemory.Data[e] : 0;
@@ -65,6 +68,10 @@ std::string Hex(std::uint32_t value, int digits) {
 }
 
 } // namespace
+
+bool WatchValuesOwed() {
+    return !ModelAccessAllowed();
+}
 
 WatchLocation EffectiveLocation(std::uint32_t a, std::uint8_t space) {
     std::uint32_t frame = 0;

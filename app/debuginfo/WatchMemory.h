@@ -9,6 +9,12 @@
 #include "app/model/VexoTypes.h"
 #include "app/model/WatchTypes.h"
 
+// True while a command has the model and the main thread is not in one of its hand-overs: the images may
+// be moving (a Run lengthens external memory, swaps code banks), so the watch windows read nothing. What
+// they add, unfold or rebuild meanwhile shows no value until they have the command hand the model over
+// for it (ReadModelInHandOver).
+bool WatchValuesOwed();
+
 // The memory a space reads, after its frame pointer or page is applied.
 enum class WatchMemory : std::uint8_t { None, Code, External, InternalRam, Sfr, Registers };
 

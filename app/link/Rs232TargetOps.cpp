@@ -35,7 +35,7 @@ void StoreSfr(uint32_t address, size_t count) {
 
 void StoreXdm(uint32_t address, size_t count) {
     count = std::min<size_t>(count, kXdmSpace - std::min(address, kXdmSpace));
-    std::vector<uint8_t> &data = XdataMemory.Data;
+    std::vector<uint8_t> &data = XdataMemory.Data.vec();
     if (data.size() < address + count) data.resize(address + count);
     std::copy_n(Rs232RxBuffer.begin(), count, data.begin() + address);
 }

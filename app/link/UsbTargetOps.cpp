@@ -54,7 +54,7 @@ void ReadByteSpace(board::Command cmd, uint32_t address, uint32_t count, uint32_
 constexpr uint32_t kXdmSpace = 0x1000000;
 
 void StoreXdm(uint32_t address, const Reply &reply, size_t count) {
-    std::vector<uint8_t> &data = XdataMemory.Data;
+    std::vector<uint8_t> &data = XdataMemory.Data.vec();
     if (data.size() < address + count) data.resize(address + count);
     std::memcpy(data.data() + address, reply.bytes.data(), count);
 }

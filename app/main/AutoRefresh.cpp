@@ -5,6 +5,7 @@
 
 #include "app/main/MainHooks.h"
 #include "app/main/TargetOps.h"
+#include "app/model/ModelAccess.h"
 #include "app/model/vars.h"
 #include "platform/main_thread.h"
 
@@ -123,6 +124,8 @@ void RunRefresh() {
         if (hardware) row.Read();
         // The window may have closed while this thread read the target.
         platform::RunOnMainThread([&row] {
+            // The command waits for the views: the main thread has the model meanwhile.
+            const ModelHandOver handOver;
             if (WindowShown(row.Window)) CallHook(MainHooks.AutoRefreshViews[row.Index]);
         });
     }

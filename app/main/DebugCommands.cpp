@@ -14,6 +14,7 @@
 #include "app/main/ProjectSession.h"
 #include "app/main/TargetOps.h"
 #include "app/model/BreakPoints.h"
+#include "app/model/ModelAccess.h"
 #include "app/model/ModelEdits.h"
 #include "app/model/constants.h"
 #include "app/model/sim.h"
@@ -168,6 +169,8 @@ void ThreadBody(CommandThread *self, std::shared_ptr<CommandThread> runningComma
     }
     const bool stoppedACommand = runningCommand != nullptr;
     platform::RunOnMainThread([&] {
+        // This thread waits: the main thread has the model until the command has given it back.
+        const ModelHandOver handOver;
         AfterCommand(session, saved, stoppedACommand);
         self->Done = true;
     });

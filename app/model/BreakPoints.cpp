@@ -84,13 +84,14 @@ bool SimulatorDataHit() {
     std::lock_guard<std::mutex> lock(tablesLock);
     bool hit = false;
     for (const RamBreakpointType &entry : RamBreakpoints) {
-        const IramCellType &cell = CpuState.Iram[entry.Address];
+        const IramCellType &cell = CpuState.Iram.CommandSide()[entry.Address];
         hit |= Hits(entry, cell.Written == 1, cell.Read == 1, cell.Value);
     }
     for (const XramBreakpointType &entry : XramBreakpoints) {
         const uint32_t at = XdataMemory.LastAddress;
-        if (at != entry.Address || at >= XdataMemory.Data.size()) continue;
-        hit |= Hits(entry, XdataMemory.Written == 1, XdataMemory.Read == 1, XdataMemory.Data[at]);
+        const std::vector<uint8_t> &data = XdataMemory.Data.CommandSide();
+        if (at != entry.Address || at >= data.size()) continue;
+        hit |= Hits(entry, XdataMemory.Written == 1, XdataMemory.Read == 1, data[at]);
     }
     for (const SfrBreakpointType &entry : SfrBreakpoints) {
         const CpuSfrType &sfr = SfrAt(entry.Address);
@@ -120,7 +121,7 @@ bool HardwareDataHit() {
         hit |= HardwareRamHits(entry, cell != before, cell);
     }
     for (const XramBreakpointType &entry : xram) {
-        std::vector<uint8_t> &data = XdataMemory.Data;
+        std::vector<uint8_t> &data = XdataMemory.Data.vec();
         if (data.size() < entry.Address + 1u) data.resize(entry.Address + 1u, 0);
         const uint8_t before = data[entry.Address];
         if (link.ReadXdmByte) link.ReadXdmByte(entry.Address);

@@ -4,18 +4,21 @@
 #include <utility>
 #include <vector>
 
+#include "app/model/ModelAccess.h"
 #include "app/model/RestoreStart.h"
 #include "app/model/vars.h"
+#include "platform/main_thread.h"
 
 namespace {
 
 struct ModelEditsState {
-    // Main thread only: commands whose end has not been handed over yet.
-    int Commands = 0;
     std::mutex Lock; // the queue, which the command thread empties
     std::vector<ModelEdit> Pending;
 } State;
-const GlobalResetEntry Reset{[] { RestoreStart(State); }};
+const GlobalResetEntry Reset{[] {
+    RestoreStart(State);
+    ResetModelLoan();
+}};
 
 std::vector<ModelEdit> TakePending() {
     std::lock_guard<std::mutex> hold(State.Lock);
@@ -25,7 +28,7 @@ std::vector<ModelEdit> TakePending() {
 } // namespace
 
 bool EditsWaitForCommand() {
-    return State.Commands > 0;
+    return ModelLentToCommand();
 }
 
 bool EditModel(ModelEdit edit) {
@@ -39,8 +42,22 @@ bool EditModel(ModelEdit edit) {
     return false;
 }
 
+void ReadModelInHandOver(ModelEdit read) {
+    if (!read) return;
+    if (ModelAccessAllowed()) {
+        read();
+        return;
+    }
+    EditModel([read = std::move(read)] {
+        platform::RunOnMainThread([&read] {
+            const ModelHandOver handOver;
+            read();
+        });
+    });
+}
+
 void BeginCommandEdits() {
-    ++State.Commands;
+    LendModelToCommand();
 }
 
 void ApplyPendingEdits() {
@@ -55,5 +72,5 @@ void EndCommandEdits(bool projectGone) {
         TakePending();
     else
         ApplyPendingEdits();
-    if (State.Commands > 0) --State.Commands;
+    ModelBackFromCommand();
 }

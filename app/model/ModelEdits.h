@@ -15,6 +15,12 @@ bool EditsWaitForCommand();
 // window that made it has closed.
 bool EditModel(ModelEdit edit);
 
+// Main thread. Runs `read`, which reads the model, while the main thread has it: at once with no command
+// running or inside a command's hand-over; otherwise the running command hands the model over for it at
+// its next boundary (its end at the latest) and waits until it has run. Like an edit, `read` holds what it
+// uses by value and is dropped when the project closes first.
+void ReadModelInHandOver(ModelEdit read);
+
 // The command's side. A command starts (main thread): edits made from now on wait for it.
 void BeginCommandEdits();
 // The edits waiting so far, applied in the order made. Called by the command thread at a run's stretch

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/ModelImages.h"
 #include "app/model/SharedArray.h"
 #include "board/flash_device.h"
 
@@ -249,7 +250,7 @@ struct CpuInterruptsType {
 struct CpuType {
     uint32_t Pc = 0;
     uint8_t CurrentBank = 0;
-    IramCellType Iram[256];
+    IramImage<IramCellType> Iram;
     CpuSfrType Sfr[128]; // entry k is SFR 0x80 + k
     // The gate inputs start at 0, as every other global does, so a timer with GATE set counts from the
     // start. The counter and capture inputs start high, like port pins, so that no edge is counted
@@ -323,17 +324,21 @@ struct ProcessorsType {
 // ---------------------------------------------------------------------------------------------
 // Memories and code tables
 
-using PrgMemType = SharedArray<uint8_t>;
+// The code images and the executed marks are the command's while it runs (a banked Run swaps CodeMemory
+// and ExecutedMarks to another bank's): their accessors check who reaches them (ModelImages.h).
+using PrgMemType = SharedArray<uint8_t, CodeMemoryAccess>;
 using BooleanTableType = SharedArray<uint8_t>;
+using ExecutedMarksType = SharedArray<uint8_t, ExecutedMarksAccess>;
 using DasmStartPointsType = std::vector<uint32_t>;
 
 // External data memory. Data keeps the length the accesses have needed so far (the 16 MB address space
 // held whole would cost its size at every reset). A command lengthens it on its own thread (a MOVX past
 // its end, the link's reads, a window's edit written at a run's boundary), which moves the bytes, so the
 // main thread reads Data only while it holds the model: with no command running, or in a command's
-// hand-over. Meanwhile a window has the command read the bytes for it through the edit queue.
+// hand-over. Meanwhile a window has the command read the bytes for it through the edit queue. Data's
+// accessors check this in the test builds; the simulator's step uses Data.CommandSide().
 struct XramType {
-    std::vector<uint8_t> Data; // indexed by the full 24-bit MOVX address
+    CheckedVector<uint8_t, XdataAccess> Data; // indexed by the full 24-bit MOVX address
     uint8_t Written = 0;
     uint8_t Read = 0;
     uint32_t LastAddress = 0;
@@ -366,7 +371,7 @@ struct BankMemoryType {
     std::vector<std::string> BankFileNames; // one image file per bank
     std::vector<uint8_t> BankSelectValues;
     std::vector<PrgMemType> BankImages;
-    std::vector<BooleanTableType> BankExecutedMarks;
+    std::vector<ExecutedMarksType> BankExecutedMarks;
     std::vector<SourceIndexTableType> BankLineMaps;
     std::vector<CommentsTableType> BankLineRecords;
     std::vector<BooleanTableType> BankSoftwareBreakpoints;

@@ -18,7 +18,7 @@ void AddShown(uint8_t &mark) {
 void ClearShownMarks() {
     AccessMarkLogType &log = AccessMarkLog;
     if (log.ClearAll) {
-        for (auto &cell : CpuState.Iram)
+        for (auto &cell : CpuState.Iram.CommandSide())
             cell.Written = cell.Read = 0;
         for (auto &sfr : CpuState.Sfr)
             sfr.Written = sfr.Read = 0;
@@ -47,8 +47,8 @@ void ShowAccessMarks() {
 }
 
 void NoteIramMark(uint8_t address) {
-    AddShown(CpuState.Iram[address].Written);
-    AddShown(CpuState.Iram[address].Read);
+    AddShown(CpuState.Iram.CommandSide()[address].Written);
+    AddShown(CpuState.Iram.CommandSide()[address].Read);
 }
 
 void NoteSfrMark(uint8_t sfrAddress) {

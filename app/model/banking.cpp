@@ -61,7 +61,7 @@ void ClearBanks() {
 }
 
 void SizeBankArrays(std::size_t n) {
-    for (BooleanTableType &marks : BankTable.BankExecutedMarks)
+    for (ExecutedMarksType &marks : BankTable.BankExecutedMarks)
         marks.resize(n);
     for (BooleanTableType &breakpoints : BankTable.BankSoftwareBreakpoints)
         breakpoints.resize(n);

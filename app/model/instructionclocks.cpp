@@ -15,7 +15,8 @@ uint8_t InstructionClocks(uint8_t op) {
         const bool carry = (SfrAt(SfrAddrPSW).Value & 0x80) != 0;
         // Destination address of MOV direct,direct (byte 2) and MOV direct,@Ri (byte 1).
         const auto lowRamDestination = [](std::size_t at) {
-            return at < CodeMemory.size() && CodeMemory[at] < 0x80;
+            const std::vector<uint8_t> &code = CodeMemory.CommandSide();
+            return at < code.size() && code[at] < 0x80;
         };
         const uint32_t pc = CpuState.Pc;
         if ((op == 0x40 && carry) || (op == 0x50 && !carry) ||

@@ -61,7 +61,7 @@ inline void SwitchDataPointer() {
 // External data memory: grows in 2 KB steps on any access beyond its end.
 
 inline uint8_t &XramCell(uint32_t address) {
-    std::vector<uint8_t> &data = XdataMemory.Data;
+    std::vector<uint8_t> &data = XdataMemory.Data.CommandSide();
     if (address >= data.size()) data.resize((address & ~0x7FFu) + 0x800);
     XdataMemory.LastAddress = address;
     return data[address];
@@ -300,10 +300,12 @@ template <bool pc16, bool checked, uint8_t op>
         SwitchDataPointer();
     } else if constexpr (c == OpCase::MovcAtPc) { // MOVC A,@A+PC: beyond code memory ACC keeps its value
         const std::size_t address = std::size_t{next} + acc;
-        if (address < CodeMemory.size()) acc = CodeMemory[address];
+        const std::vector<uint8_t> &code = CodeMemory.CommandSide();
+        if (address < code.size()) acc = code[address];
     } else if constexpr (c == OpCase::MovcAtDptr) { // MOVC A,@A+DPTR
         const uint32_t address = PointerValue(SelectedPointer(), !pc16) + acc;
-        if (address < CodeMemory.size()) acc = CodeMemory[address];
+        const std::vector<uint8_t> &code = CodeMemory.CommandSide();
+        if (address < code.size()) acc = code[address];
         SwitchDataPointer();
     } else if constexpr (c == OpCase::MovDptrImm) { // MOV DPTR,#data
         const DataPointer dp = SelectedPointer();

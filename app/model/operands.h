@@ -54,13 +54,13 @@ inline void MarkWritten(CpuSfrType &sfr) {
 // Operands: internal RAM cells and SFRs reached through an instruction operand get marks.
 
 [[gnu::always_inline]] inline uint8_t IramRead(uint8_t address) {
-    IramCellType &cell = CpuState.Iram[address];
+    IramCellType &cell = CpuState.Iram.CommandSide()[address];
     LogMark(cell.Read);
     return cell.Value;
 }
 
 [[gnu::always_inline]] inline void IramWrite(uint8_t address, uint8_t value) {
-    IramCellType &cell = CpuState.Iram[address];
+    IramCellType &cell = CpuState.Iram.CommandSide()[address];
     cell.Value = value;
     LogMark(cell.Written);
 }

@@ -20,7 +20,7 @@
 
 void ClearExecutedMarks() {
     if (ProjectSettings.Banking == 1) {
-        for (BooleanTableType &marks : BankTable.BankExecutedMarks)
+        for (ExecutedMarksType &marks : BankTable.BankExecutedMarks)
             std::fill(marks.begin(), marks.end(), 0);
     } else {
         std::fill(ExecutedMarks.begin(), ExecutedMarks.end(), 0);

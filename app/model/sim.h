@@ -21,7 +21,8 @@ struct ExecutedMarksView {
     bool Banked;
 };
 inline ExecutedMarksView CurrentExecutedMarks() {
-    return {ExecutedMarks.data(), ExecutedMarks.size(), ProjectSettings.Banking == 1};
+    std::vector<uint8_t> &marks = ExecutedMarks.CommandSide();
+    return {marks.data(), marks.size(), ProjectSettings.Banking == 1};
 }
 
 // Marks `address` executed, in a banked project also in every bank where the address is common to all

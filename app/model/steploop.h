@@ -38,7 +38,7 @@ struct CodeView {
 };
 
 inline CodeView CurrentCode() {
-    return {CodeMemory.data(), CodeMemory.size()};
+    return {CodeMemory.CommandSide().data(), CodeMemory.CommandSide().size()};
 }
 
 // The instruction at Pc as the step sees it: the opcode in the low byte and the three code bytes

@@ -34,7 +34,7 @@ struct ModelGlobalsType {
     BankMemoryType BankTable;
     PrgMemType CodeMemory;
     DasmStartPointsType DasmStartPoints;
-    BooleanTableType ExecutedMarks;
+    ExecutedMarksType ExecutedMarks;
     BooleanTableType SoftwareBreakpoints;
     BooleanTableType OpcodeBreakpoints;
     SourceIndexTableType LineMap;
@@ -99,7 +99,7 @@ inline RxQueueType &Uart1RxQueue = ModelGlobals.Uart1RxQueue;
 inline BankMemoryType &BankTable = ModelGlobals.BankTable;
 inline PrgMemType &CodeMemory = ModelGlobals.CodeMemory;
 inline DasmStartPointsType &DasmStartPoints = ModelGlobals.DasmStartPoints;
-inline BooleanTableType &ExecutedMarks = ModelGlobals.ExecutedMarks;
+inline ExecutedMarksType &ExecutedMarks = ModelGlobals.ExecutedMarks;
 inline BooleanTableType &SoftwareBreakpoints = ModelGlobals.SoftwareBreakpoints;
 inline BooleanTableType &OpcodeBreakpoints = ModelGlobals.OpcodeBreakpoints;
 inline SourceIndexTableType &LineMap = ModelGlobals.LineMap;

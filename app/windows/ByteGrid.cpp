@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/model/ModelAccess.h"
+#include "app/model/ModelEdits.h"
 #include "app/windows/MemoryWindowHooks.h"
 
 ByteGrid::ByteGrid(const ByteGridKind &kind)
@@ -12,13 +14,26 @@ ByteGrid::ByteGrid(const ByteGridKind &kind)
     ResetUpdate();
 }
 
+ByteGrid::~ByteGrid() {
+    *self_ = nullptr;
+}
+
+bool ByteGrid::ModelHeld(void (ByteGrid::*update)()) {
+    if (ModelAccessAllowed()) return true;
+    ReadModelInHandOver([self = self_, update] {
+        if (*self) ((*self)->*update)();
+    });
+    return false;
+}
+
 void ByteGrid::FormResize(int outerWidth, int clientHeight) {
     geometry_ = SettleGridGeometry(outerWidth, clientHeight, kind_.Source.Count(), SmallGridFixedWidth);
     ResizeUpdate();
 }
 
 void ByteGrid::WriteCell(uint32_t index) {
-    shown_[index] = kind_.Source.Read(index);
+    // Without the model the cell keeps the value of the last reading, in its new format.
+    if (ModelAccessAllowed()) shown_[index] = kind_.Source.Read(index);
 }
 
 void ByteGrid::Marks() {
@@ -28,27 +43,33 @@ void ByteGrid::Marks() {
 }
 
 void ByteGrid::ResetUpdate() {
+    const bool held = ModelHeld(&ByteGrid::ResetUpdate);
     for (uint32_t i = 0; i < kind_.Source.Count(); ++i) {
         WriteCell(i);
         kind_.Changed[i] = 0;
     }
+    read_ = read_ || held;
     paintLocation_ = false;
     Marks();
 }
 
 void ByteGrid::RunUpdate() {
+    if (!ModelHeld(&ByteGrid::RunUpdate)) return;
     for (uint32_t i = 0; i < kind_.Source.Count(); ++i) {
         const uint8_t value = kind_.Source.Read(i);
         kind_.Changed[i] = value != shown_[i];
         shown_[i] = value;
     }
+    read_ = true;
     paintLocation_ = false;
     Marks();
 }
 
 void ByteGrid::ResizeUpdate() {
+    const bool held = ModelHeld(&ByteGrid::ResizeUpdate);
     for (uint32_t i = 0; i < kind_.Source.Count(); ++i)
         WriteCell(i);
+    read_ = read_ || held;
     paintLocation_ = true;
     Marks();
 }
@@ -63,7 +84,7 @@ CellView ByteGrid::Cell(int row, int col) const {
     if (!index) return cell;
     cell.HasAddress = true;
     cell.Address = kind_.Source.Address(*index);
-    cell.Text = FormatCellValue(shown_[*index], kind_.Formats[*index], false);
+    if (read_) cell.Text = FormatCellValue(shown_[*index], kind_.Formats[*index], false);
     cell.Color = CellColorFor(paintLocation_, *kind_.Location, cell.Address, kind_.Changed[*index] != 0);
     cell.Mark = marks_[*index];
     return cell;
@@ -112,7 +133,15 @@ std::optional<int> ByteGrid::ShowLocation(uint32_t address, uint32_t length) {
     return scroll;
 }
 
+std::optional<uint8_t> ByteGrid::ShownByte(uint32_t address) const {
+    const uint32_t index = address - kind_.Source.Base();
+    if (!read_ || address < kind_.Source.Base() || index >= kind_.Source.Count()) return std::nullopt;
+    return shown_[index];
+}
+
 std::optional<uint32_t> ByteGrid::OpenEditor() {
+    // Nothing to show in the editor before the grid has read the model.
+    if (!read_) return std::nullopt;
     const std::optional<uint32_t> address = SelectedAddress();
     if (!address || !BeginCellEdit(kind_.Editor, *address)) return std::nullopt;
     return address;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,10 +36,16 @@ struct ByteGridKind {
     std::array<const char *, 4> MemoryIds;
 };
 
+// While a command has the model the grid reads nothing: an update shows the cells as the last reading
+// left them (none before the first: empty cells, no editor) and has the command hand the model over
+// for it to run again.
 class ByteGrid {
   public:
     // FormCreate: clears the changed flags and paints every cell from the model (ResetUpdate).
     explicit ByteGrid(const ByteGridKind &kind);
+    ~ByteGrid();
+    ByteGrid(const ByteGrid &) = delete;
+    ByteGrid &operator=(const ByteGrid &) = delete;
 
     // What the view does for the presenter: repaint the grid after an update, scroll a row to
     // the top (ShowLocation).
@@ -74,6 +81,8 @@ class ByteGrid {
     // The double-click and "Edit..": the address for a new editor, unless one is open or the
     // selected cell holds none.
     std::optional<uint32_t> OpenEditor();
+    // The byte a cell shows; nothing before the grid has read the model.
+    std::optional<uint8_t> ShownByte(uint32_t address) const;
 
     // PopupMenuPopup: the field submenu follows the selected cell. Then the menu as shown.
     void PopupMenuPopup();
@@ -86,6 +95,8 @@ class ByteGrid {
     void DefaultDisplay();
 
   private:
+    // True when the main thread has the model; otherwise `update` runs again in a hand-over.
+    bool ModelHeld(void (ByteGrid::*update)());
     void WriteCell(uint32_t index);
     void Marks(); // then Repaint
 
@@ -93,6 +104,9 @@ class ByteGrid {
     GridGeometry geometry_;
     GridViewport viewport_;
     std::vector<uint8_t> shown_; // the value each cell shows
+    bool read_ = false;          // shown_ holds a reading of the model
+    // This grid while it lives, for the updates a hand-over runs later.
+    std::shared_ptr<ByteGrid *> self_ = std::make_shared<ByteGrid *>(this);
     std::vector<BreakMark> marks_;
     bool paintLocation_ = false;
     bool addressHex_ = true;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/model/BreakPoints.h"
+#include "app/model/ModelAccess.h"
 #include "app/model/ModelEdits.h"
 #include "app/model/RestoreStart.h"
 #include "app/model/banking.h"
@@ -88,10 +89,22 @@ void WriteCellToTarget(CellKind kind, uint32_t address) {
 } // namespace
 
 std::optional<uint8_t> (*XramShownByteOf)(uint32_t address) = nullptr;
+std::optional<uint8_t> (*RamShownByteOf)(uint32_t address) = nullptr;
+
+namespace {
+
+// The byte the memory's open window shows, for an editor opened while a command has the model.
+std::optional<uint8_t> ShownByte(CellKind kind, uint32_t address) {
+    const auto shownByteOf = kind == CellKind::Xram ? XramShownByteOf : RamShownByteOf;
+    return shownByteOf ? shownByteOf(address) : std::nullopt;
+}
+
+} // namespace
 
 bool BeginCellEdit(CellKind kind, uint32_t address) {
     const uint32_t limit = kind == CellKind::Xram ? 0xFFFFFF : 0xFF;
     if (ActiveFlag(kind) || address > limit || (kind == CellKind::Sfr && address < 0x80)) return false;
+    if (kind != CellKind::Sfr && !ModelAccessAllowed() && !ShownByte(kind, address)) return false;
     ActiveFlag(kind) = true;
     switch (kind) {
     case CellKind::Ram:
@@ -160,13 +173,11 @@ CellEditor::~CellEditor() {
 uint8_t CellEditor::CellValue() const {
     switch (kind_) {
     case CellKind::Ram:
-        return CpuState.Iram[address_].Value;
     case CellKind::Xram:
-        // A running command may be lengthening the memory: the value the window shows in the cell.
-        if (EditsWaitForCommand())
-            if (const std::optional<uint8_t> shown =
-                    XramShownByteOf ? XramShownByteOf(address_) : std::nullopt)
-                return *shown;
+        // A command has the model (and may be lengthening external memory): the value the window shows
+        // in the cell, which BeginCellEdit found there.
+        if (!ModelAccessAllowed()) return ShownByte(kind_, address_).value_or(0);
+        if (kind_ == CellKind::Ram) return CpuState.Iram[address_].Value;
         // A cell behind the memory grown so far reads as the 0 that growing it would give: reading
         // does not grow the memory.
         return address_ < XdataMemory.Data.size() ? XdataMemory.Data[address_] : 0;

@@ -37,13 +37,15 @@ inline uint8_t &SfrEditAddress = CellEditorGlobals.SfrEditAddress;
 
 // The window's double-click on a cell: marks the editor of `kind` active for `address` (external
 // RAM: 24 bits; SFR: 0x80..0xFF). False, and nothing changes, while that editor is open or for an
-// address outside its memory.
+// address outside its memory, and while a command has the model for a memory cell its window does not
+// show (the editor would have no value to start from).
 bool BeginCellEdit(CellKind kind, uint32_t address);
 
-// What the open external-memory window shows at an address (nothing where it shows no read cell); the
-// window sets this for its lifetime. While a command runs, the external editor shows that value rather
-// than reading the memory the command may be lengthening.
+// What the open external- and internal-memory windows show at an address (nothing where they show no
+// read cell); each window sets its own for its lifetime. While a command has the model, the editors of
+// those memories show that value rather than reading the memory the command is changing.
 extern std::optional<uint8_t> (*XramShownByteOf)(uint32_t address);
+extern std::optional<uint8_t> (*RamShownByteOf)(uint32_t address);
 
 class CellEditor {
   public:

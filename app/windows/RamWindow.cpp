@@ -52,10 +52,15 @@ BreakMark RamBreakMark(uint32_t address) {
 
 RamWindow::RamWindow() : ByteGrid(RamKind) {
     OpenRamWindow = this;
+    RamShownByteOf = [](uint32_t address) {
+        return RamWinOpen && OpenRamWindow ? OpenRamWindow->ShownByte(address) : std::nullopt;
+    };
 }
 
 RamWindow::~RamWindow() {
-    if (OpenRamWindow == this) OpenRamWindow = nullptr;
+    if (OpenRamWindow != this) return;
+    OpenRamWindow = nullptr;
+    RamShownByteOf = nullptr;
 }
 
 void RamWindow::FormClose() {

@@ -160,7 +160,8 @@ TEST_F(SourceView, BankedCommonLineTakesTheBreakpointInEveryBank) {
         SourceIndexTableType map;
         map.resize(0x100);
         CommentsTableType records;
-        BooleanTableType marks, soft;
+        ExecutedMarksType marks;
+        BooleanTableType soft;
         marks.resize(0x100);
         soft.resize(0x100);
         map[0x10] = {0, 5, 1};

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/debuginfo/WatchMemory.h"
+#include "app/model/ModelAccess.h"
 #include "app/model/ModelEdits.h"
 #include "app/model/constants.h"
 #include "app/model/vars.h"
@@ -140,16 +141,22 @@ TEST_F(WatchMemoryTest, ExternalReadLengthensTheImage) {
     EXPECT_EQ(XdataMemory.Data.size(), 0x200Fu);
 }
 
+// A command's hand-over: the watches read the image the command left, never lengthening it.
 TEST_F(WatchMemoryTest, ExternalReadDuringACommandLeavesTheImageWhereTheCommandReadsIt) {
     XdataMemory.Data.assign(0x1000, 0);
     XdataMemory.Data[0xFFF] = 0x5A;
     const std::uint8_t *image = XdataMemory.Data.data();
     BeginCommandEdits();
-    EXPECT_EQ(ReadSymbolByte(0x1FFF, MS_XDATA), 0);
-    EXPECT_EQ(ReadSymbolByte(0xFFF, MS_XDATA), 0x5A);
-    EXPECT_EQ(XdataMemory.Data.size(), 0x1000u);
-    EXPECT_EQ(XdataMemory.Data.data(), image);
-    EndCommandEdits(false);
+    EXPECT_TRUE(WatchValuesOwed()) << "beside the command the watches read nothing";
+    {
+        const ModelHandOver handOver;
+        EXPECT_FALSE(WatchValuesOwed());
+        EXPECT_EQ(ReadSymbolByte(0x1FFF, MS_XDATA), 0);
+        EXPECT_EQ(ReadSymbolByte(0xFFF, MS_XDATA), 0x5A);
+        EXPECT_EQ(XdataMemory.Data.size(), 0x1000u);
+        EXPECT_EQ(XdataMemory.Data.data(), image);
+        EndCommandEdits(false);
+    }
     EXPECT_EQ(ReadSymbolByte(0x1FFF, MS_XDATA), 0);
     EXPECT_EQ(XdataMemory.Data.size(), 0x200Fu);
 }

@@ -393,14 +393,14 @@ TEST_F(LifeCycleTest, ARunPastTheEndOfCodeMemoryDoesWhatSingleStepsDo) {
         BankTable.AllBanksFlags = BooleanTableType();
         BankTable.AllBanksFlags.resize(0x100);
         BankTable.AllBanksFlags[0xF9] = 1;
-        BankTable.BankExecutedMarks.assign(2, BooleanTableType());
-        for (BooleanTableType &marks : BankTable.BankExecutedMarks)
+        BankTable.BankExecutedMarks.assign(2, ExecutedMarksType());
+        for (ExecutedMarksType &marks : BankTable.BankExecutedMarks)
             marks.resize(0x100);
         UpdateSimConfig();
         ResetTarget();
     };
     const auto outcome = [] {
-        const auto copy = [](const BooleanTableType &table) {
+        const auto copy = [](const ExecutedMarksType &table) {
             return std::vector<uint8_t>(table.data(), table.data() + table.size());
         };
         return Outcome{CpuState.Pc,

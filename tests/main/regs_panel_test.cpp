@@ -7,6 +7,7 @@
 #include "app/main/RegsPanel.h"
 #include "app/main/TargetOps.h"
 #include "app/model/GlobalReset.h"
+#include "app/model/ModelAccess.h"
 #include "app/model/ModelEdits.h"
 #include "app/model/constants.h"
 #include "app/model/vars.h"
@@ -121,13 +122,16 @@ TEST_F(RegsPanelTest, EntriesDuringACommandWaitForItAndAreWrittenOnce) {
     EXPECT_FALSE(CommitField(r3b1, "0x33", 0).Written);
     EXPECT_FALSE(CommitField(RF_DPTR0, "0x1234", 0).Written);
     EXPECT_FALSE(CommitPswBit(5, true));
-    const std::vector<int> unedited = {Sfr(SfrAddrB),   Sfr(SfrAddrSP),  CpuState.Iram[0x0B].Value,
-                                       Sfr(SfrAddrDPH), Sfr(SfrAddrDPL), Sfr(SfrAddrPSW)};
-    EXPECT_EQ(unedited, (std::vector<int>{0, 0x09, 0, 0, 0, 0})) << "written beside the command";
+    {
+        const ModelHandOver look; // the test looks as the command's hand-over would
+        const std::vector<int> unedited = {Sfr(SfrAddrB),   Sfr(SfrAddrSP),  CpuState.Iram[0x0B].Value,
+                                           Sfr(SfrAddrDPH), Sfr(SfrAddrDPL), Sfr(SfrAddrPSW)};
+        EXPECT_EQ(unedited, (std::vector<int>{0, 0x09, 0, 0, 0, 0})) << "written beside the command";
+    }
     ApplyPendingEdits(); // the command's boundary
     EXPECT_EQ(Sfr(SfrAddrB), 0x5A);
     EXPECT_EQ(Sfr(SfrAddrSP), 0x09);
-    EXPECT_EQ(CpuState.Iram[0x0B].Value, 0x33);
+    EXPECT_EQ(CpuState.Iram.CommandSide()[0x0B].Value, 0x33); // as the command sees it
     EXPECT_EQ(Sfr(SfrAddrDPH), 0x12);
     EXPECT_EQ(Sfr(SfrAddrDPL), 0x34);
     EXPECT_EQ(Sfr(SfrAddrPSW), 0x20);

@@ -54,10 +54,9 @@ const char *const kTwoBanks = "ENABLE=TRUE\nREGISTER=0x90\nNUMBER=2\nBANK00=0\nB
 TEST_F(BankTest, SelectedBankSharesItsStorageWithTheGlobals) {
     BankTable.BankCount = 2;
     BankTable.BankSelectValues = {0, 1};
-    for (auto *lists :
-         {&BankTable.BankImages, &BankTable.BankExecutedMarks, &BankTable.BankSoftwareBreakpoints}) {
-        lists->resize(2);
-    }
+    BankTable.BankImages.resize(2);
+    BankTable.BankExecutedMarks.resize(2);
+    BankTable.BankSoftwareBreakpoints.resize(2);
     BankTable.BankLineMaps.resize(2);
     BankTable.BankLineRecords.resize(2);
     SelectBank(1);
@@ -362,7 +361,7 @@ TEST_F(BankTest, BanksThatWouldTakeTooMuchMemoryAreRefused) {
         std::size_t held = 0;
         for (const PrgMemType &image : BankTable.BankImages)
             held += image.size();
-        for (const BooleanTableType &marks : BankTable.BankExecutedMarks)
+        for (const ExecutedMarksType &marks : BankTable.BankExecutedMarks)
             held += marks.size();
         EXPECT_EQ(held, 0u);
     }
@@ -378,7 +377,7 @@ TEST_F(BankTest, BankedProjectWithoutProgramFileSizesEveryBank) {
     SimNewSession();
     EXPECT_EQ(CodeMemory.size(), 2047u);
     EXPECT_EQ(BankTable.AllBanksFlags.size(), 2047u);
-    for (const BooleanTableType &marks : BankTable.BankExecutedMarks)
+    for (const ExecutedMarksType &marks : BankTable.BankExecutedMarks)
         EXPECT_EQ(marks.size(), 2047u);
     for (const BooleanTableType &breakpoints : BankTable.BankSoftwareBreakpoints)
         EXPECT_EQ(breakpoints.size(), 2047u);

@@ -40,6 +40,7 @@
 #include "app/windows/MduWindow.h"
 #include "app/windows/MemoryWindowHooks.h"
 #include "app/windows/PortWindow.h"
+#include "app/windows/RamWindow.h"
 #include "app/windows/TableWindow.h"
 #include "app/windows/XramDialogs.h"
 #include "app/windows/XramWindow.h"
@@ -72,10 +73,19 @@ const std::vector<uint8_t> TouchingLoop = {
 
 class RunEditsTest : public ::testing::Test {
   protected:
-    void SetUp() override { ResetGlobalState(); }
+    void SetUp() override {
+        ResetGlobalState();
+        // The internal and external memory windows the cell editors open from: beside a command an editor
+        // starts from the value its window shows.
+        RamWinOpen = XramWinOpen = true;
+        ram_ = std::make_unique<RamWindow>();
+        xram_ = std::make_unique<XramWindow>();
+    }
     void TearDown() override {
         StopAndJoinCommands();
         windows_.clear();
+        ram_.reset();
+        xram_.reset();
         ResetGlobalState();
     }
 
@@ -190,6 +200,8 @@ class RunEditsTest : public ::testing::Test {
     std::function<void(int)> atBoundary_;
     int boundary_ = 0;
     std::vector<std::unique_ptr<RegisterWindow>> windows_;
+    std::unique_ptr<RamWindow> ram_;
+    std::unique_ptr<XramWindow> xram_;
 };
 
 // The SFR map's editor selects register bank 1 in the hand-over of the first boundary: the run writes
@@ -858,6 +870,68 @@ TEST_F(RunXramEditsTest, TheWindowPagesAndEditsBesideARunThatLengthensTheMemory)
         window.ResetUpdate();
         CheckShown(window, false);
     }
+    window.FormClose();
+    XramWinOpen = false;
+}
+
+// A page asked for beside a Run (Go to, the page dialog, a location shown) is never read on the main
+// thread while the run lengthens the memory: its cells show nothing and open no editor until the run has
+// read the page at its next boundary; then they show what the memory held there.
+TEST_F(RunXramEditsTest, APageAskedForBesideARunShowsNothingUntilTheRunHasReadIt) {
+    Load({
+        0xE5, 0x83, // MOV A,DPH
+        0xF0,       // MOVX @DPTR,A
+        0x05, 0x83, // INC DPH
+        0xE5, 0x83, // MOV A,DPH
+        0x70, 0xF7, // JNZ 0000h
+        0x05, 0x93, // INC DPX
+        0x80, 0xF3, // SJMP 0000h
+    });
+    XdataMemory.Data.assign(0x800, 0);
+    MemoryWindowHooks.ModelInUse = CommandRunning;
+    XramWinOpen = true;
+    XramWindow window;
+    // The byte at 0x1000 of each page, as the memory held it at each boundary (the page's reading then).
+    std::vector<std::map<uint8_t, std::string>> atBoundary(1);
+    StartRun(12 * Stretch, [&](int) {
+        std::map<uint8_t, std::string> bytes;
+        for (uint32_t page = 0; page < 0x100; ++page) {
+            const uint32_t address = page << 16 | 0x1000;
+            bytes[uint8_t(page)] =
+                HexText(address < XdataMemory.Data.size() ? XdataMemory.Data[address] : 0, 2);
+        }
+        atBoundary.push_back(std::move(bytes));
+    });
+    pump_.RunOne(); // the first boundary: the run goes on beside the test from here
+    const auto [row, col] = CellOf(window, 0x1000);
+    const std::vector<std::function<void(uint8_t)>> askFor = {
+        [&](uint8_t page) { window.GoTo(uint32_t(page) << 16 | 0x1000); },
+        [&](uint8_t page) {
+            XramPageForm dialog;
+            dialog.PageEditExit(std::to_string(page));
+            dialog.OkButtonClick();
+        },
+        [&](uint8_t page) { window.ShowLocation(uint32_t(page) << 16 | 0x1000, 2); },
+    };
+    for (std::size_t k = 0; k < askFor.size(); ++k) {
+        const uint8_t page = uint8_t(0x40 + 0x30 * k);
+        askFor[k](page);
+        ASSERT_EQ(XramPage, page);
+        window.SelectCell(row, col);
+        EXPECT_EQ(window.Cell(row, col).Text, "") << "read beside the run, page " << int(page);
+        EXPECT_FALSE(window.EditorAddress()) << "page " << int(page);
+        const std::size_t asked = atBoundary.size();
+        while (CommandRunning() && window.Cell(row, col).Text.empty()) {
+            pump_.RunOne();
+            window.TimerTick();
+        }
+        ASSERT_TRUE(CommandRunning()) << "the run ended before it read the page";
+        // Read at the boundary the request waited for, whose hand-over came just after the reading.
+        ASSERT_GT(atBoundary.size(), asked);
+        EXPECT_EQ(window.Cell(row, col).Text, atBoundary.back()[page]) << "page " << int(page);
+        EXPECT_TRUE(window.EditorAddress());
+    }
+    Finish();
     window.FormClose();
     XramWinOpen = false;
 }

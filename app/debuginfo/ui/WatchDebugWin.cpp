@@ -11,9 +11,11 @@
 #include "app/debuginfo/WatchBoardFetch.h"
 #include "app/debuginfo/WatchDebugList.h"
 #include "app/debuginfo/WatchLocationMark.h"
+#include "app/debuginfo/WatchMemory.h"
 #include "app/debuginfo/WatchText.h"
 #include "app/debuginfo/ui/WatchGrid.h"
 #include "app/main/HelpTopics.h"
+#include "app/model/ModelEdits.h"
 #include "app/model/constants.h"
 #include "app/model/vars.h"
 #include "app/windows/EditorHooks.h"
@@ -99,6 +101,11 @@ void TWatchDebugForm::ShowNewRows() {
     // The new rows were read from the images, which a hardware project must bring from the board first.
     if (FetchWatchDebugFromBoard()) WatchDebugRunUpdate();
     WatchDisplay();
+    // While a command has the model the new rows came without values: it hands the model over for them.
+    if (WatchValuesOwed())
+        ReadModelInHandOver([] {
+            if (WatchDebugForm != nullptr) WatchDebugForm->ShowValues(false);
+        });
 }
 
 void TWatchDebugForm::Refresh(bool markChanges) {

@@ -9,8 +9,10 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "app/debuginfo/WatchMemory.h"
 #include "app/debuginfo/ui/WatchGrid.h"
 #include "app/main/HelpTopics.h"
+#include "app/model/ModelEdits.h"
 #include "app/model/constants.h"
 #include "app/model/vars.h"
 #include "app/windows/EditorHooks.h"
@@ -90,6 +92,11 @@ void TWatchForm::RunUpdate() {
     }
     grid_->FitColumns();
     if (selected >= 0 && selected < grid_->rowCount()) grid_->selectRow(selected);
+    // While a command has the model the rows came without values: it hands the model over for them.
+    if (WatchValuesOwed())
+        ReadModelInHandOver([] {
+            if (WatchForm != nullptr) WatchForm->RunUpdate();
+        });
 }
 
 void TWatchForm::ShowAddedWatch() {

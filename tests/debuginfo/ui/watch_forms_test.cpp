@@ -19,17 +19,23 @@
 
 #include "app/debuginfo/WatchBoardFetch.h"
 #include "app/debuginfo/WatchDebugList.h"
+#include "app/debuginfo/WatchMemory.h"
+#include "app/debuginfo/WatchText.h"
 #include "app/debuginfo/ui/WatchDebugWin.h"
 #include "app/debuginfo/ui/WatchDrop.h"
 #include "app/debuginfo/ui/WatchGrid.h"
 #include "app/debuginfo/ui/WatchOpeners.h"
 #include "app/debuginfo/ui/WatchWin.h"
 #include "app/main/AutoRefresh.h"
+#include "app/main/DebugCommands.h"
 #include "app/main/MainHooks.h"
+#include "app/main/ProgramFiles.h"
+#include "app/main/ProjectSession.h"
 #include "app/main/TargetLinkWiring.h"
 #include "app/main/TargetOps.h"
 #include "app/model/GlobalReset.h"
 #include "app/model/constants.h"
+#include "app/model/sim.h"
 #include "app/model/vars.h"
 #include "platform/main_thread.h"
 #include "tests/support/refresh_clock.h"
@@ -387,5 +393,169 @@ TEST_P(WatchBoardFetchForms, AutoRefreshShowsWhatTheRunThreadRead) {
 
 INSTANTIATE_TEST_SUITE_P(ProjectType, WatchBoardFetchForms, ::testing::Bool(),
                          [](const auto &info) { return info.param ? "Hardware" : "Simulator"; });
+
+// The watch windows beside a Run whose program writes every 64 KB page of external memory, each past the
+// memory's end when it first comes, so that the run lengthens (moves) the memory as the windows work. The
+// main thread reads nothing then: what the user adds, unfolds or rebuilds shows no value until the run
+// hands the model over for it at its next boundary, and then the value the memory held there.
+class WatchesBesideARun : public WatchForms {
+  protected:
+    static constexpr std::uint64_t Stretch = 10000; // instructions between two boundaries of a run
+
+    void SetUp() override {
+        WatchForms::SetUp();
+        const std::vector<std::uint8_t> program = {
+            0xE5, 0x83, // MOV A,DPH
+            0xF0,       // MOVX @DPTR,A
+            0x05, 0x83, // INC DPH
+            0xE5, 0x83, // MOV A,DPH
+            0x70, 0xF7, // JNZ 0000h
+            0x05, 0x93, // INC DPX
+            0x80, 0xF3, // SJMP 0000h
+        };
+        CodeMemory = PrgMemType();
+        CodeMemory.resize(0x100);
+        SizeCodeArrays(CodeMemory.size());
+        std::copy(program.begin(), program.end(), CodeMemory.data());
+        SimReset();
+        XdataMemory.Data.assign(0x800, 0);
+        ProjectSettings.ProjectOpen = 1;
+        SetProjectReady(true);
+    }
+    void TearDown() override {
+        StopAndJoinCommands();
+        WatchForms::TearDown();
+    }
+    // Starts a Run of `stretches` stretches; each boundary hands `atBoundary` to the main thread.
+    void StartRun(std::uint64_t stretches, std::function<void()> atBoundary) {
+        SetRefreshClock(SecondPerReading);
+        AutoRefreshBank0 = {true, 0.0};
+        atBoundary_ = std::move(atBoundary);
+        MainHooks.AutoRefreshViews[AR_BANK0] = [this] { atBoundary_(); };
+        SetSimRunBound(stretches * Stretch);
+        ASSERT_TRUE(StartDebugCommand(DC_RUN));
+    }
+    // Serves the run's hand-overs until `shown` holds; false when the run ended first.
+    bool ServeUntil(const std::function<bool()> &shown) {
+        while (CommandRunning() && !shown())
+            pump_.RunOne();
+        return shown();
+    }
+    void Finish() {
+        while (CommandRunning())
+            pump_.RunOne();
+    }
+    // The value text of a default-model row as the memory gives it now (the main thread has the model).
+    static std::string ValueNow(const WatchType &row) {
+        WatchType probe = row;
+        ReadWatchValue(probe);
+        return WatchDebugCells(probe).Value;
+    }
+
+    platform::MainThreadPump pump_;
+    std::function<void()> atBoundary_;
+};
+
+// Symbol Explorer's Add (the one entry of the drop and the explorers) and the unfolding of an array.
+TEST_F(WatchesBesideARun, AddedAndUnfoldedRowsShowTheValuesOfTheRunsNextHandOver) {
+    ProjectSettings.FileType = FT_OMF2;
+    AddSymbolToWatchWindow(DebugSymbolType{"arr", 0x201000, T_ARRAYS, 0, MS_XDATA, 0, 0, 0}, false);
+    ASSERT_NE(WatchDebugForm, nullptr);
+    WatchGrid *grid = WatchDebugForm->Grid();
+    // At each boundary, in its hand-over: what every row's value is in the memory then, and what it shows.
+    std::vector<std::string> now, shown;
+    StartRun(20, [&] {
+        now.clear();
+        shown.clear();
+        for (std::size_t i = 0; i < WatchDebugList.size(); ++i) {
+            now.push_back(ValueNow(WatchDebugList[i]));
+            shown.push_back(Cell(grid, int(i), 2).toStdString());
+        }
+    });
+    pump_.RunOne(); // the first boundary: the run goes on beside the test from here
+
+    // A row not read yet has no value ("?").
+    AddSymbolToWatchWindow(DebugSymbolType{"c", 0x0F1000, T_UCHAR, 0, MS_XDATA, 0, 0, 0}, false);
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(Cell(grid, 1, 2).toStdString(), "?") << "read beside the run";
+    grid->setCurrentCell(0, 1);
+    grid->Toggle();
+    ASSERT_EQ(grid->rowCount(), 5);
+    EXPECT_EQ(Cell(grid, 1, 1).toStdString(), "  [0]");
+    for (int row : {1, 2, 3, 4})
+        EXPECT_EQ(Cell(grid, row, 2).toStdString(), "?") << "row " << row << " read beside the run";
+
+    // The run's next boundary hands the model over for them, then for its refresh, where they show what
+    // the memory holds (the run has not moved on in between).
+    ASSERT_TRUE(ServeUntil([&] { return Cell(grid, 4, 2) != "?"; }));
+    now.clear();
+    ASSERT_TRUE(ServeUntil([&] { return !now.empty(); }));
+    EXPECT_EQ(shown, now);
+    Finish();
+}
+
+// The legacy window rebuilds its grid after an add, a format change, a Delete and at its opening: beside
+// the run its values are empty until the run's next boundary, which rebuilds it with the memory's values.
+TEST_F(WatchesBesideARun, TheLegacyWindowsRebuildsShowTheValuesOfTheRunsNextHandOver) {
+    LegacySymbolMode = true;
+    ProjectSettings.FileType = FT_CDB;
+    DebugModuleType m;
+    m.Name = "t";
+    ModuleTable = {m};
+    AddSymbolToWatchWindow(0, LegacySymbolType{"g", 0x1000, MS_XDATA, T_UCHAR, 0, 0}, nullptr);
+    AddSymbolToWatchWindow(0, LegacySymbolType{"h", 0x2000, MS_XDATA, T_UINT, 0, 0}, nullptr);
+    ASSERT_NE(WatchForm, nullptr);
+    const auto grid = [] { return WatchForm->Grid(); };
+    std::vector<std::string> now;
+    StartRun(20, [&] {
+        now.clear();
+        for (const LegacyWatchRow &row : BuildLegacyWatchRows())
+            now.push_back(row.Value);
+    });
+    pump_.RunOne(); // the first boundary: the run goes on beside the test from here
+    const auto values = [&] {
+        std::vector<std::string> texts;
+        for (int row = 0; row < grid()->rowCount(); ++row)
+            texts.push_back(Cell(grid(), row, 2).toStdString());
+        return texts;
+    };
+    const auto empty = [&] {
+        const std::vector<std::string> texts = values();
+        return std::all_of(texts.begin(), texts.end(), [](const std::string &t) { return t.empty(); });
+    };
+    const std::vector<std::pair<std::string, std::function<void()>>> rebuilds = {
+        {"add",
+         [] {
+             AddSymbolToWatchWindow(0, LegacySymbolType{"k", 0x3000, MS_XDATA, T_UCHAR, 0, 0}, nullptr);
+         }},
+        {"format",
+         [&] {
+             grid()->setCurrentCell(0, 1);
+             grid()->CycleKey();
+         }},
+        {"delete",
+         [&] {
+             grid()->setCurrentCell(1, 1);
+             grid()->DeleteKey();
+         }},
+        {"opening",
+         [&] {
+             WatchForm->close();
+             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+             OpenWatchWindow();
+             ASSERT_NE(WatchForm, nullptr);
+         }},
+    };
+    for (const auto &[name, rebuild] : rebuilds) {
+        rebuild();
+        ASSERT_GT(grid()->rowCount(), 0) << name;
+        EXPECT_TRUE(empty()) << name << ": read beside the run";
+        ASSERT_TRUE(ServeUntil([&] { return !empty(); })) << name;
+        now.clear();
+        ASSERT_TRUE(ServeUntil([&] { return !now.empty(); })) << name;
+        EXPECT_EQ(values(), now) << name;
+    }
+    Finish();
+}
 
 } // namespace

@@ -79,7 +79,7 @@ uint8_t CoreTarget::readXdm(uint32_t address) {
 
 void CoreTarget::writeXdm(uint32_t address, uint8_t value) {
     if (address >= kSpace) return;
-    Grow(XdataMemory.Data, address);
+    Grow(XdataMemory.Data.vec(), address);
     XdataMemory.Data[address] = value;
 }
 
