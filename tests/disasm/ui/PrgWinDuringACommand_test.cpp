@@ -53,9 +53,9 @@ class PrgWinDuringACommandTest : public ::testing::Test {
         ProjectSettings.Banking = 1;
         BankTable.BankCount = 2;
         BankTable.BankSelectValues = {0, 1};
-        for (auto *tables :
-             {&BankTable.BankImages, &BankTable.BankExecutedMarks, &BankTable.BankSoftwareBreakpoints})
-            tables->resize(2);
+        BankTable.BankImages.resize(2);
+        BankTable.BankExecutedMarks.resize(2);
+        BankTable.BankSoftwareBreakpoints.resize(2);
         BankTable.BankLineMaps.resize(2);
         BankTable.BankLineRecords.resize(2);
         BankTable.BankImages[0].vec() = bank0;
