@@ -29,6 +29,7 @@
 #include "app/main/TargetLinkWiring.h"
 #include "app/model/BuiltinCore.h"
 #include "app/model/GlobalReset.h"
+#include "app/model/ModelAccess.h"
 #include "app/model/ModelEdits.h"
 #include "app/model/constants.h"
 #include "app/model/sim.h"
@@ -333,6 +334,8 @@ TEST_F(RunEditsTest, AHardwareEditGoesToTheBoardWhenTheCommandWritesIt) {
     port1.ClickBox(PortWindow::LatchBox(7), false);
     EXPECT_EQ(link, (std::vector<std::string>{"breakpoints", "breakpoints"}));
     EXPECT_EQ(SfrAt(SfrAddrPSW).Value, 0);
+    // The test plays the command's boundaries, where the command has the model.
+    const ModelHandOver boundary;
     ApplyPendingEdits();
     const std::vector<std::string> written = {"breakpoints",   "breakpoints", "sfr 0xD0 0x18",
                                               "idm 0x21 0x99", "read 0x90",   "sfr 0x90 0x25"};
