@@ -8,6 +8,7 @@
 
 #include "app/disasm/ui/TraceWin.h"
 #include "app/model/GlobalReset.h"
+#include "app/model/ModelAccess.h"
 #include "app/model/ModelEdits.h"
 #include "app/model/constants.h"
 #include "app/model/trace.h"
@@ -132,13 +133,19 @@ TEST_F(TraceWinTest, OpenedDuringACommandItListsInTheHandOverOfTheCommandsBounda
     form->TraceUpdate();
     // The command switches banks and writes the ring: the window decodes nothing meanwhile.
     EXPECT_EQ(form->Grid()->rowCount(), 1);
-    ApplyPendingEdits(); // the command's next boundary, whose hand-over runs at once here
+    {
+        const ModelHandOver asTheCommand;
+        ApplyPendingEdits(); // the command's next boundary, whose hand-over runs at once here
+    }
     ASSERT_EQ(form->Grid()->rowCount(), 2);
     EXPECT_EQ(Cell(form->Grid(), 0, 2).substr(0, 20), "021234  LJMP  0x1234");
     // A reset before the command lists it: the window stays empty.
     form->TraceUpdate();
     form->TraceReset();
-    ApplyPendingEdits();
+    {
+        const ModelHandOver asTheCommand;
+        ApplyPendingEdits();
+    }
     EXPECT_EQ(form->Grid()->rowCount(), 1);
     EndCommandEdits(false);
 }

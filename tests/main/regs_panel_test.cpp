@@ -128,7 +128,10 @@ TEST_F(RegsPanelTest, EntriesDuringACommandWaitForItAndAreWrittenOnce) {
                                            Sfr(SfrAddrDPH), Sfr(SfrAddrDPL), Sfr(SfrAddrPSW)};
         EXPECT_EQ(unedited, (std::vector<int>{0, 0x09, 0, 0, 0, 0})) << "written beside the command";
     }
-    ApplyPendingEdits(); // the command's boundary
+    {
+        const ModelHandOver asTheCommand;
+        ApplyPendingEdits(); // the command's boundary
+    }
     EXPECT_EQ(Sfr(SfrAddrB), 0x5A);
     EXPECT_EQ(Sfr(SfrAddrSP), 0x09);
     EXPECT_EQ(CpuState.Iram.CommandSide()[0x0B].Value, 0x33); // as the command sees it

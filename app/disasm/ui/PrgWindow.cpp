@@ -19,6 +19,7 @@
 #include "app/main/MainHooks.h"
 #include "app/main/TargetOps.h"
 #include "app/model/BreakPoints.h"
+#include "app/model/ModelAccess.h"
 #include "app/model/constants.h"
 #include "app/model/vars.h"
 #include "platform/main_thread.h"
@@ -250,10 +251,8 @@ void TPrgWindow::ViewCode() {
         // The command switches banks and marks instructions meanwhile: at its next boundary it hands
         // the model over for the listing.
         awaitsCommand_ = true;
-        EditModel([] {
-            platform::RunOnMainThread([] {
-                if (PrgWindow != nullptr && PrgWindow->awaitsCommand_) PrgWindow->ListModel();
-            });
+        ReadModelInHandOver([] {
+            if (PrgWindow != nullptr && PrgWindow->awaitsCommand_) PrgWindow->ListModel();
         });
         return;
     }
@@ -312,6 +311,7 @@ void TPrgWindow::EditBreakpoints(ModelEdit edit) {
         EditModel([edit = std::move(edit)] {
             edit();
             platform::RunOnMainThread([] {
+                const ModelHandOver handOver;
                 if (PrgWindow != nullptr) PrgWindow->BreakpointsChanged();
             });
         });

@@ -12,7 +12,6 @@
 #include "app/model/ModelEdits.h"
 #include "app/model/constants.h"
 #include "app/model/vars.h"
-#include "platform/main_thread.h"
 
 TTraceForm *TraceForm = nullptr;
 
@@ -87,10 +86,8 @@ void TTraceForm::TraceUpdate() {
         // The command switches code banks meanwhile: at its next boundary it hands the model over
         // for the listing.
         awaitsCommand_ = true;
-        EditModel([] {
-            platform::RunOnMainThread([] {
-                if (TraceForm != nullptr && TraceForm->awaitsCommand_) TraceForm->ShowRows(ListTrace());
-            });
+        ReadModelInHandOver([] {
+            if (TraceForm != nullptr && TraceForm->awaitsCommand_) TraceForm->ShowRows(ListTrace());
         });
         return;
     }

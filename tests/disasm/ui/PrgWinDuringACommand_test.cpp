@@ -13,6 +13,7 @@
 #include "app/disasm/ProgramView.h"
 #include "app/disasm/ui/PrgGotoAddrForm.h"
 #include "app/model/GlobalReset.h"
+#include "app/model/ModelAccess.h"
 #include "app/model/ModelEdits.h"
 #include "app/model/banking.h"
 #include "app/model/vars.h"
@@ -27,8 +28,11 @@ class CommandRuns {
     CommandRuns() { BeginCommandEdits(); }
     ~CommandRuns() { End(); }
     // The run reaches a stretch boundary: the edits made meanwhile are written (and what they hand
-    // over to the main thread runs at once: the test is the main thread).
-    void Boundary() { ApplyPendingEdits(); }
+    // over to the main thread runs at once: the test is the main thread, here in the command's place).
+    void Boundary() {
+        const ModelHandOver asTheCommand;
+        ApplyPendingEdits();
+    }
     void End() {
         if (running_) EndCommandEdits(false);
         running_ = false;
@@ -70,6 +74,7 @@ class PrgWinDuringACommandTest : public ::testing::Test {
     }
     // What a run does at a bank switch.
     static void RunSwitchesTo(uint8_t bank) {
+        const ModelHandOver asTheCommand;
         SelectBank(bank);
         CpuState.CurrentBank = bank;
     }
@@ -160,7 +165,10 @@ TEST_F(PrgWinDuringACommandTest, ExecutedMarksPaintedComeFromTheLastRefresh) {
     Open();
     const QImage before = Listing();
     CommandRuns run;
-    ExecutedMarks[2] = 1; // the run executes address 2
+    {
+        const ModelHandOver asTheCommand;
+        ExecutedMarks[2] = 1; // the run executes address 2
+    }
     EXPECT_EQ(window_->Listing().TextColor(2, PrgPcLine), PrgLineColor::Green);
     EXPECT_EQ(Listing(), before);
     run.End();

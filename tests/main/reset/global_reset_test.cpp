@@ -39,6 +39,7 @@
 #include "app/model/BreakPoints.h"
 #include "app/model/CoreIni.h"
 #include "app/model/GlobalReset.h"
+#include "app/model/ModelAccess.h"
 #include "app/model/ModelEdits.h"
 #include "app/model/constants.h"
 #include "app/model/interruptdue.h"
@@ -75,6 +76,16 @@ struct Global {
 };
 
 // Every global: model, flags and SFR addresses, trace, breakpoints, and the units of app/main.
+// What each global holds now, read as a command's hand-over reads it: a changed ModelEdits has lent the
+// model to a command.
+std::vector<std::string> DescribeAll(const std::vector<Global> &globals) {
+    const ModelHandOver look;
+    std::vector<std::string> described;
+    for (const Global &global : globals)
+        described.push_back(global.Describe());
+    return described;
+}
+
 std::vector<Global> Globals() {
     std::vector<Global> g = {
         {"ProjectSettings",
@@ -520,10 +531,11 @@ TEST(GlobalReset, EveryGlobalReturnsToItsProgramStartValue) {
     ReachHiddenState();
     for (const Global &global : globals)
         global.Change();
+    const std::vector<std::string> changed = DescribeAll(globals);
     for (std::size_t i = 0; i < globals.size(); ++i) {
         // DataBreakpointEntries follows the tables; every other change must show.
         if (std::string(globals[i].Name) == "DataBreakpointEntries") continue;
-        EXPECT_NE(globals[i].Describe(), fresh[i]) << globals[i].Name << " did not change";
+        EXPECT_NE(changed[i], fresh[i]) << globals[i].Name << " did not change";
     }
     EXPECT_NE(Hidden().commands, freshHidden.commands);
     EXPECT_NE(Hidden().targetRunning, freshHidden.targetRunning);
@@ -678,13 +690,9 @@ TEST(GlobalReset, EveryRegisteredResetPutsBackAGlobalThisTestNames) {
         ResetGlobalState();
         for (const Global &global : globals)
             global.Change();
-        std::vector<std::string> changed;
-        for (const Global &global : globals)
-            changed.push_back(global.Describe());
+        const std::vector<std::string> changed = DescribeAll(globals);
         RunRegisteredReset(entry);
-        bool putBack = false;
-        for (std::size_t i = 0; i < globals.size(); ++i)
-            putBack = putBack || globals[i].Describe() != changed[i];
+        const bool putBack = DescribeAll(globals) != changed;
         if (!putBack) {
             ++silentCount;
             silent += " " + std::to_string(entry);
