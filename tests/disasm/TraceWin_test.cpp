@@ -150,12 +150,9 @@ TEST_F(TraceWinTest, OpenedDuringACommandItListsInTheHandOverOfTheCommandsBounda
     EndCommandEdits(false);
 }
 
-TEST_F(TraceWinTest, CloseClearsTheOpenFlagAndTellsTheOpener) {
+TEST_F(TraceWinTest, CloseClearsTheOpenFlag) {
     TTraceForm *form = Open();
-    int closed = 0;
-    QObject::connect(form, &TTraceForm::closed, [&closed] { ++closed; });
     form->close();
-    EXPECT_EQ(closed, 1);
     EXPECT_FALSE(TraceWinOpen);
     EXPECT_EQ(TraceForm, nullptr);
 }

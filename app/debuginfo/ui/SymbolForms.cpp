@@ -7,7 +7,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -188,7 +187,6 @@ void TSymbolTreeForm::JumpToSelected() {
 void TSymbolTreeForm::closeEvent(QCloseEvent *event) {
     SymbolExplorer = nullptr;
     SymbolWinOpen = false;
-    emit closed();
     event->accept();
 }
 
@@ -230,13 +228,10 @@ bool TSymbolDebugForm::JumpAddress(std::size_t row, std::uint32_t &address) cons
     return true;
 }
 
-TSymbolTreeForm *OpenSymbolExplorer(QMdiArea *area, const std::function<void()> &closed) {
-    if (SymbolWinOpen && SymbolExplorer != nullptr) return SymbolExplorer;
+TSymbolTreeForm *OpenSymbolExplorer(QMdiArea *area) {
+    if (SymbolWinOpen && SymbolExplorer != nullptr) return nullptr;
     TSymbolTreeForm *form = LegacySymbolMode ? static_cast<TSymbolTreeForm *>(new TSymbolForm)
                                              : static_cast<TSymbolTreeForm *>(new TSymbolDebugForm);
-    QObject::connect(form, &TSymbolTreeForm::closed, area, [area, closed] {
-        if (closed) QTimer::singleShot(0, area, closed);
-    });
     const QSize size = form->size();
     QMdiSubWindow *window =
         area->addSubWindow(form, LegacySymbolMode ? MdiBorderFlags(MdiMinimizeHelp) : Qt::WindowFlags());

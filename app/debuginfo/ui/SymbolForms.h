@@ -5,7 +5,6 @@
 
 #include <QWidget>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,9 +36,6 @@ class TSymbolTreeForm : public QWidget {
     // The node paths in tree order, for winview.
     std::vector<std::string> NodePaths() const;
     QTreeWidget *Tree() const { return tree_; }
-
-  signals:
-    void closed();
 
   protected:
     TSymbolTreeForm(std::vector<SymbolTreeRow> rows, bool legacy, const char *treeName,
@@ -97,5 +93,5 @@ extern TSymbolTreeForm *SymbolExplorer;
 // The format a drag from an explorer's tree carries beside Qt's own: which explorer it comes from.
 inline constexpr const char *SymbolNodeMimeType = "application/x-vexo-symbol-node";
 
-// The main window's opener: the explorer of the model in use.
-TSymbolTreeForm *OpenSymbolExplorer(QMdiArea *area, const std::function<void()> &closed);
+// The main window's opener: the explorer of the model in use, nullptr when one is open already.
+TSymbolTreeForm *OpenSymbolExplorer(QMdiArea *area);

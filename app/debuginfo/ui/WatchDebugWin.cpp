@@ -186,6 +186,5 @@ void TWatchDebugForm::closeEvent(QCloseEvent *event) {
     if (WatchDebugForm == this) EditorHooks.WatchRunUpdate = nullptr;
     if (!watchFile_.empty()) SaveWatchDebugList(watchFile_);
     WatchDebugList.clear();
-    emit closed();
     event->accept();
 }

@@ -29,9 +29,6 @@ class TWatchDebugForm : public QWidget {
     WatchGrid *Grid() const { return grid_; }
     int SelectedWatch() const;
 
-  signals:
-    void closed();
-
   protected:
     void closeEvent(QCloseEvent *event) override;
 

@@ -36,25 +36,23 @@ void AcceptExplorerDrops(WatchGrid *grid) {
 
 } // namespace
 
-void OpenWatchForm(QMdiArea *area, const std::function<void()> &closed) {
+QWidget *OpenWatchForm(QMdiArea *area) {
     QWidget *open =
         LegacySymbolMode ? static_cast<QWidget *>(WatchForm) : static_cast<QWidget *>(WatchDebugForm);
     if (WatchWinOpen && open != nullptr) {
         if (auto *window = qobject_cast<QMdiSubWindow *>(open->parentWidget()))
             area->setActiveSubWindow(window);
-        return;
+        return nullptr;
     }
     const std::string project = ProjectSettings.ProjectFile;
     QWidget *form;
     if (LegacySymbolMode) {
         auto *legacy = new TWatchForm(project.empty() ? "" : ProjectWatchFileName(project));
-        QObject::connect(legacy, &TWatchForm::closed, area, closed);
         legacy->setProperty(FormPlacementSectionProperty, "NewWatchWin");
         AcceptExplorerDrops(legacy->Grid());
         form = legacy;
     } else {
         auto *debug = new TWatchDebugForm(WatchDebugFileName(project));
-        QObject::connect(debug, &TWatchDebugForm::closed, area, closed);
         AcceptExplorerDrops(debug->Grid());
         form = debug;
     }
@@ -65,6 +63,7 @@ void OpenWatchForm(QMdiArea *area, const std::function<void()> &closed) {
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->resize(size);
     ShowWithFormPlacement(window);
+    return form;
 }
 
 void RefreshWatchWindow() {

@@ -151,6 +151,5 @@ void TWatchForm::ShowPopup(const QPoint &at) {
 void TWatchForm::closeEvent(QCloseEvent *event) {
     if (WatchForm == this) EditorHooks.WatchRunUpdate = nullptr;
     if (!watchFile_.empty()) SaveWatchList(watchFile_);
-    emit closed();
     event->accept();
 }

@@ -30,9 +30,6 @@ class TWatchForm : public QWidget {
     const LegacyWatchItem &Remembered() const { return remembered_; }
     WatchGrid *Grid() const { return grid_; }
 
-  signals:
-    void closed();
-
   protected:
     void closeEvent(QCloseEvent *event) override;
 

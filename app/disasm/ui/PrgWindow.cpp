@@ -418,6 +418,5 @@ void TPrgWindow::JumptoaddrClick() {
 void TPrgWindow::closeEvent(QCloseEvent *event) {
     PrgWindow = nullptr;
     PrgWinOpen = false;
-    emit closed();
     event->accept();
 }

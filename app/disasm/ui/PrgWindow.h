@@ -88,10 +88,6 @@ class TPrgWindow : public QWidget {
     // The menu as it would pop up now (the software items follow the trace switch).
     void PrgMenuPopup();
 
-  signals:
-    // The window has closed; the opener enables its menu item and tool button again.
-    void closed();
-
   protected:
     void closeEvent(QCloseEvent *event) override;
 

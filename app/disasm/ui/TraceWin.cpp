@@ -136,6 +136,5 @@ void TTraceForm::TraceReset() {
 void TTraceForm::closeEvent(QCloseEvent *event) {
     TraceForm = nullptr;
     TraceWinOpen = false;
-    emit closed();
     event->accept();
 }

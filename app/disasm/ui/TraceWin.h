@@ -25,10 +25,6 @@ class TTraceForm : public QWidget {
 
     QTableWidget *Grid() const { return TraceGrid; }
 
-  signals:
-    // The window has closed; the opener enables its menu item and tool button again.
-    void closed();
-
   protected:
     void closeEvent(QCloseEvent *event) override;
 

@@ -745,55 +745,57 @@ void TMainForm::ResetAllWindows() {
 void TMainForm::OpenWindow(WindowKind kind) {
     // The hardware-breakpoint item makes a new dialog each time.
     if (!MainHooks.WindowBuilt[kind] || (WindowOpenFlag(kind) && kind != WK_BREAK)) return;
+    // Every window has cleared its open flag by the time it is freed, however it was closed (its title
+    // bar's X, the Window menu, the project's close): its item and button come back then. A closing
+    // main window needs no controls.
+    if (QWidget *form = NewWindow(kind))
+        connect(form, &QObject::destroyed, this, [this] {
+            if (MainForm == this) ApplyControls();
+        });
+    ApplyControls();
+}
+
+QWidget *TMainForm::NewWindow(WindowKind kind) {
     if (kind == WK_TRACE) {
         auto *form = new TTraceForm;
-        connect(form, &TTraceForm::closed, this,
-                [this] { QTimer::singleShot(0, this, [this] { ApplyControls(); }); });
         QMdiSubWindow *window = MdiArea->addSubWindow(form, MdiBorderFlags(MdiMinimizeHelp));
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->resize(TraceWindowSize);
         ShowWithFormPlacement(window);
         form->TraceUpdate();
+        return form;
     }
-    if (kind == WK_PROGRAM) ShowProgramWindow();
-    if (kind == WK_SOURCE) OpenSourceWindow(MdiArea, -1, [this] { ApplyControls(); });
-    if (kind == WK_SYMBOL) OpenSymbolExplorer(MdiArea, [this] { ApplyControls(); });
-    if (kind == WK_WATCH)
-        OpenWatchForm(MdiArea, [this] { QTimer::singleShot(0, this, [this] { ApplyControls(); }); });
-    // The dialog's open flag clears when it is freed; a closing main window needs no controls.
-    if (kind == WK_BREAK)
-        connect(ShowBreakForm(MdiArea), &QObject::destroyed, this, [this] {
-            if (MainForm == this) ApplyControls();
-        });
-    if (kind == WK_RAM) ShowMemoryWindow(new TRamForm, RamWindowHelpContext, RamWindowSection);
-    if (kind == WK_XRAM) ShowMemoryWindow(new TXramForm, XramWindowHelpContext, XramWindowSection);
-    if (kind == WK_SFR) ShowMemoryWindow(new TSfrForm, SfrWindowHelpContext, SfrWindowSection);
-    if (RegisterFormBuilt(RegisterWindowOf(kind))) ShowRegisterWindow(RegisterWindowOf(kind));
+    if (kind == WK_PROGRAM) return ShowProgramWindow();
+    // Its item and button are never disabled: its close changes no control.
+    if (kind == WK_SOURCE) OpenSourceWindow(MdiArea, -1, {});
+    if (kind == WK_SYMBOL) return OpenSymbolExplorer(MdiArea);
+    if (kind == WK_WATCH) return OpenWatchForm(MdiArea);
+    if (kind == WK_BREAK) return ShowBreakForm(MdiArea);
+    if (kind == WK_RAM) return ShowMemoryWindow(new TRamForm, RamWindowHelpContext, RamWindowSection);
+    if (kind == WK_XRAM) return ShowMemoryWindow(new TXramForm, XramWindowHelpContext, XramWindowSection);
+    if (kind == WK_SFR) return ShowMemoryWindow(new TSfrForm, SfrWindowHelpContext, SfrWindowSection);
+    if (RegisterFormBuilt(RegisterWindowOf(kind))) return ShowRegisterWindow(RegisterWindowOf(kind));
     // The UART terminals.
     if (kind == WK_UART0_TERM || kind == WK_UART1_TERM) {
         const bool uart0 = kind == WK_UART0_TERM;
         TUartMemoForm *form = uart0 ? static_cast<TUartMemoForm *>(new TUart0MemoForm) : new TUart1MemoForm;
         form->setProperty(HelpContextProperty, UartTermHelpContext);
         form->setProperty(FormPlacementSectionProperty, uart0 ? Uart0TermSection : Uart1TermSection);
-        connect(form, &TUartMemoForm::closed, this,
-                [this] { QTimer::singleShot(0, this, [this] { ApplyControls(); }); });
         const QSize size = form->size();
         QMdiSubWindow *window = MdiArea->addSubWindow(form, MdiBorderFlags(MdiMinimizeMaximizeHelp));
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->resize(size);
         ShowWithFormPlacement(window);
+        return form;
     }
-    ApplyControls();
+    return nullptr;
 }
 
-void TMainForm::ShowRegisterWindow(RegWinId id) {
+QWidget *TMainForm::ShowRegisterWindow(RegWinId id) {
     QWidget *form = CreateRegisterForm(id);
     const RegisterWindowInfo &info = RegisterWindowInfoOf(id);
     if (info.HelpContext != 0) form->setProperty(HelpContextProperty, info.HelpContext);
     form->setProperty(FormPlacementSectionProperty, info.Section);
-    connect(form, &QObject::destroyed, this, [this] {
-        if (MainForm == this) QTimer::singleShot(0, this, [this] { ApplyControls(); });
-    });
     // The port, timer 0 and 1 and interrupt windows carry the system menu and help only; the others
     // the usual buttons.
     const bool helpOnly = (id >= RW_PORT0 && id <= RW_TIMER1) || id == RW_INT;
@@ -802,35 +804,34 @@ void TMainForm::ShowRegisterWindow(RegWinId id) {
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->adjustSize(); // the form's own size, then the saved place
     ShowWithFormPlacement(window);
+    return form;
 }
 
-void TMainForm::ShowMemoryWindow(TMemoryForm *form, int helpContext, const char *section) {
+QWidget *TMainForm::ShowMemoryWindow(TMemoryForm *form, int helpContext, const char *section) {
     form->setProperty(HelpContextProperty, helpContext);
     form->setProperty(FormPlacementSectionProperty, section);
-    connect(form, &TMemoryForm::closed, this,
-            [this] { QTimer::singleShot(0, this, [this] { ApplyControls(); }); });
     const QSize size = form->size();
     QMdiSubWindow *window = MdiArea->addSubWindow(form, MdiBorderFlags(MdiMinimizeHelp));
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->resize(size); // the form's own size, then the saved place
     ShowWithFormPlacement(window);
+    return form;
 }
 
-void TMainForm::ShowProgramWindow() {
+QWidget *TMainForm::ShowProgramWindow() {
     if (PrgWinOpen && PrgWindow != nullptr) {
         if (auto *window = qobject_cast<QMdiSubWindow *>(PrgWindow->parentWidget()))
             MdiArea->setActiveSubWindow(window);
-        return;
+        return nullptr;
     }
     auto *form = new TPrgWindow;
-    connect(form, &TPrgWindow::closed, this,
-            [this] { QTimer::singleShot(0, this, [this] { ApplyControls(); }); });
     QMdiSubWindow *window = MdiArea->addSubWindow(form);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->resize(380, 400); // frame included, then the saved place
     ShowWithFormPlacement(window);
     ApplyControls(); // the opener disabled while the window is open
     form->ViewCode();
+    return form;
 }
 
 void TMainForm::CloseAllWindows() {

@@ -45,8 +45,9 @@ class TMainForm : public QMainWindow {
     void RefreshRegisterViews();
     void StatusBarUpdate();
     void OpenWindow(WindowKind kind);
-    // Opens the program window with a complete listing, or brings the open one forward.
-    void ShowProgramWindow();
+    // Opens the program window with a complete listing and returns it, or brings the open one
+    // forward and returns nullptr.
+    QWidget *ShowProgramWindow();
 
     // The tool bars in the order of the saved layout (MduToolBar first).
     QToolBar *ToolBar(int index) const { return ToolBars[index]; }
@@ -80,9 +81,12 @@ class TMainForm : public QMainWindow {
     void ChooseAndOpenProject();
     void ResetAllWindows();
     void ShowSessionState();
+    // The window of `kind` made and shown, nullptr when none was made (one open already, or one that
+    // makes its own).
+    QWidget *NewWindow(WindowKind kind);
     // Opens a memory window in the area with its help topic and its section of the project file.
-    void ShowMemoryWindow(TMemoryForm *form, int helpContext, const char *section);
-    void ShowRegisterWindow(RegWinId id);
+    QWidget *ShowMemoryWindow(TMemoryForm *form, int helpContext, const char *section);
+    QWidget *ShowRegisterWindow(RegWinId id);
     void CloseAllWindows();
     void StatusBarTimer();
     void SetStatusTexts(const std::array<std::string, 4> &texts);

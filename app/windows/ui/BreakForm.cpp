@@ -1,7 +1,6 @@
 #include "app/windows/ui/BreakForm.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMdiArea>
@@ -90,11 +89,6 @@ void TBreakForm::OkButtonClick() {
         edit->Leave();
     Dialog.Ok();
     parentWidget() ? parentWidget()->close() : close();
-}
-
-void TBreakForm::closeEvent(QCloseEvent *event) {
-    emit closed();
-    QWidget::closeEvent(event);
 }
 
 TBreakForm *ShowBreakForm(QMdiArea *mdi) {

@@ -25,12 +25,6 @@ class TBreakForm : public QWidget {
     // no click).
     void BreakRefresh();
 
-  signals:
-    void closed();
-
-  protected:
-    void closeEvent(QCloseEvent *event) override;
-
   private:
     void Refresh();
     void OkButtonClick();

@@ -1,7 +1,6 @@
 #include "app/windows/ui/IntForm.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -107,9 +106,4 @@ void TIntForm::Sync() {
     for (size_t i = 0; i < boxes_.size(); ++i)
         boxes_[i]->setChecked(w.Boxes[i].Checked);
     syncing_ = false;
-}
-
-void TIntForm::closeEvent(QCloseEvent *event) {
-    emit closed();
-    event->accept();
 }

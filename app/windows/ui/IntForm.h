@@ -21,12 +21,6 @@ class TIntForm : public QWidget {
     IntWindow &Window() const { return *window_; }
     void Sync();
 
-  signals:
-    void closed();
-
-  protected:
-    void closeEvent(QCloseEvent *event) override;
-
   private:
     std::unique_ptr<IntWindow> window_;
     QTableWidget *grid_;

@@ -83,5 +83,4 @@ void TMemoryForm::resizeEvent(QResizeEvent *event) {
 void TMemoryForm::closeEvent(QCloseEvent *event) {
     FormClose();
     event->accept();
-    emit closed();
 }

@@ -24,10 +24,6 @@ class TMemoryForm : public QWidget {
     // The double-click and "Edit..": the editor of the selected cell.
     void OpenEditor();
 
-  signals:
-    // The window has closed; the opener enables its menu item and tool button again.
-    void closed();
-
   protected:
     TMemoryForm(const char *caption, CellKind editor, QWidget *parent);
     // Builds the grid over the presenter; `addressWidth`: the address column in pixels.

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -214,9 +213,4 @@ void TRegisterForm::showEvent(QShowEvent *event) {
                     if (!(before & Qt::WindowActive) && (now & Qt::WindowActive)) window_->FormActivate();
                 });
     }
-}
-
-void TRegisterForm::closeEvent(QCloseEvent *event) {
-    emit closed();
-    event->accept();
 }

@@ -39,12 +39,8 @@ class TRegisterForm : public QWidget {
     // Shows the window's state in the widgets.
     void Sync();
 
-  signals:
-    void closed();
-
   protected:
     void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
 
   private:
     QWidget *Control(const std::string &name, QWidget *parent);

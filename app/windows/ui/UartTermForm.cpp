@@ -223,7 +223,6 @@ void TUartMemoForm::FormCreate() {
 void TUartMemoForm::closeEvent(QCloseEvent *event) {
     if (Port->isOpen()) Port->close();
     hub_.Detach(this);
-    emit closed();
     event->accept();
 }
 

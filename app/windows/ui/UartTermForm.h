@@ -61,10 +61,6 @@ class TUartMemoForm : public QWidget {
     QMenu *TermMenu;
     QAction *ClearTermItem, *ConnectItem, *DisconnectItem, *SetttingsItem;
 
-  signals:
-    // The window has closed; the opener enables its menu item and tool button again.
-    void closed();
-
   protected:
     TUartMemoForm(int channel, const char *caption, QWidget *parent);
     void closeEvent(QCloseEvent *event) override;

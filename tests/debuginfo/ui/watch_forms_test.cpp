@@ -65,7 +65,7 @@ class WatchForms : public ::testing::Test {
         DebugModules = {{"MAIN", {}}};
         DebugArrayTypes = {{3, T_UCHAR, 0}};
         // What the main window's opener does here (the hooks wiring test checks its own).
-        OpenWatchWindow = [this] { OpenWatchForm(area_.get(), [] {}); };
+        OpenWatchWindow = [this] { OpenWatchForm(area_.get()); };
     }
     void TearDown() override {
         OpenWatchWindow = nullptr;
