@@ -205,7 +205,9 @@ int CodeSizeMaximum() {
 }
 
 bool FileTypeHasMain(int type) {
-    return type == 0 || type == 1;
+    // CDB too: its symbols name main as the OMF ones do, and a CDB project left without the box lost
+    // its run to main at the next OK of the settings dialog.
+    return type == FT_OMF || type == FT_OMF2 || type == FT_CDB;
 }
 
 bool RunToMainAllowed() {

@@ -92,7 +92,8 @@ void RebuildBanks();
 bool CodeFileOptional();
 // The code size field's maximum in KB.
 int CodeSizeMaximum();
-// The program file types "Run till main()" is offered for: OMF-51 and OMF-251.
+// The program file types "Run till main()" is offered for, those whose symbols the loader finds main
+// in: OMF-51, OMF-251 and CDB.
 bool FileTypeHasMain(int type);
 // Whether "Run till main()" is enabled on the Source page.
 bool RunToMainAllowed();

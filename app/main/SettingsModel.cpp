@@ -414,6 +414,9 @@ OkResult SettingsModel::Ok(const std::function<bool()> &askReload) {
     }
     const std::string remembered = ProjectSettings.ProjectFile;
     if (!StoreProjectFile()) return OkResult::Refused;
+    // The auto-refresh page is kept in memory only: left out here, the reload would drop the user's
+    // change of it.
+    StoreAutoRefreshPanel();
     CloseProject();
     ProjectSettings.ProjectFile = remembered;
     SettingsReloadRequest = true;

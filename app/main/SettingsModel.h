@@ -67,7 +67,7 @@ class SettingsModel {
     void Open();
 
     void LoadGeneralPanel();
-    void ChooseFileType(int type); // "Run till main()" is enabled for the two OMF types
+    void ChooseFileType(int type); // "Run till main()" is enabled for the types with symbols
     void LoadCpuPanel();
     void ChooseCore(int index);
     void UpdateCpuPanel();

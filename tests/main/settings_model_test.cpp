@@ -26,10 +26,6 @@ class Settings : public ::testing::Test {
   protected:
     void SetUp() override {
         MainHooks.WindowBuilt.fill(true);
-        // A CDB program gets no "Run till main()": the demo's stored TRUE would count as a change.
-        platform::IniFile project(scratch_.project());
-        project.WriteTrueFalse("PROGRAM", "RUNTOMAIN", false);
-        ASSERT_TRUE(project.UpdateFile());
         OpenProjectFile(scratch_.project());
         ASSERT_TRUE(ProjectReady());
         Finish();
@@ -65,13 +61,13 @@ TEST_F(Settings, OpeningShowsTheProject) {
     model.Open();
     EXPECT_EQ(model.FileField, "./demo.cdb");
     EXPECT_EQ(model.FileType, 4);
-    EXPECT_FALSE(model.RunToMain.Enabled); // offered for the OMF types only
-    model.ChooseFileType(0);
+    // Offered for the types whose symbols name main: the demo runs to main.
     EXPECT_TRUE(model.RunToMain.Enabled);
-    model.ChooseFileType(1);
-    EXPECT_TRUE(model.RunToMain.Enabled);
-    model.ChooseFileType(2);
-    EXPECT_FALSE(model.RunToMain.Enabled);
+    EXPECT_TRUE(model.RunToMain.Checked);
+    for (int type : {0, 1, 2, 3, 4}) {
+        model.ChooseFileType(type);
+        EXPECT_EQ(model.RunToMain.Enabled, type != 2 && type != 3) << type;
+    }
     EXPECT_EQ(model.CoreText(), "ARVEL");
     EXPECT_TRUE(model.Peripherals[Item(model.Peripherals, "UART0")].Checked);
     EXPECT_FALSE(model.Peripherals[Item(model.Peripherals, "UART1")].Checked);
@@ -125,11 +121,23 @@ TEST_F(Settings, ChangeTest) {
         {"nothing", [](SettingsModel &) {}, false},
         {"an auto-refresh period", [](SettingsModel &m) { m.AutoRefresh[AR_SFR].Period = 9; }, false},
         {"the file type", [](SettingsModel &m) { m.ChooseFileType(3); }, true},
-        {"a stored run to main that a CDB program is not offered", [](SettingsModel &) {}, true,
+        {"the demo's run to main", [](SettingsModel &) {}, false,
          [](ProjectType &p) { p.RunToMainEnabled = 1; }},
+        {"the demo's run to main switched off", [](SettingsModel &m) { m.RunToMain.Checked = false; }, true,
+         [](ProjectType &p) { p.RunToMainEnabled = 1; }},
+        {"run to main of a CDB program switched on", [](SettingsModel &m) { m.RunToMain.Checked = true; },
+         true, [](ProjectType &p) { p.RunToMainEnabled = 0; }},
+        {"a stored run to main that a HEX program is not offered", [](SettingsModel &) {}, true,
+         [](ProjectType &p) {
+             p.FileType = 2;
+             p.RunToMainEnabled = 1;
+         }},
         {"an OMF program as stored", [](SettingsModel &) {}, false, [](ProjectType &p) { p.FileType = 0; }},
         {"run to main of an OMF program", [](SettingsModel &m) { m.RunToMain.Checked = true; }, true,
-         [](ProjectType &p) { p.FileType = 0; }},
+         [](ProjectType &p) {
+             p.FileType = 0;
+             p.RunToMainEnabled = 0;
+         }},
         {"the same file written otherwise", [](SettingsModel &m) { m.FileField = "demo.cdb"; }, false},
         {"the file's case", [](SettingsModel &m) { m.FileField = "./Demo.cdb"; }, true},
         {"an emptied file field", [](SettingsModel &m) { m.FileField.clear(); }, true},
@@ -216,7 +224,8 @@ TEST_F(Settings, AnAutoRefreshChangeAloneAppliesInPlace) {
     EXPECT_FALSE(AutoRefreshMdu.Enabled);
 }
 
-TEST_F(Settings, YesStoresReopensWithTheNewCoreAndKeepsTheAutoRefreshTable) {
+// The auto-refresh page lives in memory only: the reload keeps what the user changed on it.
+TEST_F(Settings, YesStoresReopensWithTheNewCoreAndAppliesTheAutoRefreshPage) {
     AutoRefreshIdm = {true, 4};
     SettingsModel model;
     model.Open();
@@ -236,8 +245,8 @@ TEST_F(Settings, YesStoresReopensWithTheNewCoreAndKeepsTheAutoRefreshTable) {
     EXPECT_TRUE(ProjectReady());
     EXPECT_EQ(ProjectSettings.CpuName, "GARRET");
     EXPECT_FALSE(SettingsReloadRequest);
-    EXPECT_TRUE(AutoRefreshIdm.Enabled);
-    EXPECT_EQ(AutoRefreshIdm.Period, 4);
+    EXPECT_FALSE(AutoRefreshIdm.Enabled);
+    EXPECT_EQ(AutoRefreshIdm.Period, 9);
 }
 
 // The program path as stored: relative to the project's folder, "\\" between folders, ".\\" in front

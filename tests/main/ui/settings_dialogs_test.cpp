@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "app/debuginfo/DebugInfo.h"
 #include "app/link/UsbLink.h"
 #include "app/main/AutoRefresh.h"
 #include "app/main/ui/FlashRomPanels.h"
@@ -64,15 +65,25 @@ TEST_F(SettingsDialogs, WizardToFinishOpensTheProjectAtTheNextTimerTick) {
     next(); // Source
     EXPECT_EQ(wizard->NextButton->text(), "Finish");
     wizard->CodeFileEdit->setText("demo.cdb");
-    wizard->FileTypeGroup->button(4)->click();
+    // "- Run till main()" is offered for the types whose symbols name main: OMF-51, OMF-251, CDB.
+    for (int type : {0, 1, 2, 3, 4}) {
+        wizard->FileTypeGroup->button(type)->click();
+        EXPECT_EQ(wizard->RunToMainCheck->isEnabled(), type != 2 && type != 3) << type;
+    }
+    wizard->RunToMainCheck->click();
     next();
     EXPECT_TRUE(messages_.Texts().empty()) << messages_.Texts().front();
     ASSERT_TRUE(WaitFor([&] { return alive.isNull(); }));
     const std::string file = (scratch_.dir() / "fresh.vexo").string();
     EXPECT_EQ(ProjectSettings.ProjectFile, file);
+    EXPECT_EQ(platform::IniFile(file).ReadString("PROGRAM", "RUNTOMAIN", ""), "TRUE");
     ASSERT_TRUE(WaitFor([] { return ProjectReady(); })); // the one-second timer opens it
     EXPECT_EQ(ProjectSettings.CpuName, "ARVEL");
     ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
+    // The new CDB project has run to main.
+    uint32_t main = 0;
+    ASSERT_TRUE(FindMainAddress(main));
+    EXPECT_EQ(CpuState.Pc, main);
 }
 
 // No board on the bus: every open fails.
@@ -135,7 +146,7 @@ TEST_F(SettingsDialogs, WizardAutodetectConnectsWithItsChoicesAndRestoresTheProj
     wizard->close();
 }
 
-TEST_F(SettingsDialogs, OkWithYesReloadsWithTheNewCoreAndKeepsTheAutoRefreshTable) {
+TEST_F(SettingsDialogs, OkWithYesReloadsWithTheNewCoreAndAppliesTheAutoRefreshPage) {
     OpenDemo();
     AutoRefreshSfr = {true, 4};
     form_->Action(CTL_SETTINGS)->trigger();
@@ -157,16 +168,18 @@ TEST_F(SettingsDialogs, OkWithYesReloadsWithTheNewCoreAndKeepsTheAutoRefreshTabl
     ASSERT_TRUE(WaitFor([] { return SettingsForm() == nullptr && ProjectReady(); }));
     EXPECT_EQ(ProjectSettings.CpuName, "GARRET");
     EXPECT_FALSE(SettingsWinOpen);
-    EXPECT_EQ(AutoRefreshSfr.Period, 4);
+    EXPECT_TRUE(AutoRefreshSfr.Enabled);
+    EXPECT_EQ(AutoRefreshSfr.Period, 9);
     ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
     EXPECT_TRUE(form_->Action(CTL_SETTINGS)->isEnabled());
+    // The demo's run to main is kept, and the reloaded program stopped there.
+    EXPECT_EQ(platform::IniFile(scratch_.project()).ReadString("PROGRAM", "RUNTOMAIN", ""), "TRUE");
+    uint32_t main = 0;
+    ASSERT_TRUE(FindMainAddress(main));
+    EXPECT_EQ(CpuState.Pc, main);
 }
 
 TEST_F(SettingsDialogs, AnAutoRefreshChangeAloneAsksNothing) {
-    // A CDB program is offered no run to main: a stored TRUE would count as a change.
-    platform::IniFile project(scratch_.project());
-    project.WriteTrueFalse("PROGRAM", "RUNTOMAIN", false);
-    ASSERT_TRUE(project.UpdateFile());
     OpenDemo();
     const std::string before = main_test::ReadText(scratch_.project());
     TSettingsForm *settings = ShowSettingsForm(form_.get(), 0);
@@ -264,29 +277,30 @@ TEST_F(SettingsDialogs, ASerialLinkChosenOnTheCommunicationPageSetsWyrlAtOnce) {
 }
 
 // "Run till main()" follows the file type once the dialog is open; only the opening looks at the
-// file field. Emptied and filled again with every type chosen: the box is offered for the two OMF
-// types, keeps its mark, and OK stores RUNTOMAIN=TRUE with the old FILE_PATH.
+// file field. Emptied and filled again with every type chosen: the box is offered for the types with
+// symbols (OMF-51, OMF-251, CDB), keeps its mark, and OK stores RUNTOMAIN=TRUE with the old FILE_PATH.
 TEST_F(SettingsDialogs, RunTillMainFollowsTheFileTypeAndNotTheFileField) {
     OpenDemo();
     const std::string storedPath =
         platform::IniFile(scratch_.project()).ReadString("PROGRAM", "FILE_PATH", "");
     TSettingsForm *settings = ShowSettingsForm(form_.get(), 0);
     QCheckBox *box = settings->RunToMainCheck;
-    EXPECT_FALSE(box->isEnabled()); // a CDB program
+    EXPECT_TRUE(box->isEnabled()); // a CDB program
+    box->click();                  // the demo's run to main switched off, then on again below
     for (int type : {0, 1, 2, 3, 4, 0}) {
         SCOPED_TRACE(type);
         settings->FileTypeRadioGroup->button(type)->click();
-        const bool omf = type <= 1;
-        EXPECT_EQ(box->isEnabled(), omf);
-        if (omf && !box->isChecked()) box->click();
+        const bool offered = type != 2 && type != 3;
+        EXPECT_EQ(box->isEnabled(), offered);
+        if (offered && !box->isChecked()) box->click();
         settings->ProgramFilenameEdit->selectAll();
         QTest::keyClick(settings->ProgramFilenameEdit, Qt::Key_Backspace); // emptied as a user does
         ASSERT_TRUE(settings->ProgramFilenameEdit->text().isEmpty());
-        EXPECT_EQ(box->isEnabled(), omf);
+        EXPECT_EQ(box->isEnabled(), offered);
         QTest::keyClicks(settings->ProgramFilenameEdit, "demo.omf");
-        EXPECT_EQ(box->isEnabled(), omf);
+        EXPECT_EQ(box->isEnabled(), offered);
         settings->ProgramFilenameEdit->clear(); // emptied by the program
-        EXPECT_EQ(box->isEnabled(), omf);
+        EXPECT_EQ(box->isEnabled(), offered);
     }
     EXPECT_TRUE(box->isChecked());
     messages_.Answer(platform::MessageAnswer::Yes);
