@@ -1,15 +1,21 @@
 // The board project in the main window against the qlbsim process: what the status bar shows after a
-// step, and the requests a Step Over by line sends the board (read from qlbsim's transfer log).
+// step, the requests a Step Over by line sends the board (read from qlbsim's transfer log), and the
+// settings dialog's OK that changes nothing of the project.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QPushButton>
 #include <QTest>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "app/main/AutoRefresh.h"
+#include "app/main/ProjectSession.h"
 #include "app/main/TargetLinkWiring.h"
 #include "app/main/ui/MainForm.h"
+#include "app/main/ui/SettingsForm.h"
 #include "app/model/constants.h"
 #include "app/model/vars.h"
 #include "tests/main/ui/main_window_fixture.h"
@@ -101,6 +107,27 @@ TEST_F(BoardProject, StepOverByLineSendsOneRunToBehindTheCall) {
         if (requests[i].rfind("15", 0) == 0 && requests[i].size() == 8) runs.push_back(requests[i]);
     EXPECT_EQ(runs, (std::vector<std::string>{runTo(NextInstructionAddress(call)), runTo(next)}));
     EXPECT_EQ(CpuState.Pc, next);
+}
+
+// The board demo (CDB, run to main, USB): the settings dialog's OK with nothing changed, and with only
+// the auto-refresh page changed, asks nothing, writes nothing and keeps the connection.
+TEST_F(BoardProject, SettingsOkWithNothingOrOnlyTheAutoRefreshChangedKeepsTheProject) {
+    Open(BoardProjectFile());
+    const std::string before = main_test::ReadText(BoardProjectFile());
+    const uint64_t session = ProjectSession;
+    for (bool refresh : {false, true}) {
+        TSettingsForm *settings = ShowSettingsForm(form_.get(), 0);
+        ASSERT_TRUE(settings->RunToMainCheck->isEnabled());
+        ASSERT_TRUE(settings->RunToMainCheck->isChecked());
+        if (refresh) settings->AutoRefreshChecks[AR_XDM]->click();
+        settings->OKButton->click();
+        EXPECT_TRUE(messages_.Texts().empty()) << messages_.Texts().front();
+        EXPECT_EQ(SettingsForm(), nullptr);
+    }
+    EXPECT_TRUE(AutoRefreshXdm.Enabled);
+    EXPECT_EQ(main_test::ReadText(BoardProjectFile()), before);
+    EXPECT_EQ(ProjectSession, session);
+    EXPECT_TRUE(ProjectReady());
 }
 
 } // namespace
