@@ -47,6 +47,13 @@ void MemoryWindowsOpening() {
     if (SfrWindow *window = SfrWinOpen ? SfrWindow::Open() : nullptr) window->BreakUpdate();
 }
 
+// No file of that name: the opening stops without a word. A name that exists but is no readable file (a
+// folder, a symbolic-link loop) is not passed over in silence: the project file's reader reports it.
+bool NamesNoFile(const std::string &path) {
+    std::error_code ec;
+    return path.empty() || fs::status(path, ec).type() == fs::file_type::not_found;
+}
+
 void FinishOpening() {
     SetProjectReady(true);
     MemoryWindowsOpening();
@@ -61,11 +68,7 @@ void FinishOpening() {
 } // namespace
 
 void OpenProject() {
-    // A name that exists but is no readable file (a folder, a symbolic-link loop) is not passed over in
-    // silence: the project file's reader reports it.
-    std::error_code ec;
-    if (ProjectSettings.ProjectFile.empty() ||
-        fs::status(ProjectSettings.ProjectFile, ec).type() == fs::file_type::not_found) {
+    if (NamesNoFile(ProjectSettings.ProjectFile)) {
         ProjectSettings.ProjectFile.clear();
         return;
     }
@@ -148,19 +151,22 @@ void OpenProjectFile(const std::string &path) {
 void OpenRecentProject(int k) {
     const std::vector<std::string> entries = LoadRecentProjects();
     if (k < 1 || k > int(entries.size())) return;
+    // An entry whose file has gone opens nothing, as the opening would find; it leaves the open project
+    // open rather than close it for nothing, without a word.
+    if (NamesNoFile(entries[k - 1])) return;
     OpenProjectInItsFolder(entries[k - 1]);
 }
 
 void OpenProjectInItsFolder(const std::string &path) {
     CloseProject();
-    std::error_code ec;
-    // A name relative to the folder vexo was started in (a recent entry put there from the command
-    // line) would name another file, or none, once the project's folder is the current one.
-    const fs::path file = fs::absolute(path, ec);
-    ProjectSettings.ProjectFile = ec ? path : file.string();
+    // A name relative to the folder vexo was started in would name another file, or none, once the
+    // project's folder is the current one.
+    ProjectSettings.ProjectFile = FullProjectPath(path);
     // Only what the project writes "in the current folder" (the flash debug log) lands there: what
     // it reads by a relative name is looked up in the project's folder by name.
-    if (!ec) fs::current_path(file.parent_path(), ec);
+    std::error_code ec;
+    if (!ProjectSettings.ProjectFile.empty())
+        fs::current_path(fs::path(ProjectSettings.ProjectFile).parent_path(), ec);
     OpenProject();
 }
 

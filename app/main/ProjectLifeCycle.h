@@ -20,9 +20,10 @@ void OpenProject();
 void CloseProject();
 // Closes the open project and opens `path`; the current folder stays.
 void OpenProjectFile(const std::string &path);
-// The k-th recent entry (1 .. 5): OpenProjectInItsFolder.
+// The k-th recent entry (1 .. 5): OpenProjectInItsFolder; nothing, and the open project stays, when
+// the entry's file has gone.
 void OpenRecentProject(int k);
-// Closes the open project and opens `path` (made absolute) with its folder made the current one: a
+// Closes the open project and opens `path` (its full path) with its folder made the current one: a
 // recent entry, and the file Open... chose (its dialog leaves the chosen file's folder current).
 void OpenProjectInItsFolder(const std::string &path);
 // Called by a link once the target answers, after its LoadBreakpoints.

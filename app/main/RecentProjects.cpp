@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <system_error>
 
 #include "app/model/vars.h"
 #include "platform/messages.h"
+#include "platform/paths.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 struct RecentState {
     std::unique_ptr<platform::Settings> Store;
@@ -33,7 +37,52 @@ void ReportUnsaved(bool saved) {
                               platform::MessageKind::Error);
 }
 
+// Values "01" .. the list's length written, the values above it deleted.
+void StoreList(const std::vector<std::string> &entries) {
+    platform::Settings &settings = MainSettings();
+    bool saved = true;
+    for (int k = 1; k <= MaxRecent; ++k) {
+        if (k <= int(entries.size())) {
+            saved = settings.WriteString(platform::kVexoProjectsKey, ValueName(k), entries[k - 1]) && saved;
+        } else {
+            saved = settings.DeleteValue(platform::kVexoProjectsKey, ValueName(k)) && saved;
+        }
+    }
+    ReportUnsaved(saved);
+    KnownCount = int(entries.size());
+}
+
+// Every entry as its full path, a file named twice kept at its first (newest) place, no empty entry
+// left at the end; true when that changed the list.
+bool FoldList(std::vector<std::string> &entries) {
+    std::vector<std::string> folded;
+    for (const std::string &entry : entries) {
+        const std::string full = entry.empty() ? entry : FullProjectPath(entry);
+        if (full.empty() || std::find(folded.begin(), folded.end(), full) == folded.end())
+            folded.push_back(full);
+    }
+    while (!folded.empty() && folded.back().empty())
+        folded.pop_back();
+    if (folded == entries) return false;
+    entries = std::move(folded);
+    return true;
+}
+
 } // namespace
+
+std::string FullProjectPath(const std::string &path) {
+    if (path.empty() || platform::TooLongToNameAFile(path)) return path;
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(path, ec);
+    if (ec) return path;
+    const fs::path folded = absolute.lexically_normal();
+    // A ".." after a symbolic link leaves the folder the link points to, not the one it sits in: where
+    // folding changes the file named, the name is resolved as the system resolves it.
+    std::error_code resolved;
+    const fs::path named = fs::weakly_canonical(absolute, resolved);
+    if (!resolved && named != fs::weakly_canonical(folded, ec)) return named.string();
+    return folded.string();
+}
 
 platform::Settings &MainSettings() {
     if (!Store) Store = std::make_unique<platform::Settings>();
@@ -60,11 +109,16 @@ std::vector<std::string> LoadRecentProjects() {
             n = k;
         }
     }
+    std::vector<std::string> entries(values.begin(), values.begin() + n);
     KnownCount = n;
-    return {values.begin(), values.begin() + n};
+    // The first read is made at start-up, in the folder vexo was started in: a relative entry names
+    // what it named when it was stored.
+    if (FoldList(entries)) StoreList(entries);
+    return entries;
 }
 
-void AddRecentProject(const std::string &path) {
+void AddRecentProject(const std::string &added) {
+    const std::string path = FullProjectPath(added);
     platform::Settings &settings = MainSettings();
     settings.CreateKey(platform::kVexoProjectsKey);
     std::vector<std::string> entries = LoadRecentProjects();
@@ -82,20 +136,11 @@ void AddRecentProject(const std::string &path) {
     KnownCount = std::min(n + 1, MaxRecent);
 }
 
-void PutRecentProjectFirst(const std::string &path) {
-    platform::Settings &settings = MainSettings();
+void PutRecentProjectFirst(const std::string &first) {
+    const std::string path = FullProjectPath(first);
     std::vector<std::string> entries = LoadRecentProjects();
     std::erase(entries, path);
     entries.insert(entries.begin(), path);
     if (entries.size() > MaxRecent) entries.resize(MaxRecent);
-    bool saved = true;
-    for (int k = 1; k <= MaxRecent; ++k) {
-        if (k <= int(entries.size())) {
-            saved = settings.WriteString(platform::kVexoProjectsKey, ValueName(k), entries[k - 1]) && saved;
-        } else {
-            saved = settings.DeleteValue(platform::kVexoProjectsKey, ValueName(k)) && saved;
-        }
-    }
-    ReportUnsaved(saved);
-    KnownCount = int(entries.size());
+    StoreList(entries);
 }

@@ -8,6 +8,7 @@
 namespace {
 
 using main_test::ScratchProject;
+namespace fs = std::filesystem;
 
 void Store(const std::vector<std::pair<std::string, std::string>> &values) {
     for (const auto &[name, value] : values)
@@ -50,6 +51,72 @@ TEST(RecentProjects, GapsReadAsEmptyUpToTheHighestValue) {
     ScratchProject scratch;
     Store({{"01", "/a.vexo"}, {"03", "/c.vexo"}});
     EXPECT_EQ(LoadRecentProjects(), (std::vector<std::string>{"/a.vexo", "", "/c.vexo"}));
+}
+
+// Folders for a project named from a folder beside it: <scratch>/start (made current) and
+// <scratch>/proj/multi/m.vexo.
+fs::path StartBesideTheProject(const ScratchProject &scratch) {
+    fs::create_directories(scratch.dir() / "start");
+    fs::create_directories(scratch.dir() / "proj" / "multi");
+    main_test::WriteText(scratch.dir() / "proj" / "multi" / "m.vexo", "[GENERAL]\n");
+    fs::current_path(scratch.dir() / "start");
+    return fs::current_path().parent_path() / "proj" / "multi" / "m.vexo";
+}
+
+// Relative, through "..", with "." parts and doubled separators, given again: one entry, the full path.
+TEST(RecentProjects, EveryWayOfNamingAProjectGivesItsOneFullPath) {
+    ScratchProject scratch;
+    const std::string full = StartBesideTheProject(scratch).string();
+    const std::string start = fs::current_path().string();
+    const char *const spellings[] = {"../proj/multi/m.vexo", "..//proj/./multi/m.vexo",
+                                     "../proj/multi/../multi/m.vexo", "./../proj/multi/m.vexo"};
+    for (const char *spelling : spellings) {
+        PutRecentProjectFirst(spelling);
+        EXPECT_EQ(LoadRecentProjects(), std::vector<std::string>{full}) << spelling;
+        AddRecentProject(spelling);
+        AddRecentProject(start + "/" + spelling);
+        AddRecentProject(full);
+        EXPECT_EQ(LoadRecentProjects(), std::vector<std::string>{full}) << spelling;
+    }
+    // A file that has gone is named by its full path too.
+    AddRecentProject("../proj/gone.vexo");
+    EXPECT_EQ(LoadRecentProjects(),
+              (std::vector<std::string>{(fs::path(full).parent_path().parent_path() / "gone.vexo").string(),
+                                        full}));
+    EXPECT_EQ(FullProjectPath(""), "");
+}
+
+// A list written before (by hand, or relative by an earlier version) is read as full paths while the
+// folder vexo started in is current, each file once at its newest place, and stored so: the project's
+// folder made current afterwards changes nothing.
+TEST(RecentProjects, EntriesStoredBeforeAreStoredAgainAsFullPaths) {
+    ScratchProject scratch;
+    const std::string full = StartBesideTheProject(scratch).string();
+    Store({{"01", "../proj/multi/m.vexo"},
+           {"02", "/other//x.vexo"},
+           {"03", full},
+           {"04", "../proj/./multi/m.vexo"},
+           {"05", "/other/x.vexo"}});
+    const std::vector<std::string> expected{full, "/other/x.vexo"};
+    EXPECT_EQ(LoadRecentProjects(), expected);
+    const std::string stored = main_test::ReadText(MainSettings().FileName());
+    EXPECT_EQ(stored.find(".."), std::string::npos) << stored;
+    EXPECT_EQ(stored.find("03="), std::string::npos) << stored;
+    fs::current_path(fs::path(full).parent_path());
+    EXPECT_EQ(LoadRecentProjects(), expected);
+    EXPECT_EQ(main_test::ReadText(MainSettings().FileName()), stored);
+}
+
+// ".." after a symbolic link goes up from where the link points: the entry names the file the system
+// opens. A link without ".." after it keeps its name.
+TEST(RecentProjects, ALinkFollowedByDotDotIsResolvedAsTheSystemResolvesIt) {
+    ScratchProject scratch;
+    const fs::path dir = fs::canonical(scratch.dir());
+    fs::create_directories(dir / "real" / "sub");
+    main_test::WriteText(dir / "real" / "p.vexo", "[GENERAL]\n");
+    fs::create_directory_symlink(dir / "real" / "sub", dir / "link");
+    EXPECT_EQ(FullProjectPath((dir / "link" / ".." / "p.vexo").string()), (dir / "real" / "p.vexo").string());
+    EXPECT_EQ(FullProjectPath((dir / "link" / "." / "q.vexo").string()), (dir / "link" / "q.vexo").string());
 }
 
 TEST(RecentProjects, PutFirstMovesAnEntryToTheTop) {
