@@ -63,26 +63,31 @@ fs::path StartBesideTheProject(const ScratchProject &scratch) {
     return fs::current_path().parent_path() / "proj" / "multi" / "m.vexo";
 }
 
-// Relative, through "..", with "." parts and doubled separators, given again: one entry, the full path.
+// Relative, through "..", with "." parts and doubled separators, given again: the list stores the one
+// full path, and a project already in it keeps its place.
 TEST(RecentProjects, EveryWayOfNamingAProjectGivesItsOneFullPath) {
     ScratchProject scratch;
     const std::string full = StartBesideTheProject(scratch).string();
     const std::string start = fs::current_path().string();
+    const auto stored = [] { return main_test::ReadText(MainSettings().FileName()); };
     const char *const spellings[] = {"../proj/multi/m.vexo", "..//proj/./multi/m.vexo",
                                      "../proj/multi/../multi/m.vexo", "./../proj/multi/m.vexo"};
     for (const char *spelling : spellings) {
+        SCOPED_TRACE(spelling);
+        for (const char *value : {"01", "02", "03", "04", "05"})
+            MainSettings().DeleteValue(platform::kVexoProjectsKey, value);
         PutRecentProjectFirst(spelling);
-        EXPECT_EQ(LoadRecentProjects(), std::vector<std::string>{full}) << spelling;
-        AddRecentProject(spelling);
-        AddRecentProject(start + "/" + spelling);
-        AddRecentProject(full);
-        EXPECT_EQ(LoadRecentProjects(), std::vector<std::string>{full}) << spelling;
+        EXPECT_EQ(stored().find("/."), std::string::npos) << stored();
+        EXPECT_EQ(LoadRecentProjects(), std::vector<std::string>{full});
+        AddRecentProject("/other.vexo");
+        for (const std::string &again : {std::string(spelling), start + "/" + spelling, full})
+            AddRecentProject(again);
+        EXPECT_EQ(stored().find("/."), std::string::npos) << stored();
+        EXPECT_EQ(LoadRecentProjects(), (std::vector<std::string>{"/other.vexo", full}));
     }
     // A file that has gone is named by its full path too.
     AddRecentProject("../proj/gone.vexo");
-    EXPECT_EQ(LoadRecentProjects(),
-              (std::vector<std::string>{(fs::path(full).parent_path().parent_path() / "gone.vexo").string(),
-                                        full}));
+    EXPECT_EQ(LoadRecentProjects()[0], (fs::path(full).parent_path().parent_path() / "gone.vexo").string());
     EXPECT_EQ(FullProjectPath(""), "");
 }
 
