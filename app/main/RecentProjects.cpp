@@ -57,7 +57,7 @@ void StoreList(const std::vector<std::string> &entries) {
 bool FoldList(std::vector<std::string> &entries) {
     std::vector<std::string> folded;
     for (const std::string &entry : entries) {
-        const std::string full = entry.empty() ? entry : FullProjectPath(entry);
+        const std::string full = FullProjectPath(entry);
         if (full.empty() || std::find(folded.begin(), folded.end(), full) == folded.end())
             folded.push_back(full);
     }
