@@ -118,10 +118,14 @@ class RunEditsTest : public ::testing::Test {
             pump_.RunOne();
     }
 
-    // The cell editor's way: the window's double-click, the value typed, OK.
-    static void EditCell(CellKind kind, uint32_t address, const char *value) {
+    // The cell editor's way: the window's double-click, the value typed, OK. Opened beside a command,
+    // the editor shows the byte as of the command's next hand-over: the test serves the command's
+    // hand-overs until it has come.
+    void EditCell(CellKind kind, uint32_t address, const char *value) {
         std::unique_ptr<CellEditor> editor = OpenCell(kind, address);
         ASSERT_NE(editor, nullptr);
+        while (!editor->ValueShown())
+            pump_.RunOne();
         TypeAndOk(*editor, value);
     }
     static std::unique_ptr<CellEditor> OpenCell(CellKind kind, uint32_t address) {
@@ -210,7 +214,7 @@ class RunEditsTest : public ::testing::Test {
 // edit went into PSW at once and the run took the bank from it at the first boundary.
 TEST_F(RunEditsTest, APswBankEditSelectsTheBankFromTheFirstInstructionAfterTheNextBoundary) {
     Load({0x08, 0x80, 0xFD}); // INC R0; SJMP 0000h: one INC R0 in two instructions
-    StartRun(3 * Stretch, [](int boundary) {
+    StartRun(3 * Stretch, [this](int boundary) {
         if (boundary != 1) return;
         EditCell(CellKind::Sfr, SfrAddrPSW, "0x08");
         EXPECT_EQ(SfrAt(SfrAddrPSW).Value & 0x18, 0) << "written beside the run";
@@ -329,8 +333,18 @@ TEST_F(RunEditsTest, AHardwareEditGoesToTheBoardWhenTheCommandWritesIt) {
     SfrAt(SfrAddrP1).Value = 0xFF;
     PortWindow &port1 = Open<PortWindow>(1);
     BeginCommandEdits(); // a command holds the model
-    EditCell(CellKind::Sfr, SfrAddrPSW, "0x18");
-    EditCell(CellKind::Ram, 0x21, "0x99");
+    std::unique_ptr<CellEditor> psw = OpenCell(CellKind::Sfr, SfrAddrPSW);
+    std::unique_ptr<CellEditor> ram = OpenCell(CellKind::Ram, 0x21);
+    ASSERT_TRUE(psw && ram);
+    EXPECT_FALSE(psw->ValueShown() || ram->ValueShown());
+    {
+        // The command's next boundary, where the editors read their bytes.
+        const ModelHandOver reading;
+        ApplyPendingEdits();
+    }
+    ASSERT_TRUE(psw->ValueShown() && ram->ValueShown());
+    TypeAndOk(*psw, "0x18");
+    TypeAndOk(*ram, "0x99");
     port1.ClickBox(PortWindow::LatchBox(7), false);
     EXPECT_EQ(link, (std::vector<std::string>{"breakpoints", "breakpoints"}));
     EXPECT_EQ(SfrAt(SfrAddrPSW).Value, 0);
@@ -519,8 +533,13 @@ TEST_F(RunEditsTest, AProjectClosedDuringARunWithAnEditWaitingLeavesNothingWaiti
     Load(TouchingLoop);
     StartRun(0, [](int) {});
     pump_.RunOne();
+    std::unique_ptr<CellEditor> editor = OpenCell(CellKind::Ram, 0x60);
+    ASSERT_NE(editor, nullptr);
+    while (!editor->ValueShown())
+        pump_.RunOne();
     ++ProjectSession; // as closing the project does, before it ends the commands
-    EditCell(CellKind::Ram, 0x60, "0x77");
+    TypeAndOk(*editor, "0x77");
+    editor.reset(); // OK closes it
     StopAndJoinCommands();
     EXPECT_FALSE(CommandRunning());
     EXPECT_FALSE(EditsWaitForCommand());
@@ -835,7 +854,10 @@ TEST_F(RunXramEditsTest, TheWindowPagesAndEditsBesideARunThatLengthensTheMemory)
         if (const std::optional<uint32_t> address = window.OpenEditor()) {
             ASSERT_EQ(*address, (uint32_t(XramPage) << 16) | offset);
             CellEditor editor(CellKind::Xram);
-            EXPECT_EQ(int(editor.Value.Value()), 0) << "the value the cell shows";
+            // The byte as of the run's next hand-over; the program never writes it.
+            while (!editor.ValueShown())
+                pump_.RunOne();
+            EXPECT_EQ(int(editor.Value.Value()), 0);
             const uint8_t value = uint8_t(0x80 | round);
             TypeAndOk(editor, HexText(value, 2).c_str());
             edits_[*address] = value;
@@ -862,8 +884,9 @@ TEST_F(RunXramEditsTest, TheWindowPagesAndEditsBesideARunThatLengthensTheMemory)
         CheckShown(window, true);
     }
     EXPECT_EQ(handOvers, 36);
-    // A round waits two boundaries at the most: 36 boundaries leave room for 18 edits.
-    EXPECT_GE(edits_.size(), 18u);
+    // A round waits four boundaries at the most, two for the page and two for the editor's byte: 36
+    // boundaries leave room for 9 edits.
+    EXPECT_GE(edits_.size(), 9u);
     EXPECT_EQ(XdataMemory.Data.size(), 0x1000000u);
     for (const auto &[address, value] : edits_)
         EXPECT_EQ(XdataMemory.Data[address], value) << HexText(address, 6);
