@@ -6,6 +6,7 @@
 
 #include <QMdiSubWindow>
 #include <string>
+#include <vector>
 
 #include "app/model/constants.h"
 #include "app/model/vars.h"
@@ -30,41 +31,53 @@ TEST_F(MemWinRunGridTest, AResizeOrAFormatBesideARunShowsTheLastReadingUntilTheN
         TMemoryForm *Window;
         uint32_t Address;
         const char *Format; // the memory format chosen beside the run
-        std::string Old, New, OldFormatted, NewFormatted;
     };
-    const Cell cells[] = {{ram, Counter, "UnsigDecMemFormat", "0x00", "0x42", "0", "66"},
-                          {sfr, SfrAddrB, "MemUnsigDec", "0x00", "0x43", "0", "67"}};
-    for (const Cell &cell : cells)
-        ASSERT_EQ(TextOf(cell.Window, cell.Address), cell.Old);
-    // The program waits for ever; the test changes the bytes in the hand-over of the first boundary.
-    ASSERT_NO_FATAL_FAILURE(StartRun([](int boundary) {
-        if (boundary != 1) return;
-        CpuState.Iram[Counter].Value = 0x42;
-        SfrAt(SfrAddrB).Value = 0x43;
+    const Cell cells[] = {{ram, Counter, "UnsigDecMemFormat"}, {sfr, SfrAddrB, "MemUnsigDec"}};
+    const auto texts = [&cells] {
+        std::vector<std::string> shown;
+        for (const Cell &cell : cells)
+            shown.push_back(TextOf(cell.Window, cell.Address));
+        return shown;
+    };
+    ASSERT_EQ(texts(), (std::vector<std::string>{"0x00", "0x00"}));
+    // The program waits for ever; the test changes the bytes in the hand-over of the boundary after it
+    // asked for the change.
+    int change = 0, changed = 0;
+    ASSERT_NO_FATAL_FAILURE(StartRun([&](int) {
+        if (change == changed) return;
+        changed = change;
+        CpuState.Iram[Counter].Value = uint8_t(0x40 + change);
+        SfrAt(SfrAddrB).Value = uint8_t(0x50 + change);
     }));
-    ASSERT_TRUE(WaitFor([this] { return boundary_ >= 1; }));
+    // The boundary after the next one has handed the model over after the user's change at the latest.
+    const auto nextBoundaries = [this] {
+        const int now = boundary_;
+        ASSERT_TRUE(WaitFor([&] { return boundary_ >= now + 2; }));
+    };
 
-    // Beside the run, nothing served in between: a new width, then a new format.
+    // A new width beside the run, nothing served in between.
+    change = 1;
+    ASSERT_TRUE(WaitFor([&] { return changed == 1; }));
     for (const Cell &cell : cells) {
         auto *frame = qobject_cast<QMdiSubWindow *>(cell.Window->parentWidget());
         ASSERT_NE(frame, nullptr);
         const int columns = cell.Window->Grid()->Model()->columnCount();
         frame->resize(frame->width() + 64, frame->height());
         ASSERT_NE(cell.Window->Grid()->Model()->columnCount(), columns) << "resized";
-        EXPECT_EQ(TextOf(cell.Window, cell.Address), cell.Old) << "read beside the run";
-        cell.Window->MenuClick(cell.Format);
-        EXPECT_EQ(TextOf(cell.Window, cell.Address), cell.OldFormatted) << "read beside the run";
     }
-    // The boundary after the next one has handed the model over after the changes at the latest.
-    const int changed = boundary_;
-    ASSERT_TRUE(WaitFor([&] { return boundary_ >= changed + 2; }));
+    EXPECT_EQ(texts(), (std::vector<std::string>{"0x00", "0x00"})) << "read beside the run";
+    ASSERT_NO_FATAL_FAILURE(nextBoundaries());
+    EXPECT_EQ(texts(), (std::vector<std::string>{"0x41", "0x51"}));
+
+    // A new format beside the run.
+    change = 2;
+    ASSERT_TRUE(WaitFor([&] { return changed == 2; }));
     for (const Cell &cell : cells)
-        EXPECT_EQ(TextOf(cell.Window, cell.Address), cell.NewFormatted);
+        cell.Window->MenuClick(cell.Format);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"65", "81"})) << "read beside the run";
+    ASSERT_NO_FATAL_FAILURE(nextBoundaries());
+    EXPECT_EQ(texts(), (std::vector<std::string>{"66", "82"}));
     ASSERT_NO_FATAL_FAILURE(StopAndWait());
-    for (const Cell &cell : cells) {
-        cell.Window->MenuClick(cell.Window == ram ? "HexMemFormat" : "MemHex");
-        EXPECT_EQ(TextOf(cell.Window, cell.Address), cell.New);
-    }
 }
 
 } // namespace
