@@ -143,7 +143,7 @@ std::optional<int> ByteGrid::ShowLocation(uint32_t address, uint32_t length) {
 }
 
 std::optional<uint32_t> ByteGrid::OpenEditor() {
-    // Nothing to show in the editor before the grid has read the model.
+    // A cell that shows nothing yet (the grid has not read the model) opens no editor.
     if (!read_) return std::nullopt;
     const std::optional<uint32_t> address = SelectedAddress();
     if (!address || !BeginCellEdit(kind_.Editor, *address)) return std::nullopt;

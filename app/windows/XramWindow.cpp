@@ -270,7 +270,7 @@ int XramWindow::GoTo(uint32_t address) {
 }
 
 std::optional<uint32_t> XramWindow::EditorAddress() const {
-    // Nothing to show in the editor: a running command has not read the page yet.
+    // A cell that shows nothing yet (a running command has not read the page) opens no editor.
     if (EditsWaitForCommand() && shadowPage_ != XramPage) return std::nullopt;
     return SelectedAddress();
 }

@@ -526,6 +526,70 @@ INSTANTIATE_TEST_SUITE_P(Links, BoardBitEditsTest, ::testing::Values(false, true
                              return link.param ? "Rs232" : "Usb";
                          });
 
+// Editors opened beside a run at other moments. One confirmed before its byte has come (it shows none
+// and takes no entry yet) stores its breakpoint and writes nothing; one cancelled then stores nothing;
+// one left open across the run's end shows the byte that the end's hand-over brings and, the run over,
+// writes its value at once.
+TEST_F(RunEditsTest, AnEditorConfirmedBeforeItsByteHasComeWritesNothing) {
+    Load({0x80, 0xFE}); // SJMP $: the cells keep their values
+    struct Cell {
+        CellKind kind;
+        uint32_t address;
+        uint8_t before;
+        uint8_t &(*byte)();
+        bool (*softWrite)();
+    };
+    const Cell cells[] = {
+        {CellKind::Ram, 0x30, 0x77, []() -> uint8_t & { return CpuState.Iram[0x30].Value; },
+         [] {
+             RamBreakpointType record{0x30, 0, 0, 0, 0, 0};
+             return FindRamBreakpoint(record) && record.Write;
+         }},
+        {CellKind::Sfr, SfrAddrB, 0x66, []() -> uint8_t & { return SfrAt(SfrAddrB).Value; },
+         [] {
+             SfrBreakpointType record{SfrAddrB, 0, 0, 0, 0, 0};
+             return FindSfrBreakpoint(record) && record.Write;
+         }},
+        {CellKind::Xram, 0x100, 0x55, []() -> uint8_t & { return XdataMemory.Data[0x100]; },
+         [] {
+             XramBreakpointType record{0x100, 0, 0, 0, 0, 0};
+             return FindXramBreakpoint(record) && record.Write;
+         }},
+    };
+    XdataMemory.Data.resize(0x200); // the reset emptied it
+    for (const Cell &cell : cells)
+        cell.byte() = cell.before;
+    StartRun(0, [](int) {});
+    pump_.RunOne(); // the first boundary: the run is under way
+    std::vector<std::unique_ptr<CellEditor>> open;
+    for (const Cell &cell : cells) {
+        std::unique_ptr<CellEditor> editor = OpenCell(cell.kind, cell.address);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_FALSE(editor->ValueShown());
+        EXPECT_EQ(editor->Value.Text(), "");
+        EXPECT_FALSE(editor->Value.DoubleClick()) << "an entry before the byte";
+        editor->Soft.ClickWrite(true);
+        EXPECT_TRUE(editor->Ok());
+        editor.reset(); // OK closes it
+        editor = OpenCell(cell.kind, cell.address);
+        ASSERT_NE(editor, nullptr);
+        editor.reset(); // Cancel
+        open.push_back(OpenCell(cell.kind, cell.address));
+        ASSERT_NE(open.back(), nullptr);
+    }
+    StopCommand();
+    Finish();
+    for (size_t i = 0; i < open.size(); ++i) {
+        const Cell &cell = cells[i];
+        EXPECT_EQ(cell.byte(), cell.before) << "written by an editor";
+        EXPECT_TRUE(cell.softWrite());
+        ASSERT_TRUE(open[i]->ValueShown());
+        EXPECT_EQ(open[i]->Value.Value(), cell.before);
+        TypeAndOk(*open[i], "0x12");
+        EXPECT_EQ(cell.byte(), 0x12);
+    }
+}
+
 // The project closes while an edit waits for the run: the run ends, the closed project's edit does
 // not wait for a later command (whether the run wrote it before it saw the close or not), and the
 // next edit is written at once.

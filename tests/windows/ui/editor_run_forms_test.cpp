@@ -89,7 +89,8 @@ class EditorBesideARunTest : public run_test::RunProjectFixture, public ::testin
         EXPECT_EQ(value->text().toStdString(), text);
         EXPECT_EQ(value->isEnabled(), *text != 0);
         for (int bit = 0; bit < 8; ++bit)
-            EXPECT_EQ(Child<QCheckBox>(editor, ("Bit" + std::to_string(bit)).c_str())->isEnabled(), *text != 0);
+            EXPECT_EQ(Child<QCheckBox>(editor, ("Bit" + std::to_string(bit)).c_str())->isEnabled(),
+                      *text != 0);
     }
     void ClearBreakpoints() {
         ClearRamBreakpoints();
@@ -109,7 +110,8 @@ TEST_P(EditorBesideARunTest, TheEditorShowsTheNextHandOversByteAndOkWritesOnlyAC
         const Memory &memory = Memories[m];
         TMemoryForm *window = windows[m];
         ASSERT_NE(window, nullptr);
-        for (Action action : {Action::OkUnchanged, Action::OkChanged, Action::Cancel, Action::BreakpointOnly}) {
+        for (Action action :
+             {Action::OkUnchanged, Action::OkChanged, Action::Cancel, Action::BreakpointOnly}) {
             SCOPED_TRACE(testing::Message() << memory.Name << ", " << ActionNames[int(action)]);
             ASSERT_NO_FATAL_FAILURE(Prepare());
             ASSERT_EQ(TextOf(window, memory.Address), "0x00");

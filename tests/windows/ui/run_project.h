@@ -39,11 +39,11 @@ constexpr uint8_t Counter = 0x30; // internal RAM, and external RAM 0x0030
 constexpr uint8_t Release = 0x31; // internal RAM: the program goes on once it is not zero
 
 const std::vector<uint8_t> CountOnce = {
-    0xE5, Release,    // MOV A,31h
+    0xE5, 0x31,       // MOV A,31h        Release
     0x60, 0xFC,       // JZ 0000h
-    0x05, Counter,    // INC 30h
+    0x05, 0x30,       // INC 30h          Counter
     0x05, 0xF0,       // INC B
-    0x90, 0x00, 0x30, // MOV DPTR,#0030h
+    0x90, 0x00, 0x30, // MOV DPTR,#0030h  Counter
     0xE0,             // MOVX A,@DPTR
     0x04,             // INC A
     0xF0,             // MOVX @DPTR,A
@@ -73,8 +73,8 @@ class RunProjectFixture : public main_test::MainWindowFixture {
         board_project_ = board;
         const fs::path dir = scratch_.dir();
         main_test::WriteText(dir / "count.bin", std::string(CountOnce.begin(), CountOnce.end()));
-        std::string project =
-            main_test::ReadText(main_test::SourceDir() / (board ? "data/demo/demo-board.vexo" : "data/demo/demo.vexo"));
+        std::string project = main_test::ReadText(
+            main_test::SourceDir() / (board ? "data/demo/demo-board.vexo" : "data/demo/demo.vexo"));
         for (const auto &[from, to] : {std::pair<std::string, std::string>{"FILE_TYPE=CDB", "FILE_TYPE=BIN"},
                                        {"FILE_PATH=./demo.cdb", "FILE_PATH=./count.bin"},
                                        {"RUNTOMAIN=TRUE", "RUNTOMAIN=FALSE"}}) {
