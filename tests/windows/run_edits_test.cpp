@@ -27,6 +27,7 @@
 #include "app/main/ProjectSession.h"
 #include "app/main/RecentProjects.h"
 #include "app/main/TargetLinkWiring.h"
+#include "app/model/BreakPoints.h"
 #include "app/model/BuiltinCore.h"
 #include "app/model/GlobalReset.h"
 #include "app/model/ModelAccess.h"
@@ -588,6 +589,38 @@ TEST_F(RunEditsTest, AnEditorConfirmedBeforeItsByteHasComeWritesNothing) {
         TypeAndOk(*open[i], "0x12");
         EXPECT_EQ(cell.byte(), 0x12);
     }
+}
+
+// Editors opened before the Run and confirmed while it goes on, after the program changed their bytes:
+// OK writes only the value the user changed, and the other bytes keep what the program made of them.
+TEST_F(RunEditsTest, AnEditorOpenedBeforeARunWritesOnlyAChangeDuringIt) {
+    Load({
+        0x05, 0x30,       // INC 30h
+        0x05, 0xF0,       // INC B
+        0x90, 0x01, 0x00, // MOV DPTR,#0100h
+        0xE0,             // MOVX A,@DPTR
+        0x04,             // INC A
+        0xF0,             // MOVX @DPTR,A
+        0x80, 0xFE,       // SJMP $
+    });
+    XdataMemory.Data.resize(0x200); // the reset emptied it
+    std::unique_ptr<CellEditor> ram = OpenCell(CellKind::Ram, 0x30);
+    std::unique_ptr<CellEditor> sfr = OpenCell(CellKind::Sfr, SfrAddrB);
+    std::unique_ptr<CellEditor> xram = OpenCell(CellKind::Xram, 0x100);
+    ASSERT_TRUE(ram && sfr && xram);
+    StartRun(0, [](int) {});
+    pump_.RunOne(); // the first boundary: the program has counted
+    EXPECT_TRUE(ram->Ok());
+    TypeAndOk(*sfr, "0x5A");
+    xram->Soft.ClickWrite(true);
+    EXPECT_TRUE(xram->Ok());
+    StopCommand();
+    Finish();
+    EXPECT_EQ(CpuState.Iram[0x30].Value, 1);
+    EXPECT_EQ(SfrAt(SfrAddrB).Value, 0x5A);
+    EXPECT_EQ(XdataMemory.Data[0x100], 1);
+    XramBreakpointType record{0x100, 0, 0, 0, 0, 0};
+    EXPECT_TRUE(FindXramBreakpoint(record) && record.Write);
 }
 
 // The project closes while an edit waits for the run: the run ends, the closed project's edit does
