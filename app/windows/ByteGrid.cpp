@@ -18,10 +18,10 @@ ByteGrid::~ByteGrid() {
     *self_ = nullptr;
 }
 
-bool ByteGrid::ModelHeld(void (ByteGrid::*update)()) {
+bool ByteGrid::ModelHeld(std::function<void(ByteGrid &)> update) {
     if (ModelAccessAllowed()) return true;
-    ReadModelInHandOver([self = self_, update] {
-        if (*self) ((*self)->*update)();
+    ReadModelInHandOver([self = self_, update = std::move(update)] {
+        if (*self) update(**self);
     });
     return false;
 }
@@ -76,6 +76,15 @@ void ByteGrid::ResizeUpdate() {
 
 void ByteGrid::BreakUpdate() {
     Marks();
+}
+
+void ByteGrid::FormatCells(uint32_t first, uint32_t count) {
+    // During a command the cells show the last reading in their new format, and the values of the
+    // command's next hand-over from then on.
+    ModelHeld([first, count](ByteGrid &grid) { grid.FormatCells(first, count); });
+    for (uint32_t i = first; i < first + count; ++i)
+        WriteCell(i);
+    if (Repaint) Repaint();
 }
 
 CellView ByteGrid::Cell(int row, int col) const {
@@ -133,14 +142,8 @@ std::optional<int> ByteGrid::ShowLocation(uint32_t address, uint32_t length) {
     return scroll;
 }
 
-std::optional<uint8_t> ByteGrid::ShownByte(uint32_t address) const {
-    const uint32_t index = address - kind_.Source.Base();
-    if (!read_ || address < kind_.Source.Base() || index >= kind_.Source.Count()) return std::nullopt;
-    return shown_[index];
-}
-
 std::optional<uint32_t> ByteGrid::OpenEditor() {
-    // Nothing to show in the editor before the grid has read the model.
+    // A cell that shows nothing yet (the grid has not read the model) opens no editor.
     if (!read_) return std::nullopt;
     const std::optional<uint32_t> address = SelectedAddress();
     if (!address || !BeginCellEdit(kind_.Editor, *address)) return std::nullopt;
@@ -190,17 +193,13 @@ GridAction ByteGrid::MenuClick(const std::string &id) {
             fieldChecked_ = format;
             const uint32_t index = *address - kind_.Source.Base();
             kind_.Formats[index] = format;
-            WriteCell(index);
-            if (Repaint) Repaint();
+            FormatCells(index, 1);
             return GridAction::Repaint;
         }
         if (id == kind_.MemoryIds[f]) {
             memoryChecked_ = format;
-            for (uint32_t i = 0; i < kind_.Source.Count(); ++i) {
-                kind_.Formats[i] = format;
-                WriteCell(i);
-            }
-            if (Repaint) Repaint();
+            std::fill_n(kind_.Formats, kind_.Source.Count(), format);
+            FormatCells(0, kind_.Source.Count());
             return GridAction::Repaint;
         }
     }

@@ -81,8 +81,6 @@ class ByteGrid {
     // The double-click and "Edit..": the address for a new editor, unless one is open or the
     // selected cell holds none.
     std::optional<uint32_t> OpenEditor();
-    // The byte a cell shows; nothing before the grid has read the model.
-    std::optional<uint8_t> ShownByte(uint32_t address) const;
 
     // PopupMenuPopup: the field submenu follows the selected cell. Then the menu as shown.
     void PopupMenuPopup();
@@ -96,8 +94,10 @@ class ByteGrid {
 
   private:
     // True when the main thread has the model; otherwise `update` runs again in a hand-over.
-    bool ModelHeld(void (ByteGrid::*update)());
+    bool ModelHeld(std::function<void(ByteGrid &)> update);
     void WriteCell(uint32_t index);
+    // The texts of `count` cells from `first` in their formats, then the repaint.
+    void FormatCells(uint32_t first, uint32_t count);
     void Marks(); // then Repaint
 
     ByteGridKind kind_;

@@ -86,17 +86,18 @@ void WriteCellToTarget(CellKind kind, uint32_t address) {
     if (kind == CellKind::Sfr) RunEditorHook(EditorHooks.TargetWriteSfr, uint8_t(address));
 }
 
-} // namespace
-
-std::optional<uint8_t> (*XramShownByteOf)(uint32_t address) = nullptr;
-std::optional<uint8_t> (*RamShownByteOf)(uint32_t address) = nullptr;
-
-namespace {
-
-// The byte the memory's open window shows, for an editor opened while a command has the model.
-std::optional<uint8_t> ShownByte(CellKind kind, uint32_t address) {
-    const auto shownByteOf = kind == CellKind::Xram ? XramShownByteOf : RamShownByteOf;
-    return shownByteOf ? shownByteOf(address) : std::nullopt;
+// The byte in the model; only while the main thread has the model.
+uint8_t ReadCell(CellKind kind, uint32_t address) {
+    switch (kind) {
+    case CellKind::Ram:
+        return CpuState.Iram[address & 0xFF].Value;
+    case CellKind::Xram:
+        // A cell behind the memory grown so far reads as the 0 that growing it would give: reading
+        // does not grow the memory.
+        return address < XdataMemory.Data.size() ? XdataMemory.Data[address] : 0;
+    default:
+        return SfrAt(uint8_t(address)).Value;
+    }
 }
 
 } // namespace
@@ -104,7 +105,6 @@ std::optional<uint8_t> ShownByte(CellKind kind, uint32_t address) {
 bool BeginCellEdit(CellKind kind, uint32_t address) {
     const uint32_t limit = kind == CellKind::Xram ? 0xFFFFFF : 0xFF;
     if (ActiveFlag(kind) || address > limit || (kind == CellKind::Sfr && address < 0x80)) return false;
-    if (kind != CellKind::Sfr && !ModelAccessAllowed() && !ShownByte(kind, address)) return false;
     ActiveFlag(kind) = true;
     switch (kind) {
     case CellKind::Ram:
@@ -122,7 +122,22 @@ bool BeginCellEdit(CellKind kind, uint32_t address) {
 CellEditor::CellEditor(CellKind kind)
     : kind_(kind), address_(EditAddress(kind)), caption_(MakeCaption(kind, address_)) {
     OpenFlag(kind) = true;
-    Value.Show(CellValue());
+    if (ModelAccessAllowed()) {
+        ShowValue(ReadCell(kind, address_));
+    } else {
+        // The command is changing the memory: the byte comes at its next hand-over. Until then the
+        // editor shows none, rather than a copy the program may have changed since.
+        Value.ShowNothing();
+        Value.SetEnabled(false);
+        for (CheckBoxState &bit : Bits)
+            bit.Enabled = false;
+        ReadModelInHandOver([self = self_, kind, address = address_] {
+            const uint8_t value = ReadCell(kind, address);
+            if (*self == nullptr) return;
+            (*self)->ShowValue(value);
+            if ((*self)->ValueRead) (*self)->ValueRead();
+        });
+    }
     if (kind == CellKind::Sfr) {
         const CpuSfrType &sfr = SfrAt(uint8_t(address_));
         SfrName = sfr.Name;
@@ -166,24 +181,18 @@ CellEditor::CellEditor(CellKind kind)
 }
 
 CellEditor::~CellEditor() {
+    *self_ = nullptr;
     ActiveFlag(kind_) = false;
     OpenFlag(kind_) = false;
 }
 
-uint8_t CellEditor::CellValue() const {
-    switch (kind_) {
-    case CellKind::Ram:
-    case CellKind::Xram:
-        // A command has the model (and may be lengthening external memory): the value the window shows
-        // in the cell, which BeginCellEdit found there.
-        if (!ModelAccessAllowed()) return ShownByte(kind_, address_).value_or(0);
-        if (kind_ == CellKind::Ram) return CpuState.Iram[address_].Value;
-        // A cell behind the memory grown so far reads as the 0 that growing it would give: reading
-        // does not grow the memory.
-        return address_ < XdataMemory.Data.size() ? XdataMemory.Data[address_] : 0;
-    default:
-        return SfrAt(uint8_t(address_)).Value;
-    }
+void CellEditor::ShowValue(uint8_t value) {
+    shown_ = value;
+    Value.Show(value);
+    Value.SetEnabled(true);
+    for (CheckBoxState &bit : Bits)
+        bit.Enabled = true;
+    CheckUpdate();
 }
 
 void CellEditor::CheckUpdate() {
@@ -245,8 +254,14 @@ bool CellEditor::Ok() {
         // The breakpoints reach the target before the value.
         RunEditorHook(EditorHooks.TargetSetHardBreakpoints);
     }
-    // The value, with its write to the target, is written at once, or by the command that runs.
+    // The value, with its write to the target, is written at once, or by the command that runs. The
+    // command's program may have changed the byte since the editor read it: a value the user left as it
+    // was would put the old byte back under the program, so only a change is written then.
     const bool later = EditsWaitForCommand();
+    if (!shown_ || (later && Value.Value() == *shown_)) {
+        BreakUpdate();
+        return true;
+    }
     const bool written = EditModel(
         [kind = kind_, address = address_, value = uint8_t(Value.Value()), hardware = Hardware(), later] {
             WriteCell(kind, address, value);
@@ -254,7 +269,10 @@ bool CellEditor::Ok() {
             if (later && kind == CellKind::Sfr && IsBankSelectSfr(uint8_t(address))) CheckBankSwitch();
         });
     // A command runs: its refresh shows the value once the command has written it.
-    if (!written) return true;
+    if (!written) {
+        BreakUpdate();
+        return true;
+    }
     if (kind_ == CellKind::Ram && RamWinOpen) RunEditorHook(EditorHooks.RamWindowResizeUpdate);
     if (kind_ == CellKind::Sfr && SfrWinOpen) RunEditorHook(EditorHooks.SfrWindowResizeUpdate);
     if (kind_ == CellKind::Xram && XramWinOpen) {
@@ -268,4 +286,11 @@ bool CellEditor::Ok() {
         RunEditorHook(EditorHooks.RefreshRegisterViews);
     }
     return true;
+}
+
+void CellEditor::BreakUpdate() const {
+    // The corners only: the window reads no memory for them.
+    if (kind_ == CellKind::Ram && RamWinOpen) RunEditorHook(EditorHooks.RamWindowBreakUpdate);
+    if (kind_ == CellKind::Sfr && SfrWinOpen) RunEditorHook(EditorHooks.SfrWindowBreakUpdate);
+    if (kind_ == CellKind::Xram && XramWinOpen) RunEditorHook(EditorHooks.XramWindowBreakUpdate);
 }

@@ -9,6 +9,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -37,16 +39,12 @@ inline uint8_t &SfrEditAddress = CellEditorGlobals.SfrEditAddress;
 
 // The window's double-click on a cell: marks the editor of `kind` active for `address` (external
 // RAM: 24 bits; SFR: 0x80..0xFF). False, and nothing changes, while that editor is open or for an
-// address outside its memory, and while a command has the model for a memory cell its window does not
-// show (the editor would have no value to start from).
+// address outside its memory.
 bool BeginCellEdit(CellKind kind, uint32_t address);
 
-// What the open external- and internal-memory windows show at an address (nothing where they show no
-// read cell); each window sets its own for its lifetime. While a command has the model, the editors of
-// those memories show that value rather than reading the memory the command is changing.
-extern std::optional<uint8_t> (*XramShownByteOf)(uint32_t address);
-extern std::optional<uint8_t> (*RamShownByteOf)(uint32_t address);
-
+// While a command runs, the byte belongs to the command: an editor opened then shows the byte as of the
+// command's next hand-over (empty and disabled until then), and its OK writes a value only when the
+// user changed the one the editor showed; the breakpoints are stored either way.
 class CellEditor {
   public:
     // Opens the editor of `kind` on the address BeginCellEdit set.
@@ -72,6 +70,12 @@ class CellEditor {
     // stays open. True: the view closes the editor.
     bool Ok();
 
+    // The value edit and the bit boxes show the byte; false while the editor waits for the command's
+    // hand-over.
+    bool ValueShown() const { return shown_.has_value(); }
+    // The view's repaint, run when the byte read in a command's hand-over has come into the editor.
+    std::function<void()> ValueRead;
+
     ValueEdit Value{0xFF, 2, 4};
     std::array<CheckBoxState, 8> Bits; // index: bit number
     BreakpointGroup Soft{false};
@@ -85,12 +89,19 @@ class CellEditor {
     std::array<std::string, 8> BitHints;
 
   private:
-    uint8_t CellValue() const;
+    // The byte read from the model comes into the value edit and the bit boxes.
+    void ShowValue(uint8_t value);
     bool StoreSoftBreakpoint() const;
     void StoreHardBreakpoint() const;
+    // The window's corners after the breakpoints changed, when the value waits for a command or is
+    // not written.
+    void BreakUpdate() const;
     void CheckUpdate();
 
     CellKind kind_;
     uint32_t address_;
     std::string caption_;
+    std::optional<uint8_t> shown_; // the byte read, as the editor first showed it
+    // This editor while it lives, for the reading a command's hand-over makes later.
+    std::shared_ptr<CellEditor *> self_ = std::make_shared<CellEditor *>(this);
 };

@@ -52,15 +52,11 @@ BreakMark RamBreakMark(uint32_t address) {
 
 RamWindow::RamWindow() : ByteGrid(RamKind) {
     OpenRamWindow = this;
-    RamShownByteOf = [](uint32_t address) {
-        return RamWinOpen && OpenRamWindow ? OpenRamWindow->ShownByte(address) : std::nullopt;
-    };
 }
 
 RamWindow::~RamWindow() {
     if (OpenRamWindow != this) return;
     OpenRamWindow = nullptr;
-    RamShownByteOf = nullptr;
 }
 
 void RamWindow::FormClose() {

@@ -26,6 +26,11 @@ void ValueEdit::Show(uint32_t value) {
     text_ = HexText(value, digits_);
 }
 
+void ValueEdit::ShowNothing() {
+    value_ = 0;
+    text_.clear();
+}
+
 bool ValueEdit::DoubleClick() {
     if (!enabled_ || !readOnly_ || displayOnly_) return false;
     StartEditable();

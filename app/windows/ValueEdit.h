@@ -30,6 +30,8 @@ class ValueEdit {
 
     // Shows `value` (the program writes the edit; any entry under way is dropped).
     void Show(uint32_t value);
+    // Shows no value (an empty text, Value() 0) until the next Show.
+    void ShowNothing();
     // The value the edit shows (the last valid entry while the user edits).
     uint32_t Value() const { return value_; }
 

@@ -62,9 +62,6 @@ struct XramWindow::PageRead {
 
 XramWindow::XramWindow() {
     OpenXramWindow = this;
-    XramShownByteOf = [](uint32_t address) {
-        return XramWinOpen && OpenXramWindow ? OpenXramWindow->ShownByte(address) : std::nullopt;
-    };
     geometry_ = GridGeometryFor(XramWindowWidth, true, 0x10000, XramGridFixedWidth);
     ResetUpdate();
     XramColCountSeen = 0;
@@ -73,7 +70,6 @@ XramWindow::XramWindow() {
 XramWindow::~XramWindow() {
     if (OpenXramWindow != this) return;
     OpenXramWindow = nullptr;
-    XramShownByteOf = nullptr;
 }
 
 XramWindow *XramWindow::Open() {
@@ -274,7 +270,7 @@ int XramWindow::GoTo(uint32_t address) {
 }
 
 std::optional<uint32_t> XramWindow::EditorAddress() const {
-    // Nothing to show in the editor: a running command has not read the page yet.
+    // A cell that shows nothing yet (a running command has not read the page) opens no editor.
     if (EditsWaitForCommand() && shadowPage_ != XramPage) return std::nullopt;
     return SelectedAddress();
 }
@@ -283,11 +279,6 @@ std::optional<uint32_t> XramWindow::OpenEditor() {
     const std::optional<uint32_t> address = EditorAddress();
     if (!address || !BeginCellEdit(CellKind::Xram, *address)) return std::nullopt;
     return address;
-}
-
-std::optional<uint8_t> XramWindow::ShownByte(uint32_t address) const {
-    if (shadowPage_ != uint8_t(address >> 16) || address > 0xFFFFFF) return std::nullopt;
-    return XramShadow[address & 0xFFFF];
 }
 
 void XramWindow::PopupMenuPopup() {

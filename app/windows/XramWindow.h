@@ -130,8 +130,6 @@ class XramWindow {
     // The cell the editor opens on (double-click, "Edit.."): the selected one, but none while a
     // command runs and the page shown has not been read.
     std::optional<uint32_t> EditorAddress() const;
-    // The byte a cell of the page read shows; nothing for another page.
-    std::optional<uint8_t> ShownByte(uint32_t address) const;
 
     // ShowLocation: the page and row of the address (always scrolled to the top), the range
     // blue. Returns the top row.

@@ -27,6 +27,7 @@
 #include "app/main/ProjectSession.h"
 #include "app/main/RecentProjects.h"
 #include "app/main/TargetLinkWiring.h"
+#include "app/model/BreakPoints.h"
 #include "app/model/BuiltinCore.h"
 #include "app/model/GlobalReset.h"
 #include "app/model/ModelAccess.h"
@@ -118,10 +119,14 @@ class RunEditsTest : public ::testing::Test {
             pump_.RunOne();
     }
 
-    // The cell editor's way: the window's double-click, the value typed, OK.
-    static void EditCell(CellKind kind, uint32_t address, const char *value) {
+    // The cell editor's way: the window's double-click, the value typed, OK. Opened beside a command,
+    // the editor shows the byte as of the command's next hand-over: the test serves the command's
+    // hand-overs until it has come.
+    void EditCell(CellKind kind, uint32_t address, const char *value) {
         std::unique_ptr<CellEditor> editor = OpenCell(kind, address);
         ASSERT_NE(editor, nullptr);
+        while (!editor->ValueShown())
+            pump_.RunOne();
         TypeAndOk(*editor, value);
     }
     static std::unique_ptr<CellEditor> OpenCell(CellKind kind, uint32_t address) {
@@ -210,7 +215,7 @@ class RunEditsTest : public ::testing::Test {
 // edit went into PSW at once and the run took the bank from it at the first boundary.
 TEST_F(RunEditsTest, APswBankEditSelectsTheBankFromTheFirstInstructionAfterTheNextBoundary) {
     Load({0x08, 0x80, 0xFD}); // INC R0; SJMP 0000h: one INC R0 in two instructions
-    StartRun(3 * Stretch, [](int boundary) {
+    StartRun(3 * Stretch, [this](int boundary) {
         if (boundary != 1) return;
         EditCell(CellKind::Sfr, SfrAddrPSW, "0x08");
         EXPECT_EQ(SfrAt(SfrAddrPSW).Value & 0x18, 0) << "written beside the run";
@@ -329,8 +334,18 @@ TEST_F(RunEditsTest, AHardwareEditGoesToTheBoardWhenTheCommandWritesIt) {
     SfrAt(SfrAddrP1).Value = 0xFF;
     PortWindow &port1 = Open<PortWindow>(1);
     BeginCommandEdits(); // a command holds the model
-    EditCell(CellKind::Sfr, SfrAddrPSW, "0x18");
-    EditCell(CellKind::Ram, 0x21, "0x99");
+    std::unique_ptr<CellEditor> psw = OpenCell(CellKind::Sfr, SfrAddrPSW);
+    std::unique_ptr<CellEditor> ram = OpenCell(CellKind::Ram, 0x21);
+    ASSERT_TRUE(psw && ram);
+    EXPECT_FALSE(psw->ValueShown() || ram->ValueShown());
+    {
+        // The command's next boundary, where the editors read their bytes.
+        const ModelHandOver reading;
+        ApplyPendingEdits();
+    }
+    ASSERT_TRUE(psw->ValueShown() && ram->ValueShown());
+    TypeAndOk(*psw, "0x18");
+    TypeAndOk(*ram, "0x99");
     port1.ClickBox(PortWindow::LatchBox(7), false);
     EXPECT_EQ(link, (std::vector<std::string>{"breakpoints", "breakpoints"}));
     EXPECT_EQ(SfrAt(SfrAddrPSW).Value, 0);
@@ -512,6 +527,102 @@ INSTANTIATE_TEST_SUITE_P(Links, BoardBitEditsTest, ::testing::Values(false, true
                              return link.param ? "Rs232" : "Usb";
                          });
 
+// Editors opened beside a run at other moments. One confirmed before its byte has come (it shows none
+// and takes no entry yet) stores its breakpoint and writes nothing; one cancelled then stores nothing;
+// one left open across the run's end shows the byte that the end's hand-over brings and, the run over,
+// writes its value at once.
+TEST_F(RunEditsTest, AnEditorConfirmedBeforeItsByteHasComeWritesNothing) {
+    Load({0x80, 0xFE}); // SJMP $: the cells keep their values
+    struct Cell {
+        CellKind kind;
+        uint32_t address;
+        uint8_t before;
+        uint8_t &(*byte)();
+        bool (*softWrite)();
+    };
+    const Cell cells[] = {
+        {CellKind::Ram, 0x30, 0x77, []() -> uint8_t & { return CpuState.Iram[0x30].Value; },
+         [] {
+             RamBreakpointType record{0x30, 0, 0, 0, 0, 0};
+             return FindRamBreakpoint(record) && record.Write;
+         }},
+        {CellKind::Sfr, SfrAddrB, 0x66, []() -> uint8_t & { return SfrAt(SfrAddrB).Value; },
+         [] {
+             SfrBreakpointType record{SfrAddrB, 0, 0, 0, 0, 0};
+             return FindSfrBreakpoint(record) && record.Write;
+         }},
+        {CellKind::Xram, 0x100, 0x55, []() -> uint8_t & { return XdataMemory.Data[0x100]; },
+         [] {
+             XramBreakpointType record{0x100, 0, 0, 0, 0, 0};
+             return FindXramBreakpoint(record) && record.Write;
+         }},
+    };
+    XdataMemory.Data.resize(0x200); // the reset emptied it
+    for (const Cell &cell : cells)
+        cell.byte() = cell.before;
+    StartRun(0, [](int) {});
+    pump_.RunOne(); // the first boundary: the run is under way
+    std::vector<std::unique_ptr<CellEditor>> open;
+    for (const Cell &cell : cells) {
+        std::unique_ptr<CellEditor> editor = OpenCell(cell.kind, cell.address);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_FALSE(editor->ValueShown());
+        EXPECT_EQ(editor->Value.Text(), "");
+        EXPECT_FALSE(editor->Value.DoubleClick()) << "an entry before the byte";
+        editor->Soft.ClickWrite(true);
+        EXPECT_TRUE(editor->Ok());
+        editor.reset(); // OK closes it
+        editor = OpenCell(cell.kind, cell.address);
+        ASSERT_NE(editor, nullptr);
+        editor.reset(); // Cancel
+        open.push_back(OpenCell(cell.kind, cell.address));
+        ASSERT_NE(open.back(), nullptr);
+    }
+    StopCommand();
+    Finish();
+    for (size_t i = 0; i < open.size(); ++i) {
+        const Cell &cell = cells[i];
+        EXPECT_EQ(cell.byte(), cell.before) << "written by an editor";
+        EXPECT_TRUE(cell.softWrite());
+        ASSERT_TRUE(open[i]->ValueShown());
+        EXPECT_EQ(open[i]->Value.Value(), cell.before);
+        TypeAndOk(*open[i], "0x12");
+        EXPECT_EQ(cell.byte(), 0x12);
+    }
+}
+
+// Editors opened before the Run and confirmed while it goes on, after the program changed their bytes:
+// OK writes only the value the user changed, and the other bytes keep what the program made of them.
+TEST_F(RunEditsTest, AnEditorOpenedBeforeARunWritesOnlyAChangeDuringIt) {
+    Load({
+        0x05, 0x30,       // INC 30h
+        0x05, 0xF0,       // INC B
+        0x90, 0x01, 0x00, // MOV DPTR,#0100h
+        0xE0,             // MOVX A,@DPTR
+        0x04,             // INC A
+        0xF0,             // MOVX @DPTR,A
+        0x80, 0xFE,       // SJMP $
+    });
+    XdataMemory.Data.resize(0x200); // the reset emptied it
+    std::unique_ptr<CellEditor> ram = OpenCell(CellKind::Ram, 0x30);
+    std::unique_ptr<CellEditor> sfr = OpenCell(CellKind::Sfr, SfrAddrB);
+    std::unique_ptr<CellEditor> xram = OpenCell(CellKind::Xram, 0x100);
+    ASSERT_TRUE(ram && sfr && xram);
+    StartRun(0, [](int) {});
+    pump_.RunOne(); // the first boundary: the program has counted
+    EXPECT_TRUE(ram->Ok());
+    TypeAndOk(*sfr, "0x5A");
+    xram->Soft.ClickWrite(true);
+    EXPECT_TRUE(xram->Ok());
+    StopCommand();
+    Finish();
+    EXPECT_EQ(CpuState.Iram[0x30].Value, 1);
+    EXPECT_EQ(SfrAt(SfrAddrB).Value, 0x5A);
+    EXPECT_EQ(XdataMemory.Data[0x100], 1);
+    XramBreakpointType record{0x100, 0, 0, 0, 0, 0};
+    EXPECT_TRUE(FindXramBreakpoint(record) && record.Write);
+}
+
 // The project closes while an edit waits for the run: the run ends, the closed project's edit does
 // not wait for a later command (whether the run wrote it before it saw the close or not), and the
 // next edit is written at once.
@@ -519,8 +630,13 @@ TEST_F(RunEditsTest, AProjectClosedDuringARunWithAnEditWaitingLeavesNothingWaiti
     Load(TouchingLoop);
     StartRun(0, [](int) {});
     pump_.RunOne();
+    std::unique_ptr<CellEditor> editor = OpenCell(CellKind::Ram, 0x60);
+    ASSERT_NE(editor, nullptr);
+    while (!editor->ValueShown())
+        pump_.RunOne();
     ++ProjectSession; // as closing the project does, before it ends the commands
-    EditCell(CellKind::Ram, 0x60, "0x77");
+    TypeAndOk(*editor, "0x77");
+    editor.reset(); // OK closes it
     StopAndJoinCommands();
     EXPECT_FALSE(CommandRunning());
     EXPECT_FALSE(EditsWaitForCommand());
@@ -835,7 +951,10 @@ TEST_F(RunXramEditsTest, TheWindowPagesAndEditsBesideARunThatLengthensTheMemory)
         if (const std::optional<uint32_t> address = window.OpenEditor()) {
             ASSERT_EQ(*address, (uint32_t(XramPage) << 16) | offset);
             CellEditor editor(CellKind::Xram);
-            EXPECT_EQ(int(editor.Value.Value()), 0) << "the value the cell shows";
+            // The byte as of the run's next hand-over; the program never writes it.
+            while (!editor.ValueShown())
+                pump_.RunOne();
+            EXPECT_EQ(int(editor.Value.Value()), 0);
             const uint8_t value = uint8_t(0x80 | round);
             TypeAndOk(editor, HexText(value, 2).c_str());
             edits_[*address] = value;
@@ -862,8 +981,9 @@ TEST_F(RunXramEditsTest, TheWindowPagesAndEditsBesideARunThatLengthensTheMemory)
         CheckShown(window, true);
     }
     EXPECT_EQ(handOvers, 36);
-    // A round waits two boundaries at the most: 36 boundaries leave room for 18 edits.
-    EXPECT_GE(edits_.size(), 18u);
+    // A round waits four boundaries at the most, two for the page and two for the editor's byte: 36
+    // boundaries leave room for 9 edits.
+    EXPECT_GE(edits_.size(), 9u);
     EXPECT_EQ(XdataMemory.Data.size(), 0x1000000u);
     for (const auto &[address, value] : edits_)
         EXPECT_EQ(XdataMemory.Data[address], value) << HexText(address, 6);

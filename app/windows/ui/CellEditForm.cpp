@@ -79,6 +79,8 @@ TCellEditForm::TCellEditForm(CellKind kind, QWidget *parent)
     }
     connect(OkButton, &QPushButton::clicked, this, [this] { OkButtonClick(); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { close(); });
+    // Opened during a command: the byte comes with the command's next hand-over.
+    Editor->ValueRead = [this] { Refresh(); };
     Refresh();
 }
 
@@ -90,8 +92,10 @@ TCellEditForm::~TCellEditForm() {
 
 void TCellEditForm::Refresh() {
     ValueEdit->Refresh();
-    for (int bit = 0; bit < 8; ++bit)
+    for (int bit = 0; bit < 8; ++bit) {
+        Bits[bit]->setEnabled(Editor->Bits[bit].Enabled);
         Bits[bit]->setChecked(Editor->Bits[bit].Checked);
+    }
     Soft->Refresh();
     Hard->Refresh();
 }
