@@ -37,8 +37,9 @@ void ReportUnsaved(bool saved) {
                               platform::MessageKind::Error);
 }
 
-// Values "01" .. the list's length written, the values above it deleted.
-void StoreList(const std::vector<std::string> &entries) {
+// Values "01" .. the list's length written, the values above it deleted; false when the store could not
+// be written.
+bool StoreList(const std::vector<std::string> &entries) {
     platform::Settings &settings = MainSettings();
     bool saved = true;
     for (int k = 1; k <= MaxRecent; ++k) {
@@ -48,8 +49,8 @@ void StoreList(const std::vector<std::string> &entries) {
             saved = settings.DeleteValue(platform::kVexoProjectsKey, ValueName(k)) && saved;
         }
     }
-    ReportUnsaved(saved);
     KnownCount = int(entries.size());
+    return saved;
 }
 
 // Every entry as its full path, a file named twice kept at its first (newest) place, no empty entry
@@ -112,7 +113,8 @@ std::vector<std::string> LoadRecentProjects() {
     std::vector<std::string> entries(values.begin(), values.begin() + n);
     KnownCount = n;
     // The first read is made at start-up, in the folder vexo was started in: a relative entry names
-    // what it named when it was stored.
+    // what it named when it was stored. A store that cannot be written is reported at the user's next
+    // change of the list, not at every read (every menu rebuild reads it).
     if (FoldList(entries)) StoreList(entries);
     return entries;
 }
@@ -142,5 +144,5 @@ void PutRecentProjectFirst(const std::string &first) {
     std::erase(entries, path);
     entries.insert(entries.begin(), path);
     if (entries.size() > MaxRecent) entries.resize(MaxRecent);
-    StoreList(entries);
+    ReportUnsaved(StoreList(entries));
 }

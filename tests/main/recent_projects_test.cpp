@@ -124,6 +124,22 @@ TEST(RecentProjects, ALinkFollowedByDotDotIsResolvedAsTheSystemResolvesIt) {
     EXPECT_EQ(FullProjectPath((dir / "link" / "." / "q.vexo").string()), (dir / "link" / "q.vexo").string());
 }
 
+// A list stored relative that cannot be stored again is still read as full paths; the user hears of
+// the store once he changes the list, not at every read (every menu rebuild reads it).
+TEST(RecentProjects, AFoldThatCannotBeStoredIsReportedOnlyAtTheNextChange) {
+    ScratchProject scratch;
+    const std::string full = StartBesideTheProject(scratch).string();
+    Store({{"01", "../proj/multi/m.vexo"}});
+    platform::MessageRecorder messages;
+    testing_support::FullDisk full_disk(8);
+    for (int read = 0; read < 3; ++read)
+        EXPECT_EQ(LoadRecentProjects(), std::vector<std::string>{full});
+    EXPECT_TRUE(messages.Messages().empty());
+    PutRecentProjectFirst("/b.vexo");
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].text, "cannot write " + MainSettings().FileName().string());
+}
+
 TEST(RecentProjects, PutFirstMovesAnEntryToTheTop) {
     ScratchProject scratch;
     Store({{"01", "/a.vexo"}, {"02", "/b.vexo"}, {"03", "/c.vexo"}});
