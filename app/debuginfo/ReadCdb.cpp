@@ -244,9 +244,11 @@ class CdbReader {
         for (std::size_t m = 0; m < ModuleTable.size(); ++m)
             bitAddresses(ModuleTable[m]);
         // The source lines look addresses up by function range.
+        std::vector<CodeRangeType> ranges;
         for (const DebugModuleType &m : ModuleTable)
             for (const DebugBlockType &b : m.Blocks)
-                if (b.CodeEnd != 0) AddFunctionRange(b.CodeStart, b.CodeEnd);
+                if (b.CodeEnd != 0) ranges.push_back({b.CodeStart, b.CodeEnd});
+        AddFunctionRanges(std::move(ranges));
     }
 
   private:
