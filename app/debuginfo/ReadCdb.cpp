@@ -354,8 +354,9 @@ class CdbReader {
         // case that another module of the program is named after (util.c for M:Util beside M:util)
         // is that module's, and this one's own file (Util.c) is missing.
         const std::string found = FileNamePart(source);
-        if (found != written && found.size() > 2 && found.substr(found.size() - 2) == ".c" &&
-            moduleNames_.count(found.substr(0, found.size() - 2)) != 0)
+        const std::string stem = found.substr(0, found.size() - std::min<std::size_t>(found.size(), 2));
+        if (found != written && LowerCase(found.substr(stem.size())) == ".c" && stem != name &&
+            moduleNames_.count(stem) != 0)
             source.clear();
         const std::optional<std::uint32_t> lines = source.empty() ? std::nullopt : lineCount(source);
         // Without its source the records that follow stay with the previous module; its lines are
