@@ -15,26 +15,28 @@ std::string ToNativeSeparators(std::string_view path) {
     return native;
 }
 
-namespace {
-
-// The entry of `folder` named `name` without regard to case, first in name order; empty when none.
-std::string FindEntry(const fs::path &folder, const std::string &name) {
-    std::error_code ec;
-    std::string best;
-    for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end;
-         it.increment(ec)) {
-        const std::string entry = it->path().filename().string();
-        if (EqualsIgnoringCase(entry, name) && (best.empty() || entry < best)) best = entry;
+std::string FolderListings::Find(const fs::path &folder, const std::string &name) {
+    auto listed = folders_.find(folder);
+    if (listed == folders_.end()) {
+        listed = folders_.emplace(folder, decltype(folders_)::mapped_type()).first;
+        std::error_code ec;
+        for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end;
+             it.increment(ec)) {
+            std::string entry = it->path().filename().string();
+            std::string &best = listed->second[FoldCase(entry)];
+            if (best.empty() || entry < best) best = std::move(entry);
+        }
     }
-    return best;
+    const auto found = listed->second.find(FoldCase(name));
+    return found == listed->second.end() ? std::string() : found->second;
 }
 
-} // namespace
-
-fs::path FindIgnoringCase(const fs::path &path) {
+fs::path FindIgnoringCase(const fs::path &path, FolderListings *listings) {
     std::error_code ec;
     if (path.empty() || fs::exists(fs::symlink_status(path, ec))) return path;
 
+    FolderListings once;
+    FolderListings &folders = listings != nullptr ? *listings : once;
     fs::path found = path.root_path();
     for (const fs::path &part : path.relative_path()) {
         const fs::path next = found / part;
@@ -43,7 +45,7 @@ fs::path FindIgnoringCase(const fs::path &path) {
             found = next;
             continue;
         }
-        const std::string match = FindEntry(found, name);
+        const std::string match = folders.Find(found, name);
         if (match.empty()) return path;
         found /= match;
     }
@@ -54,7 +56,7 @@ bool TooLongToNameAFile(std::string_view path) {
     return path.size() >= PATH_MAX;
 }
 
-fs::path ResolveStoredPath(const fs::path &projectFolder, std::string_view stored) {
+fs::path ResolveStoredPath(const fs::path &projectFolder, std::string_view stored, FolderListings *listings) {
     // Refused before it becomes a path object, whose components cost time and memory in its length (an
     // 8 MB stored path took seconds and hundreds of megabytes).
     if (stored.empty() || TooLongToNameAFile(stored)) return {};
@@ -62,7 +64,7 @@ fs::path ResolveStoredPath(const fs::path &projectFolder, std::string_view store
     // "out": the path is joined to the folder whole, never cut to one that starts at the root.
     fs::path path(ToNativeSeparators(stored));
     if (path.is_relative()) path = projectFolder / path;
-    return FindIgnoringCase(path.lexically_normal());
+    return FindIgnoringCase(path.lexically_normal(), listings);
 }
 
 std::string MakeStoredPath(const fs::path &projectFolder, const fs::path &file, StoredPathPrefix prefix) {

@@ -53,7 +53,11 @@ void BuildPublicSymbols() {
     for (std::size_t m = 0; m < ModuleTable.size(); ++m) {
         const auto &symbols = ModuleTable[m].Symbols;
         for (std::size_t k = 0; k < symbols.size(); ++k) {
-            if (!seen.insert(symbols[k].Name).second) continue;
+            // A static is a symbol of its own module: another module's symbol of its name does not
+            // hide it (guards against a second module's "count" having no entry to watch it by).
+            const std::string key =
+                symbols[k].FileScope ? std::to_string(m) + "$" + symbols[k].Name : symbols[k].Name;
+            if (!seen.insert(key).second) continue;
             PublicSymbols.push_back(
                 {symbols[k].Name, symbols[k].TypeCode, std::uint16_t(m), std::uint32_t(k)});
         }

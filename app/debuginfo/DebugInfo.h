@@ -15,5 +15,6 @@ bool FindMainAddress(std::uint32_t &address);
 void SortLineRecords(CommentsTableType &records);
 
 // Rebuilds PublicSymbols from the module-level symbols of every module: unique by exact name (the
-// first module wins), ordered by type code, then by lower-cased name.
+// first module wins), a static (SDCC) by name in its module; ordered by type code, then by lower-cased
+// name (of equal ones, in module order).
 void BuildPublicSymbols();

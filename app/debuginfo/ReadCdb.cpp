@@ -10,8 +10,9 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
+#include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -168,6 +169,7 @@ std::string_view After(std::string_view body, std::size_t n) {
 // A table keyed by names read from the file: keyed hashing, so names chosen to share slots cannot make
 // the reading quadratic.
 template <class Value> using NameMap = std::unordered_map<std::string, Value, platform::KeyedNameHasher>;
+using NameSet = std::unordered_set<std::string, platform::KeyedNameHasher>;
 
 // A block of a function's locals while the file is read, with its symbols' positions by name.
 struct LocalBlock {
@@ -175,15 +177,22 @@ struct LocalBlock {
     NameMap<std::vector<std::size_t>> SymbolsByName;
 };
 struct FunctionLocals {
-    std::vector<LocalBlock> Blocks;                // in the order they were created
-    std::map<std::uint32_t, std::size_t> ByNumber; // SDCC block number -> index in Blocks
+    std::vector<LocalBlock> Blocks; // in the order they were created
+    // (the scope as written, SDCC block number) -> index in Blocks: "a.init" and "b.init" number their
+    // blocks each from its own module's count, also where both attach to one function.
+    std::map<std::pair<std::string, std::uint32_t>, std::size_t> ByScope;
 };
 
 class CdbReader {
   public:
     // The records look modules, functions and symbols up by name, also those of modules already in
     // the table: every one is indexed, so that a file of n records reads in time that grows with n.
-    explicit CdbReader(const std::string &path) : cdbFolder_(FolderOf(path)) {
+    CdbReader(const std::string &path, const std::vector<std::string_view> &lines)
+        : cdbFolder_(FolderOf(path)) {
+        for (std::string_view line : lines)
+            if (line.size() > 2 && line.substr(0, 2) == "M:") moduleNames_.emplace(line.substr(2));
+        for (const DebugModuleType &m : ModuleTable)
+            moduleNames_.insert(m.Name);
         for (std::size_t m = 0; m < ModuleTable.size(); ++m) {
             indexModule(m);
             for (std::size_t b = 0; b < ModuleTable[m].Blocks.size(); ++b)
@@ -207,9 +216,9 @@ class CdbReader {
             if (body[0] == 'C')
                 lineRecord(After(body, 2));
             else if (body[0] == 'G')
-                globalAddress(After(body, 2), {});
+                moduleAddress(After(body, 2), {});
             else if (body[0] == 'F')
-                globalAddress(withoutFile(body), fileOf(body));
+                moduleAddress(withoutFile(body), fileOf(body));
             else if (body[0] == 'L')
                 localAddress(After(body, 1));
             else if (body[0] == 'X')
@@ -220,9 +229,9 @@ class CdbReader {
             break;
         case 'S':
             if (body[0] == 'G')
-                globalSymbol(After(body, 2));
+                moduleSymbol(After(body, 2), {});
             else if (body[0] == 'F')
-                globalSymbol(withoutFile(body));
+                moduleSymbol(withoutFile(body), fileOf(body));
             else if (body[0] == 'L')
                 localSymbol(After(body, 1));
             break;
@@ -244,9 +253,11 @@ class CdbReader {
         for (std::size_t m = 0; m < ModuleTable.size(); ++m)
             bitAddresses(ModuleTable[m]);
         // The source lines look addresses up by function range.
+        std::vector<CodeRangeType> ranges;
         for (const DebugModuleType &m : ModuleTable)
             for (const DebugBlockType &b : m.Blocks)
-                if (b.CodeEnd != 0) AddFunctionRange(b.CodeStart, b.CodeEnd);
+                if (b.CodeEnd != 0) ranges.push_back({b.CodeStart, b.CodeEnd});
+        AddFunctionRanges(std::move(ranges));
     }
 
   private:
@@ -284,9 +295,9 @@ class CdbReader {
     }
 
     // The linker's map: where the frame pointers "_bp" and "_bpx" and the overlay segment are.
-    static void linkerMap(const std::string &path) {
+    void linkerMap(const std::string &path) {
         std::string map = path.size() > 4 ? path.substr(0, path.size() - 4) : path;
-        map = FindSourceFile(FileNamePart(map) + ".map", FolderOf(path), {});
+        map = FindSourceFile(FileNamePart(map) + ".map", FolderOf(path), {}, &listings_);
         if (map.empty()) return;
         const platform::FileBytes file = platform::ReadWholeFile(map, MaxCdbFileSize);
         for (std::string_view line : TextLines(Text(file.Bytes))) {
@@ -307,17 +318,22 @@ class CdbReader {
         for (const LegacySymbolType &s : m.Symbols)
             wanted = wanted || (s.TypeCode == T_BIT && s.NoAddress);
         if (!wanted) return;
-        std::string rst = FindSourceFile(m.Name + ".rst", cdbFolder_, ProjectFolder());
+        std::string rst = FindSourceFile(m.Name + ".rst", cdbFolder_, ProjectFolder(), &listings_);
         if (rst.empty()) return;
-        const platform::FileBytes file = platform::ReadWholeFile(rst, MaxCdbFileSize);
-        std::map<std::string_view, std::uint32_t> labels;
-        for (std::string_view line : TextLines(Text(file.Bytes))) {
-            std::vector<std::string_view> f = Fields(line);
-            std::uint32_t address = 0;
-            if (f.size() < 3 || f.back().size() < 3 || f.back()[0] != '_' || f.back().back() != ':') continue;
-            std::string_view label = f.back().substr(1);
-            label = label.substr(0, label.find(':'));
-            if (HexNumber(f[0], address)) labels.emplace(label, address);
+        // Modules of one name share their listing: it is read once.
+        auto [listed, first] = listingLabels_.try_emplace(rst);
+        std::map<std::string, std::uint32_t, std::less<>> &labels = listed->second;
+        if (first) {
+            const platform::FileBytes file = platform::ReadWholeFile(rst, MaxCdbFileSize);
+            for (std::string_view line : TextLines(Text(file.Bytes))) {
+                std::vector<std::string_view> f = Fields(line);
+                std::uint32_t address = 0;
+                if (f.size() < 3 || f.back().size() < 3 || f.back()[0] != '_' || f.back().back() != ':')
+                    continue;
+                std::string_view label = f.back().substr(1);
+                label = label.substr(0, label.find(':'));
+                if (HexNumber(f[0], address)) labels.emplace(label, address);
+            }
         }
         for (LegacySymbolType &s : m.Symbols) {
             auto found = labels.find(s.Name);
@@ -332,22 +348,43 @@ class CdbReader {
     DebugModuleType &lastModule() { return ModuleTable.back(); }
 
     void module(const std::string &name) {
-        std::string source = FindSourceFile(name + ".c", ProjectFolder(), cdbFolder_);
+        const std::string written = name + ".c";
+        std::string source = FindSourceFile(written, ProjectFolder(), cdbFolder_, &listings_);
+        // Guards against showing another module's lines for this one's: a file found only in another
+        // case that another module of the program is named after (util.c for M:Util beside M:util)
+        // is that module's, and this one's own file (Util.c) is missing.
+        const std::string found = FileNamePart(source);
+        const std::string stem = found.substr(0, found.size() - std::min<std::size_t>(found.size(), 2));
+        if (found != written && LowerCase(found.substr(stem.size())) == ".c" && stem != name &&
+            moduleNames_.count(stem) != 0)
+            source.clear();
+        const std::optional<std::uint32_t> lines = source.empty() ? std::nullopt : lineCount(source);
         // Without its source the records that follow stay with the previous module; its lines are
         // kept aside, so that showing one of them can say which file is missing.
-        if (source.empty()) {
-            missingSources_.insert(LowerCase(name + ".c"));
+        if (!lines) {
+            missingSources_.insert(written);
+            missingFolded_.insert(LowerCase(written));
             return;
         }
-        const platform::FileBytes file = platform::ReadWholeFile(source, MaxSourceFileSize);
-        if (file.Status != platform::ReadStatus::Ok) missingSources_.insert(LowerCase(name + ".c"));
-        if (file.Status != platform::ReadStatus::Ok || !AddLegacyModule(name)) return;
+        if (!AddLegacyModule(name)) return;
         // Guards against opening no file or another one: the path found, in its own case (a name
         // lower-cased misses Util.c on a case-sensitive file system).
         lastModule().SourceFile = source;
-        lastModule().LineCount = std::uint32_t(TextLines(Text(file.Bytes)).size());
+        lastModule().LineCount = *lines;
         indexModule(ModuleTable.size() - 1);
         structs_.clear();
+    }
+
+    // The number of lines of a source file, read once however many module records name it; none
+    // when it cannot be read.
+    std::optional<std::uint32_t> lineCount(const std::string &source) {
+        auto [known, first] = sourceLines_.try_emplace(source);
+        if (first) {
+            const platform::FileBytes file = platform::ReadWholeFile(source, MaxSourceFileSize);
+            if (file.Status == platform::ReadStatus::Ok)
+                known->second = std::uint32_t(TextLines(Text(file.Bytes)).size());
+        }
+        return known->second;
     }
 
     void function(std::string_view body) {
@@ -359,7 +396,8 @@ class CdbReader {
         indexBlock(ModuleTable.size() - 1, lastModule().Blocks.size() - 1);
     }
 
-    void globalSymbol(std::string_view body) {
+    // A global, or a static of the module `file` names.
+    void moduleSymbol(std::string_view body, std::string_view file) {
         if (!haveModule()) return;
         std::string name(SplitAt(body, '$'));
         SplitAt(body, '$'); // level
@@ -368,8 +406,18 @@ class CdbReader {
         LegacyTypeRef t = typeFromText(type, 0);
         LegacySymbolType symbol{name, 0, 0, t.Code, t.Index, 0};
         Place(symbol, body);
+        symbol.FileScope = !file.empty();
         lastModule().Symbols.push_back(symbol);
-        indexSymbol(ModuleTable.size() - 1, lastModule().Symbols.size() - 1);
+        const std::size_t m = ModuleTable.size() - 1, s = lastModule().Symbols.size() - 1;
+        if (file.empty())
+            indexSymbol(m, s);
+        else
+            staticSymbols_[staticKey(file, name)].emplace_back(m, s);
+    }
+
+    // A static's name in its file's scope.
+    static std::string staticKey(std::string_view file, std::string_view name) {
+        return std::string(file) + "$" + std::string(name);
     }
 
     // The indexes of the modules, their named blocks and their module-level symbols.
@@ -378,7 +426,9 @@ class CdbReader {
         locals_.resize(m + 1);
         modulesByName_[ModuleTable[m].Name].push_back(m);
         // The first module of a source file takes its lines.
-        sourceModules_.emplace(LowerCase(FileNamePart(ModuleTable[m].SourceFile)), m);
+        const std::string file = FileNamePart(ModuleTable[m].SourceFile);
+        sourceModules_.emplace(file, m);
+        sourceFolded_.emplace(LowerCase(file), m);
     }
     void indexBlock(std::size_t m, std::size_t b) {
         const std::string &name = ModuleTable[m].Blocks[b].Name;
@@ -387,7 +437,11 @@ class CdbReader {
         if (modules.empty() || modules.back() != m) modules.push_back(m);
     }
     void indexSymbol(std::size_t m, std::size_t s) {
-        symbolsByName_[ModuleTable[m].Symbols[s].Name].emplace_back(m, s);
+        const LegacySymbolType &symbol = ModuleTable[m].Symbols[s];
+        if (symbol.FileScope)
+            staticSymbols_[staticKey(ModuleTable[m].Name, symbol.Name)].emplace_back(m, s);
+        else
+            symbolsByName_[symbol.Name].emplace_back(m, s);
     }
 
     // The position of the module's first block named `function`, or -1.
@@ -397,18 +451,19 @@ class CdbReader {
         return found == functionBlocks_[module].end() ? -1 : int(found->second);
     }
 
-    // SDCC numbers blocks across the file: each (function, block number) gets its own unnamed block,
-    // created at first sight, and placed after the function's block and the unnamed blocks already
-    // there when the file has been read (placeLocalBlocks). Null when there is none and `create` is
-    // false.
-    LocalBlock *localBlock(std::size_t module, int function, std::uint32_t blockId, bool create,
-                           std::uint16_t level) {
+    // SDCC numbers blocks across the file: each (function, scope, block number) gets its own unnamed
+    // block, created at first sight, and placed after the function's block and the unnamed blocks
+    // already there when the file has been read (placeLocalBlocks). Null when there is none and
+    // `create` is false.
+    LocalBlock *localBlock(std::size_t module, int function, std::string_view scope, std::uint32_t blockId,
+                           bool create, std::uint16_t level) {
         if (!create && locals_[module].count(std::size_t(function)) == 0) return nullptr;
         FunctionLocals &locals = locals_[module][std::size_t(function)];
-        if (const auto found = locals.ByNumber.find(blockId); found != locals.ByNumber.end())
+        std::pair<std::string, std::uint32_t> key(scope, blockId);
+        if (const auto found = locals.ByScope.find(key); found != locals.ByScope.end())
             return &locals.Blocks[found->second];
         if (!create) return nullptr;
-        locals.ByNumber.emplace(blockId, locals.Blocks.size());
+        locals.ByScope.emplace(std::move(key), locals.Blocks.size());
         locals.Blocks.push_back({DebugBlockType{"", level, {}}, {}});
         return &locals.Blocks.back();
     }
@@ -438,8 +493,16 @@ class CdbReader {
 
     void localSymbol(std::string_view body) {
         if (!haveModule()) return;
-        int f = functionBlock(ModuleTable.size() - 1, FunctionName(SplitAt(body, '$')));
+        const std::string_view scope = SplitAt(body, '$');
+        const std::size_t module = ModuleTable.size() - 1;
+        int f = functionBlock(module, FunctionName(scope));
         if (f < 0) return;
+        // For the address records of a scope that names its module ("a.init"): where its symbols went.
+        if (scope != FunctionName(scope)) {
+            std::vector<std::pair<std::size_t, int>> &functions = scopeFunctions_[std::string(scope)];
+            if (functions.empty() || functions.back() != std::make_pair(module, f))
+                functions.emplace_back(module, f);
+        }
         std::string name(SplitAt(body, '$'));
         std::uint32_t level = 0, blockId = 0;
         if (!LeadingNumber(SplitAt(body, '$'), level) || !LeadingNumber(SplitAt(body, '('), blockId)) return;
@@ -447,8 +510,8 @@ class CdbReader {
         LegacyTypeRef t = typeFromText(type, 0);
         LegacySymbolType symbol{name, 0, 0, t.Code, t.Index, 0};
         Place(symbol, body);
-        LocalBlock &block = *localBlock(ModuleTable.size() - 1, f, blockId, true,
-                                        std::uint16_t(level > 0xFFFF ? 0xFFFF : level));
+        LocalBlock &block =
+            *localBlock(module, f, scope, blockId, true, std::uint16_t(level > 0xFFFF ? 0xFFFF : level));
         block.SymbolsByName[symbol.Name].push_back(block.Block.Symbols.size());
         block.Block.Symbols.push_back(symbol);
     }
@@ -485,10 +548,17 @@ class CdbReader {
 
     void lineRecord(std::string_view body) {
         const std::string written(SplitAt(body, '$'));
-        const auto found = sourceModules_.find(LowerCase(written));
+        // The file as the record writes it first, found or missing: where Util.c and util.c are both
+        // modules' files, each keeps its own module's lines. Then the first module of that file in any
+        // case (a file whose case differs from its record).
+        auto found = sourceModules_.find(written);
         if (found == sourceModules_.end()) {
-            missingLine(written, body);
-            return;
+            const std::string folded = LowerCase(written);
+            if (missingSources_.count(written) != 0 ||
+                (found = sourceFolded_.find(folded)) == sourceFolded_.end()) {
+                if (missingFolded_.count(folded) != 0) missingLine(written, body);
+                return;
+            }
         }
         const std::size_t module = found->second;
         std::uint32_t line = 0, address = 0;
@@ -500,8 +570,7 @@ class CdbReader {
     }
 
     // A line of a module whose source was not found (body = line$level$block:address).
-    void missingLine(const std::string &file, std::string_view body) {
-        if (missingSources_.count(LowerCase(file)) == 0) return;
+    static void missingLine(const std::string &file, std::string_view body) {
         SplitAt(body, '$');
         SplitAt(body, '$');
         SplitAt(body, ':');
@@ -509,17 +578,22 @@ class CdbReader {
         if (HexNumber(body, address)) MissingSourceLines.emplace(address, file);
     }
 
-    // Also the first address of a function's code.
-    void globalAddress(std::string_view body, std::string_view file) {
+    // The address of a global, or of a static of the module `file` names; also the first address of
+    // a function's code.
+    void moduleAddress(std::string_view body, std::string_view file) {
         std::string_view name = SplitAt(body, '$');
         SplitAt(body, '$');
         SplitAt(body, ':');
         std::uint32_t address = 0;
         if (!HexNumber(body, address)) return;
-        // Every module-level symbol of that name, in any module.
-        if (const auto found = symbolsByName_.find(std::string(name)); found != symbolsByName_.end())
-            for (const auto &[m, index] : found->second) {
-                LegacySymbolType &s = ModuleTable[m].Symbols[index];
+        // A global's reaches every module-level symbol of that name, in any module, but no static: a
+        // static's reaches only its own file's (guards against every module's "count" taking the
+        // address of the last one's).
+        const auto &index = file.empty() ? symbolsByName_ : staticSymbols_;
+        if (const auto found = index.find(file.empty() ? std::string(name) : staticKey(file, name));
+            found != index.end())
+            for (const auto &[m, at] : found->second) {
+                LegacySymbolType &s = ModuleTable[m].Symbols[at];
                 s.Address = address;
                 s.NoAddress = false;
             }
@@ -527,23 +601,34 @@ class CdbReader {
     }
 
     void localAddress(std::string_view body) {
-        std::string_view function = FunctionName(SplitAt(body, '$'));
+        const std::string_view scope = SplitAt(body, '$');
+        const std::string_view function = FunctionName(scope);
         std::string_view name = SplitAt(body, '$');
         SplitAt(body, '$');
         std::uint32_t blockId = 0, address = 0;
         if (!LeadingNumber(SplitAt(body, ':'), blockId) || !HexNumber(body, address)) return;
-        const auto modules = functionModules_.find(std::string(function));
-        if (modules == functionModules_.end()) return;
-        for (const std::size_t module : modules->second) {
-            const int f = functionBlock(module, function);
-            LocalBlock *block = f < 0 ? nullptr : localBlock(module, f, blockId, false, 0);
-            if (block == nullptr) continue;
+        const auto place = [&](std::size_t module, int f) {
+            LocalBlock *block = f < 0 ? nullptr : localBlock(module, f, scope, blockId, false, 0);
+            if (block == nullptr) return;
             const auto found = block->SymbolsByName.find(std::string(name));
-            if (found == block->SymbolsByName.end()) continue;
+            if (found == block->SymbolsByName.end()) return;
             for (const std::size_t s : found->second) {
                 block->Block.Symbols[s].Address = address;
                 block->Block.Symbols[s].NoAddress = false;
             }
+        };
+        // A scope naming its module ("a.init", a static function's) reaches the functions its local
+        // symbols went to, and not another module's function of that name (guards against every
+        // module's locals taking the addresses of the last one's); one without (the older form) every
+        // module's function of that name.
+        if (scope != function) {
+            if (const auto found = scopeFunctions_.find(std::string(scope)); found != scopeFunctions_.end())
+                for (const auto &[module, f] : found->second)
+                    place(module, f);
+        } else if (const auto modules = functionModules_.find(std::string(function));
+                   modules != functionModules_.end()) {
+            for (const std::size_t module : modules->second)
+                place(module, functionBlock(module, function));
         }
     }
 
@@ -636,16 +721,26 @@ class CdbReader {
     }
 
     std::string cdbFolder_;
+    platform::FolderListings listings_; // each folder the sources are looked up in, listed once
     std::map<std::string, std::uint32_t> structs_;
-    std::set<std::string> missingSources_; // lower case, as line records name them
+    NameSet moduleNames_; // the module records' names
+    std::unordered_map<std::string, std::optional<std::uint32_t>, platform::KeyedNameHasher> sourceLines_;
+    std::map<std::string, std::map<std::string, std::uint32_t, std::less<>>> listingLabels_; // by listing
+    NameSet missingSources_; // the source names of modules whose source was not found, as records write them
+    NameSet missingFolded_;  // the same in lower case
     // Per module: the local blocks of each function, by the position of the function's block.
     std::vector<std::map<std::size_t, FunctionLocals>> locals_;
     // Per module: each block name -> the position of the first block of that name (see functionBlock).
     std::vector<NameMap<std::size_t>> functionBlocks_;
     NameMap<std::vector<std::size_t>> functionModules_; // block name -> the modules that have one, in order
     NameMap<std::vector<std::size_t>> modulesByName_;   // module name -> the modules of that name, in order
-    NameMap<std::vector<std::pair<std::size_t, std::size_t>>> symbolsByName_; // -> (module, symbol)
-    NameMap<std::size_t> sourceModules_; // a source's file name in lower case -> the first module of it
+    // A global's name, a static's "file$name" -> its symbols (module, position).
+    NameMap<std::vector<std::pair<std::size_t, std::size_t>>> symbolsByName_;
+    NameMap<std::vector<std::pair<std::size_t, std::size_t>>> staticSymbols_;
+    // A local scope naming its module ("a.init") -> the (module, function block) its symbols went to.
+    NameMap<std::vector<std::pair<std::size_t, int>>> scopeFunctions_;
+    NameMap<std::size_t> sourceModules_; // a source's file name on disk -> the first module of it
+    NameMap<std::size_t> sourceFolded_;  // the same in lower case
     std::uint32_t elementSize_ = 0;
 };
 
@@ -654,8 +749,9 @@ class CdbReader {
 platform::ReadReport ReadCdbFile(const std::string &path) {
     LineMap.resize(CodeMemory.size());
     const platform::FileBytes file = platform::ReadWholeFile(path, MaxCdbFileSize);
-    CdbReader reader(path);
-    for (std::string_view line : TextLines(Text(file.Bytes)))
+    const std::vector<std::string_view> lines = TextLines(Text(file.Bytes));
+    CdbReader reader(path, lines);
+    for (std::string_view line : lines)
         reader.line(line);
     reader.finish(path);
     SortLineRecords(LineRecords);

@@ -36,7 +36,8 @@ std::unordered_set<std::uint32_t> OwningStarts(const CodeLines &code, const Bool
             start = a;
         }
         if (!haveStart || LoadCodeBreakpointFlag(flags[a]) != 1) continue;
-        if (ranged) {
+        // As OwningLineStart: a line starting at the address is its line, in a known range or not.
+        if (ranged && start != a) {
             while (range < FunctionRanges.size() && FunctionRanges[range].End < a)
                 ++range;
             if (range == FunctionRanges.size() || FunctionRanges[range].Start > a ||
@@ -62,11 +63,11 @@ void MarkLines(std::vector<std::uint8_t> &marks, const SourceIndexTableType &lin
 
 } // namespace
 
-void AddFunctionRange(std::uint32_t start, std::uint32_t end) {
-    if (end < start) return;
-    auto at = std::upper_bound(FunctionRanges.begin(), FunctionRanges.end(), start,
-                               [](std::uint32_t a, const CodeRangeType &r) { return a < r.Start; });
-    FunctionRanges.insert(at, {start, end});
+void AddFunctionRanges(std::vector<CodeRangeType> ranges) {
+    for (const CodeRangeType &r : ranges)
+        if (r.End >= r.Start) FunctionRanges.push_back(r);
+    std::stable_sort(FunctionRanges.begin(), FunctionRanges.end(),
+                     [](const CodeRangeType &a, const CodeRangeType &b) { return a.Start < b.Start; });
 }
 
 bool Flagged(const ExecutedMarksType &marks, std::uint32_t address) {
@@ -108,26 +109,32 @@ std::vector<std::uint32_t> LineAddresses(const CodeLines &code, int module, std:
 bool OwningLineStart(const CodeLines &code, std::uint32_t address, std::uint32_t &start) {
     const SourceIndexTableType &lineMap = *code.LineMap;
     if (address >= lineMap.size()) return false;
+    // A line starting at the address is its line also outside every known range: a function whose
+    // end the file does not give, or whose block the reader dropped, has no range.
+    if (lineMap[address].LineStart != 0) {
+        start = address;
+        return true;
+    }
     std::uint32_t floor = 0;
     if (!FunctionRanges.empty()) {
         const CodeRangeType *f = FunctionHolding(address);
         if (f == nullptr) return false;
         floor = f->Start;
     }
-    for (std::uint32_t a = address;; --a) {
-        if (lineMap[a].LineStart != 0) {
+    for (std::uint32_t a = address; a > floor;) {
+        if (lineMap[--a].LineStart != 0) {
             start = a;
             return true;
         }
-        if (a == floor) return false;
     }
+    return false;
 }
 
 MissingSourceLine MissingLineOwning(std::uint32_t address) {
     auto at = MissingSourceLines.upper_bound(address);
     if (at == MissingSourceLines.begin()) return {};
     --at;
-    if (!FunctionRanges.empty()) {
+    if (!FunctionRanges.empty() && at->first != address) {
         const CodeRangeType *f = FunctionHolding(address);
         if (f == nullptr || at->first < f->Start) return {};
     }

@@ -29,8 +29,10 @@ extern SourceLinesStateType SourceLinesState;
 inline std::vector<CodeRangeType> &FunctionRanges = SourceLinesState.FunctionRanges;
 inline std::map<std::uint32_t, std::string> &MissingSourceLines = SourceLinesState.MissingSourceLines;
 
-// Adds a function's range (kept in ascending order); a range ending before its start is dropped.
-void AddFunctionRange(std::uint32_t start, std::uint32_t end);
+// Adds functions' ranges, kept in ascending order of start (of equal starts, in the order added); a
+// range ending before its start is dropped. One sort for all: added one by one in descending order,
+// each would move every range after it.
+void AddFunctionRanges(std::vector<CodeRangeType> ranges);
 
 // A module and line; Line 0 means none.
 struct SourceLocation {
@@ -57,13 +59,14 @@ std::vector<CodeLines> AllCodeLines();
 // The addresses whose line-map entry has this module and line (line start or not), ascending.
 std::vector<std::uint32_t> LineAddresses(const CodeLines &code, int module, std::uint32_t line);
 
-// The line start that `address` belongs to: itself when it starts a line, else the nearest lower
-// line start, not below the start of the function holding it (SDCC). False when there is none.
+// The line start that `address` belongs to: itself when it starts a line (inside a known function or
+// not), else the nearest lower line start, not below the start of the function holding it (SDCC).
+// False when there is none.
 bool OwningLineStart(const CodeLines &code, std::uint32_t address, std::uint32_t &start);
 
-// The line of a module left out for its missing source file that `address` belongs to: the nearest
-// one at or below it, not below the start of the function holding it (SDCC). File is nullptr when
-// there is none.
+// The line of a module left out for its missing source file that `address` belongs to: the one at
+// it, else the nearest one below it, not below the start of the function holding it (SDCC). File is
+// nullptr when there is none.
 struct MissingSourceLine {
     std::uint32_t Address = 0;
     const std::string *File = nullptr;

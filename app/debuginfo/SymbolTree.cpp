@@ -81,7 +81,7 @@ std::vector<SymbolTreeRow> LegacySymbolRows() {
             DebugBlockType &block = module.Blocks[b];
             if (block.Number == 0) {
                 blockDepth = 1;
-                rows.push_back({1, block.Name, 3});
+                rows.push_back({1, block.Name, 3, SymbolTreeRow::Kind::None, std::uint32_t(m)});
             } else {
                 blockDepth = std::min(block.Number + 1, blockDepth + 1);
                 rows.push_back({blockDepth, "Block", 4});
@@ -125,14 +125,21 @@ bool LegacyJumpAddress(const std::vector<SymbolTreeRow> &rows, std::size_t row, 
     const std::string &text = rows[row].Text;
     if (rows[row].Depth == 1) {
         const bool globals = UnderGlobals(rows, row);
-        for (const PublicSymbolType &p : PublicSymbols) {
-            const bool named = globals ? p.Name == text : LowerCase(p.Name) == LowerCase(text);
-            const LegacySymbolType *target = PublicTarget(p);
-            if (named && LegacyKindOf(p.TypeCode) == 2 && target != nullptr) {
-                address = target->Address;
-                return true;
+        // Two modules' static functions of one name are two entries: the node's module is searched
+        // first (its own entry's under "Global Symbols"), so that each jumps to its own function.
+        const SymbolTreeRow &node = rows[row];
+        const bool entry = node.What == SymbolTreeRow::Kind::Public && node.Index < PublicSymbols.size();
+        const std::uint32_t module = entry ? PublicSymbols[node.Index].Module : node.Module;
+        for (const bool ownModule : {true, false})
+            for (const PublicSymbolType &p : PublicSymbols) {
+                const bool named = globals ? p.Name == text : LowerCase(p.Name) == LowerCase(text);
+                const LegacySymbolType *target = PublicTarget(p);
+                if (ownModule == (p.Module == module) && named && LegacyKindOf(p.TypeCode) == 2 &&
+                    target != nullptr) {
+                    address = target->Address;
+                    return true;
+                }
             }
-        }
     }
     for (const DebugModuleType &m : ModuleTable)
         for (const LibraryFunctionType &f : m.LibraryFunctions)

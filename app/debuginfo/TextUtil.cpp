@@ -31,11 +31,11 @@ std::string FolderOf(const std::string &path) {
 }
 
 std::string FindSourceFile(const std::string &pathInFile, const std::string &folder1,
-                           const std::string &folder2) {
+                           const std::string &folder2, platform::FolderListings *listings) {
     std::error_code ec;
     const bool absolute = fs::path(platform::ToNativeSeparators(pathInFile)).is_absolute();
     if (absolute) {
-        const fs::path found = platform::ResolveStoredPath({}, pathInFile);
+        const fs::path found = platform::ResolveStoredPath({}, pathInFile, listings);
         if (!found.empty() && fs::is_regular_file(found, ec)) return found.string();
     }
     const std::string name = FileNamePart(pathInFile);
@@ -45,8 +45,8 @@ std::string FindSourceFile(const std::string &pathInFile, const std::string &fol
     for (const std::string *folder : {&folder1, &folder2}) {
         if (folder->empty()) continue;
         for (const std::string *candidate : {&pathInFile, &name}) {
-            if (absolute && candidate == &pathInFile) continue;
-            const fs::path found = platform::ResolveStoredPath(*folder, *candidate);
+            if ((absolute || pathInFile == name) && candidate == &pathInFile) continue;
+            const fs::path found = platform::ResolveStoredPath(*folder, *candidate, listings);
             if (!found.empty() && fs::is_regular_file(found, ec)) return found.string();
         }
     }

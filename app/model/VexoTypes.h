@@ -466,6 +466,7 @@ struct LegacySymbolType {
     uint32_t TypeIndex = 0;
     uint32_t TreeIndex = 0;
     bool NoAddress = false; // the debug file named no location for it (SDCC)
+    bool FileScope = false; // a static of its module (SDCC): other modules' symbols of its name are others
 };
 
 struct ArraySymbolType {

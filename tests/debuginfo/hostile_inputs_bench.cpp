@@ -4,7 +4,8 @@
 // process; the counter peak_rss_MB is that child's peak resident memory (getrusage), which includes
 // the few megabytes the benchmark itself holds at the fork. Symbol files of globals whose names share one
 // value of the standard string hash, beside random names, SDCC symbol files of many symbols, functions,
-// locals or modules, and a program path of 8 MB (a banked project's opening, the settings dialog's
+// locals or modules (with shared names, missing sources, sources in another case or one large source),
+// and a program path of 8 MB (a banked project's opening, the settings dialog's
 // change test) give the real time too.
 #include <benchmark/benchmark.h>
 
@@ -308,10 +309,26 @@ BENCHMARK_CAPTURE(CollidingNames, omf2_random, SymbolFile::Omf2, false)
 
 // SDCC symbol files whose records each name a symbol, function, block or source file to look up:
 // `count` globals with their address records ("L:G"), `count` functions with their start and end
-// records, `count` locals of one function in one block or each in a block of its own, with their
-// address records, or `count` modules of one global, one function and a few lines each (every module
-// has its source). The load's real time and peak memory; two counts of a shape show how it grows.
-enum class CdbShape { Globals, Functions, Modules, Locals, Blocks };
+// records (in ascending or descending address order), `count` locals of one function in one block or
+// each in a block of its own, with their address records, or `count` modules of one global, one
+// function and a few lines each (every module has its source). Programs of many modules: `count`
+// modules each with static functions f0..f7 of four locals; `count` modules whose sources are missing
+// from a folder of `count` other files; `count` modules whose files are named in another case than
+// their records; `count` module records naming one source file of 16 MB. The load's real time and
+// peak memory; two counts of a shape show how it grows. Each shape has a folder of its own, so that
+// what one leaves does not change the listing another reads.
+enum class CdbShape {
+    Globals,
+    Functions,
+    FunctionsDescending,
+    Modules,
+    Locals,
+    Blocks,
+    StaticFunctionLocals,
+    MissingSources,
+    SourcesInAnotherCase,
+    OneLargeSource,
+};
 
 std::string Hex(unsigned value) {
     char text[16];
@@ -319,11 +336,16 @@ std::string Hex(unsigned value) {
     return text;
 }
 
-std::string CdbOfShape(CdbShape shape, unsigned count) {
+void WriteIn(const fs::path &folder, const std::string &name, const std::string &text) {
+    std::ofstream(folder / name, std::ios::binary) << text;
+}
+
+// Writes the shape's sources into `folder` and returns its symbol file's text.
+std::string CdbOfShape(CdbShape shape, unsigned count, const fs::path &folder) {
     std::string text;
     switch (shape) {
     case CdbShape::Globals:
-        Write("m.c", "x\n");
+        WriteIn(folder, "m.c", "x\n");
         text = "M:m\n";
         for (unsigned i = 0; i < count; ++i)
             text += "S:G$g" + std::to_string(i) + "$0_0$0({1}SC:U),F,0,0\n";
@@ -331,18 +353,20 @@ std::string CdbOfShape(CdbShape shape, unsigned count) {
             text += "L:G$g" + std::to_string(i) + "$0_0$0:" + Hex(i) + "\n";
         break;
     case CdbShape::Functions:
-        Write("m.c", "x\n");
+    case CdbShape::FunctionsDescending:
+        WriteIn(folder, "m.c", "x\n");
         text = "M:m\n";
         for (unsigned i = 0; i < count; ++i)
             text += "F:G$f" + std::to_string(i) + "$0_0$0({2}DF,SV:S),C,0,0,0,0,0\n";
         for (unsigned i = 0; i < count; ++i) {
-            text += "L:G$f" + std::to_string(i) + "$0_0$0:" + Hex(2 * i) + "\n";
-            text += "L:XG$f" + std::to_string(i) + "$0_0$0:" + Hex(2 * i + 1) + "\n";
+            const unsigned at = shape == CdbShape::Functions ? i : count - 1 - i;
+            text += "L:G$f" + std::to_string(i) + "$0_0$0:" + Hex(2 * at) + "\n";
+            text += "L:XG$f" + std::to_string(i) + "$0_0$0:" + Hex(2 * at + 1) + "\n";
         }
         break;
     case CdbShape::Locals:
     case CdbShape::Blocks:
-        Write("m.c", "x\n");
+        WriteIn(folder, "m.c", "x\n");
         text = "M:m\nF:G$f$0_0$0({2}DF,SV:S),C,0,0,0,0,0\n";
         for (unsigned i = 0; i < count; ++i) {
             const std::string block = shape == CdbShape::Blocks ? std::to_string(i + 1) : "1";
@@ -354,9 +378,11 @@ std::string CdbOfShape(CdbShape shape, unsigned count) {
         }
         break;
     case CdbShape::Modules:
+    case CdbShape::SourcesInAnotherCase:
         for (unsigned m = 0; m < count; ++m) {
             const std::string name = "mod" + std::to_string(m);
-            Write(name + ".c", "a\nb\nc\nd\n");
+            WriteIn(folder, (shape == CdbShape::Modules ? name : "MOD" + std::to_string(m)) + ".c",
+                    "a\nb\nc\nd\n");
             text += "M:" + name + "\nF:G$f" + std::to_string(m) + "$0_0$0({2}DF,SV:S),C,0,0,0,0,0\n";
             text += "S:G$v" + std::to_string(m) + "$0_0$0({1}SC:U),E,0,0\n";
         }
@@ -369,12 +395,53 @@ std::string CdbOfShape(CdbShape shape, unsigned count) {
             text += "L:XG$f" + std::to_string(m) + "$0_0$0:" + Hex(4 * m + 3) + "\n";
         }
         break;
+    case CdbShape::StaticFunctionLocals:
+        for (unsigned m = 0; m < count; ++m) {
+            const std::string module = "mod" + std::to_string(m);
+            WriteIn(folder, module + ".c", "a\nb\nc\nd\n");
+            text += "M:" + module + "\n";
+            for (unsigned f = 0; f < 8; ++f) {
+                const std::string function = "f" + std::to_string(f);
+                text += "F:F" + module + "$" + function + "$0_0$0({2}DF,SV:S),C,0,0,0,0,0\n";
+                for (unsigned l = 0; l < 4; ++l)
+                    text += "S:L" + module + "." + function + "$x" + std::to_string(l) + "$1_0$" +
+                            std::to_string(f + 1) + "({1}SC:U),E,0,0\n";
+            }
+        }
+        for (unsigned m = 0; m < count; ++m)
+            for (unsigned f = 0; f < 8; ++f)
+                for (unsigned l = 0; l < 4; ++l)
+                    text += "L:Lmod" + std::to_string(m) + ".f" + std::to_string(f) + "$x" +
+                            std::to_string(l) + "$1_0$" + std::to_string(f + 1) + ":" +
+                            Hex((m * 32 + f * 4 + l) & 0x7F) + "\n";
+        break;
+    case CdbShape::MissingSources:
+        for (unsigned i = 0; i < count; ++i)
+            WriteIn(folder, "other" + std::to_string(i) + ".c", "x\n");
+        for (unsigned m = 0; m < count; ++m)
+            text +=
+                "M:mod" + std::to_string(m) + "\nL:C$mod" + std::to_string(m) + ".c$1$0$0:" + Hex(m) + "\n";
+        break;
+    case CdbShape::OneLargeSource: {
+        // Short lines: counting them is the cost of a reading.
+        std::string source;
+        for (std::size_t n = 0; n < ((std::size_t(16) << 20) - 4096) / 2; ++n)
+            source += "x\n";
+        WriteIn(folder, "big.c", source);
+        for (unsigned m = 0; m < count; ++m)
+            text += "M:big\nL:C$big.c$" + std::to_string(m + 1) + "$0$0:" + Hex(m) + "\n";
+        break;
+    }
     }
     return text;
 }
 
 void ManyCdbRecords(benchmark::State &state, CdbShape shape) {
-    const std::string path = Write("shape.cdb", CdbOfShape(shape, unsigned(state.range(0))));
+    const fs::path folder =
+        kFolder / ("shape" + std::to_string(int(shape)) + "_" + std::to_string(state.range(0)));
+    fs::create_directories(folder);
+    const std::string path = (folder / "shape.cdb").string();
+    WriteIn(folder, "shape.cdb", CdbOfShape(shape, unsigned(state.range(0)), folder));
     MeasurePeak(state, [&path] {
         LegacySymbolMode = true;
         ReadCdbFile(path);
@@ -389,6 +456,13 @@ BENCHMARK_CAPTURE(ManyCdbRecords, globals, CdbShape::Globals)
 BENCHMARK_CAPTURE(ManyCdbRecords, functions, CdbShape::Functions)
     ->Arg(4096)
     ->Arg(32768)
+    ->Arg(524288)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ManyCdbRecords, functions_descending, CdbShape::FunctionsDescending)
+    ->Arg(65536)
+    ->Arg(524288)
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
@@ -407,6 +481,32 @@ BENCHMARK_CAPTURE(ManyCdbRecords, blocks, CdbShape::Blocks)
 BENCHMARK_CAPTURE(ManyCdbRecords, modules, CdbShape::Modules)
     ->Arg(512)
     ->Arg(4096)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ManyCdbRecords, static_function_locals, CdbShape::StaticFunctionLocals)
+    ->Arg(512)
+    ->Arg(1024)
+    ->Arg(2048)
+    ->Arg(4096)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ManyCdbRecords, missing_sources, CdbShape::MissingSources)
+    ->Arg(1024)
+    ->Arg(4096)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ManyCdbRecords, sources_in_another_case, CdbShape::SourcesInAnotherCase)
+    ->Arg(1024)
+    ->Arg(4096)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ManyCdbRecords, one_large_source, CdbShape::OneLargeSource)
+    ->Arg(64)
+    ->Arg(256)
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

@@ -8,6 +8,8 @@
 
 #include "app/debuginfo/DebugInfo.h"
 #include "app/debuginfo/ReadCdb.h"
+#include "app/debuginfo/SourceLines.h"
+#include "app/debuginfo/TextUtil.h"
 #include "app/main/ProgramFiles.h"
 #include "app/model/GlobalReset.h"
 #include "app/model/vars.h"
@@ -343,7 +345,8 @@ TEST_F(CdbRecord, UnreadableFieldsDropTheirRecordOnly) {
 // Records find their symbols, functions and source files by name. With names repeated across modules
 // and scopes: an address record of a global reaches every module-level symbol and every function of
 // that name; a static function's record only those of modules named like its file (exactly, also a
-// module that comes twice); a line record the first module of its file, its name in any case.
+// module that comes twice); a line record the first module of the file it names as written, else the
+// first module of that file in any case.
 TEST_F(ReadCdb, RecordsReachEveryModuleTheirScopeNames) {
     for (const char *source : {"a.c", "b.c", "Util.c", "util.c"})
         WriteText(source, "1\n2\n3\n4\n");
@@ -389,7 +392,7 @@ TEST_F(ReadCdb, RecordsReachEveryModuleTheirScopeNames) {
     std::vector<std::pair<std::uint32_t, std::uint16_t>> lines;
     for (std::uint32_t address = 0x60; address <= 0x63; ++address)
         lines.emplace_back(address, LineMap[address].Module);
-    EXPECT_EQ(lines, (decltype(lines){{0x60, 1}, {0x61, 0}, {0x62, 2}, {0x63, 2}}));
+    EXPECT_EQ(lines, (decltype(lines){{0x60, 1}, {0x61, 0}, {0x62, 3}, {0x63, 2}}));
 }
 
 // A function record is dropped when a block is already named like its name in lower case; other
@@ -449,4 +452,112 @@ TEST_F(ReadCdb, ARecordFindsTheModulesOfAnEarlierRead) {
     EXPECT_EQ(blocks, (decltype(blocks){{"f", 0x10}, {"a", 0}, {"b", 0}, {"g", 0x20}}));
     EXPECT_EQ(ModuleTable[0].Symbols.at(0).Address, 0x30u);
     EXPECT_EQ(LineMap[0x40].Line, 2u);
+}
+
+// SDCC's output of modules sharing names (fixtures/names): a.c and b.c each have a static "count" and
+// a static function "init" with a static local "calls"; Util.c and util.c differ only in case, util.c
+// being the longer. Each module's static, function and local keeps its own address, and each file its
+// own lines, util.c's past Util.c's length too.
+TEST_F(ReadCdb, ModulesSharingNamesKeepTheirOwnStaticsLocalsAndLines) {
+    const std::string cdb = FixturePath("names/main.cdb");
+    LoadSdcc(cdb);
+    std::vector<std::string> modules;
+    for (const DebugModuleType &m : ModuleTable)
+        modules.push_back(m.Name + " " + FileNamePart(m.SourceFile));
+    ASSERT_EQ(modules,
+              (std::vector<std::string>{"main main.c", "a a.c", "b b.c", "Util Util.c", "util util.c"}));
+    struct Static {
+        std::size_t module;
+        std::string name;
+        std::uint32_t address;
+    } statics[] = {{1, "count", 0x09}, {2, "count", 0x0B}, {1, "init", 0x7D}, {2, "init", 0x91}};
+    for (const Static &s : statics) {
+        SCOPED_TRACE(s.name + " of " + ModuleTable[s.module].Name);
+        const LegacySymbolType *symbol = Symbol(ModuleTable[s.module].Symbols, s.name);
+        ASSERT_NE(symbol, nullptr);
+        EXPECT_EQ(symbol->Address, s.address);
+        EXPECT_TRUE(symbol->FileScope);
+    }
+    EXPECT_EQ(Locals(ModuleTable[1]),
+              (std::map<std::string, std::pair<std::string, std::uint32_t>>{{"calls", {"init/1", 0x0A}}}));
+    EXPECT_EQ(Locals(ModuleTable[2]),
+              (std::map<std::string, std::pair<std::string, std::uint32_t>>{{"calls", {"init/1", 0x0C}}}));
+    for (const auto &[module, start, end] : {std::tuple{1, 0x7Du, 0x85u}, std::tuple{2, 0x91u, 0x9Bu}}) {
+        ASSERT_EQ(ModuleTable[module].Blocks.at(0).Name, "init");
+        EXPECT_EQ(ModuleTable[module].Blocks[0].CodeStart, start);
+        EXPECT_EQ(ModuleTable[module].Blocks[0].CodeEnd, end);
+    }
+    std::vector<CommentsEntryType> lines;
+    const char *files[] = {"main\\.c", "a\\.c", "b\\.c", "Util\\.c", "util\\.c"};
+    for (std::uint16_t m = 0; m < 5; ++m)
+        for (const CommentsEntryType &l : CdbLines(cdb, files[m], m))
+            lines.push_back(l);
+    ExpectLines(lines);
+    EXPECT_EQ(LineMap[0xC8].Line, 18u); // util.c's line beyond Util.c's five
+    // Both statics are entries of the public list, each naming its own module's symbol.
+    std::vector<std::pair<std::uint16_t, std::uint32_t>> counts;
+    for (const PublicSymbolType &p : PublicSymbols)
+        if (p.Name == "count")
+            counts.emplace_back(p.Module, ModuleTable[p.Module].Symbols[p.SymbolIndex].Address);
+    EXPECT_EQ(counts, (decltype(counts){{1, 0x09}, {2, 0x0B}}));
+}
+
+// Util.c gone, util.c there: module Util is not given util.c, the file module util is named after. Its
+// lines are those of a missing file; util's stay util's.
+TEST_F(ReadCdb, ASourceFoundOnlyInTheCaseOfAnotherModulesNameIsThatModules) {
+    for (const char *f : {"main.c", "a.c", "b.c", "util.c", "main.cdb", "main.ihx"})
+        fs::copy_file(FixturePath(std::string("names/") + f), dir_ / f);
+    LoadSdcc(Scratch("main.cdb"));
+    std::vector<std::string> modules;
+    for (const DebugModuleType &m : ModuleTable)
+        modules.push_back(m.Name + " " + FileNamePart(m.SourceFile));
+    ASSERT_EQ(modules, (std::vector<std::string>{"main main.c", "a a.c", "b b.c", "util util.c"}));
+    const std::string cdb = FixturePath("names/main.cdb");
+    std::vector<CommentsEntryType> lines;
+    const char *files[] = {"main\\.c", "a\\.c", "b\\.c", "util\\.c"};
+    for (std::uint16_t m = 0; m < 4; ++m)
+        for (const CommentsEntryType &l : CdbLines(cdb, files[m], m))
+            lines.push_back(l);
+    ExpectLines(lines);
+    EXPECT_EQ(MissingSourceLines, (std::map<std::uint32_t, std::string>{{0xA7, "Util.c"}, {0xAD, "Util.c"}}));
+}
+
+// Statics and static functions' locals of one name in several modules, a module without its source
+// (its records attach to the module before it) and a global of that name: each address record reaches
+// the symbols of its own scope only, in any order of the records.
+TEST_F(ReadCdb, StaticsAndLocalsOfOneNameInManyModulesKeepTheirOwnAddresses) {
+    for (const char *source : {"a.c", "b.c", "d.c"})
+        WriteText(source, "1\n2\n");
+    const auto module = [](const std::string &name) {
+        return "M:" + name + "\nF:F" + name + "$init$0_0$0({2}DF,SV:S),C,0,0,0,0,0\nS:F" + name +
+               "$count$0_0$0({1}SC:U),E,0,0\nS:L" + name + ".init$i$1_0$2({1}SC:U),E,0,0\n";
+    };
+    const std::string records = module("a") + module("b") + module("gone") +
+                                "M:d\nS:G$count$0_0$0({1}SC:U),E,0,0\n"
+                                "L:Lb.init$i$1_0$2:31\n"
+                                "L:Fgone$count$0_0$0:22\n"
+                                "L:G$count$0_0$0:40\n"
+                                "L:La.init$i$1_0$2:30\n"
+                                "L:Fb$count$0_0$0:21\n"
+                                "L:Lgone.init$i$1_0$2:32\n"
+                                "L:Fa$count$0_0$0:20\n";
+    CodeMemory.resize(0x100);
+    EXPECT_TRUE(ShowReadReport(ReadCdbFile(WriteText("p.cdb", records))));
+    // Per module: the module-level symbols' addresses, then each block's symbols' addresses.
+    std::vector<std::pair<std::string, std::vector<std::vector<std::uint32_t>>>> seen;
+    for (const DebugModuleType &m : ModuleTable) {
+        std::vector<std::vector<std::uint32_t>> addresses(1);
+        for (const LegacySymbolType &s : m.Symbols)
+            addresses[0].push_back(s.Address);
+        for (const DebugBlockType &b : m.Blocks) {
+            addresses.emplace_back();
+            for (const LegacySymbolType &s : b.Symbols)
+                addresses.back().push_back(s.Address);
+        }
+        seen.emplace_back(m.Name, addresses);
+    }
+    // "gone"'s count and its init's local went to module b, its init record to b's init block.
+    EXPECT_EQ(seen,
+              (decltype(seen){
+                  {"a", {{0x20}, {}, {0x30}}}, {"b", {{0x21, 0x22}, {}, {0x31}, {0x32}}}, {"d", {{0x40}}}}));
 }

@@ -75,8 +75,7 @@ TEST_F(SourceView, ThePcLineIsThatOfTheNearestLineStartAtOrBelowIt) {
 
 TEST_F(SourceView, WithFunctionRangesCodeOutsideEveryFunctionHasNoLine) {
     SmallProgram();
-    AddFunctionRange(0x40, 0x5F);
-    AddFunctionRange(0x10, 0x3F);
+    AddFunctionRanges({{0x40, 0x5F}, {0x10, 0x3F}});
     struct Case {
         std::uint32_t pc;
         std::uint32_t line;
@@ -91,6 +90,66 @@ TEST_F(SourceView, WithFunctionRangesCodeOutsideEveryFunctionHasNoLine) {
     EXPECT_TRUE(Marked(ComputeSourceLineMarks(0).Software).empty());
     FunctionRanges.clear();
     EXPECT_EQ(Marked(ComputeSourceLineMarks(0).Software), (std::vector<std::uint32_t>{22}));
+}
+
+// A line start outside every known range (a function without its end record, or one whose block the
+// reader dropped beside a function named like it in lower case) is the line of a PC or a breakpoint
+// there; the code after it, outside every range, still belongs to no line.
+TEST_F(SourceView, ALineStartOutsideEveryKnownRangeIsALine) {
+    SmallProgram();
+    AddFunctionRanges({{0x10, 0x3F}}); // the function at 0x40 has no range
+    struct Case {
+        std::uint32_t pc;
+        std::uint32_t line;
+    };
+    for (const Case c : std::vector<Case>{{0x40, 21}, {0x50, 22}, {0x45, 0}, {0x25, 11}}) {
+        SCOPED_TRACE(c.pc);
+        EXPECT_EQ(PcSourceLine(c.pc).Line, c.line);
+    }
+    ShownModule = 0;
+    EXPECT_TRUE(UpdateActiveLine(0x50, [](int) { return true; }));
+    EXPECT_EQ(ActiveLine, 22u);
+    SetSoftware(0x50);
+    SetSoftware(0x45);
+    EXPECT_EQ(Marked(ComputeSourceLineMarks(0).Software), (std::vector<std::uint32_t>{22}));
+    // A line of a module left out for its missing file, there too.
+    MissingSourceLines.emplace(0x60, "gone.c");
+    std::vector<std::string> reported;
+    EXPECT_FALSE(UpdateActiveLine(
+        0x60, [](int) { return true; }, [&](const std::string &file) { reported.push_back(file); }));
+    EXPECT_EQ(reported, (std::vector<std::string>{"gone.c"}));
+}
+
+// A function whose first address starts no line: a PC there has no line, though the last line of the
+// function before it lies just below.
+TEST_F(SourceView, APcBeforeItsFunctionsFirstLineStartHasNoLine) {
+    WriteText("m.c", "1\n2\n3\n4\n5\n6\n7\n8\n9\n");
+    CodeMemory.resize(0x40);
+    LegacySymbolMode = true;
+    ASSERT_TRUE(ShowReadReport(ReadCdbFile(WriteText("m.cdb", "M:m\n"
+                                                              "F:G$f$0_0$0({2}DF,SV:S),C,0,0,0,0,0\n"
+                                                              "F:G$g$0_0$0({2}DF,SV:S),C,0,0,0,0,0\n"
+                                                              "L:G$f$0_0$0:10\n"
+                                                              "L:C$m.c$3$1_0$1:10\n"
+                                                              "L:C$m.c$4$1_0$1:18\n"
+                                                              "L:XG$f$0_0$0:1F\n"
+                                                              "L:G$g$0_0$0:20\n"
+                                                              "L:C$m.c$8$1_0$2:24\n"
+                                                              "L:XG$g$0_0$0:2F\n"))));
+    struct Case {
+        std::uint32_t pc;
+        std::uint32_t line;
+    };
+    for (const Case c : std::vector<Case>{{0x1F, 4}, {0x20, 0}, {0x23, 0}, {0x24, 8}, {0x2F, 8}}) {
+        SCOPED_TRACE(c.pc);
+        EXPECT_EQ(PcSourceLine(c.pc).Line, c.line);
+    }
+    ShownModule = 0;
+    ASSERT_TRUE(UpdateActiveLine(0x1F, [](int) { return true; }));
+    EXPECT_EQ(ActiveLine, 4u);
+    EXPECT_FALSE(UpdateActiveLine(0x20, [](int) { return true; }));
+    EXPECT_EQ(ActiveLine, 0u);
+    EXPECT_FALSE(ActiveLineShown());
 }
 
 // A breakpoint's circle goes on the line-map line of its owning line start: of the opening line and

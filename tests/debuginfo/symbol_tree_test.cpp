@@ -1,4 +1,5 @@
 // The symbol explorers' trees as rows, and what their nodes offer.
+#include "app/debuginfo/DebugInfo.h"
 #include "app/debuginfo/LegacyTypes.h"
 #include "app/debuginfo/SymbolTree.h"
 #include "app/model/vars.h"
@@ -92,6 +93,39 @@ TEST_F(SymbolTree, LegacyNamesDifferingInCaseUnderAModuleTakeTheLastPublicSymbol
     PublicSymbols[3].TypeCode = LT_FUNCTION; // "Counter" is code, the last of the two
     const std::vector<SymbolTreeRow> rows = LegacySymbolRows();
     EXPECT_EQ(LegacySelection(rows, 16), 2);
+}
+
+// Two modules' statics of one name (SDCC) are two entries of "Global Symbols", in module order; a
+// global of one name in both stays one entry. Each static function's node, and each module's function
+// of that name, jumps to its own module's code.
+TEST_F(SymbolTree, StaticsOfOneNameInTwoModulesAreEntriesOfTheirOwn) {
+    for (const char *name : {"a", "b"}) {
+        const std::uint32_t at = name[0] == 'a' ? 0x100 : 0x200;
+        DebugModuleType m;
+        m.Name = name;
+        m.Symbols = {{"count", at / 0x20, MS_DATA, T_UCHAR, 0, 0, false, true},
+                     {"init", at, MS_CODE, LT_FUNCTION, 0, 0, false, true},
+                     {"shared", 0x30, MS_DATA, T_UCHAR, 0, 0}};
+        m.Blocks = {{"init", 0, {}}};
+        ModuleTable.push_back(m);
+    }
+    BuildPublicSymbols();
+    const std::vector<SymbolTreeRow> rows = LegacySymbolRows();
+    EXPECT_EQ(Paths(rows), (std::vector<std::string>{"0 Global Symbols", "1 Global Symbols/count",
+                                                     "1 Global Symbols/count", "1 Global Symbols/shared",
+                                                     "1 Global Symbols/init", "1 Global Symbols/init", "0 a",
+                                                     "1 a/init", "0 b", "1 b/init"}));
+    std::vector<std::pair<std::uint16_t, std::uint32_t>> entries;
+    for (const PublicSymbolType &p : PublicSymbols)
+        entries.emplace_back(p.Module, ModuleTable[p.Module].Symbols[p.SymbolIndex].Address);
+    EXPECT_EQ(entries, (decltype(entries){{0, 0x08}, {1, 0x10}, {0, 0x30}, {0, 0x100}, {1, 0x200}}));
+    for (const auto &[row, address] :
+         std::vector<std::pair<std::size_t, std::uint32_t>>{{4, 0x100}, {5, 0x200}, {7, 0x100}, {9, 0x200}}) {
+        SCOPED_TRACE(row);
+        std::uint32_t jump = 0;
+        ASSERT_TRUE(LegacyJumpAddress(rows, row, jump));
+        EXPECT_EQ(jump, address);
+    }
 }
 
 // One module "m": scopes main { Block { } } and f { }, an end closing the module node, then g.

@@ -50,6 +50,21 @@ TEST_F(Paths, StoredWindowsPathsAreFoundInTheProjectFolder) {
     EXPECT_EQ(ResolveStoredPath("/elsewhere", absolute.string()), project / "Out" / "prog.hex");
 }
 
+// Look-ups through one FolderListings list each folder once: they find names in any case (the first
+// in name order), and a file made after its folder was listed only through new listings.
+TEST_F(Paths, FolderListingsListEachFolderOnce) {
+    const fs::path project = folder / "Project";
+    FolderListings listings;
+    EXPECT_EQ(ResolveStoredPath(project, ".\\OUT\\PROG.HEX", &listings), project / "Out" / "prog.hex");
+    EXPECT_EQ(listings.Find(project, "EXACT.HEX"), "Exact.HEX");
+    EXPECT_EQ(listings.Find(project, "none.hex"), "");
+    WriteFile(project / "Later.HEX", "");
+    EXPECT_EQ(ResolveStoredPath(project, "LATER.hex", &listings), project / "LATER.hex"); // as written
+    EXPECT_EQ(ResolveStoredPath(project, "LATER.hex"), project / "Later.HEX");
+    FolderListings again;
+    EXPECT_EQ(again.Find(project, "later.hex"), "Later.HEX");
+}
+
 TEST_F(Paths, WrittenPathsAreRelativeWithDotBackslash) {
     const fs::path project = folder / "Project";
     EXPECT_EQ(MakeStoredPath(project, project / "Out" / "prog.hex"), ".\\Out\\prog.hex");

@@ -51,16 +51,16 @@ void AddTreeRowToWatchWindow(const SymbolTreeRow &row) {
         AddSymbolToWatchWindow(row.Module, blocks[row.Block].Symbols[row.Index], &blocks[function]);
         return;
     }
-    case Kind::Public:
-        // A public symbol is watched as the module-level symbol of that name.
+    case Kind::Public: {
+        // A public symbol is watched as the module-level symbol its entry names: of two modules'
+        // statics of one name, each node has an entry of its own.
         if (row.Index >= PublicSymbols.size()) return;
-        for (std::size_t m = 0; m < ModuleTable.size(); ++m)
-            for (const LegacySymbolType &symbol : ModuleTable[m].Symbols)
-                if (symbol.Name == PublicSymbols[row.Index].Name) {
-                    AddSymbolToWatchWindow(m, symbol, nullptr);
-                    return;
-                }
+        const PublicSymbolType &entry = PublicSymbols[row.Index];
+        if (entry.Module < ModuleTable.size() && entry.SymbolIndex < ModuleTable[entry.Module].Symbols.size())
+            AddSymbolToWatchWindow(entry.Module, ModuleTable[entry.Module].Symbols[entry.SymbolIndex],
+                                   nullptr);
         return;
+    }
     case Kind::None:
     case Kind::LibraryFunction:
         return;

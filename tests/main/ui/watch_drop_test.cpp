@@ -1,8 +1,8 @@
 // Symbols dragged from the symbol explorer and dropped on the watch window, in the running main
 // window with real programs, through Qt's drag and drop events: the legacy pair (SDCC programs) and
 // the default pair (an OMF-51 program); drags of anything else are not taken; and drops that must
-// not lose an entry: another module's local, arrays of structures and of two dimensions unfolded,
-// and a watch window already holding many rows.
+// not lose an entry: another module's local, two modules' statics of one name, arrays of structures
+// and of two dimensions unfolded, and a watch window already holding many rows.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,7 @@
 #include "app/debuginfo/ui/WatchGrid.h"
 #include "app/debuginfo/ui/WatchWin.h"
 #include "app/main/ui/MainForm.h"
+#include "app/model/BreakPoints.h"
 #include "app/model/constants.h"
 #include "app/model/vars.h"
 #include "tests/main/ui/main_window_fixture.h"
@@ -135,6 +136,41 @@ TEST_F(WatchDropTest, AnotherModulesLocalIsWatchedInItsModule) {
     ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
     EXPECT_EQ(GridText(1, 1), "calls");
     EXPECT_NE(GridText(1, 3), "");
+}
+
+// Modules a and b each have a static "count" and a static function "init" with a static local "calls"
+// (a_run sets a's count to 4 + a's calls 1, b_run b's to 9 + b's calls 7): "Global Symbols" holds a
+// node for each count, and each count and each local is watched at its own module's address, with its
+// own value once the program has run to its closing loop.
+TEST_F(WatchDropTest, EachModulesStaticIsWatchedAtItsOwnAddress) {
+    Open(Project("tests/debuginfo/fixtures/names",
+                 {"main.cdb", "main.ihx", "main.c", "a.c", "b.c", "Util.c", "util.c"}, "main.cdb", "CDB"));
+    QTreeWidget *tree = SymbolExplorer->Tree();
+    QTreeWidgetItem *globals = tree->topLevelItem(0);
+    ASSERT_EQ(globals->text(0), "Global Symbols");
+    std::vector<QTreeWidgetItem *> counts;
+    for (int i = 0; i < globals->childCount(); ++i)
+        if (globals->child(i)->text(0) == "count") counts.push_back(globals->child(i));
+    ASSERT_EQ(counts.size(), 2u);
+    for (QTreeWidgetItem *count : counts) {
+        tree->setCurrentItem(count);
+        EXPECT_TRUE(testing_support::DragAndDrop(tree, Grid()));
+    }
+    EXPECT_TRUE(Drop("a/init/Block/calls"));
+    EXPECT_TRUE(Drop("b/init/Block/calls"));
+    SetCodeBreakpointFlag(SoftwareBreakpoints, 0x7A, true);
+    form_->Action(CTL_RUN)->trigger();
+    ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
+    ASSERT_EQ(CpuState.Pc, 0x7Au);
+    const std::vector<std::vector<std::string>> expected = {{"count", "5 '.'", "0x09"},
+                                                            {"count", "16 '.'", "0x0B"},
+                                                            {"calls", "1 '.'", "0x0A"},
+                                                            {"calls", "7 '.'", "0x0C"}};
+    for (int row = 0; row < 4; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ((std::vector<std::string>{GridText(row, 1), GridText(row, 2), GridText(row, 3)}),
+                  expected[std::size_t(row)]);
+    }
 }
 
 // Arrays of structures and of two dimensions, unfolded down to members and elements after the drop,
