@@ -190,7 +190,10 @@ std::vector<Global> Globals() {
              RareStepFlags = RARE_KEY;
              StepDue = 0;
          }},
-        {"FunctionRanges", [] { return Size(FunctionRanges); }, [] { AddFunctionRange(0x10, 0x20); }},
+        {"FunctionRanges", [] { return Size(FunctionRanges); },
+         [] {
+             AddFunctionRanges({{0x10, 0x20}});
+         }},
         {"WatchBoardFetch", [] { return std::to_string(WatchBoardFetch.CommandRunning != nullptr); },
          [] { WatchBoardFetch.CommandRunning = [] { return false; }; }},
         {"UsbLinkConfig", [] { return std::to_string(UsbLinkConfig.Clock != nullptr); },
