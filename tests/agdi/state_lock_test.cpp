@@ -1,8 +1,9 @@
 // The host's calls and the driver's one owner of its state, with the interleaving fixed by holds, not by
 // timing: a reset whose command text waits keeps AG_AllReg, AG_RegAcc and AG_MemAcc waiting until its end;
-// a stop that finds nothing running, held behind it, is taken by a go that begins meanwhile, which then
-// ends at once instead of running on after the host heard "stopped"; a go held behind it while the target
-// halts at a breakpoint with a command text, and a stop comes, runs no command.
+// a stop that finds nothing running, held behind the link (a status poll whose reply the board holds), is
+// taken by a go that begins meanwhile, which then ends at once instead of running on after the host heard
+// "stopped"; a go held behind the reset while the target halts at a breakpoint with a command text, and a
+// stop comes, runs no command.
 
 #include <algorithm>
 #include <atomic>
@@ -66,7 +67,10 @@ class Caller {
 };
 
 struct Session {
-    Session() : server({}, std::make_unique<qlbsim::CoreTarget>(1)), host(LoadedHost("8051", "-U1")) {
+    // `timeScale`: the driver's waits (the board's reply time-out, the polls) scaled for the session.
+    explicit Session(double timeScale = 0.1)
+        : server({}, std::make_unique<qlbsim::CoreTarget>(1)), host(LoadedHost("8051", "-U1")) {
+        agdihost::AgdiHost::setTimeScale(timeScale);
         EXPECT_EQ(host->connect(), 0u);
         EXPECT_EQ(host->write(0xFF000000, kProgram.data(), uint32_t(kProgram.size()), 3), 0u);
     }
@@ -128,33 +132,26 @@ TEST(DriverStateLock, RegisterAndMemoryReadsWaitForAResetWhoseCommandTextWaits) 
     }
 }
 
-// A stop that finds nothing running is held (behind a reset whose command text waits, as the host's
-// window thread may make it wait); a go that begins while it is in progress takes it as its own: the go
-// ends at once and the board never gets a CMD_GO. Had the stop kept no request, the go would run on after
-// the host was told the target had stopped.
+// A stop that finds nothing running is held (its register read waits for the link, which a status poll
+// holds while the board holds the poll's reply); a go that begins while it is in progress takes it as its
+// own: the go ends at once and the board never gets a CMD_GO. Had the stop kept no request, the go would run
+// on after the host was told the target had stopped.
 TEST(DriverStateLock, AGoThatBeginsWhileAStopThatFoundNothingRunningIsInProgressEndsAtOnce) {
     const testing_support::HangGuard guard(240);
-    state_lock_test::Session s;
+    state_lock_test::Session s(1.0);              // the held poll's reply time-out is the full 5 s
     ASSERT_EQ(s.host->GoStep(2, 2, nullptr), 0u); // the code sent, the PC on the endless jump
-    std::promise<void> reached, release;
-    std::shared_future<void> released = release.get_future().share();
-    std::atomic<bool> holding{true};
-    s.host->commandHook = [&](const std::string &command) {
-        if (command == "U $\n" && holding.exchange(false)) {
-            reached.set_value();
-            released.wait();
-        }
-    };
-    std::thread reset([&] { s.host->Init(AG_INIT_RESET, nullptr); });
-    reached.get_future().wait();
+    qlbsim::Faults faults;
+    faults.holdPollReply = true;
+    s.server.board().setFaults(faults);
+    ASSERT_TRUE(
+        testing_support::WaitFor([&] { return s.server.board().holdingReply(); }, testing_support::Nap));
     const size_t from = s.server.requests().size();
     state_lock_test::Caller stop([&] { return s.host->GoStep(1, 0, nullptr); });
     ASSERT_TRUE(stop.returnedOrWaitsOnALock());
-    ASSERT_FALSE(stop.returned()) << "the stop did not wait behind the reset";
+    ASSERT_FALSE(stop.returned()) << "the stop did not wait behind the poll";
     state_lock_test::Caller go([&] { return s.host->GoStep(4, 0, nullptr); });
     ASSERT_TRUE(go.returnedOrWaitsOnALock());
-    release.set_value();
-    reset.join();
+    s.server.board().releaseHeld(0);
     testing_support::WaitFor([&] { return go.returned() || s.boardGotAGoSince(from); }, testing_support::Nap);
     const bool ranOn = !go.returned();
     if (ranOn) s.host->GoStep(1, 0, nullptr); // ends the go, so that the threads can be joined
@@ -164,6 +161,7 @@ TEST(DriverStateLock, AGoThatBeginsWhileAStopThatFoundNothingRunningIsInProgress
     EXPECT_EQ(go.result(), 0u);
     EXPECT_FALSE(s.server.board().running());
     EXPECT_EQ(s.host->pc(), 0xFF000000 | s.server.target().pc());
+    EXPECT_TRUE(s.host->boxes().empty());
 }
 
 // The target halts at a breakpoint with a command text while the go sleeps between its polls (a reset,
