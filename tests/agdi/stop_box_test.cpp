@@ -105,3 +105,26 @@ TEST(DriverStopOnTheBoxThread, AStopWhileTheExchangeOfASilentBoardWaitsReturnsAn
         host->end();
     }
 }
+
+// The status poll finds the board silent while nothing runs and shows its box, which waits for the window
+// thread. There the user presses Stop, and the host ends the session (AG_Init 0x040C), before it serves the
+// box: neither waits for the poll that shows it. One box, served afterwards, and the end's one post.
+TEST(DriverStopOnTheBoxThread, AStopAndAnEndWhileThePollsBoxWaitsForTheWindowThreadReturn) {
+    const testing_support::HangGuard guard(120);
+    BoardServer server;
+    auto host = LoadedHost();
+    ASSERT_EQ(host->connect(), 0u);
+    agditest::WindowThread window;
+    window.serveBoxes(*host);
+    qlbsim::Faults silent;
+    silent.silentAfter = server.board().requestCount();
+    server.board().setFaults(silent);
+    testing_support::WaitFor([&] { return window.callWaiting(); }, testing_support::Nap);
+    EXPECT_EQ(host->GoStep(1, 0, nullptr), 0u) << "after a loss";
+    host->end();
+    EXPECT_TRUE(window.callWaiting()) << "the box was answered before the end returned";
+    window.serveFromNowOn();
+    ASSERT_EQ(host->boxes().size(), 1u);
+    EXPECT_EQ(host->boxes()[0].text, stop_box_test::kCable);
+    EXPECT_EQ(host->posts(), (std::vector<uintptr_t>{AG_MSG_ENDED}));
+}
