@@ -4,7 +4,9 @@
 // registers read, the PC handed over) while the command still waits, and a go that finds a stop
 // requested runs no command text. A stop that waits hangs the window thread; the hang guard ends the test.
 
+#include <atomic>
 #include <future>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "tests/agdi/window_thread.h"
 #include "tests/platform/file_limits.h"
 #include "tests/support/qlbsim/core_target.h"
+#include "tests/support/soak.h"
 #include "tests/support/wait_for.h"
 
 using agditest::BoardServer;
@@ -274,4 +277,85 @@ TEST(DriverStopOnTheWindowThread, AGoAfterAStopThatEndedAGoHeldInItsCommandRunsA
         EXPECT_EQ(next.get(), 0u);
         s.expectFinalState("after both goes' ends");
     }
+}
+
+// The host resets the target on another thread; the reset's command text ("U $") waits for the window
+// thread, where the user presses Stop. Nothing runs: the stop returns 1 at once, with the command still
+// waiting, though the reset holds the driver's state through it.
+TEST(DriverStopOnTheWindowThread, AStopWhileAResetsCommandTextWaitsReturnsAtOnce) {
+    const testing_support::HangGuard guard(120);
+    WindowSession s("3.05", "8051");
+    ASSERT_EQ(s.host->GoStep(2, 2, nullptr), 0u);
+    std::future<uint32_t> reset =
+        std::async(std::launch::async, [&] { return s.host->Init(AG_INIT_RESET, nullptr); });
+    testing_support::WaitFor([&] { return s.window.callWaiting(); }, testing_support::Nap);
+    EXPECT_EQ(s.host->GoStep(1, 0, nullptr), 1u);
+    EXPECT_EQ(s.window.firstWaiting(), "command U $\n") << "the stop returned with the command still waiting";
+    s.window.serveFromNowOn();
+    EXPECT_EQ(reset.get(), 0u);
+    uint32_t pc = 0xFFFF;
+    EXPECT_EQ(s.host->RegAcc(1, 0x500, &pc), 0u);
+    EXPECT_EQ(pc, 0xFF000000u) << "the reset's PC";
+    EXPECT_FALSE(s.server.board().running());
+}
+
+// Two threads begin goes one after another, and the window thread serves their command texts and presses
+// Stop at random. No call waits for ever (the hang guard), and a stop that returns 1 leaves the target
+// halted unless a go has started it since the stop's CMD_STOP.
+TEST(DriverStopOnTheWindowThread, GoesFromTwoThreadsAndStopsOnTheWindowThreadAtRandom) {
+    const testing_support::HangGuard guard(testing_support::SoakRun() ? 3000 : 240);
+    WindowSession s("3.05", "8051");
+    s.host->addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, 0xFF000002, 1, "log counter");
+    s.host->addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, 0xFF000004,
+                          3); // a go ends by itself at every third pass
+    std::atomic<bool> done{false};
+    const auto goes = [&] {
+        while (!done)
+            EXPECT_EQ(s.host->GoStep(4, 0, nullptr), 0u);
+    };
+    std::future<void> first = std::async(std::launch::async, goes),
+                      second = std::async(std::launch::async, goes);
+    std::mt19937 random(75);
+    const unsigned operations = testing_support::SoakCount(400u, 20000u);
+    unsigned stops = 0;
+    for (unsigned i = 0; i < operations; ++i) {
+        switch (random() % 4) {
+        case 0: {
+            const unsigned before = s.server.board().requestCount();
+            ASSERT_EQ(s.host->GoStep(1, 0, nullptr), 1u);
+            const bool running = s.server.board().running();
+            const unsigned since = s.server.board().requestCount() - before;
+            const std::vector<board::Bytes> log = s.server.board().requests();
+            bool startedSince = false;
+            for (size_t k = log.size() - std::min<size_t>(since, log.size()); k < log.size(); ++k) {
+                if (log[k].empty()) continue;
+                if (log[k][0] == board::CMD_STOP) startedSince = false;
+                if (log[k][0] == board::CMD_GO) startedSince = true;
+            }
+            EXPECT_TRUE(!running || startedSince)
+                << "a stop returned 1 with the target running, stop " << stops;
+            ++stops;
+            break;
+        }
+        case 1:
+            s.window.serveFirst();
+            break;
+        default:
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % 2000));
+            break;
+        }
+    }
+    done = true;
+    testing_support::WaitFor(
+        [&] {
+            return first.wait_for(std::chrono::seconds(0)) == std::future_status::ready &&
+                   second.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        },
+        [&] {
+            s.window.serve();
+            s.host->GoStep(1, 0, nullptr);
+            testing_support::Nap();
+        });
+    EXPECT_EQ(s.host->GoStep(1, 0, nullptr), 1u);
+    s.expectFinalState("at the end");
 }
