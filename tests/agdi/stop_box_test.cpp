@@ -85,6 +85,7 @@ TEST(DriverStopOnTheBoxThread, AStopWhileTheExchangeOfASilentBoardWaitsReturnsAn
                 window.serve();
                 testing_support::Nap();
             });
+        window.serveAllAndAwaitTheirReturn();
         if (go.valid()) {
             EXPECT_EQ(go.get(), 0u);
         }
@@ -123,7 +124,7 @@ TEST(DriverStopOnTheBoxThread, AStopAndAnEndWhileThePollsBoxWaitsForTheWindowThr
     EXPECT_EQ(host->GoStep(1, 0, nullptr), 0u) << "after a loss";
     host->end();
     EXPECT_TRUE(window.callWaiting()) << "the box was answered before the end returned";
-    window.serveFromNowOn();
+    window.serveAllAndAwaitTheirReturn();
     ASSERT_EQ(host->boxes().size(), 1u);
     EXPECT_EQ(host->boxes()[0].text, stop_box_test::kCable);
     EXPECT_EQ(host->posts(), (std::vector<uintptr_t>{AG_MSG_ENDED}));

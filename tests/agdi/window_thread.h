@@ -57,7 +57,10 @@ class WindowThread {
         if (std::this_thread::get_id() == self_ || sent_ < holdFrom_) return;
         const uint64_t ticket = ++queued_;
         waiting_.push_back(call);
+        ++inside_;
         served_.wait(lock, [&] { return servedCount_ >= ticket; });
+        --inside_;
+        served_.notify_all();
     }
 
     // On the window thread.
@@ -85,6 +88,13 @@ class WindowThread {
         waiting_.clear();
         served_.notify_all();
     }
+    // Serves what waits and every call after it, until no call is inside send() any more: a thread that no
+    // one joins (a status poll showing its box) has left this object.
+    void serveAllAndAwaitTheirReturn() {
+        serveFromNowOn();
+        std::unique_lock lock(mutex_);
+        served_.wait(lock, [&] { return inside_ == 0; });
+    }
     void serveFirst() {
         const std::lock_guard lock(mutex_);
         if (waiting_.empty()) return;
@@ -99,6 +109,7 @@ class WindowThread {
     std::condition_variable served_;
     std::deque<std::string> waiting_;
     uint64_t sent_ = 0, queued_ = 0, servedCount_ = 0, holdFrom_ = 1;
+    unsigned inside_ = 0; // calls inside send(), waiting or just served
 };
 
 } // namespace agditest
