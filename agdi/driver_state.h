@@ -73,8 +73,6 @@ class StateLock {
         ~Released();
         Released(const Released &) = delete;
         Released &operator=(const Released &) = delete;
-        // Whether the lock was let go.
-        bool released() const { return released_; }
 
       private:
         StateLock &lock_;
