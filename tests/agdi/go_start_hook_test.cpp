@@ -101,43 +101,6 @@ class HookedGoStart {
     }
 };
 
-// A stop on a thread of its own, which the test can see wait on a lock.
-class StopCaller {
-  public:
-    explicit StopCaller(agdihost::AgdiHost &host) {
-        thread_ = std::thread([this, &host] {
-            tid_ = agditest::ThisThreadId();
-            result_ = host.GoStep(1, 0, nullptr);
-            returned_ = true;
-        });
-    }
-    ~StopCaller() {
-        if (thread_.joinable()) thread_.join();
-    }
-    bool returned() const { return returned_; }
-    // It has returned, or it sleeps on a lock (five looks in a row).
-    bool returnedOrWaitsOnALock() {
-        unsigned looks = 0;
-        return testing_support::WaitFor(
-            [&] {
-                if (returned_) return true;
-                looks = tid_ != 0 && agditest::SleepsOnALock(tid_) ? looks + 1 : 0;
-                return looks >= 5;
-            },
-            testing_support::Nap);
-    }
-    uint32_t result() {
-        thread_.join();
-        return result_;
-    }
-
-  private:
-    std::thread thread_;
-    std::atomic<pid_t> tid_{0};
-    std::atomic<bool> returned_{false};
-    uint32_t result_ = 0;
-};
-
 size_t Position(const std::vector<std::string> &requests, const char *request) {
     return static_cast<size_t>(std::find(requests.begin(), requests.end(), request) - requests.begin());
 }
@@ -147,7 +110,6 @@ size_t Position(const std::vector<std::string> &requests, const char *request) {
 using go_start_hook_test::HookedGoStart;
 using go_start_hook_test::InProcessHost;
 using go_start_hook_test::Position;
-using go_start_hook_test::StopCaller;
 
 TEST(DriverGoStartHook, AStopWhileAGoIsBetweenItsLookForAStopAndItsCmdGoHaltsTheTargetItStarts) {
     const platform::MessageRecorder boxes;
@@ -165,7 +127,7 @@ TEST(DriverGoStartHook, AStopWhileAGoIsBetweenItsLookForAStopAndItsCmdGoHaltsThe
         const size_t from = server.requests().size();
         std::future<uint32_t> go = std::async(std::launch::async, [&] { return host.GoStep(4, 0, nullptr); });
         hook.awaitReached();
-        StopCaller stop(host);
+        agditest::ProbedCall stop([&] { return host.GoStep(1, 0, nullptr); });
         ASSERT_TRUE(stop.returnedOrWaitsOnALock());
         std::vector<std::string> sent = server.requestsWithoutPolls(from);
         const bool stopInTheWindow = Position(sent, "03") < sent.size();

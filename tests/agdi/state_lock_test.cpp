@@ -28,44 +28,6 @@ namespace state_lock_test {
 // 0000 NOP; 0001 NOP; 0002 SJMP 0002: a go runs until it is stopped.
 const std::vector<uint8_t> kProgram{0x00, 0x00, 0x80, 0xFE};
 
-// A host call on a thread of its own, which the test can see wait for the driver's lock.
-class Caller {
-  public:
-    template <class Call> explicit Caller(Call call) {
-        thread_ = std::thread([this, call] {
-            tid_ = agditest::ThisThreadId();
-            result_ = call();
-            returned_ = true;
-        });
-    }
-    ~Caller() {
-        if (thread_.joinable()) thread_.join();
-    }
-    bool returned() const { return returned_; }
-    // It has returned, or it sleeps on a lock (seen on five looks in a row: a lock the link holds for an
-    // exchange of the status poll is let go at once).
-    bool returnedOrWaitsOnALock() {
-        unsigned looks = 0;
-        return testing_support::WaitFor(
-            [&] {
-                if (returned_) return true;
-                looks = tid_ != 0 && agditest::SleepsOnALock(tid_) ? looks + 1 : 0;
-                return looks >= 5;
-            },
-            testing_support::Nap);
-    }
-    uint32_t result() {
-        thread_.join();
-        return result_;
-    }
-
-  private:
-    std::thread thread_;
-    std::atomic<pid_t> tid_{0};
-    std::atomic<bool> returned_{false};
-    uint32_t result_ = 0;
-};
-
 struct Session {
     // `timeScale`: the driver's waits (the board's reply time-out, the polls) scaled for the session.
     explicit Session(double timeScale = 0.1)
@@ -115,10 +77,10 @@ TEST(DriverStateLock, RegisterAndMemoryReadsWaitForAResetWhoseCommandTextWaits) 
         ASSERT_EQ(s.host->GoStep(2, 2, nullptr), 0u); // the PC away from the reset's 0
         bool returnedWhileHeld = false;
         uint32_t value = 0xDEAD;
-        std::unique_ptr<state_lock_test::Caller> caller;
+        std::unique_ptr<agditest::ProbedCall> caller;
         s.host->commandHook = [&](const std::string &command) {
             if (command != "U $\n" || caller) return;
-            caller = std::make_unique<state_lock_test::Caller>([&] { return read.call(*s.host, value); });
+            caller = std::make_unique<agditest::ProbedCall>([&] { return read.call(*s.host, value); });
             EXPECT_TRUE(caller->returnedOrWaitsOnALock());
             returnedWhileHeld = caller->returned();
         };
@@ -146,10 +108,10 @@ TEST(DriverStateLock, AGoThatBeginsWhileAStopThatFoundNothingRunningIsInProgress
     ASSERT_TRUE(
         testing_support::WaitFor([&] { return s.server.board().holdingReply(); }, testing_support::Nap));
     const size_t from = s.server.requests().size();
-    state_lock_test::Caller stop([&] { return s.host->GoStep(1, 0, nullptr); });
+    agditest::ProbedCall stop([&] { return s.host->GoStep(1, 0, nullptr); });
     ASSERT_TRUE(stop.returnedOrWaitsOnALock());
     ASSERT_FALSE(stop.returned()) << "the stop did not wait behind the poll";
-    state_lock_test::Caller go([&] { return s.host->GoStep(4, 0, nullptr); });
+    agditest::ProbedCall go([&] { return s.host->GoStep(4, 0, nullptr); });
     ASSERT_TRUE(go.returnedOrWaitsOnALock());
     s.server.board().releaseHeld(0);
     testing_support::WaitFor([&] { return go.returned() || s.boardGotAGoSince(from); }, testing_support::Nap);
@@ -182,12 +144,12 @@ TEST(DriverStateLock, AGoThatFindsAStopRequestedRunsNoCommandText) {
             released.wait();
         }
     };
-    state_lock_test::Caller go([&] { return s.host->GoStep(4, 0, nullptr); });
+    agditest::ProbedCall go([&] { return s.host->GoStep(4, 0, nullptr); });
     testing_support::WaitFor([&] { return s.server.board().running(); }, testing_support::Nap);
     std::thread reset([&] { s.host->Init(AG_INIT_RESET, nullptr); });
     reached.get_future().wait();
     const size_t from = s.server.requests().size();
-    state_lock_test::Caller stop([&] { return s.host->GoStep(1, 0, nullptr); });
+    agditest::ProbedCall stop([&] { return s.host->GoStep(1, 0, nullptr); });
     testing_support::WaitFor(
         [&] {
             const std::vector<std::string> sent = s.server.requestsWithoutPolls(from);

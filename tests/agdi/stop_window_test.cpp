@@ -41,6 +41,12 @@ struct Session {
 
     // The go on a thread of its own; the window thread serves its commands while it waits for it to end.
     void startGo() { go = startGoStep(4); }
+    // A breakpoint with a command text on the loop, and a go that waits in that command for this thread.
+    void startGoHeldInItsCommand() {
+        host->addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, 0xFF000002, 1, "log counter");
+        startGo();
+        testing_support::WaitFor([&] { return window.callWaiting(); }, testing_support::Nap);
+    }
     std::future<uint32_t> startGoStep(uint32_t code, uint32_t count = 0) {
         return std::async(std::launch::async,
                           [this, code, count] { return host->GoStep(code, count, nullptr); });
@@ -122,9 +128,7 @@ TEST(DriverStopOnTheWindowThread, AStopWhileACommandTextWaitsEndsTheGoWithoutWai
         WindowSession s(b.firmware, b.device);
         ASSERT_EQ(s.host->GoStep(2, 1, nullptr), 0u);
         ASSERT_EQ(s.host->HistFunc(3, 0, 0), 1);
-        s.host->addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, 0xFF000002, 1, "log counter");
-        s.startGo();
-        testing_support::WaitFor([&] { return s.window.callWaiting(); }, testing_support::Nap);
+        s.startGoHeldInItsCommand();
         EXPECT_EQ(s.host->HistFunc(3, 0, 0), 0) << "running";
         const size_t from = s.server.requests().size();
         EXPECT_EQ(s.host->GoStep(1, 0, nullptr), 1u);
@@ -186,9 +190,7 @@ TEST(DriverStopOnTheWindowThread, ASecondGoOrStepWhileAGoRunsIsRefusedAndEachSto
         const testing_support::HangGuard guard(120);
         SCOPED_TRACE(Name(b));
         WindowSession s(b.firmware, b.device);
-        s.host->addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, 0xFF000002, 1, "log counter");
-        s.startGo();
-        testing_support::WaitFor([&] { return s.window.callWaiting(); }, testing_support::Nap);
+        s.startGoHeldInItsCommand();
         for (const uint32_t code : {4u, 2u, 3u}) {
             SCOPED_TRACE("AG_GoStep " + std::to_string(code));
             const size_t from = s.server.requests().size();
@@ -234,9 +236,7 @@ TEST(DriverStopOnTheWindowThread, AGoAfterAStopThatEndedAGoHeldInItsCommandRunsA
         const testing_support::HangGuard guard(120);
         SCOPED_TRACE(Name(b));
         WindowSession s(b.firmware, b.device);
-        s.host->addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, 0xFF000002, 1, "log counter");
-        s.startGo();
-        testing_support::WaitFor([&] { return s.window.callWaiting(); }, testing_support::Nap);
+        s.startGoHeldInItsCommand();
         ASSERT_EQ(s.host->GoStep(1, 0, nullptr), 1u);
         EXPECT_FALSE(s.server.board().running());
         EXPECT_EQ(s.server.target().readCode(2), 0x05) << "the stop disarmed the breakpoints";
@@ -341,6 +341,7 @@ TEST(DriverStopOnTheWindowThread, GoesFromTwoThreadsAndStopsOnTheWindowThreadAtR
             s.window.serveFirst();
             break;
         default:
+            // A pause of random length: where the next stop lands, not what the test decides.
             std::this_thread::sleep_for(std::chrono::microseconds(random() % 2000));
             break;
         }
