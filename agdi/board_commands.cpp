@@ -9,7 +9,6 @@
 #include "agdi/host_link.h"
 #include "board/channel.h"
 #include "board/create_pipes.h"
-#include "platform/messages.h"
 
 namespace agdi {
 
@@ -40,11 +39,13 @@ board::ReplyWait ReplyWaitScaled() {
     return Wait(board::kDriverLinkProfile.reply);
 }
 
-// The link is gone: one message, the device closed, TargetLost. Called with the lock held.
+// The link is gone: one message, the device closed, TargetLost. Called with the lock held: the message is
+// owed, and shown once this thread holds no lock of the driver (a stop may be waiting for this one on the
+// thread that shows the host's boxes).
 bool Fail(const char *text) {
     if (State().connected && !State().targetLost) {
         State().targetLost = true;
-        platform::ShowMessage(kConnectionErrorCaption, text);
+        OweConnectionBox(text);
     }
     if (TheLink().pipes) TheLink().pipes->close();
     return false;

@@ -5,7 +5,8 @@
 // One exchange lock keeps the host's threads and the status poll apart: every exchange takes it, a
 // block write or a streamed read holds it from the header to the last piece, and the poll only tries it
 // and skips a round when it is busy. A failed exchange shows "Connection error", closes the device and
-// sets TargetLost; while the link is down nothing is sent and every command fails at once.
+// sets TargetLost (the message waits until the thread has let the driver's locks go); while the link is
+// down nothing is sent and every command fails at once.
 
 #include <array>
 #include <atomic>

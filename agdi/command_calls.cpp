@@ -9,6 +9,10 @@ Commands &TheCommands() {
     return commands;
 }
 
+bool GoInProgress(const Commands &c) {
+    return c.active && c.endMade != c.begun;
+}
+
 std::mutex &StartStopLock() {
     static std::mutex lock;
     return lock;
@@ -18,48 +22,67 @@ GoStepCall::GoStepCall() {
     const std::lock_guard startStop(StartStopLock());
     Commands &c = TheCommands();
     const std::lock_guard lock(c.mutex);
+    // A second step or go would share the one run state with the first: a stop would find the target
+    // stopped by one while the other runs it.
+    if (GoInProgress(c)) return;
+    number_ = ++c.begun;
     c.active = true;
     c.thread = std::this_thread::get_id();
-    ++c.begun;
+    c.inHostCall = c.hostCallFreesState = false;
 }
 
 GoStepCall::~GoStepCall() {
+    if (!accepted()) return;
     Commands &c = TheCommands();
     const std::lock_guard lock(c.mutex);
+    if (c.begun != number_) return; // the one begun since is left alone
     c.active = false;
     if (c.idleStops == 0) State().stopRequested = false;
     c.changed.notify_all();
 }
 
-HostCall::HostCall(bool commandText, bool stateLockFree) {
+bool GoStepCall::superseded() const {
     Commands &c = TheCommands();
     const std::lock_guard lock(c.mutex);
-    if (!c.active || c.thread != std::this_thread::get_id()) return;
-    // Under the lock a stop sets its request under: a stop either comes first, and the command is not
-    // run, or finds this call marked and does not wait for it.
-    if (commandText && State().stopRequested) {
-        allowed_ = false;
-        return;
+    return c.begun != number_;
+}
+
+HostCall::HostCall(bool commandText) {
+    Commands &c = TheCommands();
+    const std::lock_guard lock(c.mutex);
+    const bool keepsState = TheStateLock().heldByThisThread();
+    if (GoInProgress(c) && c.thread == std::this_thread::get_id()) {
+        // Under the lock a stop sets its request under: a stop either comes first, and the command is not
+        // run, or finds this call marked and does not wait for it.
+        if (commandText && State().stopRequested) {
+            allowed_ = false;
+            return;
+        }
+        marked_ = true;
+        command_ = c.begun;
+        c.inHostCall = true;
+        c.hostCallFreesState = !keepsState;
     }
-    marked_ = true;
-    command_ = c.begun;
-    c.inHostCall = true;
-    c.hostCallFreesState = stateLockFree;
+    if (keepsState) {
+        stateMarked_ = true;
+        TheStateLock().hostCallBegins();
+    }
     c.changed.notify_all();
 }
 
 bool HostCall::goEndedByAStop() const {
     Commands &c = TheCommands();
     const std::lock_guard lock(c.mutex);
-    return marked_ && c.endMade == command_;
+    // A go begins only once the one before has ended or had its end made: a later end made means this one's
+    // was made too.
+    return marked_ && c.endMade >= command_;
 }
 
 HostCall::~HostCall() {
-    if (!marked_) return;
     Commands &c = TheCommands();
     const std::lock_guard lock(c.mutex);
-    c.inHostCall = false;
-    c.hostCallFreesState = false;
+    if (stateMarked_) TheStateLock().hostCallEnds();
+    if (marked_ && c.begun == command_) c.inHostCall = c.hostCallFreesState = false;
 }
 
 } // namespace agdi

@@ -1,8 +1,8 @@
 #pragma once
 // The step or go in progress (AG_GoStep 2, 3 and 4 from its call to its end), the stops that come
-// meanwhile, and the calls its thread makes to the host. A host may serve its callbacks on the thread that
-// sends a stop (its window thread, reached synchronously from the go's thread): a stop never waits for a
-// step or go that is inside a call to the host.
+// meanwhile, and the calls the driver makes to the host. A host may serve its callbacks on the thread that
+// sends a stop (its window thread, reached synchronously from the driver's thread): a stop never waits for
+// a step or go, nor for the driver's state, while it is inside a call to the host.
 
 #include <condition_variable>
 #include <cstdint>
@@ -11,14 +11,16 @@
 
 namespace agdi {
 
-// A stop is kept until the step or go it stops has ended. A go that begins while a stop that found nothing
-// running is still in progress takes that stop as its own: the host called both at once, and a go that ran
-// on would leave the target running after the host was told it had stopped. A stop that has ended before a
-// go begins does not cancel that go.
+// One step or go at a time: another one while it is in progress is refused. A stop is kept until the
+// step or go it stops has ended, or until the stop has made that end itself (then the go no longer counts
+// as in progress, and the next one may run). A go that begins while a stop that found nothing running is
+// still in progress takes that stop as its own: the host called both at once, and a go that ran on would
+// leave the target running after the host was told it had stopped. A stop that has ended before a go
+// begins does not cancel that go.
 struct Commands {
     std::mutex mutex;
-    std::condition_variable changed; // a step or go ended, or its thread went into a host call
-    bool active = false;
+    std::condition_variable changed; // a step or go ended, or a thread went into a host call
+    bool active = false;             // the step or go numbered `begun` has not returned yet
     std::thread::id thread;
     uint64_t begun = 0;              // steps and goes begun so far
     unsigned idleStops = 0;          // stops in progress that found no step or go
@@ -28,10 +30,12 @@ struct Commands {
 };
 
 Commands &TheCommands();
+// With the commands' lock held: a step or go is in progress (begun, not returned, its end not made).
+bool GoInProgress(const Commands &c);
 
-// Taken by a stop from its request to the end of its CMD_STOP, by a go around its CMD_GO and by a step or
-// go's beginning; taken before the board's link and the commands' lock, never while either is held (the
-// link's holders may mark a call to the host under the commands' lock).
+// Taken by a stop from its request to the end of its CMD_STOP, by a go around its look for a stop and its
+// CMD_GO, and by a step or go's beginning; taken before the board's link and the commands' lock, never
+// while either is held.
 std::mutex &StartStopLock();
 
 // An AG_GoStep other than the stop, from its call to its end; made before the state lock is taken, so that
@@ -42,14 +46,29 @@ class GoStepCall {
     ~GoStepCall();
     GoStepCall(const GoStepCall &) = delete;
     GoStepCall &operator=(const GoStepCall &) = delete;
+    // False: another step or go was in progress; this one does nothing.
+    bool accepted() const { return number_ != 0; }
+    // A later step or go has begun (this one's end was made by a stop): the connection's end after a
+    // loss is that one's.
+    bool superseded() const;
+
+  private:
+    uint64_t number_ = 0;
 };
 
-// A call to the host, on any thread. On the thread of the step or go in progress it is marked for the stops
-// while it lasts (`stateLockFree`: the thread has let the state lock go for it); a command text is not run
-// there once a stop has been requested: allowed() is false.
+// What a command text (callback 4) came to.
+enum class HostCommand {
+    Ran,
+    NotRun,  // a stop had been requested: the step or go ends
+    GoEnded, // a stop made the end of the go that ran it meanwhile: the go, back, does nothing more
+};
+
+// A call to the host, on any thread. A thread that keeps the state lock for it marks the lock held in a
+// host call; on the thread of the step or go in progress it is marked for the stops too. A command text
+// is not run there once a stop has been requested: allowed() is false.
 class HostCall {
   public:
-    HostCall(bool commandText, bool stateLockFree);
+    explicit HostCall(bool commandText);
     ~HostCall();
     HostCall(const HostCall &) = delete;
     HostCall &operator=(const HostCall &) = delete;
@@ -59,7 +78,7 @@ class HostCall {
     bool goEndedByAStop() const;
 
   private:
-    bool marked_ = false, allowed_ = true;
+    bool marked_ = false, stateMarked_ = false, allowed_ = true;
     uint64_t command_ = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -22,42 +23,36 @@ namespace agdi {
 namespace {
 
 // The status poll: every second a CMD_POLL with the connection check, skipped while the link is busy.
+// Each start runs a thread of its own with its own life, so that a thread that is not waited for (it
+// shows its box) never runs on in a later one.
 class StatusPoll {
   public:
     void start() {
         stop();
-        std::lock_guard lock(mutex_);
-        run_ = true;
-        stopping_ = false;
-        thread_ = std::thread([this] { loop(); });
+        life_ = std::make_shared<Life>();
+        thread_ = std::thread([life = life_] { Loop(*life); });
     }
     // A poll waiting for a silent board's reply gives the wait up: the join never waits for the time-out.
+    // A poll that shows its box is not waited for: the host may serve that box on this thread.
     void stop() {
-        stopping_ = true;
+        if (!life_) return;
+        bool inBox = false;
         {
-            std::lock_guard lock(mutex_);
-            run_ = false;
+            std::lock_guard lock(life_->mutex);
+            life_->run = false;
+            inBox = life_->inBox;
         }
-        wake_.notify_all();
-        if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+        life_->stopping = true;
+        life_->wake.notify_all();
+        if (thread_.joinable()) {
+            if (inBox || thread_.get_id() == std::this_thread::get_id())
+                thread_.detach();
+            else
+                thread_.join();
+        }
+        life_.reset();
     }
 
-  private:
-    void loop() {
-        std::unique_lock lock(mutex_);
-        while (run_ && !State().targetLost) {
-            wake_.wait_for(lock, std::chrono::milliseconds(ScaledMs(1000)), [this] { return !run_; });
-            if (!run_) break;
-            if (!State().pollAllowed) continue;
-            lock.unlock();
-            bool skipped = false;
-            BoardPollCheck(skipped, stopping_);
-            lock.lock();
-        }
-        if (State().targetLost) PostEndOnce();
-    }
-
-  public:
     // One post of wParam 5 per loss seen by the poll or an export other than AG_Init.
     static void PostEndOnce() {
         if (!Ended().exchange(true)) PostConnectionEnded();
@@ -68,12 +63,45 @@ class StatusPoll {
     }
 
   private:
-    std::mutex mutex_;
-    std::condition_variable wake_;
+    struct Life {
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool run = true;
+        bool inBox = false;
+        // Watched by the poll's exchange, which runs outside the mutex.
+        std::atomic<bool> stopping{false};
+    };
+
+    static void Loop(Life &life) {
+        std::unique_lock lock(life.mutex);
+        while (life.run && !State().targetLost) {
+            life.wake.wait_for(lock, std::chrono::milliseconds(ScaledMs(1000)), [&] { return !life.run; });
+            if (!life.run) break;
+            if (!State().pollAllowed) continue;
+            lock.unlock();
+            bool skipped = false;
+            BoardPollCheck(skipped, life.stopping);
+            lock.lock();
+        }
+        // A loss: the box of this poll's exchange, then the post. Stopped meanwhile, the poll leaves both to
+        // the thread that stops it.
+        if (!life.run) {
+            HandOverConnectionBox();
+            return;
+        }
+        if (OwesConnectionBox()) {
+            life.inBox = true;
+            lock.unlock();
+            ShowOwedConnectionBox();
+            lock.lock();
+            life.inBox = false;
+            if (!life.run) return;
+        }
+        if (State().targetLost) PostEndOnce();
+    }
+
+    std::shared_ptr<Life> life_;
     std::thread thread_;
-    bool run_ = false;
-    // Watched by the poll's exchange, which runs outside mutex_.
-    std::atomic<bool> stopping_{false};
 };
 
 StatusPoll &Poll() {
@@ -210,6 +238,7 @@ void EndIfLost() {
 }
 
 void TargetSettingsChange() {
+    const ExportScope scope;
     SetupDialog dialog = TargetSetupDialog();
     if (!dialog) return;
     DriverState &s = State();

@@ -9,6 +9,7 @@
 #include "agdi/connection.h"
 #include "agdi/driver_state.h"
 #include "agdi/flash_download.h"
+#include "agdi/host_boxes.h"
 #include "agdi/host_link.h"
 #include "agdi/run_control.h"
 #include "agdi/setup_seam.h"
@@ -40,9 +41,18 @@ struct AfterCall {
     ~AfterCall() { EndIfLost(); }
 };
 
+// A step or go whose end a stop made, and after which another one has begun, leaves that one the rule.
+struct AfterGoStep {
+    const GoStepCall &call;
+    ~AfterGoStep() {
+        if (!call.superseded()) EndIfLost();
+    }
+};
+
 } // namespace
 
 uint32_t Init(uint32_t code, void *arg) {
+    const ExportScope scope;
     const StateGuard state(TheStateLock());
     DriverState &s = State();
     uint32_t result = 0;
@@ -90,6 +100,7 @@ uint32_t Init(uint32_t code, void *arg) {
 uint32_t MemAcc(uint32_t code, uint8_t *buffer, AgAddressRecord *record, uint32_t length) {
     const bool read = code == 1 || code == 4, write = code == 2 || code == 3;
     if (!read && !write) return 3;
+    const ExportScope scope;
     const StateGuard state(TheStateLock());
     if (!State().hostWindow) {
         // A read is zero-filled: the host must never be handed its buffer's stale bytes as memory.
@@ -125,6 +136,7 @@ uint32_t MemAcc(uint32_t code, uint8_t *buffer, AgAddressRecord *record, uint32_
 }
 
 uint32_t MemAtt(uint32_t code, uint32_t attribute, AgAddressRecord *record) {
+    const ExportScope scope;
     const StateGuard state(TheStateLock());
     if (Refused(!(State().featureFlags & 1))) return 1;
     if (!record) return 0;
@@ -139,6 +151,7 @@ uint32_t MemAtt(uint32_t code, uint32_t attribute, AgAddressRecord *record) {
 }
 
 uint32_t AllReg(uint32_t code) {
+    const ExportScope scope;
     const StateGuard state(TheStateLock());
     if (Refused(true) || LinkDown()) return 1;
     AfterCall after;
@@ -146,6 +159,7 @@ uint32_t AllReg(uint32_t code) {
 }
 
 uint32_t RegAcc(uint32_t code, uint32_t reg, void *value) {
+    const ExportScope scope;
     const StateGuard state(TheStateLock());
     if (Refused(true) || LinkDown()) return 1;
     AfterCall after;
@@ -153,6 +167,7 @@ uint32_t RegAcc(uint32_t code, uint32_t reg, void *value) {
 }
 
 uint32_t BpInfo(uint32_t code, uint32_t *address) {
+    const ExportScope scope;
     const StateGuard state(TheStateLock());
     if (State().targetLost) return 0;
     if (!address && code != 5 && code != 6) return 0x80000000u;
@@ -161,6 +176,7 @@ uint32_t BpInfo(uint32_t code, uint32_t *address) {
 }
 
 AgBreakpointNode *BreakFunc(uint32_t code, uint32_t *address, AgBreakpointNode *node) {
+    const ExportScope scope;
     const StateGuard state(TheStateLock());
     if (State().targetLost) return nullptr;
     if (!address && code != 5) return nullptr;
@@ -169,22 +185,25 @@ AgBreakpointNode *BreakFunc(uint32_t code, uint32_t *address, AgBreakpointNode *
 }
 
 uint32_t GoStep(uint32_t code, uint32_t count, uint32_t *address) {
+    const ExportScope scope;
     // After a loss every export returns 0 at once; before any connection the target does not run, so a
     // stop finds it stopped.
     if (LinkDown()) return code == 1 && !State().targetLost ? 1 : 0;
     if (code == 1) {
         bool commandRuns = false;
         const uint32_t result = RunStop(commandRuns);
-        // A loss while a step or go runs is that command's to end.
-        if (!commandRuns) {
-            const StateGuard state(TheStateLock());
+        // A loss while a step or go runs is that command's to end; a holder of the driver's state that is
+        // in a call to the host ends it after that call.
+        if (!commandRuns && TheStateLock().lockUnlessHeldInHostCall()) {
+            const StateGuard state(TheStateLock(), std::adopt_lock);
             EndIfLost();
         }
         return result;
     }
     const GoStepCall call;
+    if (!call.accepted()) return 0;
     const StateGuard state(TheStateLock());
-    AfterCall after;
+    const AfterGoStep after{call};
     return RunGoStep(code, count, address);
 }
 
@@ -197,6 +216,7 @@ uint32_t Serial(uint32_t code, uint32_t channel, uint32_t count, uint8_t *buffer
 }
 
 int32_t HistFunc(int32_t code, int32_t index, int32_t direction) {
+    const ExportScope scope;
     const StateGuard state(TheStateLock());
     if (State().targetLost) return 0;
     AfterCall after;
@@ -219,6 +239,7 @@ int32_t Capabilities(int32_t code, AgCapRecord *record) {
     switch (code) {
     case 1:
     case 110: {
+        const ExportScope scope; // the dialog's Autodetect talks to the board
         SetupDialog dialog = code == 1 ? TargetSetupDialog() : FlashSetupDialog();
         if (!dialog || !record || !record->options) return 0;
         DriverOptions edited;

@@ -20,9 +20,38 @@ void StateLock::lock() {
     }
     const uint64_t ticket = nextTicket_++;
     free_.wait(guard, [&] { return depth_ == 0 && serving_ == ticket; });
-    ++serving_;
+    serveNext();
     owner_ = self;
     depth_ = 1;
+}
+
+bool StateLock::lockUnlessHeldInHostCall() {
+    std::unique_lock guard(mutex_);
+    const std::thread::id self = std::this_thread::get_id();
+    if (depth_ > 0 && owner_ == self) {
+        ++depth_;
+        return true;
+    }
+    const uint64_t ticket = nextTicket_++;
+    free_.wait(guard, [&] { return (depth_ == 0 && serving_ == ticket) || ownerHostCalls_ > 0; });
+    if (depth_ == 0 && serving_ == ticket) {
+        serveNext();
+        owner_ = self;
+        depth_ = 1;
+        return true;
+    }
+    if (serving_ == ticket)
+        serveNext();
+    else
+        givenUp_.insert(ticket);
+    free_.notify_all();
+    return false;
+}
+
+void StateLock::serveNext() {
+    ++serving_;
+    while (givenUp_.erase(serving_) > 0)
+        ++serving_;
 }
 
 void StateLock::unlock() {
@@ -30,6 +59,27 @@ void StateLock::unlock() {
     if (--depth_ > 0) return;
     owner_ = {};
     free_.notify_all();
+}
+
+bool StateLock::heldByThisThread() {
+    std::lock_guard guard(mutex_);
+    return depth_ > 0 && owner_ == std::this_thread::get_id();
+}
+
+bool StateLock::heldInHostCall() {
+    std::lock_guard guard(mutex_);
+    return ownerHostCalls_ > 0;
+}
+
+void StateLock::hostCallBegins() {
+    std::lock_guard guard(mutex_);
+    ++ownerHostCalls_;
+    free_.notify_all();
+}
+
+void StateLock::hostCallEnds() {
+    std::lock_guard guard(mutex_);
+    --ownerHostCalls_;
 }
 
 void StateLock::yield() {

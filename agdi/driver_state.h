@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "agdi/agdi.h"
@@ -48,12 +49,23 @@ DriverState &State();
 // it, a step or go from its start to its end but for its waits on the running target, where the host's
 // calls get in. Taken again by the thread that holds it (the host may call back into the driver), and
 // handed over in the order the threads asked for it, so that a step loop never starves a waiting call.
+//
+// Its holder may call the host while it keeps it (a download's progress, a reset's command text); the
+// host may serve that call on a thread that then asks for the lock (its window thread, in a stop). Such a
+// call is marked here, and a stop takes the lock only unless it is held in one.
 class StateLock {
   public:
     void lock();
     void unlock();
     // A step or go between two of its parts: a thread waiting for the lock has it first.
     void yield();
+    // As lock(), but false, without the lock, once its holder is in a call to the host that keeps it.
+    bool lockUnlessHeldInHostCall();
+    bool heldByThisThread();
+    bool heldInHostCall();
+    // By the holding thread, around a call to the host that keeps the lock.
+    void hostCallBegins();
+    void hostCallEnds();
     // Lets the lock go for the life of the guard, unless the holding thread holds it more than once.
     class Released {
       public:
@@ -61,8 +73,6 @@ class StateLock {
         ~Released();
         Released(const Released &) = delete;
         Released &operator=(const Released &) = delete;
-        // Whether the lock was let go.
-        bool released() const { return released_; }
 
       private:
         StateLock &lock_;
@@ -70,11 +80,16 @@ class StateLock {
     };
 
   private:
+    // The lock changes hands: the next ticket is served, past those given up.
+    void serveNext();
+
     std::mutex mutex_;
     std::condition_variable free_;
     std::thread::id owner_;
     unsigned depth_ = 0;
+    unsigned ownerHostCalls_ = 0;
     uint64_t nextTicket_ = 0, serving_ = 0;
+    std::set<uint64_t> givenUp_; // tickets of threads that stopped waiting
 };
 
 StateLock &TheStateLock();

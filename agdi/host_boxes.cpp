@@ -1,6 +1,7 @@
 #include "agdi/host_boxes.h"
 
 #include <atomic>
+#include <utility>
 
 #include "agdi/driver_state.h"
 
@@ -10,7 +11,41 @@ namespace {
 
 std::atomic<BoxView> boxView{nullptr};
 
+thread_local const char *owedBox = nullptr;
+thread_local unsigned exportDepth = 0;
+std::atomic<const char *> handedOverBox{nullptr};
+
+void ShowConnectionBox(const char *text) {
+    if (text) platform::ShowMessage(kConnectionErrorCaption, text);
+}
+
 } // namespace
+
+void OweConnectionBox(const char *text) {
+    owedBox = text;
+}
+
+ExportScope::ExportScope() {
+    ++exportDepth;
+}
+
+ExportScope::~ExportScope() {
+    if (--exportDepth > 0) return;
+    ShowOwedConnectionBox();
+    ShowConnectionBox(handedOverBox.exchange(nullptr));
+}
+
+bool OwesConnectionBox() {
+    return owedBox != nullptr;
+}
+
+void ShowOwedConnectionBox() {
+    ShowConnectionBox(std::exchange(owedBox, nullptr));
+}
+
+void HandOverConnectionBox() {
+    if (const char *text = std::exchange(owedBox, nullptr)) handedOverBox = text;
+}
 
 void SetBoxView(BoxView view) {
     boxView = view;

@@ -38,6 +38,25 @@ using BoxView = std::optional<platform::MessageAnswer> (*)(std::string_view capt
                                                            platform::MessageButtons buttons);
 void SetBoxView(BoxView view);
 
+// The "Connection error" box of a failed exchange is owed by the thread whose exchange failed and shown
+// when that thread has let every lock of the driver go: the host may serve the box on a thread that waits
+// for one of them (its window thread, in a stop).
+void OweConnectionBox(const char *text);
+// An export (or a host call into the pane or the menu) from its call to its return: at the end of the
+// outermost one its thread shows the box it owes, then one handed over to it.
+class ExportScope {
+  public:
+    ExportScope();
+    ~ExportScope();
+    ExportScope(const ExportScope &) = delete;
+    ExportScope &operator=(const ExportScope &) = delete;
+};
+// The status poll, out of its exchanges: the box its own exchange owes.
+bool OwesConnectionBox();
+void ShowOwedConnectionBox();
+// The poll, stopped before it has shown its box: the thread that stops it shows the box at its export's end.
+void HandOverConnectionBox();
+
 inline constexpr const char *kConnectionErrorCaption = "Connection error";
 inline constexpr const char *kNotificationCaption = "Target Monitor Notification";
 

@@ -14,7 +14,7 @@ namespace {
 void *CallHost(uint32_t code, void *arg) {
     AgHostCallback callback = State().hostCallback;
     if (!callback) return nullptr;
-    const HostCall call(false, false);
+    const HostCall call(false);
     return callback(code, arg);
 }
 
@@ -33,6 +33,8 @@ void WriteOutput(const char *format, ...) {
     va_end(args);
     AgHostWindow *window = State().hostWindow;
     if (!window || !window->send) return;
+    // Sent, not posted: the host answers it on its window thread.
+    const HostCall call(false);
     window->send(window->context, State().hostMessage, State().flashMode ? AG_MSG_FLASHOUT : AG_MSG_OUTPUT,
                  reinterpret_cast<intptr_t>(text));
 }
@@ -62,11 +64,11 @@ void ProgressClose() {
     Progress(2, 100, nullptr);
 }
 
-bool RunHostCommand(const char *command, bool stateLockFree) {
-    const HostCall call(true, stateLockFree);
-    if (!call.allowed()) return false;
+HostCommand RunHostCommand(const char *command) {
+    const HostCall call(true);
+    if (!call.allowed()) return HostCommand::NotRun;
     if (AgHostCallback callback = State().hostCallback) callback(AG_CB_COMMAND, const_cast<char *>(command));
-    return !call.goEndedByAStop();
+    return call.goEndedByAStop() ? HostCommand::GoEnded : HostCommand::Ran;
 }
 
 void RegisterPane(AgPaneRecord *pane) {

@@ -1,10 +1,11 @@
 #pragma once
 // What the driver says to the host: output lines, the end-of-connection post, progress, command lines,
-// the register pane and the current PC.
+// the register pane and the current PC. Every call that waits for the host is a HostCall.
 
 #include <cstdint>
 
 #include "agdi/agdi.h"
+#include "agdi/command_calls.h"
 
 namespace agdi {
 
@@ -17,10 +18,8 @@ void PostConnectionEnded();
 void ProgressOpen(const char *text);
 void ProgressPercent(uint64_t done, uint64_t total);
 void ProgressClose();
-// Callback 4. False when the step or go that runs it is to end: it had a stop requested (the command is
-// not run), or a stop made its end while the command ran.
-// `stateLockFree`: the caller has let the state lock go for the call.
-bool RunHostCommand(const char *command, bool stateLockFree = false);
+// Callback 4; on the thread of a step or go, what the command came to (HostCommand).
+HostCommand RunHostCommand(const char *command);
 // Callback 15: the chunk after `previous` (null: the first); null when the host has none.
 AgChunkRecord *NextChunk(AgChunkRecord *previous);
 void RegisterPane(AgPaneRecord *pane);

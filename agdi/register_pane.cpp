@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "agdi/driver_state.h"
+#include "agdi/host_boxes.h"
 #include "agdi/host_link.h"
 #include "agdi/run_control.h"
 
@@ -86,6 +87,7 @@ uint32_t ItemValue(uint16_t id, const RegisterBlock &b, const char *&format) {
 }
 
 void PaneGet(AgRegisterItem *item, uint32_t code) {
+    const ExportScope scope;
     const StateGuard state(TheStateLock());
     if (State().targetLost || !item) return;
     const uint32_t top = code >> 28;
@@ -117,6 +119,7 @@ void PaneGet(AgRegisterItem *item, uint32_t code) {
 }
 
 int32_t PaneSet(AgRegisterItem *item, const void *value) {
+    const ExportScope scope;
     const StateGuard state(TheStateLock());
     if (!item || !value || State().targetLost || State().running || LinkDown()) return 0;
     RegisterBlock b = ThePane().copy;

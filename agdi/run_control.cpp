@@ -1,6 +1,7 @@
 #include "agdi/run_control.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,8 @@
 #include "board/protocol.h"
 
 namespace agdi {
+
+std::atomic<void (*)()> GoStartChecked{nullptr};
 
 namespace {
 
@@ -265,7 +268,9 @@ bool DriverStep() {
 // the stop and the target stays halted, or the stop's CMD_STOP halts the target this go started.
 bool StartTarget(board::Reply &reply) {
     const std::lock_guard lock(StartStopLock());
-    return !State().stopRequested && RunCommand(board::CMD_GO, reply);
+    if (State().stopRequested) return false;
+    if (void (*const checked)() = GoStartChecked.load()) checked();
+    return RunCommand(board::CMD_GO, reply);
 }
 
 void DriverGo() {
@@ -284,7 +289,10 @@ void DriverGo() {
 
 bool ReadPcForHost(uint32_t &pc);
 
-// 0 go on, 1 stop, 2 stopped for another reason.
+// A stop made the go's end while its command text ran.
+constexpr int kEndMadeByAStop = 3;
+
+// 0 go on, 1 stop, 2 stopped for another reason; kEndMadeByAStop.
 int BreakDecision(uint32_t pc) {
     AgBreakpointNode *node = ExecNodeAt(pc);
     if (!node) return 2;
@@ -292,9 +300,16 @@ int BreakDecision(uint32_t pc) {
         if (node->command) {
             // The host may serve the command on another thread that calls the driver, or on the thread
             // that sends a stop. A stop requested before the call ends the go here, without the command;
-            // one that made the go's end during it ends the go when it is back.
+            // one that made the go's end during it leaves the go nothing to do when it is back.
             const StateLock::Released released(TheStateLock());
-            return RunHostCommand(node->command, released.released()) ? 0 : 1;
+            switch (RunHostCommand(node->command)) {
+            case HostCommand::Ran:
+                return 0;
+            case HostCommand::NotRun:
+                return 1;
+            case HostCommand::GoEnded:
+                return kEndMadeByAStop;
+            }
         }
         return 1;
     }
@@ -302,10 +317,12 @@ int BreakDecision(uint32_t pc) {
     return 0;
 }
 
-void GoUntil(int64_t address) {
+// True when a stop made the go's end while it waited in a command text: the target, the breakpoints and
+// the run state may be another go's by then, and are left alone.
+bool GoUntil(int64_t address) {
     RunState &r = Run();
     r.temporaryNode = nullptr;
-    if (State().stopRequested) return;
+    if (State().stopRequested) return false;
     if (ExecNodeAt(r.currentPc) && !r.opcodeBreakpointsUsed) DriverStep();
     ArmAll(true, address);
     AgBreakpointNode own{};
@@ -315,7 +332,10 @@ void GoUntil(int64_t address) {
         if ((address >= 0 && ExecNodeAt(uint32_t(address))) || ConditionalNodesExist()) {
             DriverStep();
             InvalidateTargetCaches();
-            if (State().targetLost || BreakDecision(r.currentPc) == 1) break;
+            if (State().targetLost) break;
+            const int decision = BreakDecision(r.currentPc);
+            if (decision == kEndMadeByAStop) return true;
+            if (decision == 1) break;
             if (ExecNodeAt(r.currentPc) || ConditionalNodesExist()) continue;
         }
         bool ownUsed = false;
@@ -334,14 +354,17 @@ void GoUntil(int64_t address) {
             SetHwCodeBreakpoint(false, uint32_t(address));
             r.temporaryNode = nullptr;
         }
-        if (State().targetLost) return;
+        if (State().targetLost) return false;
         uint32_t pc = 0;
-        if (!ReadPcForHost(pc)) return;
+        if (!ReadPcForHost(pc)) return false;
         r.currentPc = pc;
         if (ownUsed && (pc & 0xFFFFFF) == (uint32_t(address) & 0xFFFFFF)) break;
-        if (BreakDecision(pc) != 0) break;
+        const int decision = BreakDecision(pc);
+        if (decision == kEndMadeByAStop) return true;
+        if (decision != 0) break;
     }
     ArmAll(false, address);
+    return false;
 }
 
 bool StopTarget() {
@@ -464,24 +487,35 @@ void CloseGoStep() {
     StoreHostPc(BlockPc(Run().block));
 }
 
+// The step or go numbered `n` has neither returned nor had its end made.
+bool StillInProgress(const Commands &c, uint64_t n) {
+    return GoInProgress(c) && c.begun == n;
+}
+
+enum class HeldGoEnd { Made, LeftItsCall, StateHeldInHostCall };
+
 // A stop ends the go `stopping` that is held in a host call which let the state lock go (a breakpoint's
-// command text): the end the go would make (breakpoints disarmed, caches dropped, Running cleared, the
-// registers read and the PC handed over), so that the host's calls after the stop find the final state
-// while the call waits, maybe for the stop's own thread. The go, back from its call, runs no more.
-// False when the go has left its call meanwhile: it then makes its end itself.
-bool EndGoHeldInHostCall(uint64_t stopping) {
-    const StateGuard state(TheStateLock());
+// command text): the end the go would make (breakpoints disarmed, caches dropped, Running and the stop's
+// request cleared, the registers read and the PC handed over), so that the host's calls after the stop
+// find the final state, and a go the host begins then runs, while the call waits, maybe for the stop's own
+// thread. The go, back from its call, does nothing more. When the go has left its call meanwhile, it makes
+// its end itself.
+HeldGoEnd EndGoHeldInHostCall(uint64_t stopping) {
+    if (!TheStateLock().lockUnlessHeldInHostCall()) return HeldGoEnd::StateHeldInHostCall;
+    const StateGuard state(TheStateLock(), std::adopt_lock);
     {
         Commands &c = TheCommands();
         const std::lock_guard lock(c.mutex);
-        if (!c.active || c.begun != stopping || !c.inHostCall) return false;
+        if (!StillInProgress(c, stopping) || !c.inHostCall || !c.hostCallFreesState)
+            return HeldGoEnd::LeftItsCall;
         c.endMade = stopping;
+        if (c.idleStops == 0) State().stopRequested = false;
     }
     ArmAll(false, -1);
     InvalidateTargetCaches();
     State().running = false;
     CloseGoStep();
-    return true;
+    return HeldGoEnd::Made;
 }
 
 } // namespace
@@ -492,15 +526,17 @@ uint32_t RunStop(bool &commandRuns) {
     std::unique_lock startStop(StartStopLock());
     std::unique_lock lock(c.mutex);
     s.stopRequested = true;
-    commandRuns = c.active;
+    commandRuns = GoInProgress(c);
     const uint64_t stopping = c.begun;
-    const bool ownThread = c.active && c.thread == std::this_thread::get_id();
+    const bool ownThread = commandRuns && c.thread == std::this_thread::get_id();
     if (!commandRuns) ++c.idleStops;
     lock.unlock();
     // Under the lock of the go's CMD_GO (StartTarget) and of a step or go's beginning.
     const uint32_t result = StopTarget() ? 1 : 0;
     startStop.unlock();
     lock.lock();
+    // A host call keeping the driver's state may be served on this thread: waited for, it would never end.
+    const auto stateHeldInHostCall = [] { return TheStateLock().heldInHostCall(); };
     if (commandRuns) {
         // A stop that halted the target returns when the step or go has ended (Running and the request
         // are cleared then): the host's calls that follow must find the go's end done (its caches
@@ -508,27 +544,33 @@ uint32_t RunStop(bool &commandRuns) {
         // the host may serve on this thread; without one the step or go reaches its end without waiting
         // on this thread (a command text is not run once the request is set).
         while (result == 1 && !ownThread) {
-            c.changed.wait(lock, [&] { return !c.active || c.begun != stopping || c.inHostCall; });
-            // Ended, or in a call that keeps the state lock (the host's calls wait for the go's end).
-            if (!c.active || c.begun != stopping || !c.hostCallFreesState) break;
+            c.changed.wait(
+                lock, [&] { return !StillInProgress(c, stopping) || c.inHostCall || stateHeldInHostCall(); });
+            // Ended, or in a call that keeps the state lock, or waiting for one that does: the go ends
+            // when back, and the host's calls wait for that end.
+            if (!StillInProgress(c, stopping) || !c.inHostCall || !c.hostCallFreesState) break;
             lock.unlock();
-            const bool ended = EndGoHeldInHostCall(stopping);
+            const HeldGoEnd end = EndGoHeldInHostCall(stopping);
             lock.lock();
-            if (ended) break;
+            if (end != HeldGoEnd::LeftItsCall) break;
         }
         return result;
     }
     lock.unlock();
-    {
-        const StateGuard state(TheStateLock());
+    // Nothing runs. When the driver's state is held in a call to the host (a download's progress, a reset's
+    // command text), the stop returns without the end's reads: waiting, it could wait for ever (the host
+    // may serve that call on this thread).
+    if (TheStateLock().lockUnlessHeldInHostCall()) {
+        const StateGuard state(TheStateLock(), std::adopt_lock);
         if (!s.running) InvalidateTargetCaches();
         CloseGoStep();
     }
     lock.lock();
     // A go that began meanwhile ends at once on this stop; the host hears of the stop after it, or, when
-    // that go is in a call to the host (its code transfer's progress), keeps the request until its end.
-    c.changed.wait(lock, [&] { return !c.active || c.inHostCall; });
-    if (--c.idleStops == 0 && !c.active) s.stopRequested = false;
+    // that go is in a call to the host (its code transfer's progress) or waits for one, keeps the request
+    // until its end.
+    c.changed.wait(lock, [&] { return !GoInProgress(c) || c.inHostCall || stateHeldInHostCall(); });
+    if (--c.idleStops == 0 && !GoInProgress(c)) s.stopRequested = false;
     return result;
 }
 
@@ -549,7 +591,7 @@ uint32_t RunGoStep(uint32_t code, uint32_t count, const uint32_t *address) {
     case 4:
         RunPendingTransfer();
         s.running = true;
-        GoUntil(code == 3 && address ? int64_t(*address & 0xFFFFFF) : -1);
+        if (GoUntil(code == 3 && address ? int64_t(*address & 0xFFFFFF) : -1)) return 0;
         InvalidateTargetCaches();
         s.running = false;
         break;

@@ -5,6 +5,7 @@
 // hardware cannot hold.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 #include "agdi/agdi.h"
@@ -35,9 +36,13 @@ bool Acon1Seen();
 // then ends itself (its caches, its register read, and the connection after a loss). A stop that halted
 // a step or go returns when it has ended, or, when it is held in a call to the host, once the stop has
 // made its end (or, if the call keeps the state lock, at once: the host's calls then wait for that end).
+// It never waits for the state lock while its holder is in a call to the host.
 uint32_t RunStop(bool &commandRuns);
-// AG_GoStep codes 2, 3 and 4, within a GoStepCall and under the state lock.
+// AG_GoStep codes 2, 3 and 4, within an accepted GoStepCall and under the state lock.
 uint32_t RunGoStep(uint32_t code, uint32_t count, const uint32_t *address);
+
+// Tests: run by a go between its look for a stop and its CMD_GO, with the lock that pairs the two held.
+extern std::atomic<void (*)()> GoStartChecked;
 uint32_t RunAllReg(uint32_t code);
 uint32_t RunRegAcc(uint32_t code, uint32_t reg, void *value);
 uint32_t RunBpInfo(uint32_t code, uint32_t address);

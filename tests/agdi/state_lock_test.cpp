@@ -1,8 +1,9 @@
 // The host's calls and the driver's one owner of its state, with the interleaving fixed by holds, not by
 // timing: a reset whose command text waits keeps AG_AllReg, AG_RegAcc and AG_MemAcc waiting until its end;
-// a stop that finds nothing running, held behind it, is taken by a go that begins meanwhile, which then
-// ends at once instead of running on after the host heard "stopped"; a go held behind it while the target
-// halts at a breakpoint with a command text, and a stop comes, runs no command.
+// a stop that finds nothing running, held behind the link (a status poll whose reply the board holds), is
+// taken by a go that begins meanwhile, which then ends at once instead of running on after the host heard
+// "stopped"; a go held behind the reset while the target halts at a breakpoint with a command text, and a
+// stop comes, runs no command.
 
 #include <algorithm>
 #include <atomic>
@@ -27,46 +28,11 @@ namespace state_lock_test {
 // 0000 NOP; 0001 NOP; 0002 SJMP 0002: a go runs until it is stopped.
 const std::vector<uint8_t> kProgram{0x00, 0x00, 0x80, 0xFE};
 
-// A host call on a thread of its own, which the test can see wait for the driver's lock.
-class Caller {
-  public:
-    template <class Call> explicit Caller(Call call) {
-        thread_ = std::thread([this, call] {
-            tid_ = agditest::ThisThreadId();
-            result_ = call();
-            returned_ = true;
-        });
-    }
-    ~Caller() {
-        if (thread_.joinable()) thread_.join();
-    }
-    bool returned() const { return returned_; }
-    // It has returned, or it sleeps on a lock (seen on five looks in a row: a lock the link holds for an
-    // exchange of the status poll is let go at once).
-    bool returnedOrWaitsOnALock() {
-        unsigned looks = 0;
-        return testing_support::WaitFor(
-            [&] {
-                if (returned_) return true;
-                looks = tid_ != 0 && agditest::SleepsOnALock(tid_) ? looks + 1 : 0;
-                return looks >= 5;
-            },
-            testing_support::Nap);
-    }
-    uint32_t result() {
-        thread_.join();
-        return result_;
-    }
-
-  private:
-    std::thread thread_;
-    std::atomic<pid_t> tid_{0};
-    std::atomic<bool> returned_{false};
-    uint32_t result_ = 0;
-};
-
 struct Session {
-    Session() : server({}, std::make_unique<qlbsim::CoreTarget>(1)), host(LoadedHost("8051", "-U1")) {
+    // `timeScale`: the driver's waits (the board's reply time-out, the polls) scaled for the session.
+    explicit Session(double timeScale = 0.1)
+        : server({}, std::make_unique<qlbsim::CoreTarget>(1)), host(LoadedHost("8051", "-U1")) {
+        agdihost::AgdiHost::setTimeScale(timeScale);
         EXPECT_EQ(host->connect(), 0u);
         EXPECT_EQ(host->write(0xFF000000, kProgram.data(), uint32_t(kProgram.size()), 3), 0u);
     }
@@ -111,10 +77,10 @@ TEST(DriverStateLock, RegisterAndMemoryReadsWaitForAResetWhoseCommandTextWaits) 
         ASSERT_EQ(s.host->GoStep(2, 2, nullptr), 0u); // the PC away from the reset's 0
         bool returnedWhileHeld = false;
         uint32_t value = 0xDEAD;
-        std::unique_ptr<state_lock_test::Caller> caller;
+        std::unique_ptr<agditest::ProbedCall> caller;
         s.host->commandHook = [&](const std::string &command) {
             if (command != "U $\n" || caller) return;
-            caller = std::make_unique<state_lock_test::Caller>([&] { return read.call(*s.host, value); });
+            caller = std::make_unique<agditest::ProbedCall>([&] { return read.call(*s.host, value); });
             EXPECT_TRUE(caller->returnedOrWaitsOnALock());
             returnedWhileHeld = caller->returned();
         };
@@ -128,33 +94,26 @@ TEST(DriverStateLock, RegisterAndMemoryReadsWaitForAResetWhoseCommandTextWaits) 
     }
 }
 
-// A stop that finds nothing running is held (behind a reset whose command text waits, as the host's
-// window thread may make it wait); a go that begins while it is in progress takes it as its own: the go
-// ends at once and the board never gets a CMD_GO. Had the stop kept no request, the go would run on after
-// the host was told the target had stopped.
+// A stop that finds nothing running is held (its register read waits for the link, which a status poll
+// holds while the board holds the poll's reply); a go that begins while it is in progress takes it as its
+// own: the go ends at once and the board never gets a CMD_GO. Had the stop kept no request, the go would run
+// on after the host was told the target had stopped.
 TEST(DriverStateLock, AGoThatBeginsWhileAStopThatFoundNothingRunningIsInProgressEndsAtOnce) {
     const testing_support::HangGuard guard(240);
-    state_lock_test::Session s;
+    state_lock_test::Session s(1.0);              // the held poll's reply time-out is the full 5 s
     ASSERT_EQ(s.host->GoStep(2, 2, nullptr), 0u); // the code sent, the PC on the endless jump
-    std::promise<void> reached, release;
-    std::shared_future<void> released = release.get_future().share();
-    std::atomic<bool> holding{true};
-    s.host->commandHook = [&](const std::string &command) {
-        if (command == "U $\n" && holding.exchange(false)) {
-            reached.set_value();
-            released.wait();
-        }
-    };
-    std::thread reset([&] { s.host->Init(AG_INIT_RESET, nullptr); });
-    reached.get_future().wait();
+    qlbsim::Faults faults;
+    faults.holdPollReply = true;
+    s.server.board().setFaults(faults);
+    ASSERT_TRUE(
+        testing_support::WaitFor([&] { return s.server.board().holdingReply(); }, testing_support::Nap));
     const size_t from = s.server.requests().size();
-    state_lock_test::Caller stop([&] { return s.host->GoStep(1, 0, nullptr); });
+    agditest::ProbedCall stop([&] { return s.host->GoStep(1, 0, nullptr); });
     ASSERT_TRUE(stop.returnedOrWaitsOnALock());
-    ASSERT_FALSE(stop.returned()) << "the stop did not wait behind the reset";
-    state_lock_test::Caller go([&] { return s.host->GoStep(4, 0, nullptr); });
+    ASSERT_FALSE(stop.returned()) << "the stop did not wait behind the poll";
+    agditest::ProbedCall go([&] { return s.host->GoStep(4, 0, nullptr); });
     ASSERT_TRUE(go.returnedOrWaitsOnALock());
-    release.set_value();
-    reset.join();
+    s.server.board().releaseHeld(0);
     testing_support::WaitFor([&] { return go.returned() || s.boardGotAGoSince(from); }, testing_support::Nap);
     const bool ranOn = !go.returned();
     if (ranOn) s.host->GoStep(1, 0, nullptr); // ends the go, so that the threads can be joined
@@ -164,6 +123,7 @@ TEST(DriverStateLock, AGoThatBeginsWhileAStopThatFoundNothingRunningIsInProgress
     EXPECT_EQ(go.result(), 0u);
     EXPECT_FALSE(s.server.board().running());
     EXPECT_EQ(s.host->pc(), 0xFF000000 | s.server.target().pc());
+    EXPECT_TRUE(s.host->boxes().empty());
 }
 
 // The target halts at a breakpoint with a command text while the go sleeps between its polls (a reset,
@@ -184,12 +144,12 @@ TEST(DriverStateLock, AGoThatFindsAStopRequestedRunsNoCommandText) {
             released.wait();
         }
     };
-    state_lock_test::Caller go([&] { return s.host->GoStep(4, 0, nullptr); });
+    agditest::ProbedCall go([&] { return s.host->GoStep(4, 0, nullptr); });
     testing_support::WaitFor([&] { return s.server.board().running(); }, testing_support::Nap);
     std::thread reset([&] { s.host->Init(AG_INIT_RESET, nullptr); });
     reached.get_future().wait();
     const size_t from = s.server.requests().size();
-    state_lock_test::Caller stop([&] { return s.host->GoStep(1, 0, nullptr); });
+    agditest::ProbedCall stop([&] { return s.host->GoStep(1, 0, nullptr); });
     testing_support::WaitFor(
         [&] {
             const std::vector<std::string> sent = s.server.requestsWithoutPolls(from);

@@ -1,11 +1,17 @@
 #pragma once
 // Where another thread of this process waits, as the kernel sees it: a test that must know a driver call
-// has come to wait for the driver's lock (and has not gone on to the board) asks the thread itself.
+// has come to wait for the driver's lock (and has not gone on to the board) asks the thread itself, which
+// a ProbedCall runs the call on.
 
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
+
+#include "tests/support/wait_for.h"
 
 namespace agditest {
 
@@ -24,5 +30,45 @@ inline bool SleepsOnALock(pid_t tid) {
     std::fclose(file);
     return read && number == SYS_futex;
 }
+
+// A host call on a thread of its own, which the test can see wait for the driver's lock.
+class ProbedCall {
+  public:
+    template <class Call> explicit ProbedCall(Call call) {
+        thread_ = std::thread([this, call] {
+            tid_ = ThisThreadId();
+            result_ = call();
+            returned_ = true;
+        });
+    }
+    ~ProbedCall() {
+        if (thread_.joinable()) thread_.join();
+    }
+    ProbedCall(const ProbedCall &) = delete;
+    ProbedCall &operator=(const ProbedCall &) = delete;
+    bool returned() const { return returned_; }
+    // It has returned, or it sleeps on a lock (seen on five looks in a row: a lock the link holds for an
+    // exchange of the status poll is let go at once).
+    bool returnedOrWaitsOnALock() {
+        unsigned looks = 0;
+        return testing_support::WaitFor(
+            [&] {
+                if (returned_) return true;
+                looks = tid_ != 0 && SleepsOnALock(tid_) ? looks + 1 : 0;
+                return looks >= 5;
+            },
+            testing_support::Nap);
+    }
+    uint32_t result() {
+        thread_.join();
+        return result_;
+    }
+
+  private:
+    std::thread thread_;
+    std::atomic<pid_t> tid_{0};
+    std::atomic<bool> returned_{false};
+    uint32_t result_ = 0;
+};
 
 } // namespace agditest

@@ -183,10 +183,14 @@ void AgdiHost::setTimeScale(double scale) {
 
 intptr_t AgdiHost::Send(void *context, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     auto *host = static_cast<AgdiHost *>(context);
-    if (message != kHostMessage) return 0;
-    std::lock_guard lock(host->mutex_);
-    if ((wParam == AG_MSG_OUTPUT || wParam == AG_MSG_FLASHOUT) && lParam)
-        host->outputs_.push_back({wParam, reinterpret_cast<const char *>(lParam)});
+    if (message != kHostMessage || !(wParam == AG_MSG_OUTPUT || wParam == AG_MSG_FLASHOUT) || !lParam)
+        return 0;
+    const Output output{wParam, reinterpret_cast<const char *>(lParam)};
+    {
+        std::lock_guard lock(host->mutex_);
+        host->outputs_.push_back(output);
+    }
+    if (host->outputHook) host->outputHook(output);
     return 0;
 }
 
@@ -199,8 +203,12 @@ void AgdiHost::Post(void *context, uint32_t message, uintptr_t wParam, intptr_t)
 
 int32_t AgdiHost::ShowBox(void *context, const char *caption, const char *text, uint32_t style) {
     auto *host = static_cast<AgdiHost *>(context);
-    std::lock_guard lock(host->mutex_);
-    host->boxes_.push_back({caption ? caption : "", text ? text : "", style});
+    const Box box{caption ? caption : "", text ? text : "", style};
+    {
+        std::lock_guard lock(host->mutex_);
+        host->boxes_.push_back(box);
+    }
+    if (host->boxHook) host->boxHook(box);
     return AG_ANSWER_OK;
 }
 

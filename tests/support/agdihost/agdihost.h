@@ -108,6 +108,12 @@ class AgdiHost {
     // Called with each progress event (callback 2) on the driver's thread, after it is recorded, outside
     // the host's lock; set it before the driver may call it.
     std::function<void(const ProgressEvent &)> progressHook;
+    // Called with each message box on the driver's thread, after it is recorded, outside the host's lock,
+    // before the box is answered (OK); set it before the driver may show one.
+    std::function<void(const Box &)> boxHook;
+    // Called with each output text (wParam 12 or 6) on the driver's thread, after it is recorded, outside
+    // the host's lock, before the send returns; set it before the driver may send one.
+    std::function<void(const Output &)> outputHook;
 
     // What callback 15 hands out during a flash download: the bytes of `records` as one chunk per run
     // of consecutive addresses, in address order, each carrying the sum of their lengths as the total.

@@ -1,0 +1,152 @@
+// A go held between its look for a stop and its CMD_GO (the driver's hook for tests), a stop sent from
+// another thread meanwhile: the stop waits for that CMD_GO and halts the target the go started, and the go
+// ends. A go that let the stop in there would start the target after the stop's CMD_STOP, poll it for
+// ever, and hold the stop with it. In-process: the hook is not among the library's exports.
+
+#include <atomic>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "agdi/connection.h"
+#include "agdi/driver_entry.h"
+#include "agdi/run_control.h"
+#include "platform/messages.h"
+#include "tests/agdi/board_server.h"
+#include "tests/agdi/thread_probe.h"
+#include "tests/platform/file_limits.h"
+#include "tests/support/wait_for.h"
+
+using agditest::BoardServer;
+
+namespace go_start_hook_test {
+
+// The host of tests/support driving the driver linked into this test, not a loaded library.
+class InProcessHost {
+  public:
+    InProcessHost() {
+        agdihost::AgdiHost &h = host;
+        h.Init = &agdi::Init;
+        h.MemAcc = &agdi::MemAcc;
+        h.MemAtt = &agdi::MemAtt;
+        h.AllReg = [](uint32_t code, void *) { return agdi::AllReg(code); };
+        h.RegAcc = &agdi::RegAcc;
+        h.BpInfo = &agdi::BpInfo;
+        h.BreakFunc = [](uint32_t code, uint32_t, uint32_t *address, AgBreakpointNode *node) {
+            return agdi::BreakFunc(code, address, node);
+        };
+        h.GoStep = &agdi::GoStep;
+        h.Serial = &agdi::Serial;
+        h.HistFunc = &agdi::HistFunc;
+        h.EnumUv351 = &agdi::EnumTarget;
+        h.DllUv3Cap = &agdi::Capabilities;
+        h.setTarget("8051", "-U1");
+        EXPECT_EQ(h.enumerate(), 8051);
+        h.handOver();
+    }
+    // The driver stays in the process: it keeps nothing of this host.
+    ~InProcessHost() {
+        for (const uint32_t code : {AG_INIT_HOST_WINDOW, AG_INIT_BREAK_LIST, AG_INIT_PC_VARIABLE,
+                                    AG_INIT_CALLBACK, AG_INIT_EXT_DIALOG, AG_INIT_HOST_INSTANCE})
+            agdi::Init(code, nullptr);
+    }
+    agdihost::AgdiHost host;
+};
+
+// The go's thread in the hook until the test lets it on.
+struct Hold {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool reached = false, released = false;
+};
+Hold &TheHold() {
+    static Hold hold;
+    return hold;
+}
+
+void HoldTheGo() {
+    Hold &h = TheHold();
+    std::unique_lock lock(h.mutex);
+    h.reached = true;
+    h.changed.notify_all();
+    h.changed.wait(lock, [&] { return h.released; });
+}
+
+class HookedGoStart {
+  public:
+    HookedGoStart() {
+        Hold &h = TheHold();
+        const std::lock_guard lock(h.mutex);
+        h.reached = h.released = false;
+        agdi::GoStartChecked = &HoldTheGo;
+    }
+    ~HookedGoStart() {
+        release();
+        agdi::GoStartChecked = nullptr;
+    }
+    void awaitReached() {
+        Hold &h = TheHold();
+        std::unique_lock lock(h.mutex);
+        h.changed.wait(lock, [&] { return h.reached; });
+    }
+    void release() {
+        Hold &h = TheHold();
+        const std::lock_guard lock(h.mutex);
+        h.released = true;
+        h.changed.notify_all();
+    }
+};
+
+size_t Position(const std::vector<std::string> &requests, const char *request) {
+    return static_cast<size_t>(std::find(requests.begin(), requests.end(), request) - requests.begin());
+}
+
+} // namespace go_start_hook_test
+
+using go_start_hook_test::HookedGoStart;
+using go_start_hook_test::InProcessHost;
+using go_start_hook_test::Position;
+
+TEST(DriverGoStartHook, AStopWhileAGoIsBetweenItsLookForAStopAndItsCmdGoHaltsTheTargetItStarts) {
+    const platform::MessageRecorder boxes;
+    for (int round = 0; round < 3; ++round) {
+        const testing_support::HangGuard guard(120);
+        SCOPED_TRACE("round " + std::to_string(round));
+        BoardServer server; // every instruction a no-op: a go runs until it is stopped
+        InProcessHost in;
+        agdihost::AgdiHost &host = in.host;
+        ASSERT_EQ(host.connect(), 0u);
+        ASSERT_EQ(host.GoStep(2, 1, nullptr), 0u);
+        // Only the go and the stop talk to the board from here on.
+        agdi::StopStatusPoll();
+        HookedGoStart hook;
+        const size_t from = server.requests().size();
+        std::future<uint32_t> go = std::async(std::launch::async, [&] { return host.GoStep(4, 0, nullptr); });
+        hook.awaitReached();
+        agditest::ProbedCall stop([&] { return host.GoStep(1, 0, nullptr); });
+        ASSERT_TRUE(stop.returnedOrWaitsOnALock());
+        std::vector<std::string> sent = server.requestsWithoutPolls(from);
+        const bool stopInTheWindow = Position(sent, "03") < sent.size();
+        EXPECT_FALSE(stopInTheWindow)
+            << "a CMD_STOP went out between the go's look for a stop and its CMD_GO";
+        hook.release();
+        if (stopInTheWindow) {
+            // The target the go then started runs on: a second stop ends it, so that the threads end.
+            testing_support::WaitFor([&] { return server.board().running() || stop.returned(); },
+                                     testing_support::Nap);
+            host.GoStep(1, 0, nullptr);
+        }
+        EXPECT_EQ(go.wait_for(testing_support::kWaitHangsAfter), std::future_status::ready) << "HUNG: the go";
+        EXPECT_EQ(go.get(), 0u);
+        EXPECT_EQ(stop.result(), 1u);
+        EXPECT_FALSE(server.board().running());
+        sent = server.requestsWithoutPolls(from);
+        EXPECT_LT(Position(sent, "02"), Position(sent, "03")) << "CMD_GO, then CMD_STOP";
+        EXPECT_EQ(host.pc() & 0xFFFF, server.target().pc());
+        host.end();
+    }
+}
