@@ -767,7 +767,10 @@ QWidget *TMainForm::NewWindow(WindowKind kind) {
     }
     if (kind == WK_PROGRAM) return ShowProgramWindow();
     // Its item and button are never disabled: its close changes no control.
-    if (kind == WK_SOURCE) OpenSourceWindow(MdiArea, -1, {});
+    if (kind == WK_SOURCE) {
+        OpenSourceWindow(MdiArea, -1, {});
+        return nullptr;
+    }
     if (kind == WK_SYMBOL) return OpenSymbolExplorer(MdiArea);
     if (kind == WK_WATCH) return OpenWatchForm(MdiArea);
     if (kind == WK_BREAK) return ShowBreakForm(MdiArea);
