@@ -196,7 +196,7 @@ class CdbReader {
         for (std::size_t m = 0; m < ModuleTable.size(); ++m) {
             indexModule(m);
             for (std::size_t b = 0; b < ModuleTable[m].Blocks.size(); ++b)
-                indexBlock(m, b);
+                indexBlock(m, b, ModuleTable[m].Name);
             for (std::size_t s = 0; s < ModuleTable[m].Symbols.size(); ++s)
                 indexSymbol(m, s);
         }
@@ -208,9 +208,9 @@ class CdbReader {
         switch (text[0]) {
         case 'F':
             if (body[0] == 'G')
-                function(After(body, 2));
+                function(After(body, 2), {});
             else if (body[0] == 'F')
-                function(withoutFile(body));
+                function(withoutFile(body), fileOf(body));
             break;
         case 'L':
             if (body[0] == 'C')
@@ -269,14 +269,14 @@ class CdbReader {
     // The file of such a record.
     static std::string_view fileOf(std::string_view body) { return SplitAt(body, '$').substr(1); }
 
-    // The functions named `name` of the modules a record can mean, in module order: every module for a
-    // global one, the modules named `file` for a static one.
+    // The functions a record of `name` means, in module order: the global functions of that name for a
+    // global's record, the static functions of that name of the file `file` for a static's.
     template <class Action> void forFunctions(std::string_view name, std::string_view file, Action action) {
-        const NameMap<std::vector<std::size_t>> &index = file.empty() ? functionModules_ : modulesByName_;
-        const auto modules = index.find(std::string(file.empty() ? name : file));
-        if (modules == index.end()) return;
+        const std::string key = functionKey(file, name);
+        const auto modules = functionModules_.find(key);
+        if (modules == functionModules_.end()) return;
         for (const std::size_t m : modules->second) {
-            const int f = functionBlock(m, name);
+            const int f = functionBlock(m, key);
             if (f >= 0) action(ModuleTable[m].Blocks[std::size_t(f)]);
         }
     }
@@ -348,6 +348,7 @@ class CdbReader {
     DebugModuleType &lastModule() { return ModuleTable.back(); }
 
     void module(const std::string &name) {
+        moduleRecord_ = name;
         const std::string written = name + ".c";
         std::string source = FindSourceFile(written, ProjectFolder(), cdbFolder_, &listings_);
         // Guards against showing another module's lines for this one's: a file found only in another
@@ -387,13 +388,17 @@ class CdbReader {
         return known->second;
     }
 
-    void function(std::string_view body) {
+    // A global function, or a static function of the module `file` names.
+    void function(std::string_view body, std::string_view file) {
         std::string name(SplitAt(body, '$'));
         if (!haveModule() || name.empty()) return;
-        // A block already named like the lower-cased name (exact comparison) takes the record.
-        if (functionBlocks_.back().count(LowerCase(name)) != 0) return;
+        // A block of the record's scope already named like the lower-cased name (exact comparison)
+        // takes the record. One of the other scope does not: z's global init, its records following
+        // m1's static init where z's source is missing, is a function of its own.
+        if (functionBlocks_.back().count(functionKey(file, LowerCase(name))) != 0) return;
         lastModule().Blocks.push_back({name, 0, {}});
-        indexBlock(ModuleTable.size() - 1, lastModule().Blocks.size() - 1);
+        lastModule().Blocks.back().FileScope = !file.empty();
+        indexBlock(ModuleTable.size() - 1, lastModule().Blocks.size() - 1, file);
     }
 
     // A global, or a static of the module `file` names.
@@ -419,21 +424,27 @@ class CdbReader {
     static std::string staticKey(std::string_view file, std::string_view name) {
         return std::string(file) + "$" + std::string(name);
     }
+    // A function's name in its scope: "init" for a global function, "m1$init" for m1's static one.
+    static std::string functionKey(std::string_view file, std::string_view name) {
+        return file.empty() ? std::string(name) : staticKey(file, name);
+    }
 
     // The indexes of the modules, their named blocks and their module-level symbols.
     void indexModule(std::size_t m) {
         functionBlocks_.resize(m + 1);
         locals_.resize(m + 1);
-        modulesByName_[ModuleTable[m].Name].push_back(m);
         // The first module of a source file takes its lines.
         const std::string file = FileNamePart(ModuleTable[m].SourceFile);
         sourceModules_.emplace(file, m);
         sourceFolded_.emplace(LowerCase(file), m);
     }
-    void indexBlock(std::size_t m, std::size_t b) {
-        const std::string &name = ModuleTable[m].Blocks[b].Name;
-        if (name.empty() || !functionBlocks_[m].emplace(name, b).second) return;
-        std::vector<std::size_t> &modules = functionModules_[name];
+    // A function's block by its name in its scope; a static function's `file` is the one its record names.
+    void indexBlock(std::size_t m, std::size_t b, std::string_view file) {
+        const DebugBlockType &block = ModuleTable[m].Blocks[b];
+        if (block.Name.empty()) return;
+        std::string key = functionKey(block.FileScope ? file : std::string_view(), block.Name);
+        if (!functionBlocks_[m].emplace(key, b).second) return;
+        std::vector<std::size_t> &modules = functionModules_[key];
         if (modules.empty() || modules.back() != m) modules.push_back(m);
     }
     void indexSymbol(std::size_t m, std::size_t s) {
@@ -444,11 +455,21 @@ class CdbReader {
             symbolsByName_[symbol.Name].emplace_back(m, s);
     }
 
-    // The position of the module's first block named `function`, or -1.
-    int functionBlock(std::size_t module, std::string_view function) const {
-        if (function.empty()) return -1;
-        const auto found = functionBlocks_[module].find(std::string(function));
+    // The position of the module's first block of the function `key` (see functionKey), or -1.
+    int functionBlock(std::size_t module, const std::string &key) const {
+        const auto found = functionBlocks_[module].find(key);
         return found == functionBlocks_[module].end() ? -1 : int(found->second);
+    }
+
+    // The function a local scope names in the module: "m1.init" (in the older form "init" among m1's
+    // records) is m1's static init where m1 has one, else the global init.
+    int scopeFunction(std::size_t module, std::string_view scope) const {
+        const std::string_view function = FunctionName(scope);
+        const std::string_view file = function.size() == scope.size()
+                                          ? std::string_view(moduleRecord_)
+                                          : scope.substr(0, scope.size() - function.size() - 1);
+        const int f = functionBlock(module, staticKey(file, function));
+        return f >= 0 ? f : functionBlock(module, std::string(function));
     }
 
     // SDCC numbers blocks across the file: each (function, scope, block number) gets its own unnamed
@@ -495,14 +516,12 @@ class CdbReader {
         if (!haveModule()) return;
         const std::string_view scope = SplitAt(body, '$');
         const std::size_t module = ModuleTable.size() - 1;
-        int f = functionBlock(module, FunctionName(scope));
+        const int f = scopeFunction(module, scope);
         if (f < 0) return;
-        // For the address records of a scope that names its module ("a.init"): where its symbols went.
-        if (scope != FunctionName(scope)) {
-            std::vector<std::pair<std::size_t, int>> &functions = scopeFunctions_[std::string(scope)];
-            if (functions.empty() || functions.back() != std::make_pair(module, f))
-                functions.emplace_back(module, f);
-        }
+        // For the scope's address records: where its symbols went.
+        std::vector<std::pair<std::size_t, int>> &functions = scopeFunctions_[std::string(scope)];
+        if (functions.empty() || functions.back() != std::make_pair(module, f))
+            functions.emplace_back(module, f);
         std::string name(SplitAt(body, '$'));
         std::uint32_t level = 0, blockId = 0;
         if (!LeadingNumber(SplitAt(body, '$'), level) || !LeadingNumber(SplitAt(body, '('), blockId)) return;
@@ -602,33 +621,23 @@ class CdbReader {
 
     void localAddress(std::string_view body) {
         const std::string_view scope = SplitAt(body, '$');
-        const std::string_view function = FunctionName(scope);
         std::string_view name = SplitAt(body, '$');
         SplitAt(body, '$');
         std::uint32_t blockId = 0, address = 0;
         if (!LeadingNumber(SplitAt(body, ':'), blockId) || !HexNumber(body, address)) return;
-        const auto place = [&](std::size_t module, int f) {
-            LocalBlock *block = f < 0 ? nullptr : localBlock(module, f, scope, blockId, false, 0);
-            if (block == nullptr) return;
+        // A scope reaches the functions its local symbols went to, and not another module's function
+        // of that name (guards against every module's locals taking the addresses of the last one's).
+        const auto functions = scopeFunctions_.find(std::string(scope));
+        if (functions == scopeFunctions_.end()) return;
+        for (const auto &[module, f] : functions->second) {
+            LocalBlock *block = localBlock(module, f, scope, blockId, false, 0);
+            if (block == nullptr) continue;
             const auto found = block->SymbolsByName.find(std::string(name));
-            if (found == block->SymbolsByName.end()) return;
+            if (found == block->SymbolsByName.end()) continue;
             for (const std::size_t s : found->second) {
                 block->Block.Symbols[s].Address = address;
                 block->Block.Symbols[s].NoAddress = false;
             }
-        };
-        // A scope naming its module ("a.init", a static function's) reaches the functions its local
-        // symbols went to, and not another module's function of that name (guards against every
-        // module's locals taking the addresses of the last one's); one without (the older form) every
-        // module's function of that name.
-        if (scope != function) {
-            if (const auto found = scopeFunctions_.find(std::string(scope)); found != scopeFunctions_.end())
-                for (const auto &[module, f] : found->second)
-                    place(module, f);
-        } else if (const auto modules = functionModules_.find(std::string(function));
-                   modules != functionModules_.end()) {
-            for (const std::size_t module : modules->second)
-                place(module, functionBlock(module, function));
         }
     }
 
@@ -730,14 +739,15 @@ class CdbReader {
     NameSet missingFolded_;  // the same in lower case
     // Per module: the local blocks of each function, by the position of the function's block.
     std::vector<std::map<std::size_t, FunctionLocals>> locals_;
-    // Per module: each block name -> the position of the first block of that name (see functionBlock).
+    // Per module: each function key -> the position of the first block of that key (see functionBlock).
     std::vector<NameMap<std::size_t>> functionBlocks_;
-    NameMap<std::vector<std::size_t>> functionModules_; // block name -> the modules that have one, in order
-    NameMap<std::vector<std::size_t>> modulesByName_;   // module name -> the modules of that name, in order
+    NameMap<std::vector<std::size_t>> functionModules_; // function key -> the modules that have one, in order
+    std::string moduleRecord_;                          // the name of the last module record read
     // A global's name, a static's "file$name" -> its symbols (module, position).
     NameMap<std::vector<std::pair<std::size_t, std::size_t>>> symbolsByName_;
     NameMap<std::vector<std::pair<std::size_t, std::size_t>>> staticSymbols_;
-    // A local scope naming its module ("a.init") -> the (module, function block) its symbols went to.
+    // A local scope ("a.init", or "init" in the older form) -> the (module, function block) its symbols
+    // went to.
     NameMap<std::vector<std::pair<std::size_t, int>>> scopeFunctions_;
     NameMap<std::size_t> sourceModules_; // a source's file name on disk -> the first module of it
     NameMap<std::size_t> sourceFolded_;  // the same in lower case

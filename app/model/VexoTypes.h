@@ -507,6 +507,7 @@ struct DebugBlockType {
     // A function's code, first and last address (SDCC); CodeEnd 0 when not known.
     uint32_t CodeStart = 0;
     uint32_t CodeEnd = 0;
+    bool FileScope = false; // a static function of its module (SDCC): a global of its name is another
 };
 
 struct DebugModuleType {

@@ -1,6 +1,8 @@
 // The SDCC symbol-file reader, on programs compiled by SDCC and on single records.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -343,8 +345,8 @@ TEST_F(CdbRecord, UnreadableFieldsDropTheirRecordOnly) {
 } // namespace
 
 // Records find their symbols, functions and source files by name. With names repeated across modules
-// and scopes: an address record of a global reaches every module-level symbol and every function of
-// that name; a static function's record only those of modules named like its file (exactly, also a
+// and scopes: an address record of a global reaches every module-level symbol and every global function
+// of that name; a static function's record only those of modules named like its file (exactly, also a
 // module that comes twice); a line record the first module of the file it names as written, else the
 // first module of that file in any case.
 TEST_F(ReadCdb, RecordsReachEveryModuleTheirScopeNames) {
@@ -522,6 +524,130 @@ TEST_F(ReadCdb, ASourceFoundOnlyInTheCaseOfAnotherModulesNameIsThatModules) {
     EXPECT_EQ(MissingSourceLines, (std::map<std::uint32_t, std::string>{{0xA7, "Util.c"}, {0xAD, "Util.c"}}));
 }
 
+// SDCC's output of static and global functions of one name (fixtures/names/scope): m1.c's static init
+// beside z.c's global init, m1.c's static function tick beside z.c's global variable tick, linked with
+// the static's module first and last. Every address has the line of the instruction holding it in
+// SDCC's listing, and none outside the program's functions; each function keeps its own code range.
+TEST_F(ReadCdb, StaticAndGlobalFunctionsOfOneNameKeepTheirOwnLines) {
+    struct Program {
+        const char *name;
+        // From SDCC's listing: the first address of each run of one line's instructions; "-" from the
+        // end of the last function on. The symbol file keeps one of the two records z.c's loop line
+        // writes under one name (the later, at its increment): the loop's test stays on line 11.
+        std::vector<std::pair<std::uint32_t, std::string>> lines;
+        // (module, function, static, first and last address) of init and tick.
+        std::vector<std::tuple<std::string, std::string, bool, std::uint32_t, std::uint32_t>> functions;
+    };
+    const Program programs[] = {
+        {"static_first",
+         {{0x62, "main.c:13"}, {0x65, "main.c:14"}, {0x6D, "main.c:17"}, {0x6E, "m1.c:7"},  {0x73, "m1.c:8"},
+          {0x74, "m1.c:10"},   {0x76, "m1.c:12"},   {0x78, "m1.c:13"},   {0x7F, "m1.c:14"}, {0x8E, "m1.c:13"},
+          {0x91, "m1.c:15"},   {0x93, "m1.c:16"},   {0x94, "m1.c:20"},   {0x9A, "m1.c:21"}, {0x9B, "z.c:8"},
+          {0xA1, "z.c:9"},     {0xA2, "z.c:11"},    {0xAB, "z.c:15"},    {0xB9, "z.c:14"},  {0xBC, "z.c:16"},
+          {0xBD, "-"}},
+         {{"m1", "tick", true, 0x6E, 0x73},
+          {"m1", "init", true, 0x74, 0x93},
+          {"z", "init", false, 0xA2, 0xBC}}},
+        {"global_first",
+         {{0x62, "main.c:13"}, {0x65, "main.c:14"}, {0x6D, "main.c:17"}, {0x6E, "z.c:8"},   {0x74, "z.c:9"},
+          {0x75, "z.c:11"},    {0x7E, "z.c:15"},    {0x8C, "z.c:14"},    {0x8F, "z.c:16"},  {0x90, "m1.c:7"},
+          {0x95, "m1.c:8"},    {0x96, "m1.c:10"},   {0x98, "m1.c:12"},   {0x9A, "m1.c:13"}, {0xA1, "m1.c:14"},
+          {0xB0, "m1.c:13"},   {0xB3, "m1.c:15"},   {0xB5, "m1.c:16"},   {0xB6, "m1.c:20"}, {0xBC, "m1.c:21"},
+          {0xBD, "-"}},
+         {{"z", "init", false, 0x75, 0x8F},
+          {"m1", "tick", true, 0x90, 0x95},
+          {"m1", "init", true, 0x96, 0xB5}}},
+    };
+    for (const Program &p : programs) {
+        SCOPED_TRACE(p.name);
+        ResetGlobalState();
+        LoadSdcc(FixturePath(std::string("names/scope/") + p.name + ".cdb"));
+        std::vector<std::string> wrong; // "address: shown, expected"
+        for (std::uint32_t a = 0; a < CodeMemory.size(); ++a) {
+            const auto after =
+                std::upper_bound(p.lines.begin(), p.lines.end(), a,
+                                 [](std::uint32_t x, const auto &run) { return x < run.first; });
+            const std::string expected = after == p.lines.begin() ? "-" : std::prev(after)->second;
+            const SourceLocation at = PcSourceLine(a);
+            const std::string shown =
+                at.Valid() ? FileNamePart(ModuleTable[at.Module].SourceFile) + ":" + std::to_string(at.Line)
+                           : "-";
+            std::ostringstream row;
+            row << std::hex << a << ": " << shown << ", " << expected;
+            if (shown != expected) wrong.push_back(row.str());
+        }
+        EXPECT_EQ(wrong, std::vector<std::string>{});
+        std::vector<std::tuple<std::string, std::string, bool, std::uint32_t, std::uint32_t>> functions;
+        for (const DebugModuleType &m : ModuleTable)
+            for (const DebugBlockType &b : m.Blocks)
+                if (b.Name == "init" || b.Name == "tick")
+                    functions.emplace_back(m.Name, b.Name, b.FileScope, b.CodeStart, b.CodeEnd);
+        EXPECT_EQ(functions, p.functions);
+    }
+}
+
+// Static and global functions of one name: a global's address records reach the global functions of its
+// name only, a static's its own file's static function; a global variable's no function. So in any
+// order of the records; also where z's source is missing and its global init, with its local, follows
+// m1's static init into module m1, there a function of its own.
+TEST_F(ReadCdb, StaticAndGlobalFunctionsOfOneNameAreTwoFunctionsInAnyRecordOrder) {
+    WriteText("m1.c", "1\n2\n");
+    const std::string records = "M:m1\n"
+                                "F:Fm1$init$0_0$0({2}DF,SC:U),C,0,0,0,0,0\n"
+                                "F:Fm1$tick$0_0$0({2}DF,SC:U),C,0,0,0,0,0\n"
+                                "S:Lm1.init$n$1_0$3({1}SC:U),R,0,0,[r7]\n"
+                                "M:z\n"
+                                "F:G$init$0_0$0({2}DF,SV:S),C,0,0,0,0,0\n"
+                                "S:G$tick$0_0$0({1}SC:U),E,0,0\n"
+                                "S:Lz.init$k$1_0$3({1}SC:U),R,0,0,[r6]\n";
+    const std::vector<std::string> addresses = {
+        "L:Fm1$init$0$0:10\n", "L:XFm1$init$0$0:1F\n", "L:Fm1$tick$0$0:20\n", "L:XFm1$tick$0$0:2F\n",
+        "L:G$init$0$0:30\n",   "L:XG$init$0$0:3F\n",   "L:G$tick$0_0$0:9\n"};
+    // (module, block name, code range, its symbols) of every block, then (module, symbol, address).
+    using Blocks =
+        std::vector<std::tuple<std::string, std::string, std::uint32_t, std::uint32_t, std::string>>;
+    using Symbols = std::vector<std::tuple<std::string, std::string, std::uint32_t>>;
+    const Blocks twoModules = {{"m1", "init", 0x10, 0x1F, ""},
+                               {"m1", "", 0, 0, "n"},
+                               {"m1", "tick", 0x20, 0x2F, ""},
+                               {"z", "init", 0x30, 0x3F, ""},
+                               {"z", "", 0, 0, "k"}};
+    const Blocks zMissing = {{"m1", "init", 0x10, 0x1F, ""},
+                             {"m1", "", 0, 0, "n"},
+                             {"m1", "tick", 0x20, 0x2F, ""},
+                             {"m1", "init", 0x30, 0x3F, ""},
+                             {"m1", "", 0, 0, "k"}};
+    for (const bool zThere : {true, false}) {
+        for (const bool reversed : {false, true}) {
+            SCOPED_TRACE(std::string(zThere ? "z.c there" : "z.c missing") + (reversed ? ", reversed" : ""));
+            ResetGlobalState();
+            if (zThere)
+                WriteText("z.c", "1\n2\n");
+            else
+                fs::remove(dir_ / "z.c");
+            std::string text = records;
+            for (std::size_t r = 0; r < addresses.size(); ++r)
+                text += addresses[reversed ? addresses.size() - 1 - r : r];
+            CodeMemory.resize(0x100);
+            EXPECT_TRUE(ShowReadReport(ReadCdbFile(WriteText("p.cdb", text))));
+            Blocks blocks;
+            Symbols symbols;
+            for (const DebugModuleType &m : ModuleTable) {
+                for (const DebugBlockType &b : m.Blocks) {
+                    std::string names;
+                    for (const LegacySymbolType &s : b.Symbols)
+                        names += s.Name;
+                    blocks.emplace_back(m.Name, b.Name, b.CodeStart, b.CodeEnd, names);
+                }
+                for (const LegacySymbolType &s : m.Symbols)
+                    symbols.emplace_back(m.Name, s.Name, s.Address);
+            }
+            EXPECT_EQ(blocks, zThere ? twoModules : zMissing);
+            EXPECT_EQ(symbols, (Symbols{{zThere ? "z" : "m1", "tick", 0x09}}));
+        }
+    }
+}
+
 // Statics and static functions' locals of one name in several modules, a module without its source
 // (its records attach to the module before it) and a global of that name: each address record reaches
 // the symbols of its own scope only, in any order of the records.
@@ -556,8 +682,8 @@ TEST_F(ReadCdb, StaticsAndLocalsOfOneNameInManyModulesKeepTheirOwnAddresses) {
         }
         seen.emplace_back(m.Name, addresses);
     }
-    // "gone"'s count and its init's local went to module b, its init record to b's init block.
-    EXPECT_EQ(seen,
-              (decltype(seen){
-                  {"a", {{0x20}, {}, {0x30}}}, {"b", {{0x21, 0x22}, {}, {0x31}, {0x32}}}, {"d", {{0x40}}}}));
+    // "gone"'s count and its init went to module b, its init a function of its own there with its local.
+    EXPECT_EQ(seen, (decltype(seen){{"a", {{0x20}, {}, {0x30}}},
+                                    {"b", {{0x21, 0x22}, {}, {0x31}, {}, {0x32}}},
+                                    {"d", {{0x40}}}}));
 }

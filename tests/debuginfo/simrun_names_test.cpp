@@ -3,12 +3,14 @@
 // that differ only in case, and the functions bar and Bar. Each module's static and each static
 // function's local shows its own value at its own address; each source shows its own lines; the first
 // line of a function the reader knows no range of is the PC's line there; a function whose first
-// address starts no line has no line there.
+// address starts no line has no line there. Static and global functions of one name (fixtures/names/scope)
+// each show their own line and locals.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
+#include <sstream>
 
 #include "test_support.h"
 #include "tests/support/run_command.h"
@@ -26,13 +28,14 @@ class SimrunNames : public DebugInfoTest {
             fs::copy_file(FixturePath(std::string("names/") + f), dir_ / f);
     }
     // Runs the project from reset until the PC reaches `until`; the output's keys.
-    std::map<std::string, std::string> Run(const std::string &until, const std::string &arguments = "") {
+    std::map<std::string, std::string> Run(const std::string &until, const std::string &arguments = "",
+                                           const std::string &project = "names.vexo") {
         const char *binary = std::getenv("VEXO_BINARY_DIR");
         const std::string simrun =
             (fs::path(binary ? binary : "build/test") / "tests/support/simrun/simrun").string();
         const testing_support::CommandRun run =
-            testing_support::RunCommand(simrun + " --project '" + Scratch("names.vexo") + "' --until " +
-                                        until + " --max-steps 20000 " + arguments + " 2>&1");
+            testing_support::RunCommand(simrun + " --project '" + Scratch(project) + "' --until " + until +
+                                        " --max-steps 20000 " + arguments + " 2>&1");
         EXPECT_EQ(run.Status, 0) << run.Output;
         return testing_support::OutputKeys(run.Output);
     }
@@ -87,6 +90,41 @@ TEST_F(SimrunNames, AFunctionWhoseFirstAddressStartsNoLineHasNoLineThere) {
     DropRecords("^L:C\\$a\\.c\\$[47]\\$");
     EXPECT_EQ(Run("0x7D")["source_line"], "-");
     EXPECT_EQ(Run("0x82")["source_line"], "a.c:8");
+}
+
+// m1.c's static init (register locals n, i, s) and z.c's global init (k, j), linked with the static's
+// module first and last. Inside each init, at an address inside a line, the PC has that line, and that
+// init's locals show their values (n 3, i and s 0 after the first call of tick; k 3, j 0 after the
+// first call of add); the other init's are not in scope.
+TEST_F(SimrunNames, StaticAndGlobalFunctionsOfOneNameShowTheirOwnLinesAndLocals) {
+    fs::create_directories(dir_ / "scope");
+    for (const char *f : {"main.c", "m1.c", "z.c", "static_first.cdb", "static_first.ihx", "global_first.cdb",
+                          "global_first.ihx"})
+        fs::copy_file(FixturePath(std::string("names/scope/") + f), dir_ / "scope" / f);
+    // A project of each program, with the names project's settings.
+    std::stringstream names;
+    names << std::ifstream(FixturePath("names/names.vexo")).rdbuf();
+    for (const std::string program : {"static_first", "global_first"})
+        WriteText("scope/" + program + ".vexo",
+                  std::regex_replace(names.str(), std::regex("main\\.cdb"), program + ".cdb"));
+    const std::string out = "not in scope";
+    struct Stop {
+        std::string program, until, line, n, i, s, k, j;
+    } stops[] = {{"static_first", "0x88", "m1.c:14", " 3 '.'", " 0 '.'", " 0 '.'", out, out},
+                 {"static_first", "0xB5", "z.c:15", out, out, out, " 3 '.'", " 0 '.'"},
+                 {"global_first", "0xAA", "m1.c:14", " 3 '.'", " 0 '.'", " 0 '.'", out, out},
+                 {"global_first", "0x88", "z.c:15", out, out, out, " 3 '.'", " 0 '.'"}};
+    for (const Stop &stop : stops) {
+        SCOPED_TRACE(stop.program + " " + stop.until);
+        auto keys =
+            Run(stop.until, "--watch init/n --watch init/i --watch init/s --watch init/k --watch init/j",
+                "scope/" + stop.program + ".vexo");
+        EXPECT_EQ(keys["source_line"], stop.line);
+        const std::string values[] = {stop.n, stop.i, stop.s, stop.k, stop.j};
+        for (int w = 1; w <= 5; ++w)
+            EXPECT_EQ(keys["watch" + std::to_string(w) + ".value"], values[w - 1])
+                << keys["watch" + std::to_string(w) + ".expr"];
+    }
 }
 
 } // namespace
