@@ -31,6 +31,13 @@ std::string FolderListings::Find(const fs::path &folder, const std::string &name
     return found == listed->second.end() ? std::string() : found->second;
 }
 
+std::vector<fs::path> FolderListings::ListedFolders() const {
+    std::vector<fs::path> folders;
+    for (const auto &listed : folders_)
+        folders.push_back(listed.first);
+    return folders;
+}
+
 fs::path FindIgnoringCase(const fs::path &path, FolderListings *listings) {
     std::error_code ec;
     if (path.empty() || fs::exists(fs::symlink_status(path, ec))) return path;

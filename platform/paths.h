@@ -26,6 +26,8 @@ class FolderListings {
   public:
     // The entry of `folder` named `name` without regard to case, first in name order; "" when none.
     std::string Find(const std::filesystem::path &folder, const std::string &name);
+    // The folders listed so far, in path order: each was listed once.
+    std::vector<std::filesystem::path> ListedFolders() const;
 
   private:
     // folder -> folded entry name -> the first entry of that name in name order

@@ -187,8 +187,9 @@ class CdbReader {
   public:
     // The records look modules, functions and symbols up by name, also those of modules already in
     // the table: every one is indexed, so that a file of n records reads in time that grows with n.
-    CdbReader(const std::string &path, const std::vector<std::string_view> &lines)
-        : cdbFolder_(FolderOf(path)) {
+    CdbReader(const std::string &path, const std::vector<std::string_view> &lines,
+              platform::FolderListings &listings)
+        : cdbFolder_(FolderOf(path)), listings_(listings) {
         for (std::string_view line : lines)
             if (line.size() > 2 && line.substr(0, 2) == "M:") moduleNames_.emplace(line.substr(2));
         for (const DebugModuleType &m : ModuleTable)
@@ -730,7 +731,7 @@ class CdbReader {
     }
 
     std::string cdbFolder_;
-    platform::FolderListings listings_; // each folder the sources are looked up in, listed once
+    platform::FolderListings &listings_; // each folder the sources are looked up in, listed once
     std::map<std::string, std::uint32_t> structs_;
     NameSet moduleNames_; // the module records' names
     std::unordered_map<std::string, std::optional<std::uint32_t>, platform::KeyedNameHasher> sourceLines_;
@@ -756,11 +757,12 @@ class CdbReader {
 
 } // namespace
 
-platform::ReadReport ReadCdbFile(const std::string &path) {
+platform::ReadReport ReadCdbFile(const std::string &path, platform::FolderListings *listings) {
     LineMap.resize(CodeMemory.size());
     const platform::FileBytes file = platform::ReadWholeFile(path, MaxCdbFileSize);
     const std::vector<std::string_view> lines = TextLines(Text(file.Bytes));
-    CdbReader reader(path, lines);
+    platform::FolderListings own;
+    CdbReader reader(path, lines, listings != nullptr ? *listings : own);
     for (std::string_view line : lines)
         reader.line(line);
     reader.finish(path);

@@ -22,9 +22,9 @@ std::size_t CodeSizeBytes() {
     return std::min(static_cast<std::size_t>(ProjectSettings.CodeSize) * 1024 - 1, CodeSpaceBytes());
 }
 
-fs::path ResolveProgramPath(const std::string &stored) {
+fs::path ResolveProgramPath(const std::string &stored, platform::FolderListings *listings) {
     const fs::path projectFolder = fs::path(ProjectSettings.ProjectFile).parent_path();
-    return platform::ResolveStoredPath(projectFolder, stored);
+    return platform::ResolveStoredPath(projectFolder, stored, listings);
 }
 
 bool ProgramFileExists(const fs::path &path) {

@@ -8,6 +8,7 @@
 
 #include "app/model/hexfile.h"
 #include "platform/bounded_read.h"
+#include "platform/paths.h"
 
 // The code space of the project's core: 64 KB for a 16-bit program counter, 16 MB for a 24-bit one.
 std::size_t CodeSpaceBytes();
@@ -15,8 +16,10 @@ std::size_t CodeSpaceBytes();
 // the code space.
 std::size_t CodeSizeBytes();
 // A program path as the project file stores it (absolute, or relative to the project's folder, in
-// either separator style and any case), as a path on this system.
-std::filesystem::path ResolveProgramPath(const std::string &stored);
+// either separator style and any case), as a path on this system. Folders are listed through `listings`
+// when given.
+std::filesystem::path ResolveProgramPath(const std::string &stored,
+                                         platform::FolderListings *listings = nullptr);
 // True when something exists at the path (never throws). A directory or FIFO counts: its reader then
 // reports why it cannot be read.
 bool ProgramFileExists(const std::filesystem::path &path);

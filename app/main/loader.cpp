@@ -44,13 +44,15 @@ bool LoadProgramFile(const std::string &path) {
         return LoadBinFile(path);
     case FT_CDB: {
         LegacySymbolMode = true;
-        const platform::ReadReport image =
-            ReadHexImage(ResolveProgramPath(WithIhxExtension(ProjectSettings.FilePath)).string(), CodeMemory);
+        // Each folder listed once, for the image's name (SDCC writes ".ihx") and the sources alike.
+        platform::FolderListings listings;
+        const platform::ReadReport image = ReadHexImage(
+            ResolveProgramPath(WithIhxExtension(ProjectSettings.FilePath), &listings).string(), CodeMemory);
         // After the HEX message for a damaged record the image read so far stays and its symbols are
         // read; a field that is no number, or an image that was not read (over the reader's limit, or
         // not to be opened), ends the load there.
         if (!ShowReadReport(image) && !StoppedAtADamagedRecord(image)) return false;
-        return ShowReadReport(ReadCdbFile(path)) && image.Ok;
+        return ShowReadReport(ReadCdbFile(path, &listings)) && image.Ok;
     }
     default:
         return false;

@@ -128,6 +128,30 @@ TEST_F(SourceFolders, AModuleMissingFromTheProjectIsNotTakenFromTheStartFolder) 
     EXPECT_FALSE(LoadSourceText(ModuleSourcePath(0)).Found);
 }
 
+// A symbol file of many modules whose sources are missing, or named in another case, beside the
+// project's folder: the read lists the project's folder and the symbol file's once each, through the
+// listings the program's loader hands it, however many modules look their sources up there.
+TEST_F(SourceFolders, EachFolderIsListedOnceHoweverManyModulesLookThere) {
+    const fs::path out = dir_ / "a" / "out";
+    fs::create_directories(out);
+    for (const bool missing : {true, false}) {
+        SCOPED_TRACE(missing ? "sources missing" : "sources in another case");
+        std::string records;
+        for (int m = 0; m < 64; ++m) {
+            const std::string name = "mod" + std::to_string(m);
+            if (!missing) Write(project / ("MOD" + std::to_string(m) + ".C"), "x\n");
+            records += "M:" + name + "\nL:C$" + name + ".c$1$0$0:" + std::to_string(m) + "\n";
+        }
+        Write(out / "p.cdb", records);
+        ClearReaderTables();
+        CodeMemory.resize(0x100);
+        platform::FolderListings listings;
+        EXPECT_TRUE(ShowReadReport(ReadCdbFile((out / "p.cdb").string(), &listings)));
+        EXPECT_EQ(ModuleTable.size(), missing ? 0u : 64u);
+        EXPECT_EQ(listings.ListedFolders(), (std::vector<fs::path>{out, project}));
+    }
+}
+
 // Util.c missing when the program is read: a PC in util_add (its first address, or inside it) is on
 // no line of main.c; the box comes once per entry into the module; a PC in code without a line shows
 // no arrow, and the line of main.c the PC was on before is not left marked.
