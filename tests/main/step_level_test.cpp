@@ -193,7 +193,6 @@ TEST(StepLevel, AProgramWithoutLineStartsStepsByInstructionWhateverWindowsAreOpe
                 }
             }
         }
-        MainHooks.ProgramWindowIsCurrent = nullptr;
     }
 }
 
