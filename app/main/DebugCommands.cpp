@@ -205,7 +205,9 @@ void StartThread(uint8_t code, std::shared_ptr<CommandThread> runningCommand) {
 
 StepLevelInputs CurrentStepLevelInputs() {
     StepLevelInputs in;
-    in.LineMapEmpty = LineMap.empty();
+    // Not the line map's emptiness: every program has one as long as its code, and a walk by line in
+    // one without a line start never ends.
+    in.LineInformation = HasLineInformation();
     in.ProgramWindowOpen = PrgWinOpen;
     in.ProgramWindowCurrent =
         PrgWinOpen && MainHooks.ProgramWindowIsCurrent && MainHooks.ProgramWindowIsCurrent();
@@ -280,7 +282,7 @@ void HwRun() {
 } // namespace
 
 uint8_t ChooseStepCode(uint8_t sourceCode, uint8_t instructionCode, const StepLevelInputs &in) {
-    const bool sourceLevel = !in.LineMapEmpty && !(in.ProgramWindowOpen && in.ProgramWindowCurrent) &&
+    const bool sourceLevel = in.LineInformation && !(in.ProgramWindowOpen && in.ProgramWindowCurrent) &&
                              (!in.ProgramWindowOpen || in.SourceWindowOpen);
     return sourceLevel ? sourceCode : instructionCode;
 }

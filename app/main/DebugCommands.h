@@ -31,13 +31,13 @@ extern bool &MainBreakpointAdded;
 
 // What decides between stepping by source line and by instruction.
 struct StepLevelInputs {
-    bool LineMapEmpty = true;
+    bool LineInformation = false; // HasLineInformation()
     bool ProgramWindowOpen = false;
     bool ProgramWindowCurrent = false; // the program window is the current MDI child
     bool SourceWindowOpen = false;
 };
-// The source-level code unless the line map is empty, the program window is current, or the program
-// window is open without the source window.
+// The source-level code unless the program has no line information, the program window is current,
+// or the program window is open without the source window.
 uint8_t ChooseStepCode(uint8_t sourceCode, uint8_t instructionCode, const StepLevelInputs &in);
 
 // Main thread: the command routines behind the menu items and tool buttons.

@@ -1,5 +1,6 @@
 #include "app/main/SourceDebug.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "app/model/RestoreStart.h"
@@ -408,6 +409,11 @@ uint32_t JumpTarget(uint32_t address) {
 
 bool IsLineStart(uint32_t address) {
     return address < LineMap.size() && LineMap[address].Line != 0;
+}
+
+bool HasLineInformation() {
+    return std::any_of(LineMap.begin(), LineMap.end(),
+                       [](const SourceIndexEntryType &entry) { return entry.Line != 0; });
 }
 
 uint32_t NextLineAddress(uint32_t address) {

@@ -51,6 +51,10 @@ uint32_t CallTarget24(uint32_t address);
 uint32_t JumpTarget(uint32_t address);
 
 bool IsLineStart(uint32_t address);
+// The program has line information: its line map holds a line start. Every program has a line map as
+// long as its code, so one read without line records (HEX, BIN, an OMF or CDB file without them) has
+// one that starts no line. Only a program with line information steps by source line.
+bool HasLineInformation();
 // The first line start after `address`; past the last one, the first address at or past the line
 // map's end.
 uint32_t NextLineAddress(uint32_t address);

@@ -160,20 +160,20 @@ TEST(Controls, AnOpenOrMissingWindowDisablesItsOpener) {
 
 TEST(StepLevel, SourceLevelUnlessTheProgramWindowDecides) {
     struct Case {
-        bool lineMapEmpty, prgOpen, prgCurrent, sourceOpen;
+        bool lineInformation, prgOpen, prgCurrent, sourceOpen;
         uint8_t expected;
     };
     const Case cases[] = {
-        {true, false, false, false, DC_STEP_INTO},      {false, false, false, false, DC_STEP_INTO_LINE},
-        {false, true, true, true, DC_STEP_INTO},       // program window has the focus
-        {false, true, false, true, DC_STEP_INTO_LINE}, // program window open, not current, source open
-        {false, true, false, false, DC_STEP_INTO},     // program window open without the source window
-        {false, false, false, true, DC_STEP_INTO_LINE},
+        {false, false, false, false, DC_STEP_INTO},    {true, false, false, false, DC_STEP_INTO_LINE},
+        {true, true, true, true, DC_STEP_INTO},       // program window has the focus
+        {true, true, false, true, DC_STEP_INTO_LINE}, // program window open, not current, source open
+        {true, true, false, false, DC_STEP_INTO},     // program window open without the source window
+        {true, false, false, true, DC_STEP_INTO_LINE},
     };
     for (const Case &c : cases) {
-        StepLevelInputs in{c.lineMapEmpty, c.prgOpen, c.prgCurrent, c.sourceOpen};
+        StepLevelInputs in{c.lineInformation, c.prgOpen, c.prgCurrent, c.sourceOpen};
         EXPECT_EQ(ChooseStepCode(DC_STEP_INTO_LINE, DC_STEP_INTO, in), c.expected)
-            << c.lineMapEmpty << c.prgOpen << c.prgCurrent << c.sourceOpen;
+            << c.lineInformation << c.prgOpen << c.prgCurrent << c.sourceOpen;
     }
 }
 

@@ -175,6 +175,41 @@ TEST_F(MainWindowTest, F7StepsAndTheStatusBarCounts) {
     EXPECT_TRUE(form_->Action(CTL_STEP_INTO)->isEnabled());
 }
 
+// A HEX program has no line information: with the program window closed and a memory window the
+// current one, F7 executes one instruction and F4 skips one.
+TEST_F(MainWindowTest, AHexProgramStepsAndSkipsOneInstructionWithAMemoryWindowOpen) {
+    std::string project = main_test::ReadText(scratch_.project());
+    project.replace(project.find("FILE_TYPE=CDB"), 13, "FILE_TYPE=HEX");
+    project.replace(project.find("FILE_PATH=./demo.cdb"), 20, "FILE_PATH=./demo.ihx");
+    main_test::WriteText(scratch_.dir() / "hex.vexo", project);
+    Open((scratch_.dir() / "hex.vexo").string());
+    // A step that runs on (by source line, where no line starts) is stopped as a user stops it.
+    auto press = [this](Qt::Key key) {
+        const uint64_t start = InstructionCycles;
+        QTest::keyClick(form_.get(), key);
+        ASSERT_TRUE(WaitFor([&] {
+            if (CommandRunning() && InstructionCycles - start > 100000)
+                QTest::keyClick(form_.get(), Qt::Key_F9);
+            return !CommandRunning();
+        }));
+    };
+    form_->OpenWindow(WK_RAM);
+    ASSERT_TRUE(RamWinOpen);
+    ASSERT_FALSE(PrgWinOpen);
+    // From reset: the LJMP to the start-up code.
+    ASSERT_EQ(CpuState.Pc, 0u);
+    ASSERT_EQ(CodeMemory[0], 0x02);
+    const uint64_t cycles = InstructionCycles;
+    press(Qt::Key_F7);
+    EXPECT_EQ(CpuState.Pc, uint32_t(CodeMemory[1] << 8 | CodeMemory[2]));
+    EXPECT_EQ(InstructionCycles, cycles + 1);
+    EXPECT_EQ(form_->StatusText(0), QString("Instruction cycles: %1").arg(cycles + 1));
+    const uint32_t pc = CpuState.Pc;
+    press(Qt::Key_F4);
+    EXPECT_EQ(CpuState.Pc, pc + InstrLength16[CodeMemory[pc]]);
+    EXPECT_EQ(InstructionCycles, cycles + 1);
+}
+
 TEST_F(MainWindowTest, RunThenStopReturnsToTheStoppedState) {
     OpenDemo();
     form_->Action(CTL_RUN)->trigger();

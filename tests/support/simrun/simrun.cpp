@@ -27,7 +27,8 @@
 //                                        a run of the debugger does (repeatable)
 //   --break-line FILE:LINE               software breakpoints as a double-click in the source
 //                                        window sets them on LINE of the module whose source file
-//                                        is FILE (any case); no code on the line fails (repeatable)
+//                                        is FILE (in another case only when one module is named
+//                                        so); no code on the line fails (repeatable)
 //   --enable LIST                        enable peripherals by key, e.g. TIMER0,TIMER1,UART0
 //   --max-steps N                        step limit (default 100000000); with --commands the
 //                                        bound of each command, reached as a Stop: exit status 1
@@ -357,15 +358,28 @@ class Typist {
     std::string text_[2];
     std::size_t typed_[2] = {0, 0};
 };
+
+// The modules shown under `file`: those of exactly that name, else the one module whose name differs
+// from it only in case. Util.c and util.c are two sources, so a name that folds onto both names neither.
+std::vector<std::size_t> ModulesNamed(const std::string &file) {
+    std::vector<std::size_t> exact, folded;
+    for (std::size_t module = 0; module < ModuleTable.size(); ++module) {
+        const std::string name = ModuleFileName(int(module));
+        if (name == file) exact.push_back(module);
+        if (LowerCase(name) == LowerCase(file)) folded.push_back(module);
+    }
+    if (!exact.empty()) return exact;
+    return folded.size() == 1 ? folded : std::vector<std::size_t>{};
+}
+
 // Sets the breakpoints of "FILE:LINE" as a double-click on the line does; "" or an error message.
 std::string SetLineBreakpoint(const std::string &where) {
     const std::size_t colon = where.rfind(':');
-    const std::string file = LowerCase(where.substr(0, colon));
+    const std::string file = where.substr(0, colon);
     uint64_t line = 0;
     if (!runstate::ParseNumber(where.substr(colon + 1), line) || line == 0 || line > UINT32_MAX)
         return "--break-line needs FILE:LINE";
-    for (std::size_t module = 0; module < ModuleTable.size(); ++module) {
-        if (LowerCase(ModuleFileName(int(module))) != file) continue;
+    for (std::size_t module : ModulesNamed(file)) {
         bool set = false;
         for (const CodeLines &code : AllCodeLines())
             for (uint32_t address : LineAddresses(code, int(module), uint32_t(line)))

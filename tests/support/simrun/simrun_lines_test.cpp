@@ -96,4 +96,36 @@ TEST(SimrunLines, ALineWithoutCodeOrAnUnknownFileFails) {
     }
 }
 
+// A program with the sources Util.c (5 lines; code on lines 4 and 5) and util.c (19 lines): a name
+// picks its own file, never the other one, and another case picks a file only when no other file
+// has that name in any case.
+TEST(SimrunLines, AFileNameNamesThatFileAndAnotherCaseOnlyAFileWithoutATwin) {
+    const std::string project =
+        "--project " + Quoted(simrun_test::SourceDir() / "tests/debuginfo/fixtures/names/names.vexo");
+    struct Case {
+        const char *where;
+        const char *line; // the source line where the run stops; nullptr: no breakpoint is set
+    } cases[] = {
+        {"util.c:17", "util.c:17"}, {"Util.c:4", "Util.c:4"},
+        {"util.c:4", nullptr},  // util.c's line 4 opens a function: no code of its own
+        {"Util.c:17", nullptr}, // past Util.c's end, though util.c has code there
+        {"UTIL.C:17", nullptr}, // folds onto both
+        {"MAIN.C:13", "main.c:13"}, {"other.c:4", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.where);
+        const SimrunResult run =
+            Simrun(project + " --break-line " + c.where + " --commands run --max-steps 20000");
+        if (c.line == nullptr) {
+            EXPECT_EQ(run.status, 2) << run.output;
+            EXPECT_NE(run.output.find(std::string("no code on line ") + c.where), std::string::npos)
+                << run.output;
+            continue;
+        }
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find(std::string("source_line=") + c.line + "\n"), std::string::npos)
+            << run.output;
+    }
+}
+
 } // namespace
