@@ -1,6 +1,7 @@
 #include "app/main/AutoRefresh.h"
 
 #include <array>
+#include <mutex>
 #include <optional>
 
 #include "app/main/MainHooks.h"
@@ -20,6 +21,7 @@ Clock::time_point SteadyNow() {
 // Every global of this unit, with its start value. No entry has been refreshed yet, so the first
 // call refreshes every one that is on.
 struct AutoRefreshState {
+    std::mutex EntriesLock; // the main thread's writes against the command thread's copy
     std::array<AutoRefreshType, AR_COUNT> Entries;
     std::array<std::optional<Clock::time_point>, AR_COUNT> LastRefreshTime;
     RefreshClockType Now = SteadyNow;
@@ -84,8 +86,13 @@ int64_t ElapsedSeconds(const std::optional<Clock::time_point> &last, Clock::time
 
 } // namespace
 
-AutoRefreshType &AutoRefreshEntry(int index) {
+const AutoRefreshType &AutoRefreshEntry(int index) {
     return State.Entries.at(std::size_t(index));
+}
+
+void SetAutoRefreshEntry(int index, const AutoRefreshType &entry) {
+    const std::lock_guard<std::mutex> hold(State.EntriesLock);
+    State.Entries.at(std::size_t(index)) = entry;
 }
 
 AutoRefreshType &AutoRefreshBank0 = State.Entries[AR_BANK0];
@@ -114,8 +121,14 @@ void SetRefreshClock(RefreshClockType clock) {
 void RunRefresh() {
     const Clock::time_point now = State.Now();
     const bool hardware = ProjectSettings.TargetType == 1;
+    // The settings dialog may store the entries meanwhile.
+    std::array<AutoRefreshType, AR_COUNT> entries;
+    {
+        const std::lock_guard<std::mutex> hold(State.EntriesLock);
+        entries = State.Entries;
+    }
     for (const RefreshRow &row : Rows) {
-        const AutoRefreshType &entry = State.Entries[row.Index];
+        const AutoRefreshType &entry = entries[row.Index];
         if (!entry.Enabled ||
             !(entry.Period < double(ElapsedSeconds(State.LastRefreshTime[row.Index], now))) ||
             !WindowShown(row.Window))

@@ -2,6 +2,12 @@
 // Refreshing single views while a command runs. Each of the eighteen entries switches the refresh
 // of one view on and sets its period in seconds; the settings dialog edits them by index. They are
 // never stored: every program start begins with all of them off.
+//
+// The main thread alone writes the entries, and it may do so while a Run goes on (the settings
+// dialog's OK): RunRefresh, on the command thread, reads them only through a copy taken under the
+// entries' lock, so a change lands whole at the Run's next refresh. While a command may run, the main
+// thread writes them only through SetAutoRefreshEntry; the names below serve the main thread's reads
+// and the writes made before any command starts.
 
 #include <chrono>
 #include <cstdint>
@@ -32,7 +38,9 @@ enum AutoRefreshIndex : uint8_t {
 };
 
 // The entry with index 0..17 (the settings dialog's Auto Refresh page).
-AutoRefreshType &AutoRefreshEntry(int index);
+const AutoRefreshType &AutoRefreshEntry(int index);
+// Main thread: stores the entry with index 0..17; a running command's next refresh takes it.
+void SetAutoRefreshEntry(int index, const AutoRefreshType &entry);
 
 extern AutoRefreshType &AutoRefreshBank0;
 extern AutoRefreshType &AutoRefreshBank1;

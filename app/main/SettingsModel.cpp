@@ -213,11 +213,12 @@ void SettingsModel::LoadAutoRefreshPanel() {
 
 void SettingsModel::StoreAutoRefreshPanel() const {
     for (int i = 0; i < AR_COUNT; ++i) {
-        AutoRefreshType &entry = AutoRefreshEntry(i);
+        AutoRefreshType entry = AutoRefreshEntry(i);
         if (AutoRefreshEnabled[size_t(i)])
             entry = AutoRefresh[size_t(i)];
         else
             entry.Enabled = false;
+        SetAutoRefreshEntry(i, entry);
     }
 }
 
@@ -398,15 +399,16 @@ bool SettingsModel::StoreProjectFile() const {
 }
 
 OkResult SettingsModel::Ok(const std::function<bool()> &askReload) {
+    // The auto-refresh page needs no reload: stored during a Run as at any other time.
+    if (!SettingsChanged()) {
+        StoreAutoRefreshPanel();
+        return OkResult::Released;
+    }
     if (CommandRunning()) {
         // A reload cannot close a project whose command still runs; a silent refusal would look like
         // an OK that does nothing.
         platform::ShowMessage(SettingsBusyCaption, SettingsBusyText);
         return OkResult::Refused;
-    }
-    if (!SettingsChanged()) {
-        StoreAutoRefreshPanel();
-        return OkResult::Released;
     }
     if (!askReload()) {
         Cancel();

@@ -133,7 +133,7 @@ TEST_F(RunRefreshTest, DueWhenThePeriodIsBelowTheWholeSecondsElapsed) {
 
 TEST_F(RunRefreshTest, FirstCallRefreshesEveryEnabledViewInRowOrderButNeverTheMdu) {
     for (int index = 0; index < AR_COUNT; ++index)
-        AutoRefreshEntry(index) = {true, 5.0};
+        SetAutoRefreshEntry(index, {true, 5.0});
     for (int kind = 0; kind < WK_COUNT; ++kind)
         WindowOpenFlag(WindowKind(kind)) = true;
     At(0); // the clock's zero: still the first refresh of each

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "platform/messages.h"
+#include "platform/qt/form_size.h"
 
 TPrgGotoAddrForm::TPrgGotoAddrForm(QWidget *mainWindow, uint32_t pc, size_t codeLength)
     : QWidget(mainWindow, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
@@ -14,7 +15,7 @@ TPrgGotoAddrForm::TPrgGotoAddrForm(QWidget *mainWindow, uint32_t pc, size_t code
     setObjectName("PrgGotoAddrForm");
     setWindowTitle("Go to address..");
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(180, 53);
+    SetFormSize(this, {180, 53});
     GotoAddrEdit->setObjectName("GotoAddrEdit");
     GotoAddrEdit->setGeometry(8, 16, 75, 21);
     GotoAddrEdit->setText(QString::fromStdString(Field.Text()));

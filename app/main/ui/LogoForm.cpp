@@ -9,11 +9,12 @@
 #include <QTimer>
 
 #include "app/model/constants.h"
+#include "platform/qt/form_size.h"
 
 TLogoForm::TLogoForm(QWidget *parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setObjectName("LogoForm");
-    setFixedSize(512, 239);
+    SetFormSize(this, {512, 239});
 }
 
 void TLogoForm::ShowAndWait(int ms) {

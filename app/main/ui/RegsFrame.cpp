@@ -17,6 +17,7 @@
 #include "app/windows/RamWindow.h"
 #include "app/windows/SfrWindow.h"
 #include "platform/messages.h"
+#include "platform/qt/form_size.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ const char *const FlagHints[8] = {"Parity flag",
 TRegsFrame::TRegsFrame(QWidget *parent) : QWidget(parent) {
     setObjectName("RegsFrame");
     // Its full size; the main window scrolls it on small screens.
-    setFixedSize(240, 553);
+    SetFormSize(this, {240, 553});
 
     auto makeField = [this](RegField field, QWidget *panel, int x, int y, int width, int maxLength,
                             const char *hint) {

@@ -30,6 +30,7 @@
 #include "app/model/constants.h"
 #include "app/model/vars.h"
 #include "platform/messages.h"
+#include "platform/qt/form_size.h"
 
 namespace {
 
@@ -73,11 +74,13 @@ TSettingsForm::TSettingsForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt:
     setObjectName("SettingsForm");
     setWindowTitle("Settings");
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(592, 433);
+    SetFormSize(this, {592, 433});
     auto *layout = new QVBoxLayout(this);
     SettingsPages = new QTabWidget(this);
     SettingsPages->setObjectName("SettingsPages");
-    SettingsPages->setStyleSheet("QTabBar::tab { padding: 4px 0px; }"); // the captions carry their own blanks
+    // The captions carry their own blanks; the few pixels on either side keep one without them ("ROM")
+    // clear of its tab's frame.
+    SettingsPages->setStyleSheet("QTabBar::tab { padding: 4px 6px; }");
     layout->addWidget(SettingsPages);
 
     // General.

@@ -32,6 +32,7 @@
 #include "app/model/CoreIni.h"
 #include "app/model/vars.h"
 #include "platform/messages.h"
+#include "platform/qt/form_size.h"
 #include "platform/typed_number.h"
 
 namespace {
@@ -102,7 +103,7 @@ void ShowEditing(QLineEdit *field, bool editing) {
 TWizardForm::TWizardForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint) {
     setObjectName("WizardForm");
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(472, 333);
+    SetFormSize(this, {472, 333});
     auto *layout = new QVBoxLayout(this);
     Pages = new QStackedWidget(this);
     layout->addWidget(Pages, 1);

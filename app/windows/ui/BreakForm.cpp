@@ -9,6 +9,7 @@
 
 #include "app/windows/ui/BreakpointGroupBox.h"
 #include "app/windows/ui/ValueEditWidget.h"
+#include "platform/qt/form_size.h"
 #include "platform/qt/mdi_border.h"
 
 TBreakForm::TBreakForm() {
@@ -16,7 +17,7 @@ TBreakForm::TBreakForm() {
     setWindowTitle("Hardware Breakpoints");
     setAttribute(Qt::WA_DeleteOnClose);
     setProperty("HelpContext", BreakHelpContext); // the main window's F1 looks it up
-    setFixedSize(414, 321);
+    SetFormSize(this, {414, 321});
     QFont small = font();
     small.setPointSize(8);
     setFont(small);

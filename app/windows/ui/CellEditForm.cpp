@@ -7,6 +7,7 @@
 
 #include "app/windows/ui/BreakpointGroupBox.h"
 #include "app/windows/ui/ValueEditWidget.h"
+#include "platform/qt/form_size.h"
 
 TCellEditForm::TCellEditForm(CellKind kind, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -17,7 +18,7 @@ TCellEditForm::TCellEditForm(CellKind kind, QWidget *parent)
                   : kind == CellKind::Xram ? "XramEditForm"
                                            : "SfrEditForm");
     setWindowTitle(QString::fromStdString(Editor->Caption()));
-    setFixedSize(328, 253);
+    SetFormSize(this, {328, 253});
     QFont small = font();
     small.setPointSize(8);
     setFont(small);

@@ -10,6 +10,7 @@
 
 #include "app/model/vars.h"
 #include "app/windows/TermSettings.h"
+#include "platform/qt/form_size.h"
 
 TUartTermSettingsForm::TUartTermSettingsForm(TerminalSettingsType &settings, const char *caption,
                                              QWidget *parent)
@@ -18,7 +19,7 @@ TUartTermSettingsForm::TUartTermSettingsForm(TerminalSettingsType &settings, con
     setWindowTitle(caption);
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
-    setFixedSize(253, 232);
+    SetFormSize(this, {253, 232});
 
     auto *group = new QGroupBox("Serial Port", this);
     group->setGeometry(8, 8, 237, 180);

@@ -1,4 +1,5 @@
 #include "app/windows/ui/XramGotoForm.h"
+#include "platform/qt/form_size.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -12,7 +13,7 @@ TXRAMGotoForm::TXRAMGotoForm(QWidget *owner)
     setObjectName("TXRAMGotoForm");
     setWindowTitle(XramGotoCaption);
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(180, 53);
+    SetFormSize(this, {180, 53});
     ViewAddrEdit->setObjectName("ViewAddrEdit");
     ViewAddrEdit->setGeometry(8, 16, 75, 21);
     ViewAddrEdit->setMaxLength(XramGotoMaxLength);

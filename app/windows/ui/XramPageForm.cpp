@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include "platform/qt/form_size.h"
+
 namespace {
 
 // Any text of up to three characters may be typed; leaving reads it as the presenter does (a
@@ -33,7 +35,7 @@ TXramPageForm::TXramPageForm()
     setObjectName("TXramPageForm");
     setWindowTitle(XramPageCaption);
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(242, 93);
+    SetFormSize(this, {242, 93});
     PageEdit->setObjectName("PageEdit");
     PageEdit->setRange(0, 255);
     PageEdit->setValue(Form.PageEdit());

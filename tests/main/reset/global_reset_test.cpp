@@ -361,7 +361,7 @@ std::vector<Global> Globals() {
          },
          [] {
              for (int index = 0; index < AR_COUNT; ++index)
-                 AutoRefreshEntry(index) = {true, 1.0};
+                 SetAutoRefreshEntry(index, {true, 1.0});
          }},
         {"CellEditorGlobals",
          [] {

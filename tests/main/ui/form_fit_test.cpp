@@ -1,0 +1,303 @@
+// Every form the program gives a fixed size shows each of its texts whole: at the platform's default
+// font and at a font one size larger, no label, button, tab, group title or field is narrower than its
+// text, and nothing lies partly outside what holds it. Each form keeps at least its given size.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
+#include <QTabBar>
+#include <QTabWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/disasm/ui/PrgGotoAddrForm.h"
+#include "app/link/ui/ProgressForm.h"
+#include "app/main/ui/LogoForm.h"
+#include "app/main/ui/MainForm.h"
+#include "app/main/ui/RegsFrame.h"
+#include "app/main/ui/SettingsForm.h"
+#include "app/main/ui/WizardForm.h"
+#include "app/model/vars.h"
+#include "app/windows/ui/BreakForm.h"
+#include "app/windows/ui/CellEditForm.h"
+#include "app/windows/ui/UartTermSettingsForm.h"
+#include "app/windows/ui/XramGotoForm.h"
+#include "app/windows/ui/XramPageForm.h"
+#include "tests/main/ui/main_window_fixture.h"
+
+namespace {
+
+std::string Describe(const QWidget *widget, const QString &text) {
+    return std::string(widget->metaObject()->className()) + " " + widget->objectName().toStdString() + " \"" +
+           text.left(40).toStdString() + "\"";
+}
+
+// A button's caption as drawn: the mnemonic's "&" takes no room.
+QString Shown(QString text) {
+    return text.replace("&&", "\x01").remove('&').replace('\x01', '&');
+}
+
+struct Room {
+    QString text;
+    int need = 0; // pixels
+    int room = 0;
+};
+
+// The room a line edit gives its text: its contents without the frame, the text margins and the edit's
+// own margin of two pixels on either side.
+Room RoomOf(const QLineEdit *edit) {
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->rect();
+    option.lineWidth =
+        edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+    const QMargins margins = edit->textMargins();
+    return {edit->text(), edit->fontMetrics().horizontalAdvance(edit->text()),
+            contents.width() - margins.left() - margins.right() - 2 * 2};
+}
+
+// The room a button gives its caption beside its indicator or icon.
+Room RoomOf(const QAbstractButton *button) {
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    option.icon = button->icon();
+    option.iconSize = button->iconSize();
+    QStyle::SubElement contents = QStyle::SE_PushButtonContents;
+    if (qobject_cast<const QCheckBox *>(button) != nullptr) contents = QStyle::SE_CheckBoxContents;
+    if (qobject_cast<const QRadioButton *>(button) != nullptr) contents = QStyle::SE_RadioButtonContents;
+    if (qobject_cast<const QPushButton *>(button) == nullptr && contents == QStyle::SE_PushButtonContents)
+        return {button->text(), button->sizeHint().width(), button->width()}; // a tool button
+    const QRect rect = button->style()->subElementRect(contents, &option, button);
+    int need = button->fontMetrics().horizontalAdvance(Shown(button->text()));
+    if (!button->icon().isNull()) need += button->iconSize().width() + 4;
+    return {button->text(), need, rect.width()};
+}
+
+// The room a combo box gives each of its items.
+Room RoomOf(const QComboBox *combo) {
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = combo->isEditable();
+    option.frame = combo->hasFrame();
+    const QRect field =
+        combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+    Room widest{QString(), 0, field.width()};
+    for (int i = 0; i < combo->count(); ++i) {
+        const int need = combo->fontMetrics().horizontalAdvance(combo->itemText(i));
+        if (need > widest.need) widest = {combo->itemText(i), need, field.width()};
+    }
+    return widest;
+}
+
+// The room a tab gives its caption clear of the tab's frame; the blanks a caption carries are its own
+// margin, no text.
+Room RoomOf(const QTabBar *bar, int tab) {
+    const QRect rect = bar->tabRect(tab);
+    const int frame = bar->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, bar);
+    const QString text = Shown(bar->tabText(tab)).trimmed();
+    // A tab the bar cannot show whole has only the part inside the bar.
+    const int room = rect.intersected(bar->rect()).width() - 2 * frame;
+    return {text, bar->fontMetrics().horizontalAdvance(text), room};
+}
+
+bool InsideScrollArea(const QWidget *widget) {
+    const QWidget *parent = widget->parentWidget();
+    return parent != nullptr &&
+           qobject_cast<const QAbstractScrollArea *>(parent->parentWidget()) != nullptr &&
+           static_cast<const QAbstractScrollArea *>(parent->parentWidget())->viewport() == parent;
+}
+
+// What the form shows cut now: a text wider than its room, a tab bar wider than its tab widget, a
+// child lying partly outside what holds it.
+std::vector<std::string> CutIn(QWidget *form) {
+    std::vector<std::string> cut;
+    const auto report = [&cut](const QWidget *widget, const Room &room) {
+        if (room.need > room.room)
+            cut.push_back(Describe(widget, room.text) + " gives its text " + std::to_string(room.room) +
+                          " pixels, needs " + std::to_string(room.need));
+    };
+    for (QWidget *widget : form->findChildren<QWidget *>()) {
+        if (!widget->isVisibleTo(form) || widget->isWindow()) continue;
+        if (const auto *label = qobject_cast<QLabel *>(widget)) {
+            if (label->text().isEmpty()) continue;
+            if (label->wordWrap()) {
+                if (label->heightForWidth(label->width()) > label->height())
+                    cut.push_back(Describe(label, label->text()) + " wraps to " +
+                                  std::to_string(label->heightForWidth(label->width())) + " pixels, has " +
+                                  std::to_string(label->height()));
+            } else {
+                report(label, {label->text(), label->sizeHint().width(), label->width()});
+            }
+        } else if (const auto *button = qobject_cast<QAbstractButton *>(widget)) {
+            if (!button->text().isEmpty()) report(button, RoomOf(button));
+        } else if (const auto *edit = qobject_cast<QLineEdit *>(widget)) {
+            report(edit, RoomOf(edit));
+        } else if (const auto *combo = qobject_cast<QComboBox *>(widget)) {
+            report(combo, RoomOf(combo));
+        } else if (const auto *box = qobject_cast<QGroupBox *>(widget)) {
+            report(box, {box->title(), box->minimumSizeHint().width(), box->width()});
+        } else if (const auto *tabs = qobject_cast<QTabWidget *>(widget)) {
+            report(tabs, {"its tab bar", tabs->tabBar()->sizeHint().width(), tabs->width()});
+            for (int i = 0; i < tabs->count(); ++i)
+                report(tabs->tabBar(), RoomOf(tabs->tabBar(), i));
+        }
+        if (qobject_cast<QTabBar *>(widget) != nullptr) continue; // its tab widget answers for it
+        const QRect holder = widget->parentWidget()->rect();
+        if (InsideScrollArea(widget)) {
+            // A page taller than its view scrolls; none is wider.
+            if (widget->width() > holder.width())
+                cut.push_back(Describe(widget, QString()) + " is wider than the view it scrolls in");
+        } else if (!holder.contains(widget->geometry())) {
+            cut.push_back(Describe(widget, QString()) + " lies partly outside its parent");
+        }
+    }
+    return cut;
+}
+
+struct FormCase {
+    const char *name;
+    QSize given;
+    // Opens the form over the main window with the demo open.
+    std::function<QWidget *(QWidget *mainWindow)> open;
+    // Its views in turn (a dialog's pages, a box's captions): how many, and showing one.
+    std::function<int(QWidget *form)> views = [](QWidget *) { return 1; };
+    std::function<void(QWidget *form, int view)> show = [](QWidget *, int) {};
+};
+
+template <class Form> Form *As(QWidget *form) {
+    return static_cast<Form *>(form);
+}
+
+const char *const ProgressCaptions[] = {
+    "Clear Flash Lock-Bits. Please wait...", "Program memory download. Please wait...",
+    "Flash memory verify. Please wait...", "Bank 15 download. Please wait..."};
+
+const std::vector<FormCase> &Forms() {
+    static const std::vector<FormCase> forms = {
+        {"settings dialog",
+         {592, 433},
+         [](QWidget *main) { return ShowSettingsForm(main, 0); },
+         // Its six pages, then the CPU page with each core chosen.
+         [](QWidget *) { return 6 + int(CoreDescriptions.size()); },
+         [](QWidget *form, int view) {
+             auto *settings = As<TSettingsForm>(form);
+             settings->SettingsPages->setCurrentIndex(view < 6 ? view : 1);
+             if (view < 6) return;
+             settings->CpuListComboBox->setCurrentIndex(view - 6);
+             emit settings->CpuListComboBox->activated(view - 6);
+         }},
+        {"new-project wizard",
+         {472, 333},
+         [](QWidget *main) { return ShowWizardForm(main); },
+         [](QWidget *form) { return As<TWizardForm>(form)->Pages->count(); },
+         [](QWidget *form, int view) { As<TWizardForm>(form)->Pages->setCurrentIndex(view); }},
+        {"hardware breakpoint dialog", {414, 321}, [](QWidget *) { return new TBreakForm; }},
+        {"internal memory cell editor",
+         {328, 253},
+         [](QWidget *main) { return OpenCellEditor(CellKind::Ram, 0x10, main); }},
+        {"external memory cell editor",
+         {328, 253},
+         [](QWidget *main) { return OpenCellEditor(CellKind::Xram, 0x0000, main); }},
+        {"SFR editor", {328, 253}, [](QWidget *main) { return OpenCellEditor(CellKind::Sfr, 0x81, main); }},
+        {"program window's go-to dialog",
+         {180, 53},
+         [](QWidget *main) { return new TPrgGotoAddrForm(main, 0, CodeMemory.size()); }},
+        {"external memory go-to dialog", {180, 53}, [](QWidget *main) { return new TXRAMGotoForm(main); }},
+        {"external memory page dialog", {242, 93}, [](QWidget *) { return ShowXramPageForm(nullptr); }},
+        {"UART 0 terminal settings",
+         {253, 232},
+         [](QWidget *main) { return new TUart0TermSettingsForm(main); }},
+        {"UART 1 terminal settings",
+         {253, 232},
+         [](QWidget *main) { return new TUart1TermSettingsForm(main); }},
+        {"progress box",
+         {360, 80},
+         [](QWidget *) { return new TProgressForm; },
+         [](QWidget *) { return int(std::size(ProgressCaptions)); },
+         [](QWidget *form, int view) { As<TProgressForm>(form)->SetCaption(ProgressCaptions[view]); }},
+        {"registers panel",
+         {240, 553},
+         [](QWidget *) {
+             auto *panel = new TRegsFrame;
+             panel->setAttribute(Qt::WA_DeleteOnClose);
+             return panel;
+         }},
+        {"splash",
+         {512, 239},
+         [](QWidget *) {
+             auto *splash = new TLogoForm;
+             splash->setAttribute(Qt::WA_DeleteOnClose);
+             return splash;
+         }},
+    };
+    return forms;
+}
+
+class FormFit : public main_test::MainWindowFixture {
+  protected:
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(OpenDemo());
+    }
+    void TearDown() override {
+        QApplication::setFont(defaultFont_);
+        MainWindowFixture::TearDown();
+    }
+
+    // Opens the form at the application's font now, checks each of its views and closes it.
+    void Check(const FormCase &form, const std::string &font) {
+        QPointer<QWidget> shown = form.open(form_.get());
+        ASSERT_FALSE(shown.isNull()) << form.name;
+        shown->show();
+        for (int view = 0; view < form.views(shown); ++view) {
+            form.show(shown, view);
+            // A changed text is laid out in steps: the page first, what holds it next.
+            for (int pass = 0; pass < 4; ++pass)
+                QApplication::processEvents();
+            const std::string where = std::string(form.name) + ", view " + std::to_string(view) + ", " + font;
+            EXPECT_GE(shown->width(), form.given.width()) << where;
+            EXPECT_GE(shown->height(), form.given.height()) << where;
+            for (const std::string &fault : CutIn(shown))
+                ADD_FAILURE() << where << ": " << fault;
+        }
+        shown->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete shown.data(); // one that does not free itself on closing
+    }
+
+    const QFont defaultFont_ = QApplication::font();
+};
+
+TEST_F(FormFit, EveryFixedSizeFormShowsItsTextsWholeAtTheDefaultFontAndOneSizeLarger) {
+    QFont larger = defaultFont_;
+    if (larger.pointSizeF() > 0)
+        larger.setPointSizeF(larger.pointSizeF() + 1);
+    else
+        larger.setPixelSize(larger.pixelSize() + 1);
+    for (const auto &[font, name] : {std::pair{defaultFont_, std::string("the default font")},
+                                     std::pair{larger, std::string("one size larger")}}) {
+        QApplication::setFont(font);
+        for (const FormCase &form : Forms())
+            ASSERT_NO_FATAL_FAILURE(Check(form, name + " (" + font.toString().toStdString() + ")"));
+    }
+}
+
+} // namespace
