@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -103,6 +104,9 @@ struct StopCase {
     const char *Firmware; // USB: the board's firmware version
     uint8_t Command;
 };
+void PrintTo(const StopCase &c, std::ostream *out) {
+    *out << c.Name;
+}
 
 class BoardStopTest : public ::testing::TestWithParam<StopCase> {
   protected:
