@@ -77,6 +77,14 @@ uint8_t RunCommand(const board::Bytes &request, bool pcAlways) {
     return TargetRunState;
 }
 
+// A command whose reply brings the run state alone (byte 0).
+void RunStateCommand(board::Command cmd) {
+    if (!UsbIpConnected) return;
+    Reply reply;
+    UsbTransact(board::CommandRequest(cmd), reply);
+    if (UsbIpConnected) TargetRunState = reply.bytes[0];
+}
+
 bool OpcodeBreakpointAt(uint32_t pc) {
     return pc < OpcodeBreakpoints.size() && OpcodeBreakpoints[pc] == 1;
 }
@@ -323,14 +331,13 @@ void UsbGo() {
     if (lifted) UsbSetOpcodeBreakpoint(pc0);
     const uint32_t pc = CpuState.Pc;
     if (OpcodeBreakpointAt(pc) || (PcBreakpoint.Enabled == 1 && PcBreakpoint.Address == pc)) return;
-    if (!UsbIpConnected) return;
-    Reply reply;
-    UsbTransact(board::CommandRequest(board::CMD_GO), reply);
-    if (UsbIpConnected) TargetRunState = reply.bytes[0];
+    RunStateCommand(board::CMD_GO);
 }
 
+// The run state only: a Stop's thread may halt after the command it stopped has handed its end over, and
+// the PC reaches the model through the hand-over of the command that ends.
 void UsbStop() {
-    if (UsbIpConnected) RunCommand(board::CommandRequest(board::CMD_STOP), false);
+    RunStateCommand(board::CMD_STOP);
 }
 
 namespace {
@@ -382,10 +389,7 @@ void UsbResetTarget() {
 }
 
 void UsbPollStatus() {
-    if (!UsbIpConnected) return;
-    Reply reply;
-    UsbTransact(board::CommandRequest(board::CMD_POLL), reply);
-    if (UsbIpConnected) TargetRunState = reply.bytes[0];
+    RunStateCommand(board::CMD_POLL);
 }
 
 void UsbWriteCodeByte(uint32_t address, uint8_t value) {

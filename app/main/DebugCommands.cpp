@@ -33,6 +33,9 @@ struct CommandThread {
     // thread may still be returning.
     std::atomic<bool> Done{false};
     uint8_t Code = 0;
+    // Taken by the main thread as the command starts: a Stop's thread may still be starting while the
+    // command it stops hands its end over, which puts the breakpoint back.
+    PcBreakpointType SavedPcBreakpoint;
 };
 
 // Every global of this unit, with its start value.
@@ -159,7 +162,6 @@ void RunRoutine(uint8_t code) {
 
 void ThreadBody(CommandThread *self, std::shared_ptr<CommandThread> runningCommand, uint64_t session) {
     ThreadSession = session;
-    const PcBreakpointType saved = PcBreakpoint;
     RunRoutine(self->Code);
     // A stop hands over only after the command it stopped has finished its last instruction, so the
     // refresh never reads the model while it is being written.
@@ -171,7 +173,7 @@ void ThreadBody(CommandThread *self, std::shared_ptr<CommandThread> runningComma
     platform::RunOnMainThread([&] {
         // This thread waits: the main thread has the model until the command has given it back.
         const ModelHandOver handOver;
-        AfterCommand(session, saved, stoppedACommand);
+        AfterCommand(session, self->SavedPcBreakpoint, stoppedACommand);
         self->Done = true;
     });
     self->Finished = true;
@@ -197,6 +199,7 @@ void StartThread(uint8_t code, std::shared_ptr<CommandThread> runningCommand) {
     BeginCommandEdits();
     auto thread = std::make_shared<CommandThread>();
     thread->Code = code;
+    thread->SavedPcBreakpoint = PcBreakpoint;
     CommandThread *self = thread.get();
     const uint64_t session = ProjectSession.load();
     Threads.push_back(std::move(thread));

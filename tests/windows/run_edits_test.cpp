@@ -7,17 +7,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "app/link/Rs232Link.h"
 #include "app/main/AutoRefresh.h"
 #include "app/main/DebugCommands.h"
 #include "app/main/EditorTargetHooks.h"
@@ -25,8 +22,6 @@
 #include "app/main/ProgramFiles.h"
 #include "app/main/ProjectLifeCycle.h"
 #include "app/main/ProjectSession.h"
-#include "app/main/RecentProjects.h"
-#include "app/main/TargetLinkWiring.h"
 #include "app/model/BreakPoints.h"
 #include "app/model/BuiltinCore.h"
 #include "app/model/GlobalReset.h"
@@ -47,7 +42,7 @@
 #include "app/windows/XramDialogs.h"
 #include "app/windows/XramWindow.h"
 #include "platform/main_thread.h"
-#include "tests/support/qlbsim/qlbsim_process.h"
+#include "tests/main/qlbsim_project.h"
 #include "tests/support/refresh_clock.h"
 
 namespace {
@@ -369,11 +364,6 @@ TEST_F(RunEditsTest, AHardwareEditGoesToTheBoardWhenTheCommandWritesIt) {
 class BoardBitEditsTest : public ::testing::TestWithParam<bool> {
   protected:
     void SetUp() override {
-        ResetGlobalState();
-        std::string pattern = (std::filesystem::temp_directory_path() / "vexo-bit-edits-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        SetMainSettingsFile(dir_ / "settings.ini");
         const std::vector<uint8_t> program = {
             0x75, 0x98, 0x50, // MOV SCON,#50h
             0x75, 0x89, 0x21, // MOV TMOD,#21h
@@ -381,64 +371,19 @@ class BoardBitEditsTest : public ::testing::TestWithParam<bool> {
             0x75, 0xB8, 0x14, // MOV IP,#14h
             0x80, 0xFE,       // SJMP $
         };
-        std::ofstream(dir_ / "bits.ihx") << IntelHex(program);
-        std::ifstream demo(std::string(VEXO_SOURCE_DATA_DIR) + "/demo/demo-board.vexo");
-        std::string project((std::istreambuf_iterator<char>(demo)), std::istreambuf_iterator<char>());
-        for (const auto &[from, to] : std::vector<std::pair<std::string, std::string>>{
-                 {"FILE_TYPE=CDB", "FILE_TYPE=HEX"},
-                 {"./demo.cdb", "./bits.ihx"},
-                 {"RUNTOMAIN=TRUE", "RUNTOMAIN=FALSE"},
-                 {"[QLB_INTERFACE]\nTYPE=USB",
-                  GetParam() ? "[QLB_INTERFACE]\nTYPE=COM1" : "[QLB_INTERFACE]\nTYPE=USB"}}) {
-            const size_t at = project.find(from);
-            ASSERT_NE(at, std::string::npos) << from;
-            project.replace(at, from.size(), to);
-        }
-        const std::string file = (dir_ / "bits.vexo").string();
-        std::ofstream(file) << project;
-        log_ = (dir_ / "board.log").string();
-        std::vector<std::string> args = {
-            "--project", file, "--core-dir", std::string(VEXO_SOURCE_DATA_DIR) + "/INI", "--log", log_};
-        const std::string serial = (dir_ / "ttyQLB").string();
-        if (GetParam()) args.insert(args.end(), {"--serial", serial});
-        board_ = std::make_unique<qlbsim::QlbsimProcess>(args);
-        ASSERT_TRUE(board_->started());
-        if (GetParam()) {
-            Rs232LinkConfig.DevicePath = serial;
-        } else {
-            ::setenv("VEXO_QLB_SOCKET", board_->socketPath().c_str(), 1);
-        }
-        InstallTargetLink();
         InstallEditorTargetHooks();
-        OpenProjectFile(file);
-        pump_.RunPending();
-        ASSERT_TRUE(ProjectReady());
-        ASSERT_EQ(ProjectSettings.TargetType, 1);
+        ASSERT_NO_FATAL_FAILURE(board_.Open(program, GetParam()));
     }
     void TearDown() override {
         CloseProject();
         pump_.RunPending();
-        ResetGlobalState();
-        board_.reset();
-        ::unsetenv("VEXO_QLB_SOCKET");
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
 
-    static std::string IntelHex(const std::vector<uint8_t> &code) {
-        unsigned sum = unsigned(code.size());
-        std::string record = ":" + HexText(uint32_t(code.size()), 2).substr(2) + "000000";
-        for (uint8_t byte : code) {
-            record += HexText(byte, 2).substr(2);
-            sum += byte;
-        }
-        return record + HexText((0x100 - sum) & 0xFF, 2).substr(2) + "\n:00000001FF\n";
-    }
     // The SFR writes the board was asked for, in its log: SFR and value. USB: "P1 0A ss 01 vv"; RS-232:
     // the frame "00 08 18, 00 ss 0A, 00 vv 07" in the bytes read from the PC.
     std::vector<std::pair<int, int>> SfrWrites() const {
         std::vector<std::pair<int, int>> writes;
-        std::ifstream in(log_);
+        std::ifstream in(board_.log());
         std::string serial;
         const auto byte = [](const std::string &text, size_t at) {
             return std::stoi(text.substr(at, 2), nullptr, 16);
@@ -464,9 +409,7 @@ class BoardBitEditsTest : public ::testing::TestWithParam<bool> {
     }
 
     platform::MainThreadPump pump_;
-    std::filesystem::path dir_;
-    std::string log_;
-    std::unique_ptr<qlbsim::QlbsimProcess> board_;
+    board_test::QlbsimProject board_;
 };
 
 // Reset CPU, Run; the program sets its SFRs on the board; a bit box of each kind is ticked or cleared while
