@@ -65,7 +65,7 @@ HostCall::HostCall(bool commandText) {
     }
     if (keepsState) {
         stateMarked_ = true;
-        TheStateLock().hostCallBegins();
+        TheStateLock().hostCallBegins(marked_);
     }
     c.changed.notify_all();
 }
@@ -81,7 +81,7 @@ bool HostCall::goEndedByAStop() const {
 HostCall::~HostCall() {
     Commands &c = TheCommands();
     const std::lock_guard lock(c.mutex);
-    if (stateMarked_) TheStateLock().hostCallEnds();
+    if (stateMarked_) TheStateLock().hostCallEnds(marked_);
     if (marked_ && c.begun == command_) c.inHostCall = c.hostCallFreesState = false;
 }
 
