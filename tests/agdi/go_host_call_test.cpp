@@ -362,8 +362,12 @@ TEST(DriverExportsWhileAGoCallsTheHost, BreakpointsChangedAndExportsFromEveryThr
         ASSERT_TRUE(AwaitHeldCall(s.window, go));
         std::vector<AgBreakpointNode *> added;
         unsigned calls = 0;
-        for (unsigned op = 0; op < 150; ++op) {
-            switch (op == 0 ? 2 : random() % 8) {
+        // The user's Stop at a random moment: after the go's k-th call to this thread (its transfer makes
+        // six, then a command text comes on each pass), while that call waits or after it has been served.
+        const uint64_t k = 1 + random() % 12;
+        unsigned after = random() % 20;
+        for (unsigned op = 0; !Ended(go) && (s.window.sent() < k || after-- > 0); ++op) {
+            switch (op == 0 ? 2 : random() % 6) {
             case 0:
             case 1:
                 s.window.serveFirst();
@@ -374,31 +378,27 @@ TEST(DriverExportsWhileAGoCallsTheHost, BreakpointsChangedAndExportsFromEveryThr
             case 3: {
                 // The host's list changes only while the go waits for this thread: no thread walks it then.
                 if (!s.window.callWaiting()) break;
-                const uint32_t address = 0xFF000000 | (random() % 5);
-                added.push_back(host.addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, address, 1,
-                                                   random() % 2 ? "log added" : nullptr));
-                break;
-            }
-            case 4:
-                if (!s.window.callWaiting() || added.empty()) break;
-                host.removeBreakpoint(added.back());
-                added.pop_back();
-                break;
-            case 5: {
-                uint32_t address = 0xFF000002;
-                host.BpInfo(1, &address);
-                break;
-            }
-            case 6:
-                if (random() % 4 == 0) {
-                    EXPECT_EQ(host.GoStep(1, 0, nullptr), 1u);
+                if (added.empty() || random() % 2) {
+                    const uint32_t address = 0xFF000000 | (random() % 5);
+                    added.push_back(host.addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, address, 1,
+                                                       random() % 4 ? "log added" : nullptr));
+                } else {
+                    host.removeBreakpoint(added.back());
+                    added.pop_back();
                 }
                 break;
+            }
+            case 4: {
+                uint32_t address = 0xFF000000 | (random() % 5);
+                host.BpInfo(random() % 2 ? 1 : 9, &address);
+                break;
+            }
             default:
                 std::this_thread::sleep_for(std::chrono::microseconds(random() % 500));
                 break;
             }
         }
+        EXPECT_EQ(host.GoStep(1, 0, nullptr), 1u);
         testing_support::WaitFor([&] { return Ended(go); },
                                  [&] {
                                      s.window.serve();
