@@ -107,7 +107,8 @@ using StateGuard = std::lock_guard<StateLock>;
 // keeps it through a call to the host (its code transfer's progress, an output text) may have that call
 // served on the export's own thread, or held by the host for as long as it likes; and the target runs
 // until the step or go has ended. So the export does not wait: held() is false, and it answers as it does
-// while the target runs.
+// while the target runs, or as after a loss where it would change something (nothing is done). Another
+// holder in a call to the host (a reset's command text) is waited for: its end is the state to answer from.
 class ExportState {
   public:
     ExportState() : held_(TheStateLock().lockUnlessHeldByAGoInHostCall()) {}
