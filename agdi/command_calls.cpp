@@ -19,11 +19,17 @@ std::mutex &StartStopLock() {
 }
 
 GoStepCall::GoStepCall() {
-    const std::lock_guard startStop(StartStopLock());
     Commands &c = TheCommands();
-    const std::lock_guard lock(c.mutex);
     // A second step or go would share the one run state with the first: a stop would find the target
-    // stopped by one while the other runs it.
+    // stopped by one while the other runs it. It is refused before the start-stop lock is asked for: the
+    // host may call from inside a call to it that the first makes holding the board's link, which a stop
+    // waits for under that lock.
+    {
+        const std::lock_guard lock(c.mutex);
+        if (GoInProgress(c)) return;
+    }
+    const std::lock_guard startStop(StartStopLock());
+    const std::lock_guard lock(c.mutex);
     if (GoInProgress(c)) return;
     number_ = ++c.begun;
     c.active = true;
