@@ -19,11 +19,17 @@ std::mutex &StartStopLock() {
 }
 
 GoStepCall::GoStepCall() {
-    const std::lock_guard startStop(StartStopLock());
     Commands &c = TheCommands();
-    const std::lock_guard lock(c.mutex);
     // A second step or go would share the one run state with the first: a stop would find the target
-    // stopped by one while the other runs it.
+    // stopped by one while the other runs it. It is refused before the start-stop lock is asked for: the
+    // host may call from inside a call to it that the first makes holding the board's link, which a stop
+    // waits for under that lock.
+    {
+        const std::lock_guard lock(c.mutex);
+        if (GoInProgress(c)) return;
+    }
+    const std::lock_guard startStop(StartStopLock());
+    const std::lock_guard lock(c.mutex);
     if (GoInProgress(c)) return;
     number_ = ++c.begun;
     c.active = true;
@@ -65,7 +71,7 @@ HostCall::HostCall(bool commandText) {
     }
     if (keepsState) {
         stateMarked_ = true;
-        TheStateLock().hostCallBegins();
+        TheStateLock().hostCallBegins(marked_);
     }
     c.changed.notify_all();
 }
@@ -81,7 +87,7 @@ bool HostCall::goEndedByAStop() const {
 HostCall::~HostCall() {
     Commands &c = TheCommands();
     const std::lock_guard lock(c.mutex);
-    if (stateMarked_) TheStateLock().hostCallEnds();
+    if (stateMarked_) TheStateLock().hostCallEnds(marked_);
     if (marked_ && c.begun == command_) c.inHostCall = c.hostCallFreesState = false;
 }
 

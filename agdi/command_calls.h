@@ -64,8 +64,8 @@ enum class HostCommand {
 };
 
 // A call to the host, on any thread. A thread that keeps the state lock for it marks the lock held in a
-// host call; on the thread of the step or go in progress it is marked for the stops too. A command text
-// is not run there once a stop has been requested: allowed() is false.
+// host call (by a go, on the thread of the step or go in progress); on that thread it is marked for the
+// stops too. A command text is not run there once a stop has been requested: allowed() is false.
 class HostCall {
   public:
     explicit HostCall(bool commandText);

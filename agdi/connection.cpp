@@ -244,7 +244,8 @@ void TargetSettingsChange() {
     DriverState &s = State();
     DriverOptions edited;
     {
-        const StateGuard state(TheStateLock());
+        const ExportState state;
+        if (!state.held()) return;
         edited = s.options;
     }
     // The dialog edits a copy, taken over on OK: a step or go may read the options meanwhile.
@@ -254,7 +255,8 @@ void TargetSettingsChange() {
                               platform::MessageKind::Warning,
                               platform::MessageButtons::OkCancel) != platform::MessageAnswer::Ok)
         return;
-    const StateGuard state(TheStateLock());
+    const ExportState state;
+    if (!state.held()) return;
     s.options = edited;
     if (TargetReconnect() != 0) {
         s.targetLost = true;

@@ -30,6 +30,15 @@ AgMenuEntry *MenuTable() {
     return table;
 }
 
+// What AG_MemAcc, AG_MemAtt, AG_AllReg and AG_RegAcc answer while the target runs or after a loss.
+constexpr uint32_t kRunning = 1;
+
+// What AG_Init answers when it does nothing: a failure where 0 would say done (a connect, the download's
+// phases), else 0.
+uint32_t NothingDone(uint32_t code) {
+    return code == AG_INIT_CONNECT || code == AG_INIT_FLASH_ERASE || code == AG_INIT_FLASH_PROGRAM ? 1 : 0;
+}
+
 // Exports that must not touch the board now: after a loss, or while the target runs without the
 // host being allowed to look.
 bool Refused(bool runningBlocks) {
@@ -53,7 +62,8 @@ struct AfterGoStep {
 
 uint32_t Init(uint32_t code, void *arg) {
     const ExportScope scope;
-    const StateGuard state(TheStateLock());
+    const ExportState state;
+    if (!state.held()) return NothingDone(code);
     DriverState &s = State();
     uint32_t result = 0;
     if (code == AG_INIT_CONNECT)
@@ -101,13 +111,15 @@ uint32_t MemAcc(uint32_t code, uint8_t *buffer, AgAddressRecord *record, uint32_
     const bool read = code == 1 || code == 4, write = code == 2 || code == 3;
     if (!read && !write) return 3;
     const ExportScope scope;
-    const StateGuard state(TheStateLock());
+    const ExportState state;
+    // Guards against a 0 that would pass the buffer off as memory read: the access is not made now.
+    if (!state.held()) return kRunning;
     if (!State().hostWindow) {
         // A read is zero-filled: the host must never be handed its buffer's stale bytes as memory.
         if (read && buffer) std::memset(buffer, 0, std::min(length, kMaxLength));
         return 0;
     }
-    if (Refused(!(State().featureFlags & 1))) return 1;
+    if (Refused(!(State().featureFlags & 1))) return kRunning;
     const uint32_t fail = read ? 2 : 5;
     if (!record) return fail;
     AfterCall after;
@@ -137,8 +149,8 @@ uint32_t MemAcc(uint32_t code, uint8_t *buffer, AgAddressRecord *record, uint32_
 
 uint32_t MemAtt(uint32_t code, uint32_t attribute, AgAddressRecord *record) {
     const ExportScope scope;
-    const StateGuard state(TheStateLock());
-    if (Refused(!(State().featureFlags & 1))) return 1;
+    const ExportState state;
+    if (!state.held() || Refused(!(State().featureFlags & 1))) return kRunning;
     if (!record) return 0;
     AfterCall after;
     if (code == 1) {
@@ -152,24 +164,24 @@ uint32_t MemAtt(uint32_t code, uint32_t attribute, AgAddressRecord *record) {
 
 uint32_t AllReg(uint32_t code) {
     const ExportScope scope;
-    const StateGuard state(TheStateLock());
-    if (Refused(true) || LinkDown()) return 1;
+    const ExportState state;
+    if (!state.held() || Refused(true) || LinkDown()) return kRunning;
     AfterCall after;
     return RunAllReg(code);
 }
 
 uint32_t RegAcc(uint32_t code, uint32_t reg, void *value) {
     const ExportScope scope;
-    const StateGuard state(TheStateLock());
-    if (Refused(true) || LinkDown()) return 1;
+    const ExportState state;
+    if (!state.held() || Refused(true) || LinkDown()) return kRunning;
     AfterCall after;
     return RunRegAcc(code, reg, value);
 }
 
 uint32_t BpInfo(uint32_t code, uint32_t *address) {
     const ExportScope scope;
-    const StateGuard state(TheStateLock());
-    if (State().targetLost) return 0;
+    const ExportState state;
+    if (!state.held() || State().targetLost) return 0;
     if (!address && code != 5 && code != 6) return 0x80000000u;
     AfterCall after;
     return RunBpInfo(code, address ? *address : 0);
@@ -177,8 +189,8 @@ uint32_t BpInfo(uint32_t code, uint32_t *address) {
 
 AgBreakpointNode *BreakFunc(uint32_t code, uint32_t *address, AgBreakpointNode *node) {
     const ExportScope scope;
-    const StateGuard state(TheStateLock());
-    if (State().targetLost) return nullptr;
+    const ExportState state;
+    if (!state.held() || State().targetLost) return nullptr;
     if (!address && code != 5) return nullptr;
     AfterCall after;
     return RunBreakFunc(code, address ? *address : 0, node);
@@ -202,7 +214,8 @@ uint32_t GoStep(uint32_t code, uint32_t count, uint32_t *address) {
     }
     const GoStepCall call;
     if (!call.accepted()) return 0;
-    const StateGuard state(TheStateLock());
+    const ExportState state;
+    if (!state.held()) return 0;
     const AfterGoStep after{call};
     return RunGoStep(code, count, address);
 }
@@ -217,15 +230,16 @@ uint32_t Serial(uint32_t code, uint32_t channel, uint32_t count, uint8_t *buffer
 
 int32_t HistFunc(int32_t code, int32_t index, int32_t direction) {
     const ExportScope scope;
-    const StateGuard state(TheStateLock());
-    if (State().targetLost) return 0;
+    const ExportState state;
+    if (!state.held() || State().targetLost) return 0;
     AfterCall after;
     return RunHistFunc(code, index, direction);
 }
 
 int32_t EnumTarget(AgTargetDescriptor *descriptor, int32_t kind) {
     if (kind != 2) return 0;
-    const StateGuard state(TheStateLock());
+    const ExportState state;
+    if (!state.held()) return 0;
     State().targetDescriptor = descriptor;
     if (descriptor) {
         descriptor->options[AG_OPTIONS_CAP - 1] = '\0';
@@ -244,7 +258,8 @@ int32_t Capabilities(int32_t code, AgCapRecord *record) {
         if (!dialog || !record || !record->options) return 0;
         DriverOptions edited;
         {
-            const StateGuard state(TheStateLock());
+            const ExportState state;
+            if (!state.held()) return 0;
             ParseDriverOptions(
                 std::string_view(record->options, strnlen(record->options, record->optionsCapacity)),
                 State().options);
@@ -253,7 +268,8 @@ int32_t Capabilities(int32_t code, AgCapRecord *record) {
         }
         // Cancel returns 0 for 110 as for 1: "return 1" after OK leaves what Cancel returns open.
         if (!dialog(edited)) return 0;
-        const StateGuard state(TheStateLock());
+        const ExportState state;
+        if (!state.held()) return 0;
         State().options = edited;
         WriteOptionsBack(record->options, record->optionsCapacity);
         return 1;

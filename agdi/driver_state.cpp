@@ -25,15 +25,14 @@ void StateLock::lock() {
     depth_ = 1;
 }
 
-bool StateLock::lockUnlessHeldInHostCall() {
-    std::unique_lock guard(mutex_);
+template <class Refused> bool StateLock::lockUnless(std::unique_lock<std::mutex> &guard, Refused refused) {
     const std::thread::id self = std::this_thread::get_id();
     if (depth_ > 0 && owner_ == self) {
         ++depth_;
         return true;
     }
     const uint64_t ticket = nextTicket_++;
-    free_.wait(guard, [&] { return (depth_ == 0 && serving_ == ticket) || ownerHostCalls_ > 0; });
+    free_.wait(guard, [&] { return (depth_ == 0 && serving_ == ticket) || refused(); });
     if (depth_ == 0 && serving_ == ticket) {
         serveNext();
         owner_ = self;
@@ -46,6 +45,17 @@ bool StateLock::lockUnlessHeldInHostCall() {
         givenUp_.insert(ticket);
     free_.notify_all();
     return false;
+}
+
+bool StateLock::lockUnlessHeldInHostCall() {
+    std::unique_lock guard(mutex_);
+    return lockUnless(guard, [this] { return ownerHostCalls_ > 0; });
+}
+
+bool StateLock::lockUnlessHeldByAGoInHostCall() {
+    std::unique_lock guard(mutex_);
+    if (goHostCalls_ > 0) return false;
+    return lockUnless(guard, [this] { return goHostCalls_ > 0; });
 }
 
 void StateLock::serveNext() {
@@ -71,15 +81,17 @@ bool StateLock::heldInHostCall() {
     return ownerHostCalls_ > 0;
 }
 
-void StateLock::hostCallBegins() {
+void StateLock::hostCallBegins(bool byAGo) {
     std::lock_guard guard(mutex_);
     ++ownerHostCalls_;
+    if (byAGo) ++goHostCalls_;
     free_.notify_all();
 }
 
-void StateLock::hostCallEnds() {
+void StateLock::hostCallEnds(bool byAGo) {
     std::lock_guard guard(mutex_);
     --ownerHostCalls_;
+    if (byAGo) --goHostCalls_;
 }
 
 void StateLock::yield() {

@@ -52,7 +52,8 @@ DriverState &State();
 //
 // Its holder may call the host while it keeps it (a download's progress, a reset's command text); the
 // host may serve that call on a thread that then asks for the lock (its window thread, in a stop). Such a
-// call is marked here, and a stop takes the lock only unless it is held in one.
+// call is marked here, and a stop takes the lock only unless it is held in one; an export, only unless a
+// step or go holds it in one (ExportState).
 class StateLock {
   public:
     void lock();
@@ -61,11 +62,15 @@ class StateLock {
     void yield();
     // As lock(), but false, without the lock, once its holder is in a call to the host that keeps it.
     bool lockUnlessHeldInHostCall();
+    // As lock(), but false, without the lock, once a step or go holds it in a call to the host; on that
+    // step or go's own thread too (the host calls back in the middle of its work).
+    bool lockUnlessHeldByAGoInHostCall();
     bool heldByThisThread();
     bool heldInHostCall();
-    // By the holding thread, around a call to the host that keeps the lock.
-    void hostCallBegins();
-    void hostCallEnds();
+    // By the holding thread, around a call to the host that keeps the lock; `byAGo`: the thread is that of
+    // the step or go in progress.
+    void hostCallBegins(bool byAGo);
+    void hostCallEnds(bool byAGo);
     // Lets the lock go for the life of the guard, unless the holding thread holds it more than once.
     class Released {
       public:
@@ -82,18 +87,41 @@ class StateLock {
   private:
     // The lock changes hands: the next ticket is served, past those given up.
     void serveNext();
+    // Waits for the lock, unless `refused` holds (looked at again whenever its holder calls the host).
+    template <class Refused> bool lockUnless(std::unique_lock<std::mutex> &guard, Refused refused);
 
     std::mutex mutex_;
     std::condition_variable free_;
     std::thread::id owner_;
     unsigned depth_ = 0;
     unsigned ownerHostCalls_ = 0;
+    unsigned goHostCalls_ = 0; // of those, by the thread of the step or go in progress
     uint64_t nextTicket_ = 0, serving_ = 0;
     std::set<uint64_t> givenUp_; // tickets of threads that stopped waiting
 };
 
 StateLock &TheStateLock();
 using StateGuard = std::lock_guard<StateLock>;
+
+// How every export (and the pane's and menu's functions) takes the driver's state. A step or go that
+// keeps it through a call to the host (its code transfer's progress, an output text) may have that call
+// served on the export's own thread, or held by the host for as long as it likes; and the target runs
+// until the step or go has ended. So the export does not wait: held() is false, and it answers as it does
+// while the target runs, or as after a loss where it would change something (nothing is done). Another
+// holder in a call to the host (a reset's command text) is waited for: its end is the state to answer from.
+class ExportState {
+  public:
+    ExportState() : held_(TheStateLock().lockUnlessHeldByAGoInHostCall()) {}
+    ~ExportState() {
+        if (held_) TheStateLock().unlock();
+    }
+    ExportState(const ExportState &) = delete;
+    ExportState &operator=(const ExportState &) = delete;
+    bool held() const { return held_; }
+
+  private:
+    const bool held_;
+};
 
 // The board is not to be used: never connected, closed, or lost.
 inline bool LinkDown() {

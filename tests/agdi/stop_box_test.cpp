@@ -28,10 +28,6 @@ const std::vector<uint8_t> kLoop{0x80, 0xFE};
 constexpr const char *kCable =
     "No connection with Qelbrin.\nPlease check USB cable between QLB board and PC Workstation";
 
-bool Ended(const std::future<uint32_t> &call) {
-    return call.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-}
-
 struct Round {
     const char *firmware, *device;
     bool go; // a go polls the board; else nothing runs and only the status poll asks it
@@ -39,7 +35,7 @@ struct Round {
 
 } // namespace stop_box_test
 
-using stop_box_test::Ended;
+using agditest::Ended;
 
 TEST(DriverStopOnTheBoxThread, AStopWhileTheExchangeOfASilentBoardWaitsReturnsAndTheBoxComesAfterIt) {
     const stop_box_test::Round rounds[] = {{"3.05", "8051", true},

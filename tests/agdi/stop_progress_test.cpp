@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/agdi/flash_fixture.h"
+#include "tests/agdi/transfer_session.h"
 #include "tests/agdi/window_thread.h"
 #include "tests/platform/file_limits.h"
 #include "tests/support/qlbsim/core_target.h"
@@ -19,22 +20,6 @@
 using namespace agditest;
 
 namespace stop_progress_test {
-
-template <class T> bool Ended(const std::future<T> &call) {
-    return call.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-}
-
-// Waits until the window thread's `k`-th call (the first one held) waits (true), or until `work` has
-// ended (false).
-template <class T> bool AwaitHeldCall(WindowThread &window, const std::future<T> &work) {
-    testing_support::WaitFor([&] { return window.callWaiting() || Ended(work); }, testing_support::Nap);
-    return window.callWaiting();
-}
-
-template <class T> void ServeToTheEnd(WindowThread &window, std::future<T> &work) {
-    window.serveFromNowOn();
-    EXPECT_EQ(work.wait_for(testing_support::kWaitHangsAfter), std::future_status::ready) << "HUNG";
-}
 
 // The k to stop at: the first calls one by one, then spread over the whole.
 std::vector<uint64_t> StopPoints(uint64_t calls) {
@@ -88,9 +73,7 @@ class DriverStopDuringADownload : public testing::TestWithParam<const char *> {
 
 } // namespace stop_progress_test
 
-using stop_progress_test::AwaitHeldCall;
 using stop_progress_test::DriverStopDuringADownload;
-using stop_progress_test::ServeToTheEnd;
 
 TEST_P(DriverStopDuringADownload, AStopOnTheThreadThatServesItsProgressReturnsAtOnceAndTheDownloadGoesOn) {
     uint64_t calls = 0;
@@ -123,40 +106,6 @@ TEST_P(DriverStopDuringADownload, AStopOnTheThreadThatServesItsProgressReturnsAt
 }
 
 INSTANTIATE_TEST_SUITE_P(Firmware, DriverStopDuringADownload, testing::Values("3.05", "3.03"));
-
-namespace stop_progress_test {
-
-// 9000 bytes: NOPs, then SJMP $ at the end. Transferred in pieces, read back in chunks: many progress calls.
-std::vector<uint8_t> LongProgram() {
-    std::vector<uint8_t> code(9000, 0x00);
-    code[8998] = 0x80, code[8999] = 0xFE;
-    return code;
-}
-
-// The program written into the driver's image only: the transfer waits for the first code read, step or go.
-struct TransferSession {
-    TransferSession()
-        : server({}, std::make_unique<qlbsim::CoreTarget>(1)), host(LoadedHost("8051", "-U1 -L1")) {
-        EXPECT_EQ(host->connect(), 0u);
-        EXPECT_EQ(host->write(0xFF000000, program.data(), uint32_t(program.size()), 3), 0u);
-        window.serveProgress(*host);
-    }
-    ~TransferSession() { host->end(); }
-    bool targetHoldsTheProgram() {
-        for (uint32_t a = 0; a < program.size(); ++a)
-            if (server.target().readCode(a) != program[a]) return false;
-        return true;
-    }
-
-    const std::vector<uint8_t> program = LongProgram();
-    BoardServer server;
-    std::unique_ptr<agdihost::AgdiHost> host;
-    WindowThread window;
-};
-
-} // namespace stop_progress_test
-
-using stop_progress_test::TransferSession;
 
 // The transfer a go begins with, and the one a code read begins with: a stop while either waits for its
 // progress on the stop's thread returns 1 at once; the go then ends without starting the target, the read

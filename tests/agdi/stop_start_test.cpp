@@ -116,6 +116,10 @@ TEST(DriverStopAtRunStart, TheHostsReadsRightAfterAStopGiveTheFinalState) {
     ASSERT_EQ(host->connect(), 0u);
     const std::vector<uint8_t> &code = kLoops[0];
     ASSERT_EQ(host->write(0xFF000000, code.data(), uint32_t(code.size()), 3), 0u);
+    // The program sent by a code read now, not by the first go: a go stopped while it keeps the driver's
+    // state in a call to the host (its transfer's progress) runs, to the host's reads, until its end.
+    uint8_t first = 0;
+    ASSERT_EQ(host->read(0xFF000000, &first, 1), 0u);
     struct Kind {
         const char *name;
         uint32_t code, count;

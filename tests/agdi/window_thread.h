@@ -4,14 +4,19 @@
 // another thread waits until the window thread serves it, as a window message sent from another thread
 // waits for the window's thread; one made on the window thread itself is served at once.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "tests/support/agdihost/agdihost.h"
+#include "tests/support/wait_for.h"
 
 namespace agditest {
 
@@ -111,5 +116,21 @@ class WindowThread {
     uint64_t sent_ = 0, queued_ = 0, servedCount_ = 0, holdFrom_ = 1;
     unsigned inside_ = 0; // calls inside send(), waiting or just served
 };
+
+template <class T> bool Ended(const std::future<T> &call) {
+    return call.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+// Waits until the window thread's first held call waits (true), or until `work` has ended (false).
+template <class T> bool AwaitHeldCall(WindowThread &window, const std::future<T> &work) {
+    testing_support::WaitFor([&] { return window.callWaiting() || Ended(work); }, testing_support::Nap);
+    return window.callWaiting();
+}
+
+// Serves every call from now on and waits for `work` to end.
+template <class T> void ServeToTheEnd(WindowThread &window, std::future<T> &work) {
+    window.serveFromNowOn();
+    EXPECT_EQ(work.wait_for(testing_support::kWaitHangsAfter), std::future_status::ready) << "HUNG";
+}
 
 } // namespace agditest

@@ -113,6 +113,16 @@ AgBreakpointNode *AgdiHost::addBreakpoint(uint32_t flags, uint32_t address, uint
     return &node;
 }
 
+void AgdiHost::removeBreakpoint(AgBreakpointNode *node) {
+    if (node->prev) node->prev->next = node->next;
+    if (node->next) node->next->prev = node->prev;
+    if (head_ == node) head_ = node->next;
+    node->next = node->prev = nullptr;
+    uint32_t a = node->address;
+    BreakFunc(2, 0, &a, node);
+    BreakFunc(7, 0, &a, node);
+}
+
 std::vector<AgBreakpointNode *> AgdiHost::list() const {
     std::vector<AgBreakpointNode *> out;
     for (AgBreakpointNode *n = head_; n && out.size() < nodes_.size() + 1; n = n->next)
