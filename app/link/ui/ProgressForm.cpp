@@ -10,6 +10,7 @@
 #include <QWindow>
 
 #include "app/link/LinkHooks.h"
+#include "platform/qt/form_size.h"
 
 namespace {
 
@@ -40,10 +41,10 @@ TProgressForm::TProgressForm()
     : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool),
       ProgressCaption(new QLabel(this)), ProgressBar(new QProgressBar(this)) {
     setObjectName("ProgressForm");
-    setFixedSize(360, 80);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(ProgressCaption);
     layout->addWidget(ProgressBar);
+    SetFormSize(this, {360, 80});
     ProgressBar->setRange(0, 100);
     ProgressBar->setValue(0);
     setStyleSheet("#ProgressForm { border: 1px solid palette(dark); }");
