@@ -113,6 +113,15 @@ AgBreakpointNode *AgdiHost::addBreakpoint(uint32_t flags, uint32_t address, uint
     return &node;
 }
 
+void AgdiHost::removeBreakpoint(AgBreakpointNode *node) {
+    (node->prev ? node->prev->next : head_) = node->next;
+    if (node->next) node->next->prev = node->prev;
+    node->next = node->prev = nullptr;
+    uint32_t a = node->address;
+    BreakFunc(2, 0, &a, node);
+    BreakFunc(7, 0, &a, node);
+}
+
 std::vector<AgBreakpointNode *> AgdiHost::list() const {
     std::vector<AgBreakpointNode *> out;
     for (AgBreakpointNode *n = head_; n && out.size() < nodes_.size() + 1; n = n->next)
