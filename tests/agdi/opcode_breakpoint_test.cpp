@@ -105,7 +105,9 @@ struct Session {
 } // namespace opcode_breakpoint_test
 
 using opcode_breakpoint_test::kReadOptions;
+using opcode_breakpoint_test::kTargetEnd;
 using opcode_breakpoint_test::kUnreached;
+using opcode_breakpoint_test::ProgramByte;
 using opcode_breakpoint_test::ProgramBytes;
 
 // The target halts on the 0xA5 at 0x0002 and the go runs its command text, in which the host reads the
@@ -132,8 +134,8 @@ TEST(DriverOpcodeBreakpoints, ACodeReadInACommandTextShowsTheProgramAndLeavesItI
         go.wait();
         s.host->commandHook = nullptr;
         ASSERT_TRUE(read);
-        EXPECT_EQ(agditest::Hex(seen), agditest::Hex(ProgramBytes(2, 0x51)));
-        EXPECT_EQ(agditest::Hex(s.targetCode()), agditest::Hex(ProgramBytes(2, 0x51)));
+        EXPECT_EQ(agditest::Hex(seen), agditest::Hex(ProgramBytes(2, kTargetEnd)));
+        EXPECT_EQ(agditest::Hex(s.targetCode()), agditest::Hex(ProgramBytes(2, kTargetEnd)));
         s.expectTheNextGoRuns();
     }
 }
@@ -154,15 +156,15 @@ TEST(DriverOpcodeBreakpoints, CodeReadsAndBreakpointChangesFromASecondThreadDuri
         s.add(0x0020);
         EXPECT_EQ(s.server.target().readCode(0x0020), 0xA5) << "planted during the go";
         // The host loads that byte again: the breakpoint stays planted.
-        const uint8_t loaded = ProgramBytes(0x20, 0x21)[0];
+        const uint8_t loaded = ProgramByte(0x0020);
         EXPECT_EQ(s.host->write(0xFF000020, &loaded, 1, 3), 0u);
         EXPECT_EQ(s.server.target().readCode(0x0020), 0xA5) << "still planted after the code write";
-        EXPECT_EQ(agditest::Hex(s.readCode()), agditest::Hex(ProgramBytes(2, 0x51)));
+        EXPECT_EQ(agditest::Hex(s.readCode()), agditest::Hex(ProgramBytes(2, kTargetEnd)));
         s.host->removeBreakpoint(s.host->list().front());
-        EXPECT_EQ(s.server.target().readCode(0x0010), ProgramBytes(0x10, 0x11)[0]) << "removed during the go";
+        EXPECT_EQ(s.server.target().readCode(0x0010), ProgramByte(0x0010)) << "removed during the go";
         EXPECT_EQ(s.host->GoStep(1, 0, nullptr), 1u);
         go.wait();
-        EXPECT_EQ(agditest::Hex(s.targetCode()), agditest::Hex(ProgramBytes(2, 0x51)));
+        EXPECT_EQ(agditest::Hex(s.targetCode()), agditest::Hex(ProgramBytes(2, kTargetEnd)));
         s.expectTheNextGoRuns();
     }
 }
@@ -176,6 +178,6 @@ TEST(DriverOpcodeBreakpoints, ABreakpointAddedDuringAStepIsNotLeftInTheTarget) {
     s.add(0x0010);
     EXPECT_EQ(s.host->GoStep(1, 0, nullptr), 1u);
     step.wait();
-    EXPECT_EQ(agditest::Hex(s.targetCode()), agditest::Hex(ProgramBytes(2, 0x51)));
+    EXPECT_EQ(agditest::Hex(s.targetCode()), agditest::Hex(ProgramBytes(2, kTargetEnd)));
     s.expectTheNextGoRuns();
 }
