@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "agdi/board_commands.h"
@@ -116,6 +117,9 @@ uint32_t PcFromReply(const board::Reply &reply) {
 // ---- opcode breakpoints ----
 
 void InsertOpcodeBreakpoint(uint32_t address) {
+    // Planted already (a second node there, every node armed again): the target's byte is the 0xA5, not
+    // the program's, which the image holds.
+    if (MarkAt(address) == kMarkPlanted) return;
     // Only where the image holds the target's real byte, so that removing it restores the program.
     if (!EnsureImageByte(address)) {
         SetMark(address, kMarkRefused);
@@ -188,11 +192,12 @@ void SetHwCodeBreakpoint(bool enable, uint32_t address) {
 }
 
 // The fields follow the space of the node's address, whatever its type: XDATA, the SFRs, internal
-// data memory; every other space (paged XDATA too) is code.
-void ArmBreakpoint(bool arm, AgBreakpointNode *node) {
+// data memory; every other space (paged XDATA too) is code. True when the node's code address is armed.
+bool ArmBreakpoint(bool arm, AgBreakpointNode *node) {
     const bool on = arm && Enabled(node);
     const uint8_t space = Space(node->address);
-    if (space == AG_SPACE_XDATA || space == AG_SPACE_DATA || space == AG_SPACE_IDATA) {
+    const bool data = space == AG_SPACE_XDATA || space == AG_SPACE_DATA || space == AG_SPACE_IDATA;
+    if (data) {
         uint8_t mode = on ? (node->accessKind & 3) : 0, value = 0;
         if (on && ExpressionValue(node->expression, value))
             mode = static_cast<uint8_t>(mode << 2 | mode);
@@ -214,6 +219,14 @@ void ArmBreakpoint(bool arm, AgBreakpointNode *node) {
         Run().hard.jtag = State().jtagActive;
     }
     SendHardBreakpoints();
+    return on && !data;
+}
+
+// Every 0xA5 planted at an address outside `kept`, whether or not a node of the list is still there (a
+// node removed during a go is no longer in the list), gets the program's byte back.
+void RemoveOpcodeBreakpointsBut(const std::set<uint32_t> &kept) {
+    for (uint32_t address : PlantedMarks())
+        if (!kept.count(address)) RemoveOpcodeBreakpoint(address);
 }
 
 void ArmAll(bool arm, int64_t untilAddress) {
@@ -227,11 +240,17 @@ void ArmAll(bool arm, int64_t untilAddress) {
             Run().temporaryNode = node;
         ArmBreakpoint(arm, node);
     });
+    if (!arm) RemoveOpcodeBreakpointsBut({});
 }
 
+// While Running: only an armed go keeps 0xA5 planted; a step that plants one never takes it out again.
 void RewriteAllBreakpoints() {
     Run().hard = {};
-    ForNodes([&](AgBreakpointNode *node) { ArmBreakpoint(true, node); });
+    std::set<uint32_t> kept;
+    ForNodes([&](AgBreakpointNode *node) {
+        if (ArmBreakpoint(Run().armed, node)) kept.insert(0xFF000000 | (node->address & 0xFFFFFF));
+    });
+    RemoveOpcodeBreakpointsBut(kept);
     SendHardBreakpoints();
 }
 

@@ -6,11 +6,13 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "agdi/board_commands.h"
 #include "agdi/driver_state.h"
 #include "agdi/host_link.h"
+#include "board/protocol.h"
 
 namespace agdi {
 
@@ -36,6 +38,8 @@ struct Memory {
     std::optional<std::array<uint8_t, 256>> dataCache;
     std::optional<std::array<uint8_t, 128>> sfrCache;
     std::array<std::unique_ptr<Bank>, 256> banks;
+    // The code addresses, as the host gives them, whose mark says a 0xA5 is planted.
+    std::set<uint32_t> planted;
     uint32_t highestCodeAddress = 0;
     bool codeSynced = false, codePending = false, excludeFresh = false;
 };
@@ -112,6 +116,26 @@ void StoreImage(uint32_t first, const uint8_t *data, uint32_t n) {
         i += run;
     }
     Mem().highestCodeAddress = std::max(Mem().highestCodeAddress, std::min<uint32_t>(first + n, 0x1000000));
+}
+
+// Whether a 0xA5 is planted at a linear image address.
+bool PlantedAt(uint32_t at) {
+    const Bank *b = BankFor(at >> 16, false);
+    return b && b->marks[at & 0xFFFF] == kMarkPlanted;
+}
+
+// Target code at linear image addresses [first, first + n) as the program has it: where a 0xA5 is planted,
+// the image holds the program's byte.
+void TakeProgramBytes(uint32_t first, uint8_t *bytes, uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i)
+        if (PlantedAt(first + i)) bytes[i] = BankFor((first + i) >> 16, false)->image[(first + i) & 0xFFFF];
+}
+
+// Every read of the target's code for the host or the image: a planted 0xA5 is never the program.
+bool ReadProgramCode(uint8_t *out, uint32_t first, uint32_t boardAddress, uint32_t n) {
+    if (!ReadCodeMemory(out, boardAddress, n, false)) return false;
+    TakeProgramBytes(first, out, n);
+    return true;
 }
 
 void CopyImage(uint32_t first, uint8_t *out, uint32_t n) {
@@ -203,9 +227,11 @@ void BankedTransfer(uint32_t piece) {
             char text[64];
             std::snprintf(text, sizeof text, "Download bank %d. Please wait...", i);
             ProgressOpen(text);
+            std::vector<uint8_t> target(piece);
             for (uint32_t at = start; at < end; at += piece) {
                 const uint32_t n = std::min(piece, end - at);
-                if (!ReadCodeMemory(bank->image.data() + at, at, n, false)) break;
+                if (!ReadProgramCode(target.data(), i << 16 | at, at, n)) break;
+                std::copy_n(target.begin(), n, bank->image.begin() + at);
                 ProgressPercent(at + n - start, end - start);
             }
         }
@@ -237,13 +263,12 @@ void CodeTransfer() {
         std::vector<uint8_t> target(chunk);
         for (uint32_t at = 0; at < total; at += chunk) {
             const uint32_t n = std::min(chunk, total - at);
-            if (!ReadCodeMemory(target.data(), at, n, false)) {
+            if (!ReadProgramCode(target.data(), at, at, n)) {
                 report.aborted = true;
                 break;
             }
             for (uint32_t i = 0; i < n; ++i)
-                if (target[i] != image[at + i] && MarkAt(at + i) != kMarkPlanted)
-                    report.line(at + i, target[i], image[at + i]);
+                if (target[i] != image[at + i]) report.line(at + i, target[i], image[at + i]);
             StoreImage(at, target.data(), n);
             ProgressPercent(at + n, total);
         }
@@ -321,7 +346,7 @@ bool ReadCode(uint32_t address, uint8_t *buffer, uint32_t length) {
             std::vector<uint8_t> window(xe - xs);
             {
                 WaitStateGuard waits;
-                if (!ReadCodeMemory(window.data(), xs, xe - xs, false)) return false;
+                if (!ReadProgramCode(window.data(), xs, xs, xe - xs)) return false;
             }
             StoreImage(xs, window.data(), xe - xs);
             m.excludeFresh = true;
@@ -333,7 +358,7 @@ bool ReadCode(uint32_t address, uint8_t *buffer, uint32_t length) {
     std::vector<uint8_t> target(n);
     {
         WaitStateGuard waits;
-        if (!ReadCodeMemory(target.data(), address & 0xFFFFFF, n, false)) return false;
+        if (!ReadProgramCode(target.data(), first, address & 0xFFFFFF, n)) return false;
     }
     StoreImage(first, target.data(), n);
     std::copy_n(target.begin(), length, buffer);
@@ -351,8 +376,12 @@ bool WriteCode(uint32_t address, const uint8_t *data, uint32_t length) {
         return true;
     }
     m.excludeFresh = false;
+    // A 0xA5 planted in the range stays in the target: the image holds the new byte for its removal.
+    std::vector<uint8_t> sent(data, data + length);
+    for (uint32_t i = 0; i < length; ++i)
+        if (PlantedAt(first + i)) sent[i] = board::kBreakOpcode;
     WaitStateGuard waits;
-    return WriteCodeMemory(data, address & 0xFFFFFF, length, false);
+    return WriteCodeMemory(sent.data(), address & 0xFFFFFF, length, false);
 }
 
 bool ReadPiece(uint32_t address, uint8_t *buffer, uint32_t length) {
@@ -455,6 +484,7 @@ void MemoryConnectStart() {
     Memory &m = Mem();
     for (auto &b : m.banks)
         b.reset();
+    m.planted.clear();
     m.highestCodeAddress = 0;
     m.codeSynced = m.codePending = m.excludeFresh = false;
     m.dataCache.reset();
@@ -471,6 +501,7 @@ void MemoryFreeAll() {
         s.reset();
     for (auto &b : m.banks)
         b.reset();
+    m.planted.clear();
     m.dataCache.reset();
     m.sfrCache.reset();
     m.excludeFresh = false;
@@ -557,7 +588,18 @@ uint8_t MarkAt(uint32_t address) {
 
 void SetMark(uint32_t address, uint8_t mark) {
     const uint32_t at = ImageAddress(address);
-    if (Bank *b = BankFor(at >> 16, true)) b->marks[at & 0xFFFF] = mark;
+    Bank *b = BankFor(at >> 16, true);
+    if (!b) return;
+    b->marks[at & 0xFFFF] = mark;
+    const uint32_t key = 0xFF000000 | (address & 0xFFFFFF);
+    if (mark == kMarkPlanted)
+        Mem().planted.insert(key);
+    else
+        Mem().planted.erase(key);
+}
+
+std::vector<uint32_t> PlantedMarks() {
+    return {Mem().planted.begin(), Mem().planted.end()};
 }
 
 bool EnsureImageByte(uint32_t address) {

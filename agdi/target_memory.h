@@ -7,6 +7,7 @@
 // page << 16 | the low byte of the offset.
 
 #include <cstdint>
+#include <vector>
 
 namespace agdi {
 
@@ -54,6 +55,8 @@ bool BankingOn();
 bool ImageByte(uint32_t address, uint8_t &value);
 uint8_t MarkAt(uint32_t address);
 void SetMark(uint32_t address, uint8_t mark);
+// The code addresses (space 0xFF, bits 0..23 as the host gave them) whose mark says a 0xA5 is planted.
+std::vector<uint32_t> PlantedMarks();
 // Makes sure the image holds the target's real byte at the address (allocating its bank and reading
 // the byte from the target when the image never held it); false when it cannot.
 bool EnsureImageByte(uint32_t address);

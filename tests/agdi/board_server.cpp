@@ -46,7 +46,7 @@ BoardServer::BoardServer(qlbsim::BoardConfig config, std::unique_ptr<qlbsim::Boa
     std::thread([board = board_, path = socket_, log, state = state_] {
         qlbsim::ServeSocket(*board, path, false, false, log, state);
     }).detach();
-    // The serving thread may start late on a loaded machine.
+    // The serving thread may start late on a loaded machine; the socket file appears once it listens.
     testing_support::WaitFor([this] { return ::access(socket_.c_str(), F_OK) == 0; }, testing_support::Nap);
     ::setenv("VEXO_QLB_SOCKET", socket_.c_str(), 1);
     agdihost::AgdiHost::setTimeScale(0.1);

@@ -79,10 +79,10 @@ class AgdiHost {
     AgBreakpointNode *addBreakpoint(uint32_t flags, uint32_t address, uint32_t passCount = 1,
                                     const char *command = nullptr, uint8_t accessKind = 0,
                                     const char *expression = nullptr);
+    // A node unlinked from the list (it stays alive) and announced: AG_BreakFunc 2, 7.
+    void removeBreakpoint(AgBreakpointNode *node);
     // A node linked at the end of the list without telling the driver (several changes announced at once).
     AgBreakpointNode *linkBreakpoint(uint32_t flags, uint32_t address, uint8_t accessKind = 0);
-    // A node unlinked from the list and announced as killed: AG_BreakFunc 2, 7.
-    void removeBreakpoint(AgBreakpointNode *node);
     std::vector<AgBreakpointNode *> list() const;
     uint32_t pc() const { return pc_; }
     // Runs the pane's refresh and formats every item.

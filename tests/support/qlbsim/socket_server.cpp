@@ -96,28 +96,41 @@ void ServeClient(QlbBoard &board, int fd, bool freeRun, TransferLog *log, ServeS
 
 } // namespace
 
+namespace {
+
+// A socket left by an earlier run is replaced; any other file is the user's and stays.
+bool ClearStaleSocket(const std::string &path) {
+    struct stat existing;
+    if (::lstat(path.c_str(), &existing) != 0) return true;
+    if (!S_ISSOCK(existing.st_mode)) {
+        std::fprintf(stderr, "qlbsim: %s exists and is not a socket\n", path.c_str());
+        return false;
+    }
+    ::unlink(path.c_str());
+    return true;
+}
+
+} // namespace
+
 int ServeSocket(QlbBoard &board, const std::string &path, bool once, bool freeRun, TransferLog *log,
                 ServeState *state) {
     sockaddr_un addr{};
-    if (path.empty() || path.size() >= sizeof addr.sun_path) {
+    // The socket is bound under a name of its own and given its name once it listens: a client that finds
+    // the file connects at once, and a socket bound but not yet listening would refuse it.
+    const std::string binding = path + ".new";
+    if (path.empty() || binding.size() >= sizeof addr.sun_path) {
         std::fprintf(stderr, "qlbsim: bad socket path %s\n", path.c_str());
         return 2;
     }
-    // A socket left by an earlier run is replaced; any other file is the user's and stays.
-    struct stat existing;
-    if (::lstat(path.c_str(), &existing) == 0) {
-        if (!S_ISSOCK(existing.st_mode)) {
-            std::fprintf(stderr, "qlbsim: %s exists and is not a socket\n", path.c_str());
-            return 2;
-        }
-        ::unlink(path.c_str());
-    }
+    if (!ClearStaleSocket(path) || !ClearStaleSocket(binding)) return 2;
     int listener = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
     addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, path.c_str(), path.size());
+    std::memcpy(addr.sun_path, binding.c_str(), binding.size());
     if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
-        ::listen(listener, 4) != 0) {
+        ::listen(listener, 4) != 0 || ::rename(binding.c_str(), path.c_str()) != 0) {
         std::fprintf(stderr, "qlbsim: %s: %s\n", path.c_str(), std::strerror(errno));
+        if (listener >= 0) ::close(listener);
+        ::unlink(binding.c_str());
         return 2;
     }
     std::printf("qlbsim: listening on %s\n", path.c_str());

@@ -23,7 +23,8 @@ class ServeState {
     int client_ = -1;
 };
 
-// Listens on `path` and serves one client after the other until `once` ends it after the first.
+// Listens on `path` (the socket file appears there once it listens) and serves one client after the
+// other until `once` ends it after the first.
 // A board that leaves the bus drops its client. With `freeRun` a running target also runs while no
 // request comes (for interactive use); otherwise it moves only with requests and reads, so that
 // tests see the same run every time. Every transfer goes to `log` when given. Returns a process exit
