@@ -39,6 +39,7 @@
 #include "app/windows/ui/UartTermSettingsForm.h"
 #include "app/windows/ui/XramGotoForm.h"
 #include "app/windows/ui/XramPageForm.h"
+#include "tests/main/ui/line_edit_room.h"
 #include "tests/main/ui/main_window_fixture.h"
 
 namespace {
@@ -59,18 +60,10 @@ struct Room {
     int room = 0;
 };
 
-// The room a line edit gives its text: its contents without the frame, the text margins and the edit's
-// own margin of two pixels on either side.
+// The room a line edit gives its text.
 Room RoomOf(const QLineEdit *edit) {
-    QStyleOptionFrame option;
-    option.initFrom(edit);
-    option.rect = edit->rect();
-    option.lineWidth =
-        edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
-    const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
-    const QMargins margins = edit->textMargins();
-    return {edit->text(), edit->fontMetrics().horizontalAdvance(edit->text()),
-            contents.width() - margins.left() - margins.right() - 2 * 2};
+    const auto [need, room] = LineEditTextWidths(edit);
+    return {edit->text(), need, room};
 }
 
 // The room a button gives its caption beside its indicator or icon.

@@ -21,6 +21,7 @@
 #include "app/main/ui/WizardForm.h"
 #include "app/model/vars.h"
 #include "tests/main/main_fixture.h"
+#include "tests/main/ui/line_edit_room.h"
 
 namespace wizard_fit_test {
 
@@ -36,20 +37,6 @@ std::string Describe(const QWidget *widget) {
            text.left(40).toStdString() + "\"";
 }
 
-// The width a field's text takes and the width the field gives it: its contents without the frame,
-// the text margins and the edit's own margin of two pixels on either side.
-std::pair<int, int> TextWidths(const QLineEdit *edit) {
-    QStyleOptionFrame option;
-    option.initFrom(edit);
-    option.rect = edit->rect();
-    option.lineWidth =
-        edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
-    const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
-    const QMargins margins = edit->textMargins();
-    return {edit->fontMetrics().horizontalAdvance(edit->text()),
-            contents.width() - margins.left() - margins.right() - 2 * 2};
-}
-
 // What the page shows cut: a text or a choice smaller than it needs, or lying partly outside what
 // holds it.
 std::vector<std::string> CutOnPage(QWidget *page) {
@@ -57,7 +44,7 @@ std::vector<std::string> CutOnPage(QWidget *page) {
     for (QWidget *widget : page->findChildren<QWidget *>()) {
         if (!widget->isVisibleTo(page)) continue;
         if (const auto *edit = qobject_cast<QLineEdit *>(widget)) {
-            const auto [text, room] = TextWidths(edit);
+            const auto [text, room] = LineEditTextWidths(edit);
             if (room < text)
                 cut.push_back(Describe(widget) + " gives its text " + std::to_string(room) +
                               " pixels, needs " + std::to_string(text));
