@@ -9,6 +9,8 @@
 
 namespace agdi {
 
+std::atomic<void (*)()> CommandAsked{nullptr};
+
 namespace {
 
 void *CallHost(uint32_t code, void *arg) {
@@ -67,6 +69,7 @@ void ProgressClose() {
 HostCommand RunHostCommand(const char *command) {
     const HostCall call(true);
     if (!call.allowed()) return HostCommand::NotRun;
+    if (void (*const asked)() = CommandAsked.load()) asked();
     if (AgHostCallback callback = State().hostCallback) callback(AG_CB_COMMAND, const_cast<char *>(command));
     return call.goEndedByAStop() ? HostCommand::GoEnded : HostCommand::Ran;
 }

@@ -2,6 +2,7 @@
 // What the driver says to the host: output lines, the end-of-connection post, progress, command lines,
 // the register pane and the current PC. Every call that waits for the host is a HostCall.
 
+#include <atomic>
 #include <cstdint>
 
 #include "agdi/agdi.h"
@@ -20,6 +21,8 @@ void ProgressPercent(uint64_t done, uint64_t total);
 void ProgressClose();
 // Callback 4; on the thread of a step or go, what the command came to (HostCommand).
 HostCommand RunHostCommand(const char *command);
+// Tests: run by a step or go between the mark of its command text's call and that call.
+extern std::atomic<void (*)()> CommandAsked;
 // Callback 15: the chunk after `previous` (null: the first); null when the host has none.
 AgChunkRecord *NextChunk(AgChunkRecord *previous);
 void RegisterPane(AgPaneRecord *pane);

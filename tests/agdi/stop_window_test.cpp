@@ -150,8 +150,10 @@ TEST(DriverStopOnTheWindowThread, AStopWhileACommandTextWaitsEndsTheGoWithoutWai
 
 // A stop at every moment of a go that meets a breakpoint with a command text on each pass of its loop,
 // k requests after the go's first: whether the go is polling, waiting for the window thread, or about to
-// ask it, the stop returns, the host's reads right after give the final state, and no command is asked
-// for after the stop has returned.
+// ask it, the stop returns, the host's reads right after give the final state, and the go runs no further
+// pass. A go that had already asked for its command when the stop came (its call on the way to the
+// window thread) may reach the host after the stop has returned, as a command already waiting is served
+// after it: one command at most, and no go or step on the board after the stop.
 TEST(DriverStopOnTheWindowThread, AStopAtEveryMomentOfAGoWithACommandTextReturnsAndEndsIt) {
     const testing_support::HangGuard guard(240);
     for (const stop_window_test::Board &b : kBoards) {
@@ -173,10 +175,14 @@ TEST(DriverStopOnTheWindowThread, AStopAtEveryMomentOfAGoWithACommandTextReturns
             ASSERT_FALSE(s.goEnded()) << "the go ended by itself";
             EXPECT_EQ(s.host->GoStep(1, 0, nullptr), 1u);
             const uint64_t sentAtStop = s.window.sent();
+            const size_t stopped = s.server.requests().size();
             s.expectFinalState("right after the stop");
             s.awaitGoEnd();
             EXPECT_EQ(s.go.get(), 0u);
-            EXPECT_EQ(s.window.sent(), sentAtStop) << "a command asked for after the stop";
+            EXPECT_LE(s.window.sent(), sentAtStop + 1) << "commands of a pass after the stop";
+            for (const std::string &r : s.server.requestsWithoutPolls(stopped))
+                EXPECT_TRUE(r.rfind("02", 0) != 0 && r.rfind("04", 0) != 0)
+                    << "a go or step after the stop: " << r;
             s.expectFinalState("after the go's end");
         }
     }
