@@ -393,8 +393,9 @@ TEST(DriverExportsWhileAGoCallsTheHost, BreakpointsChangedAndExportsFromEveryThr
                 host.BpInfo(random() % 2 ? 1 : 9, &address);
                 break;
             }
-            default:
-                std::this_thread::sleep_for(std::chrono::microseconds(random() % 500));
+            default: // lets the other threads on, for a random count of turns
+                for (long turns = random() % 64; turns > 0; --turns)
+                    std::this_thread::yield();
                 break;
             }
         }

@@ -94,10 +94,6 @@ void ServeClient(QlbBoard &board, int fd, bool freeRun, TransferLog *log, ServeS
     }
 }
 
-} // namespace
-
-namespace {
-
 // A socket left by an earlier run is replaced; any other file is the user's and stays.
 bool ClearStaleSocket(const std::string &path) {
     struct stat existing;
