@@ -1,16 +1,20 @@
 // Opcode breakpoints planted during a go against the board's instruction-set simulator: a code read
 // (uncached, from the code image, through the exclude window) returns the program's byte wherever a 0xA5
-// is planted, in a breakpoint's command text on the go's thread and from a second thread; breakpoints
-// added and removed during the go; after the go the target holds the program and the next go runs.
+// is planted, in a breakpoint's command text on the go's thread and from a second thread, with banking on
+// too; breakpoints added and removed during a go, or changed through AG_BpInfo alone; after the go the
+// target holds the program and the next go runs.
 
+#include <algorithm>
 #include <atomic>
 #include <future>
+#include <map>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/agdi/board_server.h"
+#include "tests/agdi/window_thread.h"
 #include "tests/platform/file_limits.h"
 #include "tests/support/qlbsim/core_target.h"
 #include "tests/support/wait_for.h"
@@ -45,19 +49,52 @@ const uint32_t kUnreached[] = {0x0010, 0x003F, 0x0050};
 // Uncached reads; the code image; the code image with the exclude window over the whole range.
 const char *const kReadOptions[] = {"-U1", "-U1 -C1", "-U1 -C1 -EE1 -ES0 -ED96"};
 
-struct Session {
-    explicit Session(const std::string &options)
+// A connected host against a board that runs the program with the instruction-set simulator.
+struct CoreSession {
+    explicit CoreSession(const std::string &options)
         : server({}, std::make_unique<qlbsim::CoreTarget>(1)), host(LoadedHost("8051", options)) {
         EXPECT_EQ(host->connect(), 0u);
+    }
+    ~CoreSession() { host->end(); }
+
+    // Under the target's lock: the board's thread may be running the program.
+    uint8_t counter() { return server.target().readIdm(0x30); }
+    size_t commandsRun(const std::string &text) {
+        size_t n = 0;
+        for (const std::string &c : host->commands())
+            n += c == text;
+        return n;
+    }
+    void removeAll() {
+        for (AgBreakpointNode *node : host->list())
+            host->removeBreakpoint(node);
+    }
+
+    BoardServer server;
+    std::unique_ptr<agdihost::AgdiHost> host;
+};
+
+struct Session : CoreSession {
+    explicit Session(const std::string &options) : CoreSession(options) {
         for (uint32_t a = kProgramEnd; a < kTargetEnd; ++a)
             server.target().writeCode(a, ProgramByte(a));
         const std::vector<uint8_t> program = ProgramBytes(0, kProgramEnd);
         EXPECT_EQ(host->write(0xFF000000, program.data(), kProgramEnd, 3), 0u);
     }
-    ~Session() { host->end(); }
 
     AgBreakpointNode *add(uint32_t address, const char *command = nullptr) {
         return host->addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, 0xFF000000 | address, 1, command);
+    }
+    AgBreakpointNode *nodeAt(uint32_t address) {
+        for (AgBreakpointNode *node : host->list())
+            if (node->address == (0xFF000000 | address)) return node;
+        ADD_FAILURE() << "no breakpoint at " << address;
+        return nullptr;
+    }
+    // AG_BpInfo as the host calls it: the codes for all breakpoints without an address.
+    uint32_t bpInfo(uint32_t code, uint32_t address = 0) {
+        uint32_t at = 0xFF000000 | address;
+        return host->BpInfo(code, code == 5 || code == 6 ? nullptr : &at);
     }
     // Two reads as a host's disassembly makes them: the loaded program from 0x0002 (AG_MemAcc 4), and
     // the target past it (AG_MemAcc 1 in the code space).
@@ -76,18 +113,6 @@ struct Session {
             bytes.push_back(server.target().readCode(a));
         return bytes;
     }
-    // Under the target's lock: the board's thread may be running the program.
-    uint8_t counter() { return server.target().readIdm(0x30); }
-    size_t commandsRun(const std::string &text) {
-        size_t n = 0;
-        for (const std::string &c : host->commands())
-            n += c == text;
-        return n;
-    }
-    void removeAll() {
-        for (AgBreakpointNode *node : host->list())
-            host->removeBreakpoint(node);
-    }
     // A go to 0x0004 runs the loop's INC once: a 0xA5 left in the loop would halt it before.
     void expectTheNextGoRuns() {
         removeAll();
@@ -97,9 +122,173 @@ struct Session {
         EXPECT_EQ(host->pc(), 0xFF000004u);
         EXPECT_EQ(counter(), uint8_t(before + 1));
     }
+};
 
-    BoardServer server;
-    std::unique_ptr<agdihost::AgdiHost> host;
+// A go in which `act` runs once, then ended by the host's Stop: in the command text `text` on the go's
+// thread (a breakpoint that the loop reaches runs it), or from this thread while the go polls the running
+// target. False when `act` never ran.
+template <class Act> bool ActDuringAGo(CoreSession &s, bool inCommandText, const std::string &text, Act act) {
+    std::atomic<bool> acted{false};
+    if (inCommandText)
+        s.host->commandHook = [&](const std::string &command) {
+            if (command != text || acted) return;
+            act();
+            acted = true;
+        };
+    auto go = std::async(std::launch::async, [&] { return s.host->GoStep(4, 0, nullptr); });
+    if (inCommandText) {
+        // The command text after the one that acted: the go went on from it. Or the go ended, at the 0xA5
+        // of a breakpoint that `act` took away, which stays planted until the host's next call.
+        testing_support::WaitFor([&] { return s.commandsRun(text) >= 2 || agditest::Ended(go); },
+                                 testing_support::Nap);
+    } else {
+        testing_support::WaitFor([&] { return s.counter() >= 2; }, testing_support::Nap);
+        act();
+        acted = true;
+    }
+    EXPECT_EQ(s.host->GoStep(1, 0, nullptr), 1u);
+    go.wait();
+    s.host->commandHook = nullptr;
+    return acted;
+}
+
+// ---- banking on ----
+
+// Four banks, bank b selected by the value b in P1 (SFR 0x90), the bank area 0x8000..0x80FF.
+const char *const kBanking = " -BE1 -BX4 -BS32768 -BK33024 -BR144 -B0 -B1 -B2 -B3";
+constexpr unsigned kBanks = 4, kBankShown = 1, kBankNotShown = 2;
+// Each bank's program; the reads of a bank, as the host's disassembly makes them, cover it from 0x8002
+// in two parts, split at 0x8040.
+constexpr uint32_t kBankProgram = 0x8000, kBankProgramEnd = 0x8051, kBankReadFrom = 0x8002,
+                   kBankReadSplit = 0x8040;
+
+// A code address as the host gives it for a bank.
+constexpr uint32_t HostCode(unsigned bank, uint32_t offset) {
+    return 0xFF000000 | (0x80u + bank) << 16 | offset;
+}
+
+// The board holds a bank's code at the address the driver sends for it: the host's, bank bits included.
+constexpr uint32_t BoardCode(unsigned bank, uint32_t offset) {
+    return HostCode(bank, offset) & 0xFFFFFF;
+}
+
+std::vector<uint8_t> BankBytes(unsigned bank, uint32_t first, uint32_t end) {
+    std::vector<uint8_t> bytes;
+    for (uint32_t o = first; o < end; ++o)
+        bytes.push_back(static_cast<uint8_t>(0x10 * bank + o - kBankProgram));
+    return bytes;
+}
+
+// In each bank that has breakpoints: the read's first byte, one inside, the last of its first part and
+// the last of its second.
+const uint32_t kBankBreakpoints[] = {0x8002, 0x8010, 0x803F, 0x8050};
+
+// The loop of Session in the common area, where the core runs it, with P1 showing bank 1: the PC the
+// driver hands over is 0xFF81xxxx. The board's PC has 16 bits; breakpoints planted in the banks lie at
+// the bank's 24-bit addresses, away from the loop.
+struct BankedSession : CoreSession {
+    explicit BankedSession(const std::string &options) : CoreSession(options + kBanking) {
+        for (uint32_t a = 0; a < 6; ++a)
+            server.target().writeCode(a, ProgramByte(a));
+        for (unsigned bank = 0; bank < kBanks; ++bank) {
+            const std::vector<uint8_t> code = BankBytes(bank, kBankProgram, kBankProgramEnd);
+            for (uint32_t i = 0; i < code.size(); ++i)
+                server.target().writeCode(BoardCode(bank, kBankProgram + i), code[i]);
+            EXPECT_EQ(host->write(HostCode(bank, kBankProgram), code.data(), uint32_t(code.size()), 3), 0u);
+        }
+        // The first code read sends the loaded banks, and selects bank 0 at its end; then bank 1 is shown.
+        uint8_t first = 0;
+        EXPECT_EQ(host->read(HostCode(0, kBankProgram), &first, 1), 0u);
+        server.target().writeSfr(0x90, kBankShown);
+        EXPECT_EQ(host->AllReg(1, nullptr), 0u);
+        uint32_t pc = 0;
+        EXPECT_EQ(host->RegAcc(1, 0x500, &pc), 0u);
+        EXPECT_EQ(pc, HostCode(kBankShown, 0x0000));
+    }
+
+    AgBreakpointNode *add(unsigned bank, uint32_t offset, const char *command = nullptr) {
+        return host->addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, HostCode(bank, offset), 1, command);
+    }
+    // A go that steps and compares each PC with its breakpoints: the board's own breakpoints, at the
+    // banks' 24-bit addresses, never halt the loop.
+    void stepTheGo() { host->addBreakpoint(AG_BP_COND | AG_BP_ENABLED, HostCode(kBankShown, 0x0100)); }
+    std::vector<uint8_t> readCode(unsigned bank) {
+        std::vector<uint8_t> bytes(kBankProgramEnd - kBankReadFrom, 0xEE);
+        AgAddressRecord record{BoardCode(bank, kBankReadFrom), 0, 0, nullptr};
+        EXPECT_EQ(host->MemAcc(4, bytes.data(), &record, kBankReadSplit - kBankReadFrom), 0u);
+        EXPECT_EQ(host->read(HostCode(bank, kBankReadSplit), bytes.data() + (kBankReadSplit - kBankReadFrom),
+                             kBankProgramEnd - kBankReadSplit),
+                  0u);
+        return bytes;
+    }
+    std::vector<uint8_t> targetCode(unsigned bank) {
+        std::vector<uint8_t> bytes;
+        for (uint32_t o = kBankProgram; o < kBankProgramEnd; ++o)
+            bytes.push_back(server.target().readCode(BoardCode(bank, o)));
+        return bytes;
+    }
+    // A go to the shown bank's 0x0004 runs the loop's INC once.
+    void expectTheNextGoRuns() {
+        removeAll();
+        add(kBankShown, 0x0004);
+        stepTheGo();
+        const uint8_t before = counter();
+        EXPECT_EQ(host->GoStep(4, 0, nullptr), 0u);
+        EXPECT_EQ(host->pc(), HostCode(kBankShown, 0x0004));
+        EXPECT_EQ(counter(), uint8_t(before + 1));
+    }
+};
+
+// ---- breakpoints changed through AG_BpInfo ----
+
+// A change of breakpoints that the host tells the driver through AG_BpInfo alone, its own list changed
+// as the code says: node 0x0010 is enabled and planted, node 0x0020 disabled, when the change comes.
+struct BpInfoChange {
+    const char *name;
+    void (*make)(Session &s);
+};
+
+const BpInfoChange kBpInfoChanges[] = {
+    {"5 disable all",
+     [](Session &s) {
+         const std::vector<AgBreakpointNode *> nodes = s.host->list();
+         const auto enabled = std::count_if(
+             nodes.begin(), nodes.end(), [](const AgBreakpointNode *n) { return n->flags & AG_BP_ENABLED; });
+         EXPECT_EQ(s.bpInfo(5), uint32_t(enabled));
+         for (AgBreakpointNode *node : nodes)
+             node->flags &= ~uint32_t(AG_BP_ENABLED);
+     }},
+    {"6 kill all",
+     [](Session &s) {
+         const std::vector<AgBreakpointNode *> nodes = s.host->list();
+         EXPECT_EQ(s.bpInfo(6), uint32_t(nodes.size()));
+         for (AgBreakpointNode *node : nodes)
+             s.host->unlinkBreakpoint(node);
+     }},
+    // The enabled breakpoint is planted at the host's next call (its query of the mark), during the go.
+    {"8 enable 0x0020",
+     [](Session &s) {
+         EXPECT_EQ(s.bpInfo(8, 0x0020), 0u);
+         s.nodeAt(0x0020)->flags |= AG_BP_ENABLED;
+         EXPECT_EQ(s.bpInfo(1, 0x0020), 0x08u);
+         EXPECT_EQ(s.server.target().readCode(0x0020), 0xA5) << "enabled during the go";
+     }},
+    {"9 disable 0x0010",
+     [](Session &s) {
+         EXPECT_EQ(s.bpInfo(9, 0x0010), 0u);
+         s.nodeAt(0x0010)->flags &= ~uint32_t(AG_BP_ENABLED);
+     }},
+    {"10 kill 0x0010",
+     [](Session &s) {
+         EXPECT_EQ(s.bpInfo(10, 0x0010), 0u);
+         s.host->unlinkBreakpoint(s.nodeAt(0x0010));
+     }},
+    // The breakpoint changed: node 0x0010 moved to 0x0030 and set there.
+    {"11 set 0x0010 at 0x0030",
+     [](Session &s) {
+         s.nodeAt(0x0010)->address = 0xFF000030;
+         EXPECT_EQ(s.bpInfo(11, 0x0030), 0u);
+     }},
 };
 
 } // namespace opcode_breakpoint_test
@@ -180,4 +369,80 @@ TEST(DriverOpcodeBreakpoints, ABreakpointAddedDuringAStepIsNotLeftInTheTarget) {
     step.wait();
     EXPECT_EQ(agditest::Hex(s.targetCode()), agditest::Hex(ProgramBytes(2, kTargetEnd)));
     s.expectTheNextGoRuns();
+}
+
+// Banking on, breakpoints planted in the bank shown (the PC's) and in a bank not shown: the host reads
+// both banks during the go, in a breakpoint's command text on the go's thread (the go steps) and from a
+// second thread while the go polls the running target; each read covers planted and plain bytes and
+// shows the bank's program. After the go the target holds the program in every bank, a read shows it,
+// and the next go runs.
+TEST(DriverOpcodeBreakpoints, BankedCodeReadsDuringAGoShowEachBanksProgram) {
+    using opcode_breakpoint_test::BankBytes, opcode_breakpoint_test::BankedSession,
+        opcode_breakpoint_test::BoardCode, opcode_breakpoint_test::kBankBreakpoints,
+        opcode_breakpoint_test::kBankNotShown, opcode_breakpoint_test::kBankProgram,
+        opcode_breakpoint_test::kBankProgramEnd, opcode_breakpoint_test::kBankReadFrom,
+        opcode_breakpoint_test::kBanks, opcode_breakpoint_test::kBankShown;
+    for (const char *options : {"-U1", "-U1 -C1"})
+        for (const bool inCommandText : {true, false}) {
+            SCOPED_TRACE(std::string(options) +
+                         (inCommandText ? ", in a command text" : ", from a second thread"));
+            const testing_support::HangGuard guard(120);
+            BankedSession s(options);
+            for (const unsigned bank : {kBankShown, kBankNotShown})
+                for (uint32_t offset : kBankBreakpoints)
+                    s.add(bank, offset);
+            if (inCommandText) {
+                s.add(kBankShown, 0x0002, "show code");
+                s.stepTheGo();
+            }
+            std::map<unsigned, std::vector<uint8_t>> seen;
+            ASSERT_TRUE(opcode_breakpoint_test::ActDuringAGo(s, inCommandText, "show code", [&] {
+                for (const unsigned bank : {kBankShown, kBankNotShown}) {
+                    EXPECT_EQ(s.server.target().readCode(BoardCode(bank, 0x8010)), 0xA5)
+                        << "planted in bank " << bank;
+                    seen[bank] = s.readCode(bank);
+                }
+            }));
+            for (const unsigned bank : {kBankShown, kBankNotShown})
+                EXPECT_EQ(agditest::Hex(seen[bank]),
+                          agditest::Hex(BankBytes(bank, kBankReadFrom, kBankProgramEnd)))
+                    << "read in bank " << bank << " during the go";
+            for (unsigned bank = 0; bank < kBanks; ++bank) {
+                EXPECT_EQ(agditest::Hex(s.targetCode(bank)),
+                          agditest::Hex(BankBytes(bank, kBankProgram, kBankProgramEnd)))
+                    << "the target's bank " << bank;
+                EXPECT_EQ(agditest::Hex(s.readCode(bank)),
+                          agditest::Hex(BankBytes(bank, kBankReadFrom, kBankProgramEnd)))
+                    << "read in bank " << bank << " after the go";
+            }
+            s.expectTheNextGoRuns();
+        }
+}
+
+// During a go the host changes its breakpoints and tells the driver through AG_BpInfo alone, in a
+// breakpoint's command text on the go's thread and from a second thread while the go polls the running
+// target. At the go's end no 0xA5 is left in the target, whichever breakpoints the change took away
+// (disabled, killed, moved) or brought in; a code read shows the program, and the next go runs.
+TEST(DriverOpcodeBreakpoints, BreakpointsChangedThroughBpInfoDuringAGoLeaveNoOpcodeInTheTarget) {
+    using opcode_breakpoint_test::BpInfoChange, opcode_breakpoint_test::kBpInfoChanges,
+        opcode_breakpoint_test::Session;
+    for (const BpInfoChange &change : kBpInfoChanges)
+        for (const bool inCommandText : {true, false}) {
+            SCOPED_TRACE(std::string(change.name) +
+                         (inCommandText ? ", in a command text" : ", from a second thread"));
+            const testing_support::HangGuard guard(120);
+            Session s("-U1");
+            if (inCommandText) s.add(0x0002, "change");
+            for (uint32_t a : kUnreached)
+                s.add(a);
+            s.host->addBreakpoint(AG_BP_EXEC, 0xFF000020);
+            ASSERT_TRUE(opcode_breakpoint_test::ActDuringAGo(s, inCommandText, "change", [&] {
+                EXPECT_EQ(s.server.target().readCode(0x0010), 0xA5) << "planted by the go";
+                change.make(s);
+            }));
+            EXPECT_EQ(agditest::Hex(s.targetCode()), agditest::Hex(ProgramBytes(2, kTargetEnd)))
+                << "the target after the go";
+            EXPECT_EQ(agditest::Hex(s.readCode()), agditest::Hex(ProgramBytes(2, kTargetEnd)));
+            s.expectTheNextGoRuns();
+        }
 }

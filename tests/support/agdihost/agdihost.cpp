@@ -113,11 +113,15 @@ AgBreakpointNode *AgdiHost::addBreakpoint(uint32_t flags, uint32_t address, uint
     return &node;
 }
 
-void AgdiHost::removeBreakpoint(AgBreakpointNode *node) {
+void AgdiHost::unlinkBreakpoint(AgBreakpointNode *node) {
     if (node->prev) node->prev->next = node->next;
     if (node->next) node->next->prev = node->prev;
     if (head_ == node) head_ = node->next;
     node->next = node->prev = nullptr;
+}
+
+void AgdiHost::removeBreakpoint(AgBreakpointNode *node) {
+    unlinkBreakpoint(node);
     uint32_t a = node->address;
     BreakFunc(2, 0, &a, node);
     BreakFunc(7, 0, &a, node);

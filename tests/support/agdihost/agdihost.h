@@ -81,6 +81,9 @@ class AgdiHost {
                                     const char *expression = nullptr);
     // A node unlinked from the list (it stays alive) and announced: AG_BreakFunc 2, 7.
     void removeBreakpoint(AgBreakpointNode *node);
+    // A node unlinked from the list (it stays alive) without telling the driver (a kill told through
+    // AG_BpInfo).
+    void unlinkBreakpoint(AgBreakpointNode *node);
     // A node linked at the end of the list without telling the driver (several changes announced at once).
     AgBreakpointNode *linkBreakpoint(uint32_t flags, uint32_t address, uint8_t accessKind = 0);
     std::vector<AgBreakpointNode *> list() const;
