@@ -265,17 +265,20 @@ TEST_F(LifeCycleTest, SkipAtTheLastAddressOfAFullImageGoesPastIt) {
         Finish();
         EXPECT_EQ(CpuState.Pc, c.size);
     }
-    // By line: past the last line start the skip goes to the line map's end.
+    // By line: past the last line start no line follows, and the skip passes one instruction as by
+    // instruction (not to the line map's end), from the last address too.
     ProjectSettings.Architecture = ARCH_GARRET;
     CodeMemory = PrgMemType();
     CodeMemory.resize(0x10000);
     LineMap = SourceIndexTableType();
     LineMap.resize(0x10000);
     LineMap[0xFFF0].Line = 7;
-    CpuState.Pc = 0xFFF0;
-    ASSERT_TRUE(StartDebugCommand(DC_SKIP_LINE));
-    Finish();
-    EXPECT_EQ(CpuState.Pc, 0x10000u);
+    for (const uint32_t pc : {0xFFF0u, 0xFFFFu}) {
+        CpuState.Pc = pc;
+        ASSERT_TRUE(StartDebugCommand(DC_SKIP_LINE));
+        Finish();
+        EXPECT_EQ(CpuState.Pc, pc + 1);
+    }
 }
 
 TEST_F(LifeCycleTest, CommandsAtTheEndOfCodeMemory) {
