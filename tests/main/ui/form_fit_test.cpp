@@ -175,7 +175,7 @@ std::vector<std::string> CutInGrid(QTableView *grid) {
         if (!header->isHidden() && !text.isEmpty()) need = header->sectionSizeHint(c);
         if (header->sectionResizeMode(c) != QHeaderView::Fixed) need = std::max(need, CellsNeed(grid, c));
         const int room = std::min(header->sectionSize(c), shown - header->sectionViewportPosition(c));
-        if (room < need)
+        if (need > 0 && room < need)
             cut.push_back(name + " column " + std::to_string(c) + " \"" + text.toStdString() + "\" shows " +
                           std::to_string(room) + " pixels, needs " + std::to_string(need));
     }
@@ -298,8 +298,11 @@ QWidget *OpenTraceOfSteps(QWidget *mainWindow) {
     return OpenFromMenu(mainWindow, WK_TRACE);
 }
 
-// The watch window of the default symbol model (the demo's program gives the legacy one).
+// The watch window of the default symbol model (the demo's program gives the legacy one), watching a
+// variable of a long name.
 QWidget *OpenDefaultWatch(QWidget *mainWindow) {
+    WatchDebugList = {WatchType{
+        .Name = "received_characters_count", .Address = 0x30, .TypeCode = T_UINT, .Space = MS_DATA}};
     const bool legacy = LegacySymbolMode;
     LegacySymbolMode = false;
     QWidget *form = OpenFromMenu(mainWindow, WK_WATCH);
@@ -389,6 +392,14 @@ const std::vector<FormCase> &Forms() {
          .given = {280, 100},
          .open = [](QWidget *main) { return OpenFromMenu(main, WK_INT); },
          .fixed = false},
+        {.name = "internal memory window",
+         .given = {MinFormWidth, 300},
+         .open = [](QWidget *main) { return OpenFromMenu(main, WK_RAM); },
+         .fixed = false},
+        {.name = "SFR window",
+         .given = {MinFormWidth, 300},
+         .open = [](QWidget *main) { return OpenFromMenu(main, WK_SFR); },
+         .fixed = false},
         {.name = "external memory window",
          .given = {650, 310},
          .open = [](QWidget *main) { return OpenFromMenu(main, WK_XRAM); },
@@ -435,7 +446,11 @@ class FormFit : public main_test::MainWindowFixture {
                 EXPECT_GE(outer->height(), form.given.height()) << where;
             }
             // The user does not size a fixed form: no window manager draws a resize handle on it.
-            if (form.fixed) EXPECT_EQ(outer->minimumSize(), outer->maximumSize()) << where;
+            if (form.fixed)
+                EXPECT_TRUE(outer->minimumSize() == outer->maximumSize())
+                    << where << ": sized by the user from " << outer->minimumWidth() << "x"
+                    << outer->minimumHeight() << " to " << outer->maximumWidth() << "x"
+                    << outer->maximumHeight();
             for (const std::string &fault : CutIn(shown))
                 ADD_FAILURE() << where << ": " << fault;
         }
