@@ -301,8 +301,12 @@ QWidget *OpenTraceOfSteps(QWidget *mainWindow) {
 // The watch window of the default symbol model (the demo's program gives the legacy one), watching a
 // variable of a long name.
 QWidget *OpenDefaultWatch(QWidget *mainWindow) {
-    WatchDebugList = {WatchType{
-        .Name = "received_characters_count", .Address = 0x30, .TypeCode = T_UINT, .Space = MS_DATA}};
+    WatchType watch;
+    watch.Name = "received_characters_count";
+    watch.Address = 0x30;
+    watch.TypeCode = T_UINT;
+    watch.Space = MS_DATA;
+    WatchDebugList = {watch};
     const bool legacy = LegacySymbolMode;
     LegacySymbolMode = false;
     QWidget *form = OpenFromMenu(mainWindow, WK_WATCH);
@@ -446,11 +450,12 @@ class FormFit : public main_test::MainWindowFixture {
                 EXPECT_GE(outer->height(), form.given.height()) << where;
             }
             // The user does not size a fixed form: no window manager draws a resize handle on it.
-            if (form.fixed)
+            if (form.fixed) {
                 EXPECT_TRUE(outer->minimumSize() == outer->maximumSize())
                     << where << ": sized by the user from " << outer->minimumWidth() << "x"
                     << outer->minimumHeight() << " to " << outer->maximumWidth() << "x"
                     << outer->maximumHeight();
+            }
             for (const std::string &fault : CutIn(shown))
                 ADD_FAILURE() << where << ": " << fault;
         }
@@ -480,12 +485,8 @@ TEST_F(FormFit, EveryFixedSizeFormShowsItsTextsWholeAtTheDefaultFontAndOneSizeLa
     }
 }
 
-} // namespace
-
-namespace {
-
 // A window the user made as small as a window can be, and closed: its place is kept in the project
-// file. Opened again, at the default font and at one a size larger, it shows its content whole.
+// file. Opened again, at the default font and at a font one size larger, it shows its content whole.
 TEST_F(FormFit, AWindowClosedAtItsLeastSizeOpensAgainShowingItsContentWhole) {
     for (const auto &[font, name] : {std::pair{defaultFont_, std::string("the default font")},
                                      std::pair{OneSizeLarger(defaultFont_), std::string("one size larger")}})

@@ -85,7 +85,7 @@ TEST(WizardFit, EveryPageShowsAllItsTextAndChoicesAtTheFixedSize) {
     EXPECT_GE(wizard->width(), 472);
     EXPECT_GE(wizard->height(), 333);
     const auto check = [&](const std::string &where) {
-        // A changed text is laid out in steps, the page first and the scroll area around it next.
+        // A changed text is laid out in steps, the page first and what holds it next.
         for (int pass = 0; pass < 4; ++pass)
             QApplication::processEvents();
         QWidget *current = wizard->Pages->currentWidget();
