@@ -14,6 +14,8 @@ TIntForm::TIntForm(QWidget *parent) : QWidget(parent), window_(std::make_unique<
     setObjectName("TIntForm");
     setWindowTitle("Interrupts Configuration System");
     setAttribute(Qt::WA_DeleteOnClose);
+    // At least 280 x 100, grown where the grid's columns and the bottom bar need more at this platform's
+    // fonts.
     SetLeastSize(this, {280, 100});
     resize(298, 243);
     QFont small = font();

@@ -185,6 +185,7 @@ TMemoryGridView::TMemoryGridView(GridPresenter presenter, int addressWidth, int 
     QFont font("Arial");
     font.setPixelSize(12);
     setFont(font);
+    // The given width cuts the last digit at fonts wider than the one it was drawn for: it grows.
     const int addressColumn = AddressColumnWidth(addressWidth, addressDigits);
     verticalHeader()->setFixedWidth(addressColumn);
     addressGrowth_ = addressColumn - addressWidth;
