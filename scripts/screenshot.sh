@@ -105,8 +105,8 @@ cp "$shots/demo/TSymbolForm.png" build/screenshots/symbols.png
 cp "$shots/explorer/TSymbolDebugForm.png" build/screenshots/symboldebug.png
 
 # The settings dialog's pages (settings-general.png, settings-cpu.png, settings-peripherals.png,
-# settings-autorefresh.png) and the wizard's (wizard-type.png, wizard-architecture.png, wizard-bank.png,
-# wizard-rom.png, wizard-source.png, wizard-flash.png).
+# settings-autorefresh.png) and the wizard's (wizard-intro.png, wizard-type.png, wizard-architecture.png,
+# wizard-bank.png, wizard-rom.png, wizard-source.png, wizard-flash.png).
 cmake --build build/release -j3 --target settings_screenshot
 QT_QPA_PLATFORM=offscreen VEXO_SOURCE_DIR="$PWD" build/release/tests/support/settingsshot/settings_screenshot \
   "$PWD/build/screenshots"

@@ -589,13 +589,81 @@ std::uint64_t SubArrayNode(const std::vector<std::uint32_t> &d, unsigned level, 
     return base + i * SubtreeSize(d, level);
 }
 
+namespace {
+
+// Locations in registers, on a stack or in the overlay segment hold a local's value only while its
+// function runs.
+bool BoundToFunction(std::uint8_t space, std::uint32_t address) {
+    const bool framed = space == MS_REGISTERS || space == MS_IDATA_STACK || space == MS_PDATA_STACK ||
+                        space == MS_XDATA_STACK;
+    const bool overlaid = (space == MS_DATA || space == MS_IDATA) && ReentrantStackInfo.OsegSize > 0 &&
+                          address >= ReentrantStackInfo.OsegStart &&
+                          address < ReentrantStackInfo.OsegStart + ReentrantStackInfo.OsegSize;
+    return framed || overlaid;
+}
+
+// The code range the watch holds its value in. The spare fields carry a local's function (its first
+// address and end) into the watch file, so that a reopened watch keeps its scope; readers that know
+// nothing of them carry them through unchanged.
+void SetScope(WatchSymbolType &w, LegacyScope scope) {
+    w.ScopeStart = scope.CodeEnd == 0 ? 0 : scope.CodeStart;
+    w.ScopeEnd = scope.CodeEnd == 0 ? 0 : scope.CodeEnd + 1;
+    if (scope.CodeEnd != 0) {
+        w.Spare1 = w.ScopeStart;
+        w.Spare2 = w.ScopeEnd;
+    }
+}
+
+// An empty range: no PC is in it.
+void SetNeverInScope(WatchSymbolType &w) {
+    w.ScopeStart = w.ScopeEnd = 0xFFFFFFFF;
+}
+
+// A watch read from a file takes its scope from the program loaded now. A location bound to a function
+// is found again by the watch's name and location among the functions' locals: in the function the
+// file names (by its first address), or, for a file that names none (an older version's), in the one
+// function that holds such a local. A file's function that is not there, or a local that no function
+// or several hold, is never in scope: its location holds another function's value. Other locations
+// hold their value everywhere, whatever the file's spare fields say.
+void ResolveScope(WatchSymbolType &w) {
+    if (!BoundToFunction(w.Space, w.Address)) {
+        SetScope(w, {});
+        return;
+    }
+    const bool named = w.Spare2 != 0;
+    std::vector<LegacyScope> scopes; // each function's once
+    for (const DebugModuleType &module : ModuleTable) {
+        for (std::size_t b = 0; b < module.Blocks.size(); ++b) {
+            for (const LegacySymbolType &s : module.Blocks[b].Symbols) {
+                if (s.Name != w.Name || s.Address != w.Address || (s.NoAddress ? 0xFF : s.Space) != w.Space)
+                    continue;
+                const LegacyScope scope = LocalScope(s, module.Blocks[FunctionBlock(module.Blocks, b)]);
+                if (named && (scope.CodeEnd == 0 || scope.CodeStart != w.Spare1)) continue;
+                if (std::none_of(scopes.begin(), scopes.end(), [&scope](const LegacyScope &other) {
+                        return other.CodeStart == scope.CodeStart && other.CodeEnd == scope.CodeEnd;
+                    }))
+                    scopes.push_back(scope);
+            }
+        }
+    }
+    if (scopes.size() == 1) {
+        SetScope(w, scopes.front());
+    } else {
+        SetNeverInScope(w);
+    }
+}
+
+} // namespace
+
+std::size_t FunctionBlock(const std::vector<DebugBlockType> &blocks, std::size_t block) {
+    std::size_t function = block;
+    while (function > 0 && blocks[function].Name.empty())
+        --function;
+    return function;
+}
+
 LegacyScope LocalScope(const LegacySymbolType &s, const DebugBlockType &function) {
-    const bool framed = s.Space == MS_REGISTERS || s.Space == MS_IDATA_STACK || s.Space == MS_PDATA_STACK ||
-                        s.Space == MS_XDATA_STACK;
-    const bool overlaid = (s.Space == MS_DATA || s.Space == MS_IDATA) && ReentrantStackInfo.OsegSize > 0 &&
-                          s.Address >= ReentrantStackInfo.OsegStart &&
-                          s.Address < ReentrantStackInfo.OsegStart + ReentrantStackInfo.OsegSize;
-    if (!(framed || overlaid) || function.CodeEnd == 0) return {};
+    if (!BoundToFunction(s.Space, s.Address) || function.CodeEnd == 0) return {};
     return {function.CodeStart, function.CodeEnd};
 }
 
@@ -611,10 +679,7 @@ void AddLegacyWatch(std::size_t module, const LegacySymbolType &symbol, bool loc
     w.Space = symbol.NoAddress ? 0xFF : symbol.Space;
     w.TypeCode = symbol.TypeCode;
     w.Local = local;
-    if (scope.CodeEnd != 0) {
-        w.ScopeStart = scope.CodeStart;
-        w.ScopeEnd = scope.CodeEnd + 1;
-    }
+    SetScope(w, scope);
     if (Described(symbol.TypeCode)) {
         LegacyWatchLists copy = LegacyWatches;
         DescriptorCopier copier(ModuleTable[module], copy);
@@ -853,6 +918,8 @@ LegacyFileResult LoadWatchList(const std::string &path) {
     if (file.Status != platform::ReadStatus::Ok) return LegacyFileResult::Refused;
     LegacyWatchLists lists;
     const bool watchFile = DecodeLegacyWatches(file.Bytes, lists);
+    for (WatchSymbolType &w : lists.WatchList)
+        ResolveScope(w);
     // A file without the header leaves the lists empty.
     LegacyWatches = std::move(lists);
     return watchFile ? LegacyFileResult::Loaded : LegacyFileResult::Refused;

@@ -22,6 +22,10 @@ struct LegacyScope {
     std::uint32_t CodeEnd = 0; // inclusive; 0: no limit
 };
 
+// The function a module's block (below blocks.size()) belongs to: the named block at or before it
+// (block 0 when none is).
+std::size_t FunctionBlock(const std::vector<DebugBlockType> &blocks, std::size_t block);
+
 // The scope rule of a local: locals in registers, on a stack or in the overlay segment hold their value
 // only while their function runs; `function` is the block of the function the local belongs to.
 LegacyScope LocalScope(const LegacySymbolType &symbol, const DebugBlockType &function);
@@ -80,7 +84,8 @@ std::vector<std::uint8_t> EncodeLegacyWatches(const LegacyWatchLists &lists);
 bool DecodeLegacyWatches(std::span<const std::uint8_t> bytes, LegacyWatchLists &lists);
 
 // Loading: a file that cannot be read changes nothing (Refused); one without the header empties the
-// lists (Refused as well).
+// lists (Refused as well). Each watch read takes its scope from the program loaded now: a local is
+// found again among the functions' locals by its name and location, in the function the file names.
 enum class LegacyFileResult { Loaded, Refused };
 LegacyFileResult LoadWatchList(const std::string &path);
 bool SaveWatchList(const std::string &path);

@@ -384,7 +384,14 @@ void SkipInstruction() {
 }
 
 void SkipLine() {
-    CpuState.Pc = NextLineAddress(CpuState.Pc);
+    const uint32_t next = NextLineAddress(CpuState.Pc);
+    // Where no line follows inside the code (past the last line the search ends at the line map's end,
+    // outside the program), Skip passes one instruction as it does in a program without lines.
+    if (!IsLineStart(next) || next >= CodeMemory.size()) {
+        SkipInstruction();
+        return;
+    }
+    CpuState.Pc = next;
     if (Hardware()) target::WritePc();
 }
 

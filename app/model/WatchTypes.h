@@ -50,12 +50,15 @@ struct WatchSymbolType {
     std::uint8_t TypeCode = 0;
     std::uint32_t Descriptor = 0; // into WatchTypes, WatchArrays or WatchStructures by TypeCode
     std::uint8_t Local = 0;
+    // A local bound to its function: the function's first address and its end (exclusive), which the
+    // file carries; 0 and 0 otherwise.
     std::uint32_t Spare1 = 0;
     std::uint32_t Spare2 = 0;
     std::uint8_t DisplayFormat = 0;
     std::uint8_t Expanded = 0;
     std::uint32_t Row = 0;
-    // Not stored: the code range in which a local of an SDCC function holds its value (end 0: always).
+    // Not stored: the code range in which the watch holds its value, in the program loaded now (end 0:
+    // always; an empty range: never).
     std::uint32_t ScopeStart = 0;
     std::uint32_t ScopeEnd = 0; // exclusive
 };

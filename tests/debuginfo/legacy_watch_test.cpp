@@ -364,18 +364,22 @@ TEST_F(LegacyWatch, GoldenFileLoadsAndIsWrittenBackIdentically) {
     EXPECT_EQ(l.WatchArrays[0].ExpandedFlags[4], 1);
 }
 
-// A new watch of a local keeps its function's code range in memory; the file's spare fields stay 0.
-TEST_F(LegacyWatch, SpareFieldsCarryNothing) {
+// A new watch of a local bound to its function keeps the function's code range, and its spare fields
+// carry the function (first address, end) into the file; a watch of any other symbol leaves them 0.
+TEST_F(LegacyWatch, SpareFieldsCarryALocalsFunction) {
     AddLegacyWatch(0, Sym("x", 0x10, MS_XDATA, T_UCHAR), true, {0x100, 0x1FF});
+    AddLegacyWatch(0, Sym("y", 0x11, MS_XDATA, T_UCHAR), false);
     const WatchSymbolType &w = LegacyWatches.WatchList[0];
-    EXPECT_EQ(w.Spare1, 0u);
-    EXPECT_EQ(w.Spare2, 0u);
+    EXPECT_EQ(w.Spare1, 0x100u);
+    EXPECT_EQ(w.Spare2, 0x200u);
     CpuState.Pc = 0x200;
     EXPECT_EQ(BuildLegacyWatchRows()[0].Value, "not in scope");
     const std::vector<std::uint8_t> stream = EncodeLegacyWatches(LegacyWatches);
-    const std::vector<std::uint8_t> zeros(8, 0);
-    // header 7, tag 1, name 2, address 4, space, code, local: the spares follow at 17
-    EXPECT_TRUE(std::equal(zeros.begin(), zeros.end(), stream.begin() + 17));
+    // header 7, tag 1, name 2, address 4, space, code, local: the spares follow at 17; the second
+    // watch's 24 bytes later
+    const std::vector<std::uint8_t> spares{0x00, 0x01, 0, 0, 0x00, 0x02, 0, 0}, zeros(8, 0);
+    EXPECT_TRUE(std::equal(spares.begin(), spares.end(), stream.begin() + 17));
+    EXPECT_TRUE(std::equal(zeros.begin(), zeros.end(), stream.begin() + 17 + 24));
 }
 
 // Type texts: an array names its element's own type; a pointer to no known type is "* void".

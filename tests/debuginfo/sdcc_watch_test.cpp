@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "app/debuginfo/LegacyWatch.h"
@@ -190,6 +191,81 @@ TEST_F(SdccWatch, RecursionReadsTheInnermostFrame) {
     std::vector<LegacyWatchRow> rows = BuildLegacyWatchRows();
     EXPECT_EQ(rows[0].Value, "0");
     EXPECT_EQ(rows[1].Value, "0");
+}
+
+// mix's v and sum's n both live in R7 (regscope.c). A watch of v written to a watch file and read back
+// keeps mix as its function: inside mix it shows v, after sum (R7 = 21, sum's n) "not in scope". A file
+// of an older version, whose spare fields name no function, finds mix again by the local's name. The
+// watch never shows R7 outside mix: not when the file names a function the program does not hold,
+// when mix has moved, when no function holds such a v, or when two do and the file names neither.
+// The global out, read back beside it, shows what it showed before.
+TEST_F(SdccWatch, ALocalReadBackFromAWatchFileKeepsItsFunction) {
+    Load("regscope");
+    Local("mix", "v");
+    Global("out");
+    const LegacyWatchLists added = LegacyWatches;
+    const WatchSymbolType &v = added.WatchList.at(0);
+    ASSERT_NE(v.Spare2, 0u); // the file carries mix
+    std::vector<DebugBlockType> &blocks = ModuleTable.at(0).Blocks;
+    const auto block = [&blocks](const char *name) -> DebugBlockType & {
+        return *std::find_if(blocks.begin(), blocks.end(),
+                             [name](const DebugBlockType &b) { return b.Name == name; });
+    };
+    const std::uint32_t mixStart = block("mix").CodeStart;
+    ASSERT_EQ(v.Spare1, mixStart);
+    using Edit = std::function<void()>;
+    const Edit moveMix = [&] {
+        block("mix").CodeStart += 0x200;
+        block("mix").CodeEnd += 0x200;
+    };
+    // mix's v, in the block inside mix.
+    const auto vBlock = [&blocks]() -> DebugBlockType & {
+        return *std::find_if(blocks.begin(), blocks.end(), [](const DebugBlockType &b) {
+            return !b.Symbols.empty() && b.Symbols.front().Name == "v";
+        });
+    };
+    const Edit dropV = [&] { vBlock().Symbols.clear(); };
+    const Edit vInSum = [&] { block("sum").Symbols.push_back(vBlock().Symbols.front()); };
+    struct Case {
+        const char *name;
+        std::uint32_t spare1, spare2;
+        Edit program;
+        const char *inMix, *afterSum;
+    };
+    const Case cases[] = {
+        {"as written", v.Spare1, v.Spare2, nullptr, " 89 'Y'", "not in scope"},
+        {"an older version's file", 0, 0, nullptr, " 89 'Y'", "not in scope"},
+        {"a function the program does not hold", mixStart + 4, mixStart + 0x10, nullptr, "not in scope",
+         "not in scope"},
+        {"mix moved", v.Spare1, v.Spare2, moveMix, "not in scope", "not in scope"},
+        {"no function holds v", 0, 0, dropV, "not in scope", "not in scope"},
+        {"two functions hold v, the file names mix", v.Spare1, v.Spare2, vInSum, " 89 'Y'", "not in scope"},
+        {"two functions hold v, the file names neither", 0, 0, vInSum, "not in scope", "not in scope"},
+    };
+    const std::vector<DebugModuleType> program = ModuleTable;
+    for (const bool insideMix : {true, false}) {
+        StopAt(insideMix ? "mix" : "main");
+        if (IsSkipped()) return;
+        ASSERT_EQ(CpuState.Iram[7].Value, insideMix ? 0x59 : 21);
+        LegacyWatches = added;
+        const std::string out = BuildLegacyWatchRows().at(1).Value;
+        ASSERT_NE(out, "not in scope");
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (insideMix ? ", inside mix" : ", after sum"));
+            LegacyWatches = added;
+            LegacyWatches.WatchList[0].Spare1 = c.spare1;
+            LegacyWatches.WatchList[0].Spare2 = c.spare2;
+            ASSERT_TRUE(SaveWatchList(Scratch("REGSCOPE.WCH")));
+            LegacyWatches = {};
+            if (c.program) c.program();
+            ASSERT_EQ(LoadWatchList(Scratch("REGSCOPE.WCH")), LegacyFileResult::Loaded);
+            const std::vector<LegacyWatchRow> rows = BuildLegacyWatchRows();
+            ASSERT_EQ(rows.size(), 2u);
+            EXPECT_EQ(rows[0].Value, insideMix ? c.inMix : c.afterSum);
+            EXPECT_EQ(rows[1].Value, out);
+            ModuleTable = program;
+        }
+    }
 }
 
 } // namespace

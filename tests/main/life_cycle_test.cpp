@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "OmfWriter.h"
 #include "app/debuginfo/DebugInfo.h"
 #include "app/main/BreakpointFile.h"
 #include "app/main/MainHooks.h"
@@ -265,17 +266,53 @@ TEST_F(LifeCycleTest, SkipAtTheLastAddressOfAFullImageGoesPastIt) {
         Finish();
         EXPECT_EQ(CpuState.Pc, c.size);
     }
-    // By line: past the last line start the skip goes to the line map's end.
+    // By line: past the last line start no line follows, and the skip passes one instruction as by
+    // instruction (not to the line map's end), from the last address too.
     ProjectSettings.Architecture = ARCH_GARRET;
     CodeMemory = PrgMemType();
     CodeMemory.resize(0x10000);
     LineMap = SourceIndexTableType();
     LineMap.resize(0x10000);
     LineMap[0xFFF0].Line = 7;
-    CpuState.Pc = 0xFFF0;
+    for (const uint32_t pc : {0xFFF0u, 0xFFFFu}) {
+        CpuState.Pc = pc;
+        ASSERT_TRUE(StartDebugCommand(DC_SKIP_LINE));
+        Finish();
+        EXPECT_EQ(CpuState.Pc, pc + 1);
+    }
+}
+
+// A banked OMF-51 program whose bank 1 has a line record past its code (its line map grows there, its
+// image does not): Skip by line from bank 1's last line inside the code passes one instruction instead
+// of putting the PC at that line, outside the bank's code.
+TEST_F(LifeCycleTest, SkipByLineInABankNeverGoesToALineStartPastItsCode) {
+    OmfWriter w;
+    w.translator("C51")
+        .bankSfr(2, 1, 0x90)
+        .scope(0, "M")
+        .content(0x00, {0x75, 0x90, 0x01, 0x02, 0x80, 0x00}) // MOV P1,#1 (bank 1); LJMP 0x8000
+        .lines({{0x00, 3}})
+        .scope(16 + 1, "inbank1")
+        .content(0x8000, {0x00, 0x80, 0xFE}) // NOP; SJMP $
+        .lines({{0x8000, 4}, {0x9000, 5}})
+        .scope(5, "inbank1");
+    w.save((scratch_.dir() / "prog.abs").string());
+    WriteText(scratch_.project(), "[GENERAL]\nTYPE=SIMULATOR\nARCHITECTURE=Garret\nCPUNAME=GARRET\n"
+                                  "[PROGRAM]\nFILE_TYPE=OMF\nFILE_PATH=.\\prog.abs\n");
+    OpenProjectFile(scratch_.project());
+    ASSERT_TRUE(ProjectReady());
+    ASSERT_EQ(ProjectSettings.Banking, 1);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(StartDebugCommand(DC_STEP_INTO));
+        Finish();
+    }
+    ASSERT_EQ(CpuState.CurrentBank, 1);
+    ASSERT_EQ(CpuState.Pc, 0x8000u);
+    ASSERT_EQ(CodeMemory.size(), 0x8100u);
+    ASSERT_TRUE(IsLineStart(0x9000));
     ASSERT_TRUE(StartDebugCommand(DC_SKIP_LINE));
     Finish();
-    EXPECT_EQ(CpuState.Pc, 0x10000u);
+    EXPECT_EQ(CpuState.Pc, 0x8001u);
 }
 
 TEST_F(LifeCycleTest, CommandsAtTheEndOfCodeMemory) {

@@ -507,12 +507,13 @@ void CompareEveryWalkFromEveryLine(const Program &program) {
     for (const auto &[line, snapshot] : arrivals) {
         if (starts.count(line) == 0) continue;
         char where[32];
-        // Skip by line moves to the next line start and executes nothing.
+        // Skip by line moves to the next line start, or past one instruction from the last line, and
+        // executes nothing.
         start(line);
         const Outcome skip = opened.Command(DC_SKIP_LINE, program.bound);
         const auto next = lines.upper_bound(line);
         std::snprintf(where, sizeof where, "skip-line from 0x%04X", line);
-        EXPECT_EQ(skip.pc, next != lines.end() ? *next : uint32_t(LineMap.size())) << where;
+        EXPECT_EQ(skip.pc, next != lines.end() ? *next : NextInstructionAddress(line)) << where;
         EXPECT_EQ(skip.steps, 0u) << where;
         for (Walk walk : {Walk::Into, Walk::Over, Walk::Out, Walk::OutInstruction}) {
             std::snprintf(where, sizeof where, "%s from 0x%04X", Name(walk), line);

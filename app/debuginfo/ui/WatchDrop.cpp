@@ -44,11 +44,8 @@ void AddTreeRowToWatchWindow(const SymbolTreeRow &row) {
         if (row.Module >= ModuleTable.size()) return;
         const std::vector<DebugBlockType> &blocks = ModuleTable[row.Module].Blocks;
         if (row.Block >= blocks.size() || row.Index >= blocks[row.Block].Symbols.size()) return;
-        // The function is the named block the unnamed inner blocks follow.
-        std::size_t function = row.Block;
-        while (function > 0 && blocks[function].Name.empty())
-            --function;
-        AddSymbolToWatchWindow(row.Module, blocks[row.Block].Symbols[row.Index], &blocks[function]);
+        AddSymbolToWatchWindow(row.Module, blocks[row.Block].Symbols[row.Index],
+                               &blocks[FunctionBlock(blocks, row.Block)]);
         return;
     }
     case Kind::Public: {

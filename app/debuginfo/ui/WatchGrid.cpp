@@ -4,6 +4,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 
+#include "platform/qt/form_size.h"
+
 std::unique_ptr<QFileDialog> MakeWatchFileDialog(QWidget *parent, QFileDialog::AcceptMode mode) {
     const bool save = mode == QFileDialog::AcceptSave;
     auto dialog = std::make_unique<QFileDialog>(parent, save ? "Save to file" : "Load from file", QString(),
@@ -63,6 +65,8 @@ WatchGrid::WatchGrid(const QStringList &headers, QWidget *parent) : QTableWidget
     for (int c = 0; c < 7; ++c)
         setColumnWidth(c, widths[c]);
     setRowCount(1);
+    // The columns fit their texts; the window opens wide enough for them (no sideways scrolling).
+    KeepColumnsWhole(this);
 }
 
 void WatchGrid::SetRow(int row, const std::string &mark, const std::string &name, const std::string &value,

@@ -12,6 +12,7 @@
 #include "app/model/ModelEdits.h"
 #include "app/model/constants.h"
 #include "app/model/vars.h"
+#include "platform/qt/form_size.h"
 
 TTraceForm *TraceForm = nullptr;
 
@@ -52,7 +53,7 @@ TTraceForm::TTraceForm(QWidget *parent) : QWidget(parent), TraceGrid(new QTableW
     TraceGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     TraceGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     TraceGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // The columns are wider than the window: the grid scrolls sideways to the operands.
+    // Where the main window's area is too narrow for the columns, the grid scrolls sideways to the operands.
     TraceGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     TraceGrid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     TraceGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -69,6 +70,8 @@ TTraceForm::TTraceForm(QWidget *parent) : QWidget(parent), TraceGrid(new QTableW
     TraceGrid->setColumnWidth(2, InstructionColumnWidth);
     TraceGrid->horizontalHeader()->setStretchLastSection(true);
     TraceGrid->setRowCount(1); // one empty row always follows the listed ones
+    // The window opens wide enough for the operands.
+    KeepColumnsWhole(TraceGrid);
 
     TraceForm = this;
     TraceWinOpen = true;

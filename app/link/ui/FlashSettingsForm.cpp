@@ -34,6 +34,9 @@ TFlashSettingsForm::TFlashSettingsForm(std::filesystem::path folder, QWidget *pa
     setObjectName("FlashSettingsForm");
     setWindowTitle(FlashSettingsCaption);
     auto *layout = new QGridLayout(this);
+    // A bordered dialog: the user does not size it (a window manager draws no resize handle below its
+    // buttons); it is as large as its content.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     Device_Byte_Edit = NewEdit(this, "Device_Byte_Edit");
     Device_Byte_Edit->setReadOnly(true);

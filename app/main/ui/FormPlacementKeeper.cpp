@@ -5,12 +5,45 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <algorithm>
 #include <string>
 
 #include "app/main/FormPlacement.h"
 #include "app/model/vars.h"
 
 namespace {
+
+// Before the main window is laid out its area has no size yet: the main window's stands in.
+QSize AreaSize(const QMdiSubWindow *window) {
+    const QMdiArea *mdi = window->mdiArea();
+    return mdi == nullptr ? QSize() : mdi->isVisible() ? mdi->viewport()->size() : mdi->window()->size();
+}
+
+void Place(QMdiSubWindow *window, const FormPlacementType &place) {
+    window->setGeometry(place.Left, place.Top, place.Width, place.Height);
+}
+
+FormPlacementType PlacementOf(const QRect &rect) {
+    return {rect.left(), rect.top(), rect.width(), rect.height(), FS_NORMAL};
+}
+
+// The place grown, where the window's content needs more, to the least that shows it whole: a size
+// kept from a smaller font, or given for another system's, cuts no column and no text.
+FormPlacementType GrownToContent(FormPlacementType place, const QMdiSubWindow *window) {
+    const QSize least = window->minimumSizeHint();
+    place.Width = std::max(place.Width, least.width());
+    place.Height = std::max(place.Height, least.height());
+    return place;
+}
+
+// The window grown to show its content whole, kept inside the area.
+void GrowToContent(QMdiSubWindow *window) {
+    const FormPlacementType place = PlacementOf(window->geometry());
+    const FormPlacementType grown = GrownToContent(place, window);
+    if (grown == place) return;
+    const QSize area = AreaSize(window);
+    Place(window, ClampFormPlacement(grown, area.width(), area.height()));
+}
 
 std::string FormPlacementSection(const QMdiSubWindow *window) {
     const QWidget *form = window->widget();
@@ -32,13 +65,19 @@ class FormPlacementKeeper : public QObject {
   protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
         const QEvent::Type type = event->type();
-        if (type != QEvent::Move && type != QEvent::Resize && type != QEvent::Close) return false;
+        if (type != QEvent::Move && type != QEvent::Resize && type != QEvent::Close &&
+            type != QEvent::LayoutRequest)
+            return false;
         // Nothing while the window is being destroyed (it is no QMdiSubWindow any more).
-        const auto *window = qobject_cast<const QMdiSubWindow *>(watched);
+        auto *window = qobject_cast<QMdiSubWindow *>(watched);
         if (window == nullptr) return false;
         if (type == QEvent::Close)
             Save(window);
-        else if (!(window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)))
+        else if (window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))
+            return false;
+        else if (type == QEvent::LayoutRequest)
+            GrowToContent(window); // a column or a text grew after the window opened
+        else
             Normal = window->geometry();
         return false;
     }
@@ -56,35 +95,17 @@ class FormPlacementKeeper : public QObject {
 
 } // namespace
 
-namespace {
-
-// Before the main window is laid out its area has no size yet: the main window's stands in.
-QSize AreaSize(const QMdiSubWindow *window) {
-    const QMdiArea *mdi = window->mdiArea();
-    return mdi == nullptr ? QSize() : mdi->isVisible() ? mdi->viewport()->size() : mdi->window()->size();
-}
-
-void Place(QMdiSubWindow *window, const FormPlacementType &place) {
-    window->setGeometry(place.Left, place.Top, place.Width, place.Height);
-}
-
-FormPlacementType PlacementOf(const QRect &rect) {
-    return {rect.left(), rect.top(), rect.width(), rect.height(), FS_NORMAL};
-}
-
-} // namespace
-
 void ShowWithFormPlacement(QMdiSubWindow *window) {
     const QRect own = window->geometry();
     const std::string section = FormPlacementSection(window);
     const std::optional<FormPlacementType> saved =
         LoadFormPlacement(ProjectSettings.ProjectFile, section, PlacementOf(own));
     const QSize area = AreaSize(window);
-    if (saved) Place(window, ClampFormPlacement(*saved, area.width(), area.height()));
+    if (saved) Place(window, ClampFormPlacement(GrownToContent(*saved, window), area.width(), area.height()));
     // Sized before it shows, so that the range a memory window reads first is the one it keeps.
     if (!saved) {
-        const FormPlacementType fitted =
-            DefaultFormPlacement(section, PlacementOf(own), area.width(), area.height());
+        const FormPlacementType fitted = DefaultFormPlacement(
+            section, GrownToContent(PlacementOf(own), window), area.width(), area.height());
         window->resize(fitted.Width, fitted.Height);
     }
     window->show();

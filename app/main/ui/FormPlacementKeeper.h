@@ -12,6 +12,8 @@ inline constexpr const char *FormPlacementSectionProperty = "FormPlacementSectio
 // "TTraceForm", unless the form names its own in FormPlacementSectionProperty), shows it, and writes its
 // place when it closes. Without a saved place the area places the window at its own size, and the window
 // is then moved and if need be shrunk into the area (the source window opens larger, DefaultFormPlacement).
+// The saved or own size is grown where the window's content needs more to show whole (its least size:
+// columns, bars, texts), at opening and whenever the content asks for more while the window is open.
 void ShowWithFormPlacement(QMdiSubWindow *window);
 
 // Centres a top-level window over `over` (the main window) and keeps it wholly on that screen.

@@ -15,7 +15,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -46,22 +45,15 @@ QString Text(const std::string &text) {
     return QString::fromStdString(text);
 }
 
-// A page scrolls where its text and choices are more than the wizard's fixed size shows; its
-// heading wraps at the page's width.
+// A page shows its text and choices whole: the wizard grows to its largest page. Its heading keeps
+// its lines as written (the introduction breaks before "the following:").
 QWidget *NewPage(QStackedWidget *pages, const char *name, const char *heading) {
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
     auto *page = new QWidget;
     page->setObjectName(name);
     auto *layout = new QVBoxLayout(page);
-    if (*heading) {
-        auto *label = new QLabel(heading, page);
-        label->setWordWrap(true);
-        layout->addWidget(label);
-    }
-    scroll->setWidget(page);
-    pages->addWidget(scroll);
+    layout->setAlignment(Qt::AlignTop); // a page smaller than the largest keeps its rows together
+    if (*heading) layout->addWidget(new QLabel(heading, page));
+    pages->addWidget(page);
     return page;
 }
 

@@ -8,11 +8,15 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "platform/qt/form_size.h"
+
 TIntForm::TIntForm(QWidget *parent) : QWidget(parent), window_(std::make_unique<IntWindow>()) {
     setObjectName("TIntForm");
     setWindowTitle("Interrupts Configuration System");
     setAttribute(Qt::WA_DeleteOnClose);
-    setMinimumSize(280, 100);
+    // At least 280 x 100, grown where the grid's columns and the bottom bar need more at this platform's
+    // fonts.
+    SetLeastSize(this, {280, 100});
     resize(298, 243);
     QFont small = font();
     small.setPointSize(8);
@@ -39,6 +43,7 @@ TIntForm::TIntForm(QWidget *parent) : QWidget(parent), window_(std::make_unique<
                                           : Qt::Alignment(Qt::AlignCenter));
             grid_->setItem(r, c, item);
         }
+    KeepColumnsWhole(grid_);
     layout->addWidget(grid_);
     connect(grid_, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
         if (!syncing_ && row >= 0) window_->SelectRow(row + 1);

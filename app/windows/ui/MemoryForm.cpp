@@ -11,8 +11,8 @@ TMemoryForm::TMemoryForm(const char *caption, CellKind editor, QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose);
 }
 
-void TMemoryForm::Build(GridPresenter presenter, int addressWidth) {
-    Grid_ = new TMemoryGridView(std::move(presenter), addressWidth, this);
+void TMemoryForm::Build(GridPresenter presenter, int addressWidth, int addressDigits) {
+    Grid_ = new TMemoryGridView(std::move(presenter), addressWidth, addressDigits, this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Grid_);

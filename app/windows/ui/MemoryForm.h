@@ -26,8 +26,9 @@ class TMemoryForm : public QWidget {
 
   protected:
     TMemoryForm(const char *caption, CellKind editor, QWidget *parent);
-    // Builds the grid over the presenter; `addressWidth`: the address column in pixels.
-    void Build(GridPresenter presenter, int addressWidth);
+    // Builds the grid over the presenter; `addressWidth`: the address column in pixels, for addresses
+    // of `addressDigits` hex digits.
+    void Build(GridPresenter presenter, int addressWidth, int addressDigits);
     // Before the presenter goes: the grid asks it for cells until it is destroyed.
     void DestroyGrid();
     // The presenter's side of the shared commands.

@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionHeader>
+#include <algorithm>
 
 MemoryViewHooksType MemoryViewHooks;
 
@@ -155,7 +157,8 @@ void CornerMarkDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         painter->fillRect(r.right() + 1 - (CornerMarkLegs - i), r.top() + i, CornerMarkLegs - i, 1, color);
 }
 
-TMemoryGridView::TMemoryGridView(GridPresenter presenter, int addressWidth, QWidget *parent)
+TMemoryGridView::TMemoryGridView(GridPresenter presenter, int addressWidth, int addressDigits,
+                                 QWidget *parent)
     : QTableView(parent), model_(new MemoryGridModel(std::move(presenter), this)) {
     setObjectName("grid");
     setProperty("vexoAddressRole", AddressRole);
@@ -176,13 +179,16 @@ TMemoryGridView::TMemoryGridView(GridPresenter presenter, int addressWidth, QWid
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setDefaultSectionSize(GridRowHeight);
-    verticalHeader()->setFixedWidth(addressWidth);
     verticalHeader()->setHighlightSections(false);
     // The address fills the narrow column: no padding around it.
     verticalHeader()->setStyleSheet("QHeaderView::section { padding: 0px 1px; }");
     QFont font("Arial");
     font.setPixelSize(12);
     setFont(font);
+    // The given width cuts the last digit at fonts wider than the one it was drawn for: it grows.
+    const int addressColumn = AddressColumnWidth(addressWidth, addressDigits);
+    verticalHeader()->setFixedWidth(addressColumn);
+    addressGrowth_ = addressColumn - addressWidth;
     QPalette colors = palette();
     colors.setColor(QPalette::Base, ToQColor(MemoryGridColor));
     colors.setColor(QPalette::Highlight, ToQColor(SelectedCellRgb));
@@ -198,8 +204,28 @@ TMemoryGridView::TMemoryGridView(GridPresenter presenter, int addressWidth, QWid
             });
 }
 
+int TMemoryGridView::AddressColumnWidth(int given, int digits) const {
+    const QHeaderView *header = verticalHeader();
+    const QFontMetrics metrics = header->fontMetrics();
+    int widestHex = 0;
+    int widestDigit = 0;
+    for (const QChar c : QString("0123456789ABCDEF")) {
+        widestHex = std::max(widestHex, metrics.horizontalAdvance(c));
+        if (c.isDigit()) widestDigit = std::max(widestDigit, metrics.horizontalAdvance(c));
+    }
+    const int decimalDigits = int(QString::number((1ULL << (4 * digits)) - 1).size());
+    const int text =
+        std::max(metrics.horizontalAdvance("0x") + digits * widestHex, decimalDigits * widestDigit);
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    option.orientation = Qt::Vertical;
+    option.rect = QRect(0, 0, given, GridRowHeight);
+    const int room = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header).width();
+    return given + std::max(0, text - room);
+}
+
 void TMemoryGridView::Resize(int outerWidth, int clientHeight) {
-    model_->Presenter().FormResize(outerWidth, clientHeight);
+    model_->Presenter().FormResize(outerWidth - addressGrowth_, clientHeight);
     const bool scroll = model_->Presenter().Geometry().VScroll;
     setVerticalScrollBarPolicy(scroll ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     model_->Refresh();

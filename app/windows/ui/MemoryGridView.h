@@ -109,8 +109,9 @@ class TMemoryGridView : public QTableView {
     Q_OBJECT
 
   public:
-    // `addressWidth`: the address column's width in pixels.
-    TMemoryGridView(GridPresenter presenter, int addressWidth, QWidget *parent);
+    // `addressWidth`: the address column's width in pixels, grown where the widest address of
+    // `addressDigits` hex digits (or its decimal text) needs more at the grid's font.
+    TMemoryGridView(GridPresenter presenter, int addressWidth, int addressDigits, QWidget *parent);
 
     MemoryGridModel *Model() const { return model_; }
     // The form's outer width and the grid's height changed: the geometry, then the scroll bar as
@@ -138,7 +139,11 @@ class TMemoryGridView : public QTableView {
 
   private:
     void ReportViewport();
+    int AddressColumnWidth(int given, int digits) const;
 
     MemoryGridModel *model_;
+    // What the address column is wider than the width it was given: the column count of a window's
+    // width is that of a window this much narrower, so that every data column stays whole.
+    int addressGrowth_ = 0;
     bool quiet_ = false; // a selection set by the program, not the user
 };

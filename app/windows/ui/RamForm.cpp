@@ -6,7 +6,7 @@
 TRamForm::TRamForm(QWidget *parent)
     : TMemoryForm(RamWindowCaption, CellKind::Ram, parent), presenter_(new RamWindow) {
     setObjectName("TRamForm");
-    Build(PresenterOf(*presenter_), GridColumnWidth);
+    Build(PresenterOf(*presenter_), GridColumnWidth, 2);
     Grid()->setObjectName("RamGrid");
     presenter_->Repaint = [this] { Grid()->Refresh(); };
     presenter_->ScrollToRow = [this](int row) { Grid()->ScrollToRow(row); };

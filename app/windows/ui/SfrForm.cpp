@@ -6,7 +6,7 @@
 TSfrForm::TSfrForm(QWidget *parent)
     : TMemoryForm(SfrWindowCaption, CellKind::Sfr, parent), presenter_(new SfrWindow) {
     setObjectName("TSfrForm");
-    Build(PresenterOf(*presenter_), GridColumnWidth);
+    Build(PresenterOf(*presenter_), GridColumnWidth, 2);
     Grid()->setObjectName("SfrGrid");
     presenter_->Repaint = [this] { Grid()->Refresh(); };
     presenter_->ScrollToRow = [this](int row) { Grid()->ScrollToRow(row); };

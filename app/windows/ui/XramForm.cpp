@@ -12,7 +12,7 @@ TXramForm::TXramForm(QWidget *parent)
     : TMemoryForm(XramWindowCaption, CellKind::Xram, parent), presenter_(new XramWindow),
       XRamTimer(new QTimer(this)) {
     setObjectName("TXramForm");
-    Build(PresenterOf(*presenter_), XramAddressColumnWidth);
+    Build(PresenterOf(*presenter_), XramAddressColumnWidth, 6);
     Grid()->setObjectName("XRamGrid");
     Grid()->setProperty("vexoAddressDigits", 6); // 24-bit addresses
     Grid()->setMinimumSize(XramGridMinWidth, XramGridMinHeight);

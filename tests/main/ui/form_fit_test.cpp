@@ -1,6 +1,9 @@
-// Every form the program gives a fixed size shows each of its texts whole: at the platform's default
-// font and at a font one size larger, no label, button, tab, group title or field is narrower than its
-// text, and nothing lies partly outside what holds it. Each form keeps at least its given size.
+// Every form the program gives a fixed size, and every window the user sizes, shows each of its texts
+// whole: at the platform's default font and at a font one size larger, no label, button, tab, group
+// title or field is narrower than its text, no grid column narrower than its header and its cells, no
+// grid scrolls sideways, no label breaks its lines, and nothing lies partly outside what holds it. Each
+// keeps at least its given size; a fixed-size form cannot be sized by the user. A window reopened from a
+// place smaller than its content opens showing its content whole.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -10,39 +13,55 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
+#include <QStyleOptionHeader>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "app/disasm/ui/PrgGotoAddrForm.h"
+#include "app/link/FlashSettings.h"
+#include "app/link/ui/FlashSettingsForm.h"
 #include "app/link/ui/ProgressForm.h"
+#include "app/main/FlashDeviceSelection.h"
+#include "app/main/FormPlacement.h"
+#include "app/main/ui/FormPlacementKeeper.h"
 #include "app/main/ui/LogoForm.h"
 #include "app/main/ui/MainForm.h"
 #include "app/main/ui/RegsFrame.h"
 #include "app/main/ui/SettingsForm.h"
 #include "app/main/ui/WizardForm.h"
+#include "app/model/trace.h"
 #include "app/model/vars.h"
 #include "app/windows/ui/BreakForm.h"
 #include "app/windows/ui/CellEditForm.h"
 #include "app/windows/ui/UartTermSettingsForm.h"
 #include "app/windows/ui/XramGotoForm.h"
 #include "app/windows/ui/XramPageForm.h"
+#include "platform/ini_file.h"
 #include "tests/main/ui/line_edit_room.h"
 #include "tests/main/ui/main_window_fixture.h"
 
 namespace {
+
+using main_test::WaitFor;
 
 std::string Describe(const QWidget *widget, const QString &text) {
     return std::string(widget->metaObject()->className()) + " " + widget->objectName().toStdString() + " \"" +
@@ -111,6 +130,73 @@ Room RoomOf(const QTabBar *bar, int tab) {
     return {text, bar->fontMetrics().horizontalAdvance(text), room};
 }
 
+// The room a row header gives the text of `row`, clear of the section's padding.
+Room RoomOf(const QHeaderView *header, int row) {
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    option.orientation = Qt::Vertical;
+    option.rect = QRect(0, 0, header->width(), header->sectionSize(row));
+    const QString text = header->model()->headerData(row, Qt::Vertical).toString();
+    const int room = header->style()->subElementRect(QStyle::SE_HeaderLabel, &option, header).width();
+    return {text, header->fontMetrics().horizontalAdvance(text), room};
+}
+
+// The width the widest shown cell of a column needs: its text clear of the blanks around it, and the
+// margin an item view keeps on either side of a text.
+int CellsNeed(const QTableView *grid, int column) {
+    const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+    const int first = std::max(0, grid->rowAt(0));
+    const int last = grid->rowAt(grid->viewport()->height() - 1);
+    int need = 0;
+    for (int row = first; row <= (last < 0 ? grid->model()->rowCount() - 1 : last); ++row) {
+        const QModelIndex cell = grid->model()->index(row, column);
+        const QString text = cell.data().toString().trimmed();
+        if (text.isEmpty()) continue;
+        const QVariant font = cell.data(Qt::FontRole);
+        const QFontMetrics metrics = font.isValid() ? QFontMetrics(font.value<QFont>()) : grid->fontMetrics();
+        need = std::max(need, metrics.horizontalAdvance(text) + 2 * margin);
+    }
+    return need;
+}
+
+// What a grid shows cut: a column narrower than its header's text or its widest shown cell (a column
+// the program fixes takes its cells as they are), a column running past the grid's right edge, a
+// sideways scroll bar, a row header narrower than its text.
+std::vector<std::string> CutInGrid(QTableView *grid) {
+    std::vector<std::string> cut;
+    const std::string name = Describe(grid, QString());
+    if (grid->horizontalScrollBar()->isVisible()) cut.push_back(name + " scrolls sideways");
+    const QHeaderView *header = grid->horizontalHeader();
+    const int shown = grid->viewport()->width();
+    for (int c = 0; c < header->count(); ++c) {
+        if (header->isSectionHidden(c)) continue;
+        const QString text = grid->model()->headerData(c, Qt::Horizontal).toString();
+        int need = 0;
+        if (!header->isHidden() && !text.isEmpty()) need = header->sectionSizeHint(c);
+        if (header->sectionResizeMode(c) != QHeaderView::Fixed) need = std::max(need, CellsNeed(grid, c));
+        const int room = std::min(header->sectionSize(c), shown - header->sectionViewportPosition(c));
+        if (need > 0 && room < need)
+            cut.push_back(name + " column " + std::to_string(c) + " \"" + text.toStdString() + "\" shows " +
+                          std::to_string(room) + " pixels, needs " + std::to_string(need));
+    }
+    const QHeaderView *rows = grid->verticalHeader();
+    if (!rows->isHidden())
+        for (int row = std::max(0, rows->visualIndexAt(0)); row >= 0 && row < rows->count(); ++row) {
+            if (rows->sectionViewportPosition(row) >= rows->height()) break;
+            const Room room = RoomOf(rows, row);
+            if (room.need > room.room)
+                cut.push_back(name + " row header \"" + room.text.toStdString() + "\" gives its text " +
+                              std::to_string(room.room) + " pixels, needs " + std::to_string(room.need));
+        }
+    return cut;
+}
+
+// A label broken onto more lines than its text has: a tail of words on a line of its own.
+bool BreaksItsLines(const QLabel *label) {
+    return label->wordWrap() &&
+           label->heightForWidth(label->width()) > label->heightForWidth(QWIDGETSIZE_MAX);
+}
+
 bool InsideScrollArea(const QWidget *widget) {
     const QWidget *parent = widget->parentWidget();
     return parent != nullptr &&
@@ -131,6 +217,9 @@ std::vector<std::string> CutIn(QWidget *form) {
         if (!widget->isVisibleTo(form) || widget->isWindow()) continue;
         if (const auto *label = qobject_cast<QLabel *>(widget)) {
             if (label->text().isEmpty()) continue;
+            if (BreaksItsLines(label))
+                cut.push_back(Describe(label, label->text()) + " breaks its lines at " +
+                              std::to_string(label->width()) + " pixels");
             if (label->wordWrap()) {
                 if (label->heightForWidth(label->width()) > label->height())
                     cut.push_back(Describe(label, label->text()) + " wraps to " +
@@ -152,6 +241,14 @@ std::vector<std::string> CutIn(QWidget *form) {
             for (int i = 0; i < tabs->count(); ++i)
                 report(tabs->tabBar(), RoomOf(tabs->tabBar(), i));
         }
+        if (auto *grid = qobject_cast<QTableView *>(widget)) {
+            for (const std::string &fault : CutInGrid(grid))
+                cut.push_back(fault);
+        } else if (const auto *scroll = qobject_cast<QScrollArea *>(widget)) {
+            // A page shows whole: nothing of it behind a scroll bar.
+            if (scroll->verticalScrollBar()->isVisible() || scroll->horizontalScrollBar()->isVisible())
+                cut.push_back(Describe(scroll, QString()) + " scrolls to the rest of its page");
+        }
         if (qobject_cast<QTabBar *>(widget) != nullptr) continue; // its tab widget answers for it
         const QRect holder = widget->parentWidget()->rect();
         if (InsideScrollArea(widget)) {
@@ -167,13 +264,67 @@ std::vector<std::string> CutIn(QWidget *form) {
 
 struct FormCase {
     const char *name;
-    QSize given;
+    QSize given; // a window the user sizes: of its frame
     // Opens the form over the main window with the demo open.
     std::function<QWidget *(QWidget *mainWindow)> open;
     // Its views in turn (a dialog's pages, a box's captions): how many, and showing one.
     std::function<int(QWidget *form)> views = [](QWidget *) { return 1; };
     std::function<void(QWidget *form, int view)> show = [](QWidget *, int) {};
+    bool fixed = true; // false: a window of the main window's area, which the user sizes
 };
+
+// What the user sees of a form: its window in the main window's area, or the form itself.
+QWidget *Outer(QWidget *form) {
+    auto *window = qobject_cast<QMdiSubWindow *>(form->parentWidget());
+    return window != nullptr ? static_cast<QWidget *>(window) : form;
+}
+
+// Opens a window as its menu item does; its form.
+QWidget *OpenFromMenu(QWidget *mainWindow, WindowKind kind) {
+    auto *main = static_cast<TMainForm *>(mainWindow);
+    main->OpenWindow(kind);
+    const QList<QMdiSubWindow *> windows = main->Mdi()->subWindowList(QMdiArea::CreationOrder);
+    return windows.isEmpty() ? nullptr : windows.back()->widget();
+}
+
+// The trace window over a few traced steps.
+QWidget *OpenTraceOfSteps(QWidget *mainWindow) {
+    auto *main = static_cast<TMainForm *>(mainWindow);
+    if (!SoftwareTraceEnabled) main->Action(CTL_TRACE_ENABLE)->trigger();
+    for (int step = 0; step < 3; ++step) {
+        main->Action(CTL_STEP_INTO)->trigger();
+        if (!WaitFor([] { return !CommandRunning(); })) return nullptr;
+    }
+    return OpenFromMenu(mainWindow, WK_TRACE);
+}
+
+// The watch window of the default symbol model (the demo's program gives the legacy one), watching a
+// variable of a long name.
+QWidget *OpenDefaultWatch(QWidget *mainWindow) {
+    WatchType watch;
+    watch.Name = "received_characters_count";
+    watch.Address = 0x30;
+    watch.TypeCode = T_UINT;
+    watch.Space = MS_DATA;
+    WatchDebugList = {watch};
+    const bool legacy = LegacySymbolMode;
+    LegacySymbolMode = false;
+    QWidget *form = OpenFromMenu(mainWindow, WK_WATCH);
+    LegacySymbolMode = legacy;
+    return form;
+}
+
+// The flash-device editor on the device of most sectors in the table.
+QWidget *OpenFlashSettings(QWidget *mainWindow) {
+    FlashEditIndex = -1;
+    for (int i = 0; i < int(FlashDevices.size()); ++i)
+        if (FlashEditIndex < 0 ||
+            FlashDevices[size_t(i)].SectorCount > FlashDevices[size_t(FlashEditIndex)].SectorCount)
+            FlashEditIndex = i;
+    auto *form = new TFlashSettingsForm(FlashFolder(), mainWindow);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    return form;
+}
 
 template <class Form> Form *As(QWidget *form) {
     return static_cast<Form *>(form);
@@ -240,6 +391,32 @@ const std::vector<FormCase> &Forms() {
              splash->setAttribute(Qt::WA_DeleteOnClose);
              return splash;
          }},
+        {"flash-device editor", {}, OpenFlashSettings},
+        {.name = "interrupt window",
+         .given = {280, 100},
+         .open = [](QWidget *main) { return OpenFromMenu(main, WK_INT); },
+         .fixed = false},
+        {.name = "internal memory window",
+         .given = {MinFormWidth, 300},
+         .open = [](QWidget *main) { return OpenFromMenu(main, WK_RAM); },
+         .fixed = false},
+        {.name = "SFR window",
+         .given = {MinFormWidth, 300},
+         .open = [](QWidget *main) { return OpenFromMenu(main, WK_SFR); },
+         .fixed = false},
+        {.name = "external memory window",
+         .given = {650, 310},
+         .open = [](QWidget *main) { return OpenFromMenu(main, WK_XRAM); },
+         .fixed = false},
+        {.name = "trace window", .given = {280, 500}, .open = OpenTraceOfSteps, .fixed = false},
+        {.name = "watch window",
+         .given = {400, 150},
+         .open = [](QWidget *main) { return OpenFromMenu(main, WK_WATCH); },
+         .fixed = false},
+        {.name = "watch window of the default symbols",
+         .given = {400, 150},
+         .open = OpenDefaultWatch,
+         .fixed = false},
     };
     return forms;
 }
@@ -256,7 +433,8 @@ class FormFit : public main_test::MainWindowFixture {
     }
 
     // Opens the form at the application's font now, checks each of its views and closes it.
-    void Check(const FormCase &form, const std::string &font) {
+    // `reopened`: from a place smaller than the given size, which it keeps where its content fits.
+    void Check(const FormCase &form, const std::string &font, bool reopened = false) {
         QPointer<QWidget> shown = form.open(form_.get());
         ASSERT_FALSE(shown.isNull()) << form.name;
         shown->show();
@@ -266,12 +444,22 @@ class FormFit : public main_test::MainWindowFixture {
             for (int pass = 0; pass < 4; ++pass)
                 QApplication::processEvents();
             const std::string where = std::string(form.name) + ", view " + std::to_string(view) + ", " + font;
-            EXPECT_GE(shown->width(), form.given.width()) << where;
-            EXPECT_GE(shown->height(), form.given.height()) << where;
+            const QWidget *outer = Outer(shown);
+            if (!reopened) {
+                EXPECT_GE(outer->width(), form.given.width()) << where;
+                EXPECT_GE(outer->height(), form.given.height()) << where;
+            }
+            // The user does not size a fixed form: no window manager draws a resize handle on it.
+            if (form.fixed) {
+                EXPECT_TRUE(outer->minimumSize() == outer->maximumSize())
+                    << where << ": sized by the user from " << outer->minimumWidth() << "x"
+                    << outer->minimumHeight() << " to " << outer->maximumWidth() << "x"
+                    << outer->maximumHeight();
+            }
             for (const std::string &fault : CutIn(shown))
                 ADD_FAILURE() << where << ": " << fault;
         }
-        shown->close();
+        Outer(shown)->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         delete shown.data(); // one that does not free itself on closing
     }
@@ -279,18 +467,47 @@ class FormFit : public main_test::MainWindowFixture {
     const QFont defaultFont_ = QApplication::font();
 };
 
-TEST_F(FormFit, EveryFixedSizeFormShowsItsTextsWholeAtTheDefaultFontAndOneSizeLarger) {
-    QFont larger = defaultFont_;
-    if (larger.pointSizeF() > 0)
-        larger.setPointSizeF(larger.pointSizeF() + 1);
+QFont OneSizeLarger(QFont font) {
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() + 1);
     else
-        larger.setPixelSize(larger.pixelSize() + 1);
+        font.setPixelSize(font.pixelSize() + 1);
+    return font;
+}
+
+TEST_F(FormFit, EveryFixedSizeFormShowsItsTextsWholeAtTheDefaultFontAndOneSizeLarger) {
+    const QFont larger = OneSizeLarger(defaultFont_);
     for (const auto &[font, name] : {std::pair{defaultFont_, std::string("the default font")},
                                      std::pair{larger, std::string("one size larger")}}) {
         QApplication::setFont(font);
         for (const FormCase &form : Forms())
             ASSERT_NO_FATAL_FAILURE(Check(form, name + " (" + font.toString().toStdString() + ")"));
     }
+}
+
+// A window the user made as small as a window can be, and closed: its place is kept in the project
+// file. Opened again, at the default font and at a font one size larger, it shows its content whole.
+TEST_F(FormFit, AWindowClosedAtItsLeastSizeOpensAgainShowingItsContentWhole) {
+    for (const auto &[font, name] : {std::pair{defaultFont_, std::string("the default font")},
+                                     std::pair{OneSizeLarger(defaultFont_), std::string("one size larger")}})
+        for (const FormCase &form : Forms()) {
+            if (form.fixed) continue;
+            QApplication::setFont(defaultFont_);
+            QPointer<QWidget> shown = form.open(form_.get());
+            ASSERT_FALSE(shown.isNull()) << form.name;
+            const QVariant own = shown->property(FormPlacementSectionProperty);
+            const std::string section =
+                own.isValid() ? own.toString().toStdString() : shown->metaObject()->className();
+            Outer(shown)->resize(MinFormWidth, MinFormHeight);
+            Outer(shown)->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ASSERT_TRUE(shown.isNull()) << form.name;
+            const platform::IniFile ini(scratch_.project());
+            ASSERT_EQ(ini.ReadInteger(section, "Width", 0), MinFormWidth) << form.name;
+            ASSERT_EQ(ini.ReadInteger(section, "Height", 0), MinFormHeight) << form.name;
+            QApplication::setFont(font);
+            ASSERT_NO_FATAL_FAILURE(Check(form, name + ", reopened after closing at its least size", true));
+        }
 }
 
 } // namespace

@@ -31,19 +31,21 @@ TEST_F(TracePlacementTest, PlaceIsWrittenOnCloseAndRestoredOnOpen) {
     OpenDemo();
     QMdiSubWindow *trace = OpenTrace();
     ASSERT_NE(trace, nullptr);
-    trace->setGeometry(40, 30, 300, 420);
+    // A place wider than the columns need (a narrower one grows to them when the window opens).
+    const int width = trace->minimumSizeHint().width() + 20;
+    trace->setGeometry(40, 30, width, 420);
     trace->close();
     QApplication::processEvents();
     platform::IniFile ini(scratch_.project());
     EXPECT_EQ(ini.ReadInteger("TTraceForm", "Left", -1), 40);
     EXPECT_EQ(ini.ReadInteger("TTraceForm", "Top", -1), 30);
-    EXPECT_EQ(ini.ReadInteger("TTraceForm", "Width", -1), 300);
+    EXPECT_EQ(ini.ReadInteger("TTraceForm", "Width", -1), width);
     EXPECT_EQ(ini.ReadInteger("TTraceForm", "Height", -1), 420);
     EXPECT_EQ(ini.ReadInteger("TTraceForm", "State", -1), 0);
 
     trace = OpenTrace();
     ASSERT_NE(trace, nullptr);
-    EXPECT_EQ(trace->geometry(), QRect(40, 30, 300, 420));
+    EXPECT_EQ(trace->geometry(), QRect(40, 30, width, 420));
 
     // Closing the project writes the place too.
     trace->move(60, 70);

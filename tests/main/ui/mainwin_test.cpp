@@ -301,7 +301,9 @@ TEST_F(MainWindowTest, TraceWindowOpensAtItsSizeAndShowsItsOperands) {
     form_->Action(CTL_TRACE)->trigger();
     ASSERT_EQ(form_->Mdi()->subWindowList().size(), 1);
     QMdiSubWindow *window = form_->Mdi()->subWindowList()[0];
-    EXPECT_EQ(window->size(), QSize(280, 500));
+    // Its given size, grown as wide as its columns need.
+    EXPECT_GE(window->width(), 280);
+    EXPECT_EQ(window->height(), 500);
     QTableWidget *grid = TraceForm->Grid();
     ASSERT_GE(grid->rowCount(), 3);
     QTest::qWait(10);
@@ -310,10 +312,10 @@ TEST_F(MainWindowTest, TraceWindowOpensAtItsSizeAndShowsItsOperands) {
         const QString text = grid->item(row, 2)->text().trimmed();
         EXPECT_GE(grid->columnWidth(2), grid->fontMetrics().horizontalAdvance(text)) << text.toStdString();
     }
-    // ... and what the window is too narrow for, the grid scrolls to.
+    // ... and the window shows the columns whole, operands included: nothing to scroll sideways to.
     const int columns = grid->columnWidth(0) + grid->columnWidth(1) + grid->columnWidth(2);
-    ASSERT_GT(columns, grid->viewport()->width());
-    EXPECT_GE(grid->horizontalScrollBar()->maximum(), columns - grid->viewport()->width());
+    EXPECT_LE(columns, grid->viewport()->width());
+    EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
 }
 
 TEST_F(MainWindowTest, RegisterEditByDoubleClickAndEnter) {

@@ -2,7 +2,8 @@
 // window with real programs, through Qt's drag and drop events: the legacy pair (SDCC programs) and
 // the default pair (an OMF-51 program); drags of anything else are not taken; and drops that must
 // not lose an entry: another module's local, two modules' statics of one name, arrays of structures
-// and of two dimensions unfolded, and a watch window already holding many rows.
+// and of two dimensions unfolded, a watch window already holding many rows, and a local that keeps its
+// function across closing and reopening the project.
 
 #include <gtest/gtest.h>
 
@@ -195,6 +196,42 @@ TEST_F(WatchDropTest, StructureMembersAndArrayElementsKeepEveryEntry) {
     EXPECT_EQ(LegacyNames(), (std::vector<std::string>{"nodes", "grid", "dbyte"}));
     EXPECT_EQ(Grid()->rowCount(), rows + 1);
     EXPECT_EQ(GridText(rows, 1), "dbyte");
+}
+
+// mix's v and sum's n both live in R7 (regscope.c: mix's line 16 at 0x7A, main's line 32 after sum at
+// 0xB9). v dropped on the window shows "not in scope" outside mix and its own value inside; closed with
+// the project (which writes the watch file) and opened again, it keeps its scope: after sum it shows
+// "not in scope" again, never sum's 21.
+TEST_F(WatchDropTest, ALocalKeepsItsFunctionAcrossClosingAndReopeningTheProject) {
+    constexpr uint32_t InMix = 0x7A, AfterSum = 0xB9;
+    const std::string project =
+        Project("tests/debuginfo/fixtures/watch", {"regscope.cdb", "regscope.ihx", "regscope.c"},
+                "regscope.cdb", "CDB");
+    const auto runTo = [this](uint32_t address) {
+        SetCodeBreakpointFlag(SoftwareBreakpoints, address, true);
+        form_->Action(CTL_RUN)->trigger();
+        ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
+        ASSERT_EQ(CpuState.Pc, address);
+    };
+    Open(project);
+    EXPECT_TRUE(Drop("regscope/mix/Block/v"));
+    for (const bool reopened : {false, true}) {
+        SCOPED_TRACE(reopened ? "reopened" : "dropped");
+        if (reopened) {
+            CloseProject();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ASSERT_TRUE(LegacyWatches.WatchList.empty());
+            Open(project);
+        }
+        ASSERT_EQ(LegacyNames(), std::vector<std::string>{"v"});
+        ASSERT_EQ(CpuState.Pc, 0u);
+        EXPECT_EQ(GridText(0, 2), "not in scope");
+        runTo(InMix);
+        EXPECT_EQ(GridText(0, 2), "89 'Y'");
+        runTo(AfterSum);
+        EXPECT_EQ(CpuState.Iram[7].Value, 21);
+        EXPECT_EQ(GridText(0, 2), "not in scope");
+    }
 }
 
 TEST_F(WatchDropTest, AWindowFullOfRowsTakesOneMore) {

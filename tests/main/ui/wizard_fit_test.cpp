@@ -1,6 +1,7 @@
 // Every page of the new-project wizard shows all its text and choices at the wizard's fixed size with
 // the platform's fonts: nothing is squeezed below what it needs, no field is narrower than its text,
-// no page is wider than the wizard, and a page taller than the wizard scrolls to the rest.
+// and the wizard, grown from its given size to its largest page, shows every page whole without
+// scrolling.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -67,17 +68,11 @@ std::vector<std::string> CutOnPage(QWidget *page) {
     return cut;
 }
 
-// A page taller than what the wizard shows of it scrolls; none is wider.
+// A page the wizard shows whole: nothing of it behind a scroll bar.
 std::vector<std::string> Unreachable(QWidget *page) {
-    std::vector<std::string> missing;
-    auto *scroll =
-        qobject_cast<QScrollArea *>(page->parentWidget() ? page->parentWidget()->parentWidget() : nullptr);
-    const QSize shown = scroll != nullptr ? scroll->viewport()->size() : page->size();
-    if (page->height() > shown.height() && (scroll == nullptr || !scroll->verticalScrollBar()->isVisible()))
-        missing.push_back("the page is taller than the wizard and does not scroll");
-    // Sideways scrolling would cut every row at the wizard's right edge: a page fits the width.
-    if (page->width() > shown.width()) missing.push_back("the page is wider than the wizard");
-    return missing;
+    for (const QWidget *holder = page->parentWidget(); holder != nullptr; holder = holder->parentWidget())
+        if (qobject_cast<const QScrollArea *>(holder) != nullptr) return {"the page scrolls"};
+    return {};
 }
 
 TEST(WizardFit, EveryPageShowsAllItsTextAndChoicesAtTheFixedSize) {
@@ -86,9 +81,11 @@ TEST(WizardFit, EveryPageShowsAllItsTextAndChoicesAtTheFixedSize) {
     TWizardForm *wizard = ShowWizardForm(nullptr);
     ASSERT_NE(wizard, nullptr);
     QApplication::processEvents();
-    ASSERT_EQ(wizard->size(), QSize(472, 333));
+    // Its given size, grown to its largest page.
+    EXPECT_GE(wizard->width(), 472);
+    EXPECT_GE(wizard->height(), 333);
     const auto check = [&](const std::string &where) {
-        // A changed text is laid out in steps, the page first and the scroll area around it next.
+        // A changed text is laid out in steps, the page first and what holds it next.
         for (int pass = 0; pass < 4; ++pass)
             QApplication::processEvents();
         QWidget *current = wizard->Pages->currentWidget();

@@ -1,6 +1,6 @@
 // settings_screenshot FOLDER: the settings dialog's General, CPU Options, Peripherals and Auto Refresh
-// pages over the demo project, and the wizard's Type, Architecture, Bank, Rom, Source and Flash pages
-// of a hardware project with a flash device chosen, as PNG files in FOLDER.
+// pages over the demo project, and the wizard's Introduction, Type, Architecture, Bank, Rom, Source and Flash
+// pages of a hardware project with a flash device chosen, as PNG files in FOLDER.
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -80,6 +80,7 @@ int main(int argc, char **argv) {
 
         TWizardForm *wizard = ShowWizardForm(&form);
         const auto next = [&] { wizard->NextButton->click(); };
+        ok = Save(wizard, out / "wizard-intro.png") && ok;
         next();
         wizard->HardwareRadio->setChecked(true);
         ok = Save(wizard, out / "wizard-type.png") && ok;

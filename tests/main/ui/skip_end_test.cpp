@@ -1,0 +1,76 @@
+// Skip by source line where no line follows, in the main window with a real SDCC program: from the
+// program's last line and from library code placed after all of the program's own code, F4 passes one
+// instruction and the PC stays inside the program; F7 then steps on to the caller's next line.
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <cstdint>
+
+#include "app/main/SourceDebug.h"
+#include "app/main/ui/MainForm.h"
+#include "app/model/vars.h"
+#include "tests/main/ui/main_window_fixture.h"
+
+namespace {
+
+using main_test::WaitFor;
+namespace fs = std::filesystem;
+
+// lastline.map and its listing: main at 0x68 calls finish at 0x6B (line 13) and goes on at 0x6E
+// (line 14); finish's line 22 starts at 0x8B, its last line 23 (the closing brace, RET) at 0x90; the
+// library's __mulint follows at 0x91 (MOV A,DPL: 2 bytes) and the start-up hook ends the image at
+// 0xB2. The code memory is 0x100 bytes: past the last line the line map ends there.
+constexpr uint32_t Line22 = 0x8B, Line23 = 0x90, Mulint = 0x91, MulintSecond = 0x93, Line14 = 0x6E,
+                   ImageEnd = 0xB2;
+
+class SkipEndTest : public main_test::MainWindowFixture {
+  protected:
+    // The lastline program in the scratch folder as the demo's project names its program.
+    std::string Project() {
+        const fs::path from = main_test::SourceDir() / "tests/main/fixtures";
+        for (const char *file : {"lastline.c", "lastline.cdb", "lastline.ihx"})
+            fs::copy_file(from / file, scratch_.dir() / file);
+        std::string text = main_test::ReadText(scratch_.project());
+        text.replace(text.find("./demo.cdb"), 10, "./lastline.cdb");
+        const fs::path project = scratch_.dir() / "lastline.vexo";
+        main_test::WriteText(project, text);
+        return project.string();
+    }
+    void Press(Qt::Key key) {
+        QTest::keyClick(form_.get(), key);
+        ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
+    }
+};
+
+TEST_F(SkipEndTest, SkipWhereNoLineFollowsPassesOneInstructionInsideTheProgram) {
+    Open(Project()); // stopped at main
+    ASSERT_FALSE(PrgWinOpen);
+    ASSERT_TRUE(IsLineStart(Line23));
+    ASSERT_EQ(CodeMemory.size(), 0x100u);
+    // Step Into by line down to finish's line 22: into finish, then over the library call.
+    for (int i = 0; i < 3; ++i)
+        Press(Qt::Key_F7);
+    ASSERT_EQ(CpuState.Pc, Line22);
+    struct Skip {
+        const char *from;
+        uint32_t pc; // after F4
+    };
+    const Skip skips[] = {{"line 22: to the last line", Line23},
+                          {"the last line: past its RET, into the library code", Mulint},
+                          {"library code after every line: one instruction", MulintSecond}};
+    const uint64_t cycles = InstructionCycles;
+    for (const Skip &skip : skips) {
+        SCOPED_TRACE(skip.from);
+        Press(Qt::Key_F4);
+        EXPECT_EQ(CpuState.Pc, skip.pc);
+        EXPECT_LT(CpuState.Pc, ImageEnd);
+    }
+    EXPECT_EQ(InstructionCycles, cycles); // Skip executes nothing
+    // The step goes on from there: the rest of __mulint runs, and its RET (finish's, skipped) returns
+    // to main, whose next line the step stops at.
+    Press(Qt::Key_F7);
+    EXPECT_EQ(CpuState.Pc, Line14);
+    EXPECT_GT(InstructionCycles, cycles);
+}
+
+} // namespace
