@@ -361,6 +361,9 @@ class CdbReader {
             moduleNames_.count(stem) != 0)
             source.clear();
         const std::optional<std::uint32_t> lines = source.empty() ? std::nullopt : lineCount(source);
+        // The structures a module's records name are its own, also where its records attach to the
+        // previous module: two modules' structures of one name are two types.
+        structs_.clear();
         // Without its source the records that follow stay with the previous module; its lines are
         // kept aside, so that showing one of them can say which file is missing.
         if (!lines) {
@@ -374,7 +377,6 @@ class CdbReader {
         lastModule().SourceFile = source;
         lastModule().LineCount = *lines;
         indexModule(ModuleTable.size() - 1);
-        structs_.clear();
     }
 
     // The number of lines of a source file, read once however many module records name it; none
@@ -539,17 +541,9 @@ class CdbReader {
     void structure(std::string_view body) {
         if (!haveModule()) return;
         SplitAt(body, '$');
-        std::string name(SplitAt(body, '['));
-        std::uint32_t index;
-        if (auto known = structs_.find(name); known != structs_.end()) {
-            index = known->second;
-        } else {
-            index = std::uint32_t(lastModule().Structures.size());
-            lastModule().Structures.push_back({});
-            lastModule().Structures.back().TagName = name;
-        }
+        const std::string name(SplitAt(body, '['));
         // Known before its members: a member pointing to its own structure refers to this entry.
-        structs_[name] = index;
+        const std::uint32_t index = namedStructure(name);
         SplitAt(body, '(');
         // Every pass takes at least one ")" off the text, which always ends in the added space.
         while (body.find(')') != std::string_view::npos) {
@@ -716,24 +710,30 @@ class CdbReader {
         std::uint32_t bytes = size.empty() || size[0] != '{' ? elementSize_ : LenientNumber(size.substr(1));
         elementSize_ = 0;
         std::string_view tagged = SplitAt(text, ':');
-        std::string name(tagged.size() > 2 ? tagged.substr(2) : std::string_view());
-        std::uint32_t index;
-        if (auto known = structs_.find(name); known != structs_.end()) {
-            index = known->second;
-        } else {
-            index = std::uint32_t(lastModule().Structures.size());
-            lastModule().Structures.push_back({});
-            lastModule().Structures.back().TagName = name;
-        }
+        const std::string name(tagged.size() > 2 ? tagged.substr(2) : std::string_view());
+        // Kept by name also before its record: guards against a structure named before its
+        // definition (SDCC writes types in its own order) having no members.
+        const std::uint32_t index = namedStructure(name);
         if (index < lastModule().Structures.size() && lastModule().Structures[index].Size == 0)
             lastModule().Structures[index].Size = bytes;
         return index;
     }
 
+    // The index of the module's structure of that name, made at its first mention: its definition or
+    // a reference to it, in whatever order they come. One never defined stays without members.
+    std::uint32_t namedStructure(const std::string &name) {
+        auto [named, first] = structs_.try_emplace(name, std::uint32_t(lastModule().Structures.size()));
+        if (first) {
+            lastModule().Structures.push_back({});
+            lastModule().Structures.back().TagName = name;
+        }
+        return named->second;
+    }
+
     std::string cdbFolder_;
     platform::FolderListings &listings_; // each folder the sources are looked up in, listed once
-    std::map<std::string, std::uint32_t> structs_;
-    NameSet moduleNames_; // the module records' names
+    NameMap<std::uint32_t> structs_;     // the structures of the module being read, by name
+    NameSet moduleNames_;                // the module records' names
     std::unordered_map<std::string, std::optional<std::uint32_t>, platform::KeyedNameHasher> sourceLines_;
     std::map<std::string, std::map<std::string, std::uint32_t, std::less<>>> listingLabels_; // by listing
     NameSet missingSources_; // the source names of modules whose source was not found, as records write them
