@@ -333,8 +333,8 @@ class CdbReader {
             for (DebugBlockType &b : m.Blocks) {
                 if (b.CodeEnd == 0) continue;
                 auto next = std::lower_bound(starts.begin(), starts.end(), b.CodeEnd);
-                while (next != starts.end() && *next == b.CodeStart) // its own: a function of a return only
-                    ++next;
+                if (next != starts.end() && *next == b.CodeStart) // its own: a function of a return only
+                    next = std::upper_bound(next, starts.end(), b.CodeStart);
                 b.CodeEnd = ReturnOf(b.CodeStart, b.CodeEnd, next == starts.end() ? UINT32_MAX : *next);
             }
     }
