@@ -405,8 +405,8 @@ class CdbReader {
             moduleNames_.count(stem) != 0)
             source.clear();
         const std::optional<std::uint32_t> lines = source.empty() ? std::nullopt : lineCount(source);
-        // The structures a module's records name are its own, also where its records attach to the
-        // previous module: two modules' structures of one name are two types.
+        // Also for a module whose records attach to the previous one: guards against its structure
+        // taking the previous module's structure of that name (two modules' structures are two types).
         structs_.clear();
         // Without its source the records that follow stay with the previous module; its lines are
         // kept aside, so that showing one of them can say which file is missing.
