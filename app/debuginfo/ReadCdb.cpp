@@ -9,8 +9,10 @@
 #include "app/debuginfo/ReadCdb.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -23,6 +25,7 @@
 #include "app/debuginfo/ReaderSupport.h"
 #include "app/debuginfo/SourceLines.h"
 #include "app/debuginfo/TextUtil.h"
+#include "app/disasm/DasmOpcodes.h"
 #include "app/model/hexfile.h"
 #include "app/model/vars.h"
 #include "platform/bounded_read.h"
@@ -125,6 +128,28 @@ void Place(LegacySymbolType &symbol, std::string_view fields) {
         symbol.Address = negative ? 0u - magnitude : magnitude;
         symbol.NoAddress = false;
     }
+}
+
+// The epilogue that SDCC may place after a function's end label: a few moves and pops, then the return.
+constexpr unsigned MaxEpilogue = 8;
+
+// A function's last byte from its end label, which SDCC writes where the function's exit begins: at
+// its return, or before the moves that load the value it returns ("mov dpl,r6; mov dph,a; ret" in
+// the large model); the label of a naked function lies past its last byte, where the next function
+// starts (`next`: the lowest start of another function at or above the label). The label itself
+// where no return follows it so.
+std::uint32_t ReturnOf(std::uint32_t start, std::uint32_t label, std::uint32_t next) {
+    if (label == next) return label > start ? label - 1 : label;
+    const dasm::InstructionSet set = IsPc16Bit() ? dasm::InstructionSet::Mcs51 : dasm::InstructionSet::Ds390;
+    std::uint32_t a = label;
+    for (unsigned n = 0; n < MaxEpilogue && a < next && a < CodeMemory.size(); ++n) {
+        const dasm::OpcodeEntry &instruction = dasm::OpcodeInfo(set, CodeMemory[a]);
+        const std::string_view mnemonic = instruction.Mnemonic;
+        if (mnemonic == "RET" || mnemonic == "RETI") return a;
+        if (mnemonic != "MOV" && mnemonic != "POP") break;
+        a += instruction.Length;
+    }
+    return label;
 }
 
 // The fields of a line, split at blanks.
@@ -250,6 +275,7 @@ class CdbReader {
     // After the last record: what the linker's files beside the symbol file add.
     void finish(const std::string &path) {
         placeLocalBlocks();
+        reachReturns();
         linkerMap(path);
         for (std::size_t m = 0; m < ModuleTable.size(); ++m)
             bitAddresses(ModuleTable[m]);
@@ -282,7 +308,7 @@ class CdbReader {
         }
     }
 
-    // "G$main$0$0:1D0" or "Fmain$helper$0$0:6B": the last address of a function's code.
+    // "G$main$0$0:1D0" or "Fmain$helper$0$0:6B": a function's end label (see ReturnOf).
     void functionEnd(std::string_view body) {
         std::string_view file;
         if (!body.empty() && body[0] == 'F') file = fileOf(body);
@@ -293,6 +319,24 @@ class CdbReader {
         std::uint32_t address = 0;
         if (!HexNumber(body, address)) return;
         forFunctions(name, file, [&](DebugBlockType &b) { b.CodeEnd = address; });
+    }
+
+    // Each function's code range reaches its return, whatever order its end label and its epilogue
+    // come in: its lines and the scope of its locals hold up to its last byte.
+    void reachReturns() {
+        std::vector<std::uint32_t> starts;
+        for (const DebugModuleType &m : ModuleTable)
+            for (const DebugBlockType &b : m.Blocks)
+                if (!b.Name.empty() && b.CodeStart != 0) starts.push_back(b.CodeStart);
+        std::sort(starts.begin(), starts.end());
+        for (DebugModuleType &m : ModuleTable)
+            for (DebugBlockType &b : m.Blocks) {
+                if (b.CodeEnd == 0) continue;
+                auto next = std::lower_bound(starts.begin(), starts.end(), b.CodeEnd);
+                if (next != starts.end() && *next == b.CodeStart) // its own: a function of a return only
+                    next = std::upper_bound(next, starts.end(), b.CodeStart);
+                b.CodeEnd = ReturnOf(b.CodeStart, b.CodeEnd, next == starts.end() ? UINT32_MAX : *next);
+            }
     }
 
     // The linker's map: where the frame pointers "_bp" and "_bpx" and the overlay segment are.
@@ -361,6 +405,9 @@ class CdbReader {
             moduleNames_.count(stem) != 0)
             source.clear();
         const std::optional<std::uint32_t> lines = source.empty() ? std::nullopt : lineCount(source);
+        // Also for a module whose records attach to the previous one: guards against its structure
+        // taking the previous module's structure of that name (two modules' structures are two types).
+        structs_.clear();
         // Without its source the records that follow stay with the previous module; its lines are
         // kept aside, so that showing one of them can say which file is missing.
         if (!lines) {
@@ -374,7 +421,6 @@ class CdbReader {
         lastModule().SourceFile = source;
         lastModule().LineCount = *lines;
         indexModule(ModuleTable.size() - 1);
-        structs_.clear();
     }
 
     // The number of lines of a source file, read once however many module records name it; none
@@ -539,17 +585,9 @@ class CdbReader {
     void structure(std::string_view body) {
         if (!haveModule()) return;
         SplitAt(body, '$');
-        std::string name(SplitAt(body, '['));
-        std::uint32_t index;
-        if (auto known = structs_.find(name); known != structs_.end()) {
-            index = known->second;
-        } else {
-            index = std::uint32_t(lastModule().Structures.size());
-            lastModule().Structures.push_back({});
-            lastModule().Structures.back().TagName = name;
-        }
+        const std::string name(SplitAt(body, '['));
         // Known before its members: a member pointing to its own structure refers to this entry.
-        structs_[name] = index;
+        const std::uint32_t index = namedStructure(name);
         SplitAt(body, '(');
         // Every pass takes at least one ")" off the text, which always ends in the added space.
         while (body.find(')') != std::string_view::npos) {
@@ -716,24 +754,30 @@ class CdbReader {
         std::uint32_t bytes = size.empty() || size[0] != '{' ? elementSize_ : LenientNumber(size.substr(1));
         elementSize_ = 0;
         std::string_view tagged = SplitAt(text, ':');
-        std::string name(tagged.size() > 2 ? tagged.substr(2) : std::string_view());
-        std::uint32_t index;
-        if (auto known = structs_.find(name); known != structs_.end()) {
-            index = known->second;
-        } else {
-            index = std::uint32_t(lastModule().Structures.size());
-            lastModule().Structures.push_back({});
-            lastModule().Structures.back().TagName = name;
-        }
+        const std::string name(tagged.size() > 2 ? tagged.substr(2) : std::string_view());
+        // Kept by name also before its record: guards against a structure named before its
+        // definition (SDCC writes types in its own order) having no members.
+        const std::uint32_t index = namedStructure(name);
         if (index < lastModule().Structures.size() && lastModule().Structures[index].Size == 0)
             lastModule().Structures[index].Size = bytes;
         return index;
     }
 
+    // The index of the module's structure of that name, made at its first mention: its definition or
+    // a reference to it, in whatever order they come. One never defined stays without members.
+    std::uint32_t namedStructure(const std::string &name) {
+        auto [named, first] = structs_.try_emplace(name, std::uint32_t(lastModule().Structures.size()));
+        if (first) {
+            lastModule().Structures.push_back({});
+            lastModule().Structures.back().TagName = name;
+        }
+        return named->second;
+    }
+
     std::string cdbFolder_;
     platform::FolderListings &listings_; // each folder the sources are looked up in, listed once
-    std::map<std::string, std::uint32_t> structs_;
-    NameSet moduleNames_; // the module records' names
+    NameMap<std::uint32_t> structs_;     // the structures of the module being read, by name
+    NameSet moduleNames_;                // the module records' names
     std::unordered_map<std::string, std::optional<std::uint32_t>, platform::KeyedNameHasher> sourceLines_;
     std::map<std::string, std::map<std::string, std::uint32_t, std::less<>>> listingLabels_; // by listing
     NameSet missingSources_; // the source names of modules whose source was not found, as records write them

@@ -206,10 +206,51 @@ class LegacyOmfReader {
         }
     }
 
+    // A field typed by the number of an entry later in its record: a structure pointing to its own
+    // kind refers forward, whichever of its member list and its pointer comes first.
+    enum class TypedField { Member, ArrayElement, PointerTarget };
+    struct ForwardType {
+        std::uint32_t Number;
+        TypedField Field;
+        std::size_t Index;       // in the module's Structures, Arrays or Pointers
+        std::size_t Element = 0; // a structure's member
+    };
+
+    // The type of number t for a field of an entry at `index`; a number of an entry not read yet is
+    // noted for the end of the record.
+    LegacyTypeRef fieldType(std::uint32_t t, TypedField field, std::size_t index, std::size_t element,
+                            std::vector<ForwardType> &forward) const {
+        if (t >= 32 && t <= 255 && t - 32 >= s_.LegacyTypes.size())
+            forward.push_back({t, field, index, element});
+        return mapType(t);
+    }
+
     void typeDefinitions(const OmfRecord &r) {
         s_.LegacyTypes.clear();
         if (!haveModule()) return;
-        DebugModuleType &m = lastModule();
+        std::vector<ForwardType> forward;
+        typeEntries(r, lastModule(), forward);
+        // Guards against a structure pointing to its own kind losing that link: a number of an entry
+        // later in the record is that entry's type once the record has been read.
+        for (const ForwardType &f : forward) {
+            const LegacyTypeRef t = mapType(f.Number);
+            DebugModuleType &m = lastModule();
+            if (f.Field == TypedField::Member && f.Index < m.Structures.size() &&
+                f.Element < m.Structures[f.Index].Elements.size()) {
+                m.Structures[f.Index].Elements[f.Element].TypeCode = t.Code;
+                m.Structures[f.Index].Elements[f.Element].TypeIndex = t.Index;
+            } else if (f.Field == TypedField::ArrayElement && f.Index < m.Arrays.size()) {
+                m.Arrays[f.Index].ElementCode = t.Code;
+                m.Arrays[f.Index].ElementIndex = t.Index;
+            } else if (f.Field == TypedField::PointerTarget && f.Index < m.Pointers.size()) {
+                m.Pointers[f.Index].TargetCode = t.Code;
+                m.Pointers[f.Index].TargetIndex = t.Index;
+            }
+        }
+    }
+
+    // The entries of a type-definition record into module m and LegacyTypes.
+    void typeEntries(const OmfRecord &r, DebugModuleType &m, std::vector<ForwardType> &forward) {
         ByteCursor c = r.from(3);
         while (c.pos() + 3 < r.Length && !c.atEnd()) {
             std::uint8_t tag = c.u8();
@@ -220,7 +261,8 @@ class LegacyOmfReader {
                 StructureSymbolType s;
                 for (std::uint32_t k = 0; k < count && !c.truncated(); ++k) {
                     std::uint32_t offset = c.le16();
-                    LegacyTypeRef t = mapType(c.u8());
+                    LegacyTypeRef t = fieldType(c.u8(), TypedField::Member, m.Structures.size(),
+                                                s.Elements.size(), forward);
                     std::string name = c.name();
                     if (!c.truncated()) s.Elements.push_back({name, t.Code, offset, t.Index});
                 }
@@ -232,7 +274,7 @@ class LegacyOmfReader {
                 ArraySymbolType a;
                 for (unsigned k = 0; k < dims; ++k)
                     a.Dimensions.push_back(c.le16());
-                LegacyTypeRef t = mapType(c.u8());
+                LegacyTypeRef t = fieldType(c.u8(), TypedField::ArrayElement, m.Arrays.size(), 0, forward);
                 if (c.truncated()) return;
                 a.ElementCode = t.Code;
                 a.ElementIndex = t.Index;
@@ -268,7 +310,7 @@ class LegacyOmfReader {
                 std::uint8_t size = c.u8();
                 std::uint8_t kind = c.u8();
                 c.skip(4);
-                LegacyTypeRef t = mapType(c.u8());
+                LegacyTypeRef t = fieldType(c.u8(), TypedField::PointerTarget, m.Pointers.size(), 0, forward);
                 if (c.truncated()) return;
                 entry = {T_POINTERS, std::uint32_t(m.Pointers.size())};
                 m.Pointers.push_back({size, t.Code,

@@ -309,18 +309,19 @@ BENCHMARK_CAPTURE(CollidingNames, omf2_random, SymbolFile::Omf2, false)
 
 // SDCC symbol files whose records each name a symbol, function, block or source file to look up:
 // `count` globals with their address records ("L:G"), `count` functions with their start and end
-// records (in ascending or descending address order), `count` locals of one function in one block or
-// each in a block of its own, with their address records, or `count` modules of one global, one
-// function and a few lines each (every module has its source). Programs of many modules: `count`
-// modules each with static functions f0..f7 of four locals; `count` modules whose sources are missing
-// from a folder of `count` other files; `count` modules whose files are named in another case than
-// their records; `count` module records naming one source file of 16 MB. The load's real time and
-// peak memory; two counts of a shape show how it grows. Each shape has a folder of its own, so that
-// what one leaves does not change the listing another reads.
+// records (in ascending or descending address order, or all of one address), `count` locals of one function
+// in one block or each in a block of its own, with their address records, or `count` modules of one global,
+// one function and a few lines each (every module has its source). Programs of many modules: `count` modules
+// each with static functions f0..f7 of four locals; `count` modules whose sources are missing from a folder
+// of `count` other files; `count` modules whose files are named in another case than their records; `count`
+// module records naming one source file of 16 MB. The load's real time and peak memory; two counts of a shape
+// show how it grows. Each shape has a folder of its own, so that what one leaves does not change the listing
+// another reads.
 enum class CdbShape {
     Globals,
     Functions,
     FunctionsDescending,
+    FunctionsAtOneAddress,
     Modules,
     Locals,
     Blocks,
@@ -354,14 +355,16 @@ std::string CdbOfShape(CdbShape shape, unsigned count, const fs::path &folder) {
         break;
     case CdbShape::Functions:
     case CdbShape::FunctionsDescending:
+    case CdbShape::FunctionsAtOneAddress:
         WriteIn(folder, "m.c", "x\n");
         text = "M:m\n";
         for (unsigned i = 0; i < count; ++i)
             text += "F:G$f" + std::to_string(i) + "$0_0$0({2}DF,SV:S),C,0,0,0,0,0\n";
         for (unsigned i = 0; i < count; ++i) {
             const unsigned at = shape == CdbShape::Functions ? i : count - 1 - i;
-            text += "L:G$f" + std::to_string(i) + "$0_0$0:" + Hex(2 * at) + "\n";
-            text += "L:XG$f" + std::to_string(i) + "$0_0$0:" + Hex(2 * at + 1) + "\n";
+            const bool one = shape == CdbShape::FunctionsAtOneAddress;
+            text += "L:G$f" + std::to_string(i) + "$0_0$0:" + Hex(one ? 0x10 : 2 * at) + "\n";
+            text += "L:XG$f" + std::to_string(i) + "$0_0$0:" + Hex(one ? 0x10 : 2 * at + 1) + "\n";
         }
         break;
     case CdbShape::Locals:
@@ -461,6 +464,12 @@ BENCHMARK_CAPTURE(ManyCdbRecords, functions, CdbShape::Functions)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ManyCdbRecords, functions_descending, CdbShape::FunctionsDescending)
+    ->Arg(65536)
+    ->Arg(524288)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ManyCdbRecords, functions_at_one_address, CdbShape::FunctionsAtOneAddress)
     ->Arg(65536)
     ->Arg(524288)
     ->Iterations(1)

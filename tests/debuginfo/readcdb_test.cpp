@@ -2,9 +2,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <tuple>
 
@@ -59,6 +61,28 @@ class ReadCdb : public DebugInfoTest {
         for (const auto &s : symbols)
             if (s.Name == name) return &s;
         return nullptr;
+    }
+
+    // "address: shown, expected" of every code address whose line is not the one `runs` gives (the
+    // first address of each run of one line's instructions, "FILE:LINE" or "-" for none), nor none
+    // where `noLine` holds.
+    static std::vector<std::string> WrongLines(const std::vector<std::pair<std::uint32_t, std::string>> &runs,
+                                               const std::function<bool(std::uint32_t)> &noLine = {}) {
+        std::vector<std::string> wrong;
+        for (std::uint32_t a = 0; a < CodeMemory.size(); ++a) {
+            const auto after = std::upper_bound(
+                runs.begin(), runs.end(), a, [](std::uint32_t x, const auto &run) { return x < run.first; });
+            const std::string expected =
+                after == runs.begin() || (noLine && noLine(a)) ? "-" : std::prev(after)->second;
+            const SourceLocation at = PcSourceLine(a);
+            const std::string shown =
+                at.Valid() ? FileNamePart(ModuleTable[at.Module].SourceFile) + ":" + std::to_string(at.Line)
+                           : "-";
+            std::ostringstream row;
+            row << std::hex << a << ": " << shown << ", " << expected;
+            if (shown != expected) wrong.push_back(row.str());
+        }
+        return wrong;
     }
 
     // name -> (block name or level, address) of every local of a module.
@@ -328,6 +352,50 @@ TEST_F(CdbRecord, AddressesAndLinesTable) {
     EXPECT_EQ(LineMap.size(), 0x200u);
 }
 
+// A function f from 0x10 with its end label at `label`, g from 0x30: f ends at the return that follows
+// its label through moves and pops (its epilogue), at the byte before g where the label is g's start
+// (past a naked function's return), else at the label itself.
+TEST_F(CdbRecord, AFunctionEndsAtTheReturnItsEndLabelLeadsTo) {
+    struct Case {
+        const char *name;
+        std::uint32_t label;
+        std::vector<std::uint8_t> code; // at the label
+        std::uint32_t end;
+    } cases[] = {
+        {"at its return", 0x20, {0x22}, 0x20},
+        {"before the moves that load its value", 0x20, {0x8D, 0x82, 0xF5, 0x83, 0x22}, 0x24},
+        {"before pops and an interrupt's return", 0x20, {0xD0, 0x08, 0xD0, 0xE0, 0x32}, 0x24},
+        {"before a jump", 0x20, {0x80, 0xFE, 0x22}, 0x20},
+        {"before more moves than an epilogue holds",
+         0x20,
+         {0xE5, 0x82, 0xE5, 0x82, 0xE5, 0x82, 0xE5, 0x82, 0xE5, 0x82, 0xE5, 0x82, 0xE5, 0x82, 0xE5, 0x82,
+          0x22},
+         0x20},
+        {"before moves that run into the next function", 0x2C, {0x8D, 0x82, 0xF5, 0x83, 0x22}, 0x2C},
+        {"past its return, at the next function", 0x30, {0x22}, 0x2F},
+        {"at the last byte of the code", 0x1FF, {0x8D}, 0x1FF},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetGlobalState();
+        CodeMemory.resize(0x200);
+        for (std::size_t i = 0; i < c.code.size() && c.label + i < CodeMemory.size(); ++i)
+            CodeMemory[c.label + i] = c.code[i];
+        std::ostringstream label;
+        label << std::hex << std::uppercase << c.label;
+        Read("F:G$f$0_0$0({2}DF,SV:S),C,0,0,0,0,0\n"
+             "F:G$g$0_0$0({2}DF,SV:S),C,0,0,0,0,0\n"
+             "L:G$f$0$0:10\n"
+             "L:G$g$0$0:30\n"
+             "L:XG$f$0$0:" +
+             label.str() + "\n");
+        ASSERT_EQ(M().Blocks.size(), 2u);
+        EXPECT_EQ(M().Blocks[0].CodeEnd, c.end);
+        ASSERT_EQ(FunctionRanges.size(), 1u);
+        EXPECT_EQ(FunctionRanges[0].End, c.end);
+    }
+}
+
 TEST_F(CdbRecord, UnreadableFieldsDropTheirRecordOnly) {
     Read("L:C$m.c$x$1$1:10\n"
          "L:C$m.c$3$1$1:1G\n"
@@ -562,21 +630,7 @@ TEST_F(ReadCdb, StaticAndGlobalFunctionsOfOneNameKeepTheirOwnLines) {
         SCOPED_TRACE(p.name);
         ResetGlobalState();
         LoadSdcc(FixturePath(std::string("names/scope/") + p.name + ".cdb"));
-        std::vector<std::string> wrong; // "address: shown, expected"
-        for (std::uint32_t a = 0; a < CodeMemory.size(); ++a) {
-            const auto after =
-                std::upper_bound(p.lines.begin(), p.lines.end(), a,
-                                 [](std::uint32_t x, const auto &run) { return x < run.first; });
-            const std::string expected = after == p.lines.begin() ? "-" : std::prev(after)->second;
-            const SourceLocation at = PcSourceLine(a);
-            const std::string shown =
-                at.Valid() ? FileNamePart(ModuleTable[at.Module].SourceFile) + ":" + std::to_string(at.Line)
-                           : "-";
-            std::ostringstream row;
-            row << std::hex << a << ": " << shown << ", " << expected;
-            if (shown != expected) wrong.push_back(row.str());
-        }
-        EXPECT_EQ(wrong, std::vector<std::string>{});
+        EXPECT_EQ(WrongLines(p.lines), std::vector<std::string>{});
         std::vector<std::tuple<std::string, std::string, bool, std::uint32_t, std::uint32_t>> functions;
         for (const DebugModuleType &m : ModuleTable)
             for (const DebugBlockType &b : m.Blocks)
@@ -584,6 +638,65 @@ TEST_F(ReadCdb, StaticAndGlobalFunctionsOfOneNameKeepTheirOwnLines) {
                     functions.emplace_back(m.Name, b.Name, b.FileScope, b.CodeStart, b.CodeEnd);
         EXPECT_EQ(functions, p.functions);
     }
+}
+
+// SDCC's end labels in a large-model program (fixtures/epilogue): offset's before the moves that load
+// the value it returns ("mov dpl,r5; mov dph,a; ret"), bump's at its return, the naked step's past its
+// return, where main starts. Every byte of each function up to its return has the line of the
+// instruction holding it in SDCC's listing, none after main's; so also with the end labels' records
+// before every other address record. Without offset's end label the reader knows no
+// range of it: only its line starts have their lines. Without the image (an empty line map) no
+// address has a line.
+TEST_F(ReadCdb, EveryByteOfAFunctionUpToItsReturnHasItsLine) {
+    const std::vector<std::pair<std::uint32_t, std::string>> listing = {
+        {0x62, "tails.c:8"},  {0x66, "tails.c:10"}, {0x70, "tails.c:12"}, {0x75, "tails.c:14"},
+        {0x7B, "tails.c:15"}, {0x80, "tails.c:16"}, {0x81, "tails.c:22"}, {0x84, "tails.c:26"},
+        {0x97, "tails.c:27"}, {0xA3, "tails.c:28"}, {0xA6, "tails.c:29"}, {0xA8, "tails.c:31"},
+        {0xA9, "-"}};
+    using Ranges = std::vector<std::tuple<std::string, std::uint32_t, std::uint32_t>>;
+    const Ranges toReturns = {
+        {"offset", 0x62, 0x74}, {"bump", 0x75, 0x80}, {"step", 0x81, 0x83}, {"main", 0x84, 0xA8}};
+    const std::string text = ReadText(FixturePath("epilogue/tails.cdb"));
+    // The records other than addresses, the end labels' and the other addresses', each in file order.
+    std::string records, ends, addresses, withoutOffsetsEnd;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        (line.rfind("L:X", 0) == 0 ? ends : line.rfind("L:", 0) == 0 ? addresses : records) += line + "\n";
+        if (line.rfind("L:XG$offset$", 0) != 0) withoutOffsetsEnd += line + "\n";
+    }
+    const std::set<std::uint32_t> offsetsLineStarts = {0x62, 0x66, 0x70};
+    struct Variant {
+        const char *name;
+        std::string cdb;
+        std::function<bool(std::uint32_t)> noLine;
+        Ranges ranges;
+    } variants[] = {
+        {"as written", text, {}, toReturns},
+        {"end labels first", records + ends + addresses, {}, toReturns},
+        {"without offset's end label",
+         withoutOffsetsEnd,
+         [&](std::uint32_t a) { return a >= 0x62 && a <= 0x74 && offsetsLineStarts.count(a) == 0; },
+         {{"offset", 0x62, 0}, {"bump", 0x75, 0x80}, {"step", 0x81, 0x83}, {"main", 0x84, 0xA8}}},
+    };
+    fs::copy_file(FixturePath("epilogue/tails.c"), dir_ / "tails.c");
+    fs::copy_file(FixturePath("epilogue/tails.ihx"), dir_ / "tails.ihx");
+    for (const Variant &v : variants) {
+        SCOPED_TRACE(v.name);
+        ResetGlobalState();
+        WriteText("tails.cdb", v.cdb);
+        LoadSdcc(Scratch("tails.cdb"));
+        ASSERT_EQ(ModuleTable.size(), 1u);
+        EXPECT_EQ(WrongLines(listing, v.noLine), std::vector<std::string>{});
+        Ranges ranges;
+        for (const DebugBlockType &b : ModuleTable[0].Blocks)
+            if (!b.Name.empty()) ranges.emplace_back(b.Name, b.CodeStart, b.CodeEnd);
+        EXPECT_EQ(ranges, v.ranges);
+    }
+    ResetGlobalState();
+    EXPECT_TRUE(ShowReadReport(ReadCdbFile(Scratch("tails.cdb"))));
+    EXPECT_TRUE(LineMap.empty());
+    for (std::uint32_t a = 0; a < 0x100; ++a)
+        EXPECT_FALSE(PcSourceLine(a).Valid()) << a;
 }
 
 // Static and global functions of one name: a global's address records reach the global functions of its

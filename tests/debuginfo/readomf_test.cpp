@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "OmfWriter.h"
+#include "app/debuginfo/LegacyWatch.h"
 #include "app/debuginfo/OmfRecords.h"
 #include "app/debuginfo/ReadOmf.h"
 #include "app/main/ProgramFiles.h"
@@ -176,6 +177,63 @@ TEST_F(ReadOmf, TypeRecordsBuildModuleTypes) {
     for (const auto &s : m.Symbols)
         codes.push_back(s.TypeCode);
     EXPECT_EQ(codes, (std::vector<int>{T_STRUCTURE, T_ARRAYS, 11, 14}));
+}
+
+// A structure pointing to its own kind refers to an entry later in its type record, whichever comes
+// first: the member list (its "next" member of the pointer defined after it) or the pointer (its target
+// the structure defined after it). Either way "next" is a pointer to the structure, and the watch of a
+// node unfolds to its next node's members. A number that no entry of the record defines stays unknown.
+TEST_F(ReadOmf, TypesReferToEntriesLaterInTheirRecord) {
+    struct Order {
+        const char *name;
+        std::vector<Bytes> entries;
+        unsigned node; // the structure's type number
+    } orders[] = {
+        {"member list first",
+         {OmfWriter::memberList({{0, 4, "v"}, {2, 35, "next"}, {5, 40, "lost"}}), // 32: next is 35
+          OmfWriter::structTag("node"),                                           // 33
+          OmfWriter::structure(6, 32, 33),                                        // 34
+          OmfWriter::pointer(1, 3, 0, 34)},                                       // 35
+         34},
+        {"pointer first",
+         {OmfWriter::pointer(1, 3, 0, 35),                                        // 32: to 35
+          OmfWriter::memberList({{0, 4, "v"}, {2, 32, "next"}, {5, 40, "lost"}}), // 33
+          OmfWriter::structTag("node"),                                           // 34
+          OmfWriter::structure(6, 33, 34)},                                       // 35
+         35},
+    };
+    for (const Order &order : orders) {
+        SCOPED_TRACE(order.name);
+        ResetGlobalState();
+        OmfWriter w = Complete([&](OmfWriter &w) {
+            w.scope(0, "MAIN").types(order.entries).symbols(1, {{0, 1, 0x10, order.node, "head"}});
+        });
+        EXPECT_TRUE(ShowReadReport(ReadOmfFile(WriteFile("m.obj", w.bytes()))));
+        const DebugModuleType &m = ModuleTable.at(0);
+        ASSERT_EQ(m.Structures.size(), 1u);
+        ASSERT_EQ(m.Pointers.size(), 1u);
+        ASSERT_EQ(m.Structures[0].Elements.size(), 3u);
+        EXPECT_EQ(m.Structures[0].Elements[1].TypeCode, T_POINTERS);
+        EXPECT_EQ(m.Structures[0].Elements[1].TypeIndex, 0u);
+        EXPECT_EQ(m.Structures[0].Elements[2].TypeCode, 14);
+        EXPECT_EQ(m.Pointers[0].TargetCode, T_STRUCTURE);
+        EXPECT_EQ(m.Pointers[0].TargetIndex, 0u);
+        // head.next -> its node: v, next and lost.
+        AddLegacyWatch(0, m.Symbols.at(0), false);
+        for (const char *unfold : {"head", "  |--> next", "    |--> *"}) {
+            const std::vector<LegacyWatchRow> rows = BuildLegacyWatchRows();
+            std::uint32_t row = 0;
+            for (std::size_t r = 0; r < rows.size() && row == 0; ++r)
+                if (rows[r].Name == unfold) row = std::uint32_t(r + 1);
+            EXPECT_TRUE(ToggleLegacyRow(row)) << unfold;
+        }
+        std::vector<std::string> names;
+        for (const LegacyWatchRow &r : BuildLegacyWatchRows())
+            names.push_back(r.Name);
+        EXPECT_EQ(names,
+                  (std::vector<std::string>{"head", "  |--> v", "  |--> next", "    |--> *", "      |--> v",
+                                            "      |--> next", "      |--> lost", "  |--> lost"}));
+    }
 }
 
 // An entry of an unknown tag is passed over as its tag byte, taking one type number of no known type.

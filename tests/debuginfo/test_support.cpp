@@ -7,6 +7,7 @@
 #include "app/debuginfo/DebugInfo.h"
 #include "app/model/GlobalReset.h"
 #include "app/model/vars.h"
+#include "tests/support/run_command.h"
 
 std::string FixturePath(const std::string &relative) {
     return std::string(DEBUGINFO_FIXTURES) + "/" + relative;
@@ -34,6 +35,22 @@ std::vector<std::uint8_t> ReadIhxImage(const std::string &path) {
         }
     }
     return image;
+}
+
+SimrunResult RunSimrun(const std::string &arguments) {
+    const testing_support::CommandRun run =
+        testing_support::RunCommand(std::string(SIMRUN_EXE) + " " + arguments + " 2>&1");
+    return {run.Status, run.Output, testing_support::OutputKeys(run.Output)};
+}
+
+std::uint32_t StopLine(const std::string &source, const std::string &tag) {
+    std::ifstream in(source);
+    std::uint32_t number = 0;
+    for (std::string text; std::getline(in, text);) {
+        ++number;
+        if (text.find("STOP:" + tag + " ") != std::string::npos) return number;
+    }
+    return 0;
 }
 
 std::vector<std::uint8_t> CodeBytes() {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,17 @@ struct SymbolRow {
 };
 // DebugSymbols holds exactly these rows, in order.
 void ExpectDebugSymbols(const std::vector<SymbolRow> &expected);
+
+// Runs simrun with these arguments (shell text); its exit status, and its output keys when it exited.
+struct SimrunResult {
+    int Status = -1;
+    std::string Output;
+    std::map<std::string, std::string> Keys;
+};
+SimrunResult RunSimrun(const std::string &arguments);
+
+// The line of `source` that holds the text "STOP:" + tag + " " (1-based); 0 when none does.
+std::uint32_t StopLine(const std::string &source, const std::string &tag);
 
 // Empties what the readers fill (cheaper than a whole model reset, for loops over many files).
 void ClearReaderTables();
