@@ -67,7 +67,7 @@ bool LoadHexBanks() {
 } // namespace
 
 void ShowBankingError(const std::string &text) {
-    platform::ShowMessage("Code banking Error", text, platform::MessageKind::Error);
+    platform::ShowMessage(BankingErrorCaption, text, platform::MessageKind::Error);
 }
 
 bool RefuseBanking(const std::string &problem) {

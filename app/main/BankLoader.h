@@ -15,7 +15,10 @@ void LoadBankedProgram();
 // more memory than BankMemoryLimit: the message has been shown, the banks are emptied and
 // ProjectOpen is 0.
 bool LoadBankFiles();
-// Shows why the bank table cannot work ("Code banking Error").
+// The caption of every refusal of a banked project, at its open and where its register is entered.
+inline constexpr const char *BankingErrorCaption = "Code banking Error";
+
+// Shows why the bank table cannot work (BankingErrorCaption).
 void ShowBankingError(const std::string &text);
 // The one refusal of a banked project: when `problem` is not empty, shows it (ShowBankingError),
 // clears ProjectOpen and returns true; returns false and does nothing otherwise.
