@@ -61,7 +61,7 @@ class WizardBankRegister : public main_test::MainWindowFixture {
     void FinishAndOpen(TWizardForm *wizard, const std::string &name) {
         QPointer<TWizardForm> alive(wizard);
         wizard->NextButton->click(); // Name
-        ASSERT_EQ(wizard->windowTitle(), "New Project Wizard: Project Name & Location");
+        ASSERT_EQ(wizard->windowTitle().toStdString(), "New Project Wizard: Project Name & Location");
         wizard->ProjectNameEdit->setText(QString::fromStdString(name));
         wizard->DirectoryEdit->setText(QString::fromStdString(scratch_.dir().string()));
         wizard->NextButton->click(); // Source
@@ -69,7 +69,9 @@ class WizardBankRegister : public main_test::MainWindowFixture {
         wizard->FileTypeGroup->button(2)->click(); // Intel HEX
         wizard->NextButton->click();               // Finish
         ASSERT_TRUE(WaitFor([&] { return alive.isNull(); }));
-        ASSERT_TRUE(WaitFor([] { return ProjectReady(); })) << ::testing::PrintToString(messages_.Texts());
+        // The open either ends ready or says why not.
+        ASSERT_TRUE(WaitFor([&] { return ProjectReady() || !messages_.Texts().empty(); }));
+        ASSERT_TRUE(ProjectReady()) << messages_.Texts().front();
         ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
     }
 };
@@ -85,8 +87,8 @@ TEST_F(WizardBankRegister, AnSfrIsWrittenAndTheProjectOpensBankedOnIt) {
         SCOPED_TRACE(c.typed ? c.typed : "offered");
         TWizardForm *wizard = ToBankPage();
         ASSERT_NE(wizard, nullptr);
-        ASSERT_EQ(wizard->windowTitle(), BankPage);
-        EXPECT_EQ(wizard->BankRegisterEdit->text(), "0x90");
+        ASSERT_EQ(wizard->windowTitle().toStdString(), BankPage);
+        EXPECT_EQ(wizard->BankRegisterEdit->text().toStdString(), "0x90");
         wizard->CodeBankingCheck->click();
         if (c.typed) {
             ASSERT_NO_FATAL_FAILURE(Type(wizard, c.typed));
@@ -123,14 +125,14 @@ TEST_F(WizardBankRegister, AnEntryThatIsNoSfrIsRefusedAtNextInTheOpensWords) {
             QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
             QApplication::sendEvent(wizard->BankRegisterEdit, &out);
             EXPECT_TRUE(messages_.Texts().empty()); // said at Next, where the page is left
-            EXPECT_EQ(wizard->BankRegisterEdit->text(), "0x90");
+            EXPECT_EQ(wizard->BankRegisterEdit->text().toStdString(), "0x90");
         }
         wizard->NextButton->click();
         ASSERT_EQ(messages_.Messages().size(), 1u);
         EXPECT_EQ(messages_.Messages()[0].caption, "Code banking Error");
         EXPECT_EQ(messages_.Messages()[0].text, NotAnSfr);
-        EXPECT_EQ(wizard->windowTitle(), BankPage);
-        EXPECT_EQ(wizard->BankRegisterEdit->text(), "0x90");
+        EXPECT_EQ(wizard->windowTitle().toStdString(), BankPage);
+        EXPECT_EQ(wizard->BankRegisterEdit->text().toStdString(), "0x90");
         EXPECT_TRUE(wizard->BankRegisterEdit->isReadOnly());
         messages_.Clear();
         const std::string name = "kept" + std::to_string(round++);
@@ -153,16 +155,16 @@ TEST_F(WizardBankRegister, WithoutBankingTheRegisterIsNotCheckedAndBackComesToTh
     EXPECT_FALSE(wizard->BankRegisterEdit->isEnabled());
     wizard->NextButton->click();
     EXPECT_TRUE(messages_.Texts().empty()) << messages_.Texts().front();
-    ASSERT_EQ(wizard->windowTitle(), "New Project Wizard: Project Name & Location");
+    ASSERT_EQ(wizard->windowTitle().toStdString(), "New Project Wizard: Project Name & Location");
 
     wizard->BackButton->click();
-    ASSERT_EQ(wizard->windowTitle(), BankPage);
+    ASSERT_EQ(wizard->windowTitle().toStdString(), BankPage);
     wizard->CodeBankingCheck->click();
     ASSERT_NO_FATAL_FAILURE(Type(wizard, "0"));
     wizard->NextButton->click();
     ASSERT_EQ(messages_.Texts().size(), 1u);
     EXPECT_EQ(messages_.Texts()[0], NotAnSfr);
-    EXPECT_EQ(wizard->windowTitle(), BankPage);
+    EXPECT_EQ(wizard->windowTitle().toStdString(), BankPage);
     messages_.Clear();
     wizard->CodeBankingCheck->click(); // no banking after all
     ASSERT_NO_FATAL_FAILURE(FinishAndOpen(wizard, "plain"));
