@@ -113,7 +113,7 @@ TEST(TestPrograms, EveryTestBinaryBuildsTheProgramsItRuns) {
     ASSERT_TRUE(build.programs.count("simrun"));
     for (const auto &[name, program] : {std::pair{"wizardrun_tests", "wizardrun"},
                                         {"simrun_tests", "simrun"},
-                                        {"main_ui_tests", "qlbsim"},
+                                        {"board_tests", "qlbsim"},
                                         {"sim_diff_tests", "simrun"}}) {
         ASSERT_TRUE(build.binaries.count(name)) << name;
         EXPECT_TRUE(build.binaries.at(name).runs.count(program)) << name << " " << program;
