@@ -8,6 +8,9 @@
 inline constexpr const char *BankedFileTypeText =
     "Code banking needs the program as Intel HEX or OMF object files; this project's file type has no bank "
     "files.";
+// Why a banked project's program file of `fileType` cannot be loaded: BankedFileTypeText for a type
+// without bank files, "" for OMF and HEX. Its open and the settings dialog's OK say it in these words.
+std::string BankedFileTypeProblem(int fileType);
 
 // Loads a banked project's program from its bank files (or sizes empty banks without a program file).
 void LoadBankedProgram();
