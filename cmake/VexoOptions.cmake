@@ -94,6 +94,7 @@ function(vexo_add_gtest name)
     set(T_TIMEOUT ${VEXO_TEST_TIMEOUT})
   endif()
   add_executable(${name} ${T_SOURCES})
+  set_property(GLOBAL APPEND PROPERTY VEXO_TEST_BINARIES ${name}) # cmake/VexoTestBinaries.cmake
   # An executable's test files are compiled as one unit: GoogleTest's and Qt's headers are parsed, and their
   # templates compiled, once per executable instead of once per file (most of the build's time). So a file's
   # own names must differ from the other files': a file whose file-local names (a chip's registers, helpers)
@@ -136,5 +137,6 @@ function(vexo_add_benchmark name)
   else()
     add_executable(${name} EXCLUDE_FROM_ALL ${B_SOURCES})
   endif()
+  set_property(GLOBAL APPEND PROPERTY VEXO_TEST_BINARIES ${name}) # cmake/VexoTestBinaries.cmake
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()

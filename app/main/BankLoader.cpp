@@ -66,8 +66,13 @@ bool LoadHexBanks() {
 
 } // namespace
 
+std::string BankedFileTypeProblem(int fileType) {
+    // Only these carry one file per bank; anything else would run as empty code without a word.
+    return fileType == FT_OMF || fileType == FT_HEX ? std::string() : BankedFileTypeText;
+}
+
 void ShowBankingError(const std::string &text) {
-    platform::ShowMessage("Code banking Error", text, platform::MessageKind::Error);
+    platform::ShowMessage(BankingErrorCaption, text, platform::MessageKind::Error);
 }
 
 bool RefuseBanking(const std::string &problem) {
@@ -104,10 +109,7 @@ void LoadBankedProgram() {
     if (RefuseBanking(BankTableProblem())) return;
 
     if (ProjectSettings.UseCodeFile == 1) {
-        // Only these carry one file per bank; anything else would run as empty code without a word.
-        if (ProjectSettings.FileType != FT_OMF && ProjectSettings.FileType != FT_HEX &&
-            RefuseBanking(BankedFileTypeText))
-            return;
+        if (RefuseBanking(BankedFileTypeProblem(ProjectSettings.FileType))) return;
         const std::filesystem::path file = ResolveProgramPath(ProjectSettings.FilePath);
         if (ProjectSettings.FilePath.empty() || !ProgramFileExists(file)) {
             ProjectSettings.ProjectOpen = 0;

@@ -8,6 +8,9 @@
 inline constexpr const char *BankedFileTypeText =
     "Code banking needs the program as Intel HEX or OMF object files; this project's file type has no bank "
     "files.";
+// Why a banked project's program file of `fileType` cannot be loaded: BankedFileTypeText for a type
+// without bank files, "" for OMF and HEX. Its open and the settings dialog's OK say it in these words.
+std::string BankedFileTypeProblem(int fileType);
 
 // Loads a banked project's program from its bank files (or sizes empty banks without a program file).
 void LoadBankedProgram();
@@ -15,7 +18,10 @@ void LoadBankedProgram();
 // more memory than BankMemoryLimit: the message has been shown, the banks are emptied and
 // ProjectOpen is 0.
 bool LoadBankFiles();
-// Shows why the bank table cannot work ("Code banking Error").
+// The caption of every refusal of a banked project, at its open and where its register is entered.
+inline constexpr const char *BankingErrorCaption = "Code banking Error";
+
+// Shows why the bank table cannot work (BankingErrorCaption).
 void ShowBankingError(const std::string &text);
 // The one refusal of a banked project: when `problem` is not empty, shows it (ShowBankingError),
 // clears ProjectOpen and returns true; returns false and does nothing otherwise.

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/main/BankLoader.h"
 #include "app/main/ProjectLifeCycle.h"
 #include "app/model/RestoreStart.h"
+#include "app/model/banking.h"
 #include "app/model/constants.h"
 #include "app/model/vars.h"
 #include "platform/ini_file.h"
@@ -286,6 +288,15 @@ void WizardModel::ChooseInterface(uint8_t qlbInterface) {
     if (qlbInterface != 0) WizardSettings.CpuInterface = 0;
 }
 
+uint8_t WizardModel::LeaveBankRegister(const std::string &text, uint8_t backup) {
+    const auto number = platform::ParseTypedNumber(text);
+    const int64_t value = number ? number->Value : 256; // unreadable text counts as 256
+    refusedRegister_.reset();
+    if (!BankSelectSfrProblem(value).empty()) refusedRegister_ = value;
+    WizardSettings.BankSelectSfr = refusedRegister_ ? backup : uint8_t(value);
+    return WizardSettings.BankSelectSfr;
+}
+
 void WizardModel::ClosePage() {
     WizardSettingsType &s = WizardSettings;
     switch (page_) {
@@ -359,6 +370,12 @@ void WizardModel::FlashDevicesReloaded() {
 std::optional<WizardMessage> WizardModel::CheckPage() const {
     const WizardSettingsType &s = WizardSettings;
     switch (page_) {
+    case WP_BANK: {
+        // The open refuses a bank-select register that is no SFR: the page does so first, in its words.
+        const std::string problem = BankSelectSfrProblem(refusedRegister_.value_or(s.BankSelectSfr));
+        if (CodeBanking && !problem.empty()) return WizardMessage{BankingErrorCaption, problem};
+        break;
+    }
     case WP_ROM:
         if (s.RomEnable &&
             !CheckRomAreas(s.RomAreaStarts[0], s.RomAreaSizes[0], s.RomAreaStarts[1], s.RomAreaSizes[1]))
@@ -395,7 +412,9 @@ std::optional<WizardMessage> WizardModel::Next() {
         ClosePage();
     } else {
         ClosePage();
-        if (auto refusal = CheckPage()) return refusal;
+        auto refusal = CheckPage();
+        refusedRegister_.reset(); // told once: the field shows the register kept
+        if (refusal) return refusal;
     }
     const WizardPage next = NextWizardPage(page_);
     if (next != WP_FINISH) {
@@ -411,6 +430,7 @@ std::optional<WizardMessage> WizardModel::Next() {
 
 void WizardModel::Back() {
     if (page_ == WP_INTRO || finished_) return;
+    refusedRegister_.reset();
     ClosePage();
     OpenPage(PreviousWizardPage(page_));
 }

@@ -38,7 +38,8 @@ struct WizardSettingsType {
     std::vector<uint8_t> BankSelectValues;
     uint8_t EditBackup = 0; // kept
     uint8_t BankCount = 2;
-    uint8_t BankSelectSfr = 0;
+    // P1, the port 8051 bank switching commonly drives: 0x00 is no SFR, and its project would not open.
+    uint8_t BankSelectSfr = 0x90;
     uint8_t ReadId = 1, SetLock = 1, ClrLock = 1, EraseFlash = 1, EraseSector = 1;
     uint8_t EraseChip = 0;
     uint8_t CheckBlank = 1, Program = 1, Verify = 1;
@@ -80,8 +81,7 @@ WizardPage PreviousWizardPage(WizardPage page);
 // "Finish" in place of "Next >".
 bool NextIsFinish(WizardPage page);
 
-// The value a bank field (the register or a bank's switch value) keeps when left: the typed value
-// 0..255, else `backup`.
+// The value a bank's switch field keeps when left: the typed value 0..255, else `backup`.
 uint8_t LeaveBankField(const std::string &text, uint8_t backup);
 // "BANK <i>  switch : 0x<HH>".
 std::string BankItem(int bank);
@@ -121,6 +121,10 @@ class WizardModel {
     // A click on a Communication page radio (0 USB, 1 COM1, 2 COM2): a serial link forces the
     // three-wire CPU interface at once, so the Chain page and the file show it.
     void ChooseInterface(uint8_t qlbInterface);
+    // The register field left with `text` (the Bank page): only an SFR address (0x80 to 0xFF) is
+    // stored, as the project's open takes no other register; anything else keeps `backup` and is
+    // refused at the next Next. Returns the register kept.
+    uint8_t LeaveBankRegister(const std::string &text, uint8_t backup);
     // The current page's check on Next.
     std::optional<WizardMessage> CheckPage() const;
     // Asked before an existing project file is replaced; true is Yes. By default a message box.
@@ -147,6 +151,7 @@ class WizardModel {
     bool finished_ = false;
     std::string projectFile_;
     std::optional<ProjectType> probeSaved_;
+    std::optional<int64_t> refusedRegister_; // the register entry refused since the last Next
 };
 
 // The project file's path from the Name page's answers.

@@ -3,10 +3,12 @@
 #include <filesystem>
 
 #include "app/main/AutoRefresh.h"
+#include "app/main/BankLoader.h"
 #include "app/main/DebugCommands.h"
 #include "app/main/MainHooks.h"
 #include "app/main/ProjectLifeCycle.h"
 #include "app/main/ProjectWizard.h"
+#include "app/model/ProjectFile.h"
 #include "app/model/constants.h"
 #include "app/model/vars.h"
 #include "platform/ini_file.h"
@@ -341,61 +343,69 @@ bool SettingsModel::SettingsChanged() {
     return changed;
 }
 
+bool SettingsModel::ComposeProjectFile(platform::IniFile &ini) const {
+    if (!ini.Load(ProjectSettings.ProjectFile)) return false;
+    // Stored in its case: upper-cased it would name another file on a case-sensitive system. Not
+    // cut to 255 characters either: a cut path names another file, and the readers take it whole.
+    // A path too long to name a file resolves to none: it is stored as the user wrote it.
+    const fs::path resolved = platform::ResolveStoredPath(ProjectFolder(), FileField);
+    if (!FileField.empty())
+        ini.WriteString("PROGRAM", "FILE_PATH",
+                        resolved.empty()
+                            ? FileField
+                            : platform::MakeStoredPath(ProjectFolder(), resolved,
+                                                       platform::StoredPathPrefix::UnlessDotted));
+    ini.WriteString("PROGRAM", "FILE_TYPE", FileTypeValues[FileType]);
+    ini.WriteTrueFalse("PROGRAM", "RUNTOMAIN", RunToMain.Enabled && RunToMain.Checked);
+
+    ini.WriteString("GENERAL", "CPUNAME", CoreText());
+    if (const ProcessorsType *core = ChosenCore())
+        ini.WriteString("GENERAL", "ARCHITECTURE", core->Architecture);
+    for (const std::string &key : FeatureKeys)
+        ini.WriteTrueFalse("FEATURES", key, false);
+    for (const SettingsItem &item : Features)
+        ini.WriteTrueFalse("FEATURES", item.Text, item.Checked);
+    for (const std::string &key : PeripheralKeys)
+        ini.WriteTrueFalse("PERIPHERALS", key, false);
+    for (const SettingsItem &item : Peripherals)
+        ini.WriteTrueFalse("PERIPHERALS", item.Text, item.Checked);
+
+    uint8_t options[FO_COUNT];
+    const auto on = [](const PanelCheck &check) { return uint8_t(check.Checked); };
+    options[FO_READ_ID] = on(Flash.ReadId);
+    options[FO_CLR_LOCK] = on(Flash.ClrLock);
+    options[FO_SET_LOCK] = on(Flash.SetLock);
+    options[FO_ERASE_SECTOR] = Flash.EraseFlash.Checked && Flash.EraseSector.Checked;
+    options[FO_ERASE_CHIP] = Flash.EraseFlash.Checked && Flash.EraseChip.Checked;
+    options[FO_CHECK_BLANK] = on(Flash.CheckBlank);
+    options[FO_PROGRAM] = on(Flash.Program);
+    options[FO_VERIFY] = on(Flash.Verify);
+    options[FO_SPECIFY_AREAS] = Flash.SpecifyAreas.Checked && CheckAddress(Flash, PanelOwner::Settings);
+    FlashAreaType flashAreas[3];
+    for (int i = 0; i < 3; ++i)
+        flashAreas[i] = {Flash.Areas[i], Flash.Areas[3 + i]};
+    WriteFlashSection(ini, FlashEnable.Checked, ChosenDeviceName(), options, flashAreas);
+
+    RomAreaType romAreas[2];
+    for (int i = 0; i < 2; ++i)
+        romAreas[i] = {Rom.Areas[2 * i], Rom.Areas[2 * i + 1], Rom.Download[i].Checked,
+                       Rom.Compare[i].Checked};
+    WriteRomSection(ini, Rom.Enable.Checked, romAreas);
+    return true;
+}
+
 bool SettingsModel::StoreProjectFile() const {
     const std::string &file = ProjectSettings.ProjectFile;
     platform::IniFile ini;
-    bool written = ini.Load(file);
-    if (written) {
-        // Stored in its case: upper-cased it would name another file on a case-sensitive system. Not
-        // cut to 255 characters either: a cut path names another file, and the readers take it whole.
-        // A path too long to name a file resolves to none: it is stored as the user wrote it.
-        const fs::path resolved = platform::ResolveStoredPath(ProjectFolder(), FileField);
-        if (!FileField.empty())
-            ini.WriteString("PROGRAM", "FILE_PATH",
-                            resolved.empty()
-                                ? FileField
-                                : platform::MakeStoredPath(ProjectFolder(), resolved,
-                                                           platform::StoredPathPrefix::UnlessDotted));
-        ini.WriteString("PROGRAM", "FILE_TYPE", FileTypeValues[FileType]);
-        ini.WriteTrueFalse("PROGRAM", "RUNTOMAIN", RunToMain.Enabled && RunToMain.Checked);
-
-        ini.WriteString("GENERAL", "CPUNAME", CoreText());
-        if (const ProcessorsType *core = ChosenCore())
-            ini.WriteString("GENERAL", "ARCHITECTURE", core->Architecture);
-        for (const std::string &key : FeatureKeys)
-            ini.WriteTrueFalse("FEATURES", key, false);
-        for (const SettingsItem &item : Features)
-            ini.WriteTrueFalse("FEATURES", item.Text, item.Checked);
-        for (const std::string &key : PeripheralKeys)
-            ini.WriteTrueFalse("PERIPHERALS", key, false);
-        for (const SettingsItem &item : Peripherals)
-            ini.WriteTrueFalse("PERIPHERALS", item.Text, item.Checked);
-
-        uint8_t options[FO_COUNT];
-        const auto on = [](const PanelCheck &check) { return uint8_t(check.Checked); };
-        options[FO_READ_ID] = on(Flash.ReadId);
-        options[FO_CLR_LOCK] = on(Flash.ClrLock);
-        options[FO_SET_LOCK] = on(Flash.SetLock);
-        options[FO_ERASE_SECTOR] = Flash.EraseFlash.Checked && Flash.EraseSector.Checked;
-        options[FO_ERASE_CHIP] = Flash.EraseFlash.Checked && Flash.EraseChip.Checked;
-        options[FO_CHECK_BLANK] = on(Flash.CheckBlank);
-        options[FO_PROGRAM] = on(Flash.Program);
-        options[FO_VERIFY] = on(Flash.Verify);
-        options[FO_SPECIFY_AREAS] = Flash.SpecifyAreas.Checked && CheckAddress(Flash, PanelOwner::Settings);
-        FlashAreaType flashAreas[3];
-        for (int i = 0; i < 3; ++i)
-            flashAreas[i] = {Flash.Areas[i], Flash.Areas[3 + i]};
-        WriteFlashSection(ini, FlashEnable.Checked, ChosenDeviceName(), options, flashAreas);
-
-        RomAreaType romAreas[2];
-        for (int i = 0; i < 2; ++i)
-            romAreas[i] = {Rom.Areas[2 * i], Rom.Areas[2 * i + 1], Rom.Download[i].Checked,
-                           Rom.Compare[i].Checked};
-        WriteRomSection(ini, Rom.Enable.Checked, romAreas);
-        written = ini.UpdateFile();
-    }
+    const bool written = ComposeProjectFile(ini) && ini.UpdateFile();
     if (!written) platform::ShowMessage("Error", "Unable to write to " + file, platform::MessageKind::Error);
     return written;
+}
+
+std::string SettingsModel::ReopenProblem() const {
+    platform::IniFile ini;
+    if (!ComposeProjectFile(ini) || !OpensBanked(ini) || !UsesCodeFile(ini)) return {};
+    return BankedFileTypeProblem(FileType);
 }
 
 OkResult SettingsModel::Ok(const std::function<bool()> &askReload) {
@@ -408,6 +418,11 @@ OkResult SettingsModel::Ok(const std::function<bool()> &askReload) {
         // A reload cannot close a project whose command still runs; a silent refusal would look like
         // an OK that does nothing.
         platform::ShowMessage(SettingsBusyCaption, SettingsBusyText);
+        return OkResult::Refused;
+    }
+    // Guards against writing a project that its banked open refuses: told in the open's words instead.
+    if (const std::string problem = ReopenProblem(); !problem.empty()) {
+        ShowBankingError(problem);
         return OkResult::Refused;
     }
     if (!askReload()) {

@@ -12,6 +12,10 @@
 
 #include "app/main/FlashRomPanel.h"
 
+namespace platform {
+class IniFile;
+}
+
 // Set by a confirmed OK, consumed when the dialog closes: the project is then opened again.
 extern bool SettingsReloadRequest;
 
@@ -40,7 +44,8 @@ struct SettingsItem {
 int AutoRefreshPeripheral(int entry);
 
 enum class OkResult {
-    Refused,  // a command runs, or the file could not be written (either told): the dialog stays
+    Refused,  // a command runs, the project would not open again, or the file could not be written
+              // (each told): the dialog stays
     Released, // the dialog goes; SettingsReloadRequest tells whether the project reopens
 };
 
@@ -100,6 +105,12 @@ class SettingsModel {
 
   private:
     int previousFlashDevice_ = -1;
+    // The project file read into `ini` with the pages written over it, in memory; false when it cannot
+    // be read.
+    bool ComposeProjectFile(platform::IniFile &ini) const;
+    // Why the project's open would refuse the project file as OK writes it: a banked project whose
+    // program file is of a type without bank files (BankedFileTypeProblem). "" when it opens.
+    std::string ReopenProblem() const;
     const ProcessorsType *ChosenCore() const;
     std::string ChosenDeviceName() const;
 };

@@ -55,7 +55,7 @@ void ReadGeneral(const platform::IniFile &ini) {
 }
 
 void ReadBanking(const platform::IniFile &ini) {
-    ProjectSettings.Banking = ini.ReadString("BANKING", "ENABLE", "FALSE") == "TRUE" ? 1 : 0;
+    ProjectSettings.Banking = OpensBanked(ini) ? 1 : 0;
     if (ProjectSettings.Banking != 1) return;
     BankTable.BankSelectSfr = static_cast<uint32_t>(ini.ReadNumber("BANKING", "REGISTER", "0"));
     BankTable.BankCount = static_cast<uint8_t>(ini.ReadNumber("BANKING", "NUMBER", "2"));
@@ -86,11 +86,7 @@ void ReadProgram(const platform::IniFile &ini) {
     // Kept whole: a path longer than 255 characters is legal here, and a cut one names another file.
     ProjectSettings.FilePath = ini.ReadString("PROGRAM", "FILE_PATH", "");
     ProjectSettings.CodeSize = static_cast<uint16_t>(ini.ReadNumber("PROGRAM", "SIZE", "1"));
-    if (ini.ValueExists("PROGRAM", "USE_CODE_FILE")) {
-        ProjectSettings.UseCodeFile = TrueByte(ini, "PROGRAM", "USE_CODE_FILE");
-    } else {
-        ProjectSettings.UseCodeFile = ProjectSettings.FilePath.empty() ? 0 : 1;
-    }
+    ProjectSettings.UseCodeFile = UsesCodeFile(ini) ? 1 : 0;
     ProjectSettings.RunToMainEnabled = TrueByte(ini, "PROGRAM", "RUNTOMAIN");
 }
 
@@ -231,6 +227,15 @@ std::string ProjectFileProblem(const platform::IniFile &ini) {
 }
 
 } // namespace
+
+bool OpensBanked(const platform::IniFile &ini) {
+    return ini.ReadString("BANKING", "ENABLE", "FALSE") == "TRUE";
+}
+
+bool UsesCodeFile(const platform::IniFile &ini) {
+    if (ini.ValueExists("PROGRAM", "USE_CODE_FILE")) return TrueByte(ini, "PROGRAM", "USE_CODE_FILE") != 0;
+    return !ini.ReadString("PROGRAM", "FILE_PATH", "").empty();
+}
 
 bool HoldsProject(const platform::IniFile &ini) {
     for (const char *section : kProjectSections)

@@ -16,6 +16,11 @@ class IniFile;
 // it keep their values, and the project must not be opened.
 bool ReadProjectFile();
 
+// How ReadProjectFile reads `ini`: the project opens banked ([BANKING] ENABLE), and it loads a program
+// file ([PROGRAM] USE_CODE_FILE, or without that key a FILE_PATH that is not empty).
+bool OpensBanked(const platform::IniFile &ini);
+bool UsesCodeFile(const platform::IniFile &ini);
+
 // [UART0_TERMINAL] / [UART1_TERMINAL]; nothing when ProjectFile is empty.
 void ReadUart0TerminalSettings();
 void ReadUart1TerminalSettings();

@@ -13,18 +13,27 @@ bool HasBank(unsigned bank) {
            bank < BankTable.BankExecutedMarks.size();
 }
 
+const char *const NotAnSfrText =
+    "The bank-select register of the project is not an SFR address (0x80 to 0xFF).";
+
+bool IsSfrAddress(int64_t address) {
+    return address >= 0x80 && address <= 0xFF;
+}
+
 // Bank switching follows an SFR only; anything else cannot be simulated.
 bool SelectSfrValid() {
-    return BankTable.BankSelectKind == BSK_SFR && BankTable.BankSelectSfr >= 0x80 &&
-           BankTable.BankSelectSfr <= 0xFF;
+    return BankTable.BankSelectKind == BSK_SFR && IsSfrAddress(BankTable.BankSelectSfr);
 }
 
 } // namespace
 
+std::string BankSelectSfrProblem(int64_t address) {
+    return IsSfrAddress(address) ? std::string() : NotAnSfrText;
+}
+
 std::string BankTableProblem() {
     if (BankTable.BankCount == 0) return "The project enables code banking but defines no bank.";
-    if (!SelectSfrValid())
-        return "The bank-select register of the project is not an SFR address (0x80 to 0xFF).";
+    if (!SelectSfrValid()) return NotAnSfrText;
     return {};
 }
 

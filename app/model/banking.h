@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <string>
 
+// Why `address` cannot be the bank-select register: banks follow an SFR (0x80 to 0xFF) only. "" when
+// it can. The project's open and the places that set the register say it in these words.
+std::string BankSelectSfrProblem(int64_t address);
 // Why the bank table cannot be simulated (no bank, or a bank-select register that is not an SFR);
 // "" when it can.
 std::string BankTableProblem();

@@ -171,7 +171,7 @@ TEST_F(Wizard, DownloadOnlyHardwareMayGoWithoutAProgram) {
 }
 
 TEST_F(Wizard, BankFields) {
-    // The register field and the switch field alike keep 0 to 255.
+    // The switch field keeps 0 to 255.
     const struct {
         const char *text;
         int kept;

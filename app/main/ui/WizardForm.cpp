@@ -219,7 +219,7 @@ TWizardForm::TWizardForm(QWidget *parent) : QWidget(parent, Qt::Window | Qt::Win
     BankCountComboBox = new QComboBox(bank);
     BankCountComboBox->addItems({"2", "4", "8", "16"});
     BankCountComboBox->setToolTip("Select number of banks - the same value as was select in Keil compiler");
-    BankRegisterEdit = new QLineEdit("0x00", bank);
+    BankRegisterEdit = new QLineEdit(Hex2(WizardSettings.BankSelectSfr), bank);
     BankRegisterEdit->setObjectName("BankRegisterEdit");
     BankRegisterEdit->setReadOnly(true);
     BankRegisterEdit->setToolTip("Type address of SFR register which is used to switch banks");
@@ -423,13 +423,12 @@ void TWizardForm::RebuildBankList(int select) {
 void TWizardForm::LeaveBankField(bool registerField) {
     QLineEdit *field = registerField ? BankRegisterEdit : BankSwitchEdit;
     if (field->isReadOnly()) return;
-    const uint8_t value = ::LeaveBankField(field->text().toStdString(), WizardSettings.EditBackup);
+    const std::string text = field->text().toStdString();
+    const uint8_t value = registerField ? Model.LeaveBankRegister(text, WizardSettings.EditBackup)
+                                        : ::LeaveBankField(text, WizardSettings.EditBackup);
     field->setText(Hex2(value));
     ShowEditing(field, false);
-    if (registerField) {
-        WizardSettings.BankSelectSfr = value;
-        return;
-    }
+    if (registerField) return;
     const int row = BankList->currentRow();
     if (row >= 0 && row < int(WizardSettings.BankSelectValues.size())) {
         WizardSettings.BankSelectValues[size_t(row)] = value;

@@ -79,6 +79,9 @@ TEST_F(Wizardrun, RefusalsNameThePageAndTheMessage) {
          "page=Name\nerror=Project name Error: Please specify a Vexo Project name.\n"},
         {base + "ProjectName=p\nDirectory=@DIR@/missing\n",
          "page=Name\nerror=Project directory Error: Please specify a Vexo Project working directory.\n"},
+        {base + name + "p\nCodeBanking=1\nBankSelectSfr=0x7F\n",
+         "page=Bank\nerror=Code banking Error: The bank-select register of the project is not an SFR address "
+         "(0x80 to 0xFF).\n"},
         {"[WIZARD]\nCpu=ARVEL\n" + name + "p\n",
          "page=Source\nerror=Program source file Error: Please specify code source file.\n"},
         {base + name + "p\nTargetType=1\nRomEnable=1\nRomAreaStarts=0,0x4000\nRomAreaSizes=0x8000,0x10\n",
