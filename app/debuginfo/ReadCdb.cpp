@@ -25,11 +25,11 @@
 #include "app/debuginfo/ReaderSupport.h"
 #include "app/debuginfo/SourceLines.h"
 #include "app/debuginfo/TextUtil.h"
-#include "app/disasm/DasmOpcodes.h"
 #include "app/model/hexfile.h"
 #include "app/model/vars.h"
 #include "platform/bounded_read.h"
 #include "platform/folded_hash.h"
+#include "platform/opcodetables.h"
 
 namespace {
 
@@ -133,6 +133,12 @@ void Place(LegacySymbolType &symbol, std::string_view fields) {
 // The epilogue that SDCC may place after a function's end label: a few moves and pops, then the return.
 constexpr unsigned MaxEpilogue = 8;
 
+// MOV (not MOVC or MOVX) and POP, the instructions of an epilogue before its return.
+bool EpilogueInstruction(std::uint8_t op) {
+    return (op >= 0x74 && op <= 0x7F) || (op >= 0x85 && op <= 0x8F) || op == 0x90 || op == 0x92 ||
+           op == 0xA2 || (op >= 0xA6 && op <= 0xAF) || op == 0xD0 || (op >= 0xE5 && op <= 0xEF) || op >= 0xF5;
+}
+
 // A function's last byte from its end label, which SDCC writes where the function's exit begins: at
 // its return, or before the moves that load the value it returns ("mov dpl,r6; mov dph,a; ret" in
 // the large model); the label of a naked function lies past its last byte, where the next function
@@ -140,14 +146,13 @@ constexpr unsigned MaxEpilogue = 8;
 // where no return follows it so.
 std::uint32_t ReturnOf(std::uint32_t start, std::uint32_t label, std::uint32_t next) {
     if (label == next) return label > start ? label - 1 : label;
-    const dasm::InstructionSet set = IsPc16Bit() ? dasm::InstructionSet::Mcs51 : dasm::InstructionSet::Ds390;
+    const opcodes::Table &lengths = IsPc16Bit() ? opcodes::InstrLength16 : opcodes::InstrLength24;
     std::uint32_t a = label;
     for (unsigned n = 0; n < MaxEpilogue && a < next && a < CodeMemory.size(); ++n) {
-        const dasm::OpcodeEntry &instruction = dasm::OpcodeInfo(set, CodeMemory[a]);
-        const std::string_view mnemonic = instruction.Mnemonic;
-        if (mnemonic == "RET" || mnemonic == "RETI") return a;
-        if (mnemonic != "MOV" && mnemonic != "POP") break;
-        a += instruction.Length;
+        const std::uint8_t op = CodeMemory[a];
+        if (op == 0x22 || op == 0x32) return a; // RET, RETI
+        if (!EpilogueInstruction(op)) break;
+        a += lengths[op];
     }
     return label;
 }
