@@ -55,6 +55,11 @@ int64_t NowMs() {
     return board::SteadyLinkClock().nowMs();
 }
 
+// Called with the lock held: the board may be used by this frame now.
+bool LinkUsable() {
+    return !LinkDown() && TheLink().channel && !BoardKept();
+}
+
 // Called with the lock held before anything is sent.
 void SettleOwedReply() {
     Link &link = TheLink();
@@ -68,8 +73,8 @@ void SettleOwedReply() {
 
 } // namespace
 
-std::recursive_mutex &ExchangeLock() {
-    static std::recursive_mutex lock;
+DriverLock &ExchangeLock() {
+    static DriverLock lock;
     return lock;
 }
 
@@ -124,7 +129,7 @@ void BoardClose() {
 
 void BoardAwaitAnyReply(int timeoutMs) {
     std::lock_guard lock(ExchangeLock());
-    if (LinkDown() || !TheLink().channel) return;
+    if (!LinkUsable()) return;
     Reply reply;
     TheLink().channel->waitReply(reply, {ScaledMs(timeoutMs), 10});
 }
@@ -144,7 +149,7 @@ bool Transact(ByteView request, Reply &reply, board::ReplyWait wait, bool &stopp
     std::lock_guard lock(ExchangeLock());
     reply.clear();
     stopped = false;
-    if (LinkDown() || request.empty() || !TheLink().channel) return false;
+    if (request.empty() || !LinkUsable()) return false;
     SettleOwedReply();
     const int64_t sentAt = NowMs();
     // A lone 0xAA answered by a confirming poll that is not 0xAA again is the reply itself (a data
@@ -173,7 +178,7 @@ bool BoardTransact(ByteView request, Reply &reply) {
 
 bool BoardSend(ByteView request) {
     std::lock_guard lock(ExchangeLock());
-    if (LinkDown() || !TheLink().channel) return false;
+    if (!LinkUsable()) return false;
     SettleOwedReply();
     return TheLink().channel->send(request) || Fail(kCableText);
 }
@@ -279,7 +284,7 @@ bool RunCommand(board::Command command, Reply &reply) {
 
 bool ReadCodeMemory(uint8_t *out, uint32_t address, uint32_t count, bool progress) {
     std::lock_guard lock(ExchangeLock());
-    if (LinkDown() || !TheLink().channel) return false;
+    if (!LinkUsable()) return false;
     SettleOwedReply();
     if (BoardFirmware() == board::Firmware::Current) {
         // Each chunk is taken as every reply: a lone 0xAA that the poll confirms is the silent debug IP,
@@ -306,7 +311,7 @@ bool ReadCodeMemory(uint8_t *out, uint32_t address, uint32_t count, bool progres
 
 bool WriteCodeMemory(const uint8_t *data, uint32_t address, uint32_t count, bool progress) {
     std::lock_guard lock(ExchangeLock());
-    if (LinkDown() || !TheLink().channel) return false;
+    if (!LinkUsable()) return false;
     SettleOwedReply();
     if (progress) ProgressPercent(0, count);
     const bool ok =

@@ -324,9 +324,12 @@ bool Identifies(const FlashDeviceType &d) {
 } // namespace
 
 // A live connection is used as it is and left open: connecting anew and closing would end the debugging
-// session the host has open.
+// session the host has open. Asked for from inside a call to the host of an operation that keeps the
+// board, it finds nothing.
 bool FlashProbeDevices() {
     DriverState &s = State();
+    const StateGuard state(TheStateLock());
+    if (BoardKept()) return false;
     std::lock_guard lock(ExchangeLock());
     const bool live = !LinkDown();
     if (!live) {

@@ -88,12 +88,14 @@ uint32_t ItemValue(uint16_t id, const RegisterBlock &b, const char *&format) {
 
 void PaneGet(AgRegisterItem *item, uint32_t code) {
     const ExportScope scope;
-    const ExportState state;
-    if (!state.held() || State().targetLost || !item) return;
+    const StateGuard state(TheStateLock());
+    if (State().targetLost || !item) return;
     const uint32_t top = code >> 28;
     if (top == 0x4) return;
     Pane &p = ThePane();
     if (top == 0x8) {
+        // The registers come from the board: while an operation keeps it, the pane keeps what it shows.
+        if (BoardKept()) return;
         ReadRegisterBlock();
         p.copy = DriverRegisters();
         StoreHostPc(BlockPc(p.copy));
@@ -120,8 +122,8 @@ void PaneGet(AgRegisterItem *item, uint32_t code) {
 
 int32_t PaneSet(AgRegisterItem *item, const void *value) {
     const ExportScope scope;
-    const ExportState state;
-    if (!state.held() || !item || !value || State().targetLost || State().running || LinkDown()) return 0;
+    const StateGuard state(TheStateLock());
+    if (!item || !value || State().targetLost || State().running || LinkDown() || BoardKept()) return 0;
     RegisterBlock b = ThePane().copy;
     uint8_t byte = 0;
     std::memcpy(&byte, value, 1);

@@ -34,9 +34,9 @@ bool Acon1Seen();
 
 // AG_GoStep code 1, called without the state lock; `commandRuns`: a step or go was in progress, which
 // then ends itself (its caches, its register read, and the connection after a loss). A stop that halted
-// a step or go returns when it has ended, or, when it is held in a call to the host, once the stop has
-// made its end (or, if the call keeps the state lock, at once: the host's calls then wait for that end).
-// It never waits for the state lock while its holder is in a call to the host.
+// a step or go returns when it has ended, or, when it is held in a call to the host with the board free,
+// once the stop has made its end (or, while its code transfer keeps the board, at once: the go ends by
+// itself when back, without starting the target). It never waits for a call to the host.
 uint32_t RunStop(bool &commandRuns);
 // AG_GoStep codes 2, 3 and 4, within an accepted GoStepCall and under the state lock.
 uint32_t RunGoStep(uint32_t code, uint32_t count, const uint32_t *address);

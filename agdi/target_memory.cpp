@@ -240,7 +240,9 @@ void BankedTransfer(uint32_t piece) {
     WriteBankSelect(o.bankSelect[0]);
 }
 
+// An operation that keeps the board: the host's calls from inside its progress answer without it.
 void CodeTransfer() {
+    const BoardOperation transfer;
     Memory &m = Mem();
     m.codeSynced = true;
     m.codePending = false;

@@ -3,6 +3,7 @@
 // on the window thread (the thread that makes the session), comes with the first code read, step or go.
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -40,5 +41,13 @@ struct TransferSession {
     std::unique_ptr<agdihost::AgdiHost> host;
     WindowThread window;
 };
+
+// A go on a thread of its own; its transfer's `k`-th call to the window thread waits there.
+inline std::future<uint32_t> GoHeldInItsTransfer(TransferSession &s, uint64_t k) {
+    s.window.holdFrom(k);
+    std::future<uint32_t> go = std::async(std::launch::async, [&s] { return s.host->GoStep(4, 0, nullptr); });
+    EXPECT_TRUE(AwaitHeldCall(s.window, go)) << "the transfer made no call to the window thread";
+    return go;
+}
 
 } // namespace agditest

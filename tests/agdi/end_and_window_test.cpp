@@ -1,0 +1,181 @@
+// The end of the session and the host's window, handed over at any moment of a go: while its code
+// transfer waits in a call to the host (its progress, served on the window thread, or on the go's own
+// thread from inside the call). An end ends the session there and then: wParam 5 posted once, no thread of
+// the driver left, and the go ends by itself once back. A window withdrawn there is never called again,
+// whatever the go meets after (a silent board, its box and its post) and whatever the host sends (serial
+// output). A window withdrawn while an output text is on its way to it: withdrawn from another thread, the
+// call waits for that text to come back; from the window's own thread, which serves the text, it does not
+// wait for ever.
+
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "agdi/connection.h"
+#include "tests/agdi/board_server.h"
+#include "tests/agdi/thread_probe.h"
+#include "tests/agdi/transfer_session.h"
+#include "tests/agdi/window_thread.h"
+#include "tests/platform/file_limits.h"
+#include "tests/support/wait_for.h"
+
+using namespace agditest;
+
+namespace end_and_window_test {
+
+// Where the host makes its call while the go's transfer waits.
+enum class Where { OnTheWindowThread, InsideTheCallOnTheGosThread };
+
+struct Round {
+    const char *name;
+    Where where;
+};
+const Round kRounds[] = {{"on the window thread", Where::OnTheWindowThread},
+                         {"inside the call, on the go's thread", Where::InsideTheCallOnTheGosThread}};
+
+// The go, with `call` made at its transfer's first call to the host: there, on the go's thread, or on this
+// thread (the window thread) while that call waits here; the go then served to its end.
+std::future<uint32_t> GoWithACallInItsTransfer(TransferSession &s, Where where,
+                                               const std::function<void()> &call) {
+    if (where == Where::InsideTheCallOnTheGosThread) {
+        auto made = std::make_shared<bool>(false);
+        s.host->progressHook = [made, call](const agdihost::ProgressEvent &) {
+            if (!std::exchange(*made, true)) call();
+        };
+        return std::async(std::launch::async, [&s] { return s.host->GoStep(4, 0, nullptr); });
+    }
+    std::future<uint32_t> go = GoHeldInItsTransfer(s, 1);
+    call();
+    return go;
+}
+
+unsigned StatusPolls() {
+    return ThreadsNamed(agdi::kStatusPollThreadName);
+}
+
+} // namespace end_and_window_test
+
+using end_and_window_test::kRounds;
+using end_and_window_test::Round;
+
+// The end returns 0 at once; the session has ended when it returns: wParam 5 posted once, the registers
+// no longer answered, the status poll's thread gone. The go, back from its call, ends by itself without
+// starting the target (a go that ran on would keep the round waiting: its hang guard ends the test), and
+// posts nothing more.
+TEST(DriverEndInsideAGosCall, TheEndEndsTheSessionAndTheGoEndsByItself) {
+    for (const Round &round : kRounds) {
+        const testing_support::HangGuard guard(120);
+        SCOPED_TRACE(round.name);
+        ASSERT_EQ(end_and_window_test::StatusPolls(), 0u);
+        TransferSession s;
+        ASSERT_EQ(end_and_window_test::StatusPolls(), 1u);
+        size_t from = 0;
+        uint32_t ended = 0xEE, registers = 0xEE;
+        std::future<uint32_t> go = end_and_window_test::GoWithACallInItsTransfer(s, round.where, [&] {
+            from = s.server.requests().size();
+            ended = s.host->Init(AG_INIT_END, nullptr);
+            EXPECT_EQ(s.host->posts(), (std::vector<uintptr_t>{AG_MSG_ENDED}));
+            uint32_t pc = 0;
+            registers = s.host->RegAcc(1, 0x500, &pc);
+            EXPECT_TRUE(testing_support::WaitFor([] { return end_and_window_test::StatusPolls() == 0; },
+                                                 testing_support::Nap))
+                << "the status poll's thread outlives the end";
+        });
+        ServeToTheEnd(s.window, go);
+        EXPECT_EQ(go.get(), 0u);
+        EXPECT_EQ(ended, 0u);
+        EXPECT_EQ(registers, 1u) << "the registers answered after the end";
+        EXPECT_EQ(s.host->posts(), (std::vector<uintptr_t>{AG_MSG_ENDED})) << "the end posted once";
+        for (const std::string &r : s.server.requestsWithoutPolls(from))
+            EXPECT_NE(r, "02") << "the target started after the end";
+        EXPECT_EQ(end_and_window_test::StatusPolls(), 0u);
+    }
+}
+
+// The host withdraws its window there, and the board falls silent: the go's transfer fails on it. The
+// "Connection error" box, the post of wParam 5 and the serial output the host asks for reach no withdrawn
+// window, whether its record is kept (each call to it counted) or freed (a call to it is a use after free).
+TEST(DriverWithdrawnWindow, AWindowWithdrawnInsideAGosCallIsNeverCalledAgain) {
+    for (const Round &round : kRounds) {
+        for (const bool freed : {false, true}) {
+            const testing_support::HangGuard guard(120);
+            SCOPED_TRACE(std::string(round.name) + (freed ? ", the record freed" : ", the record kept"));
+            agdihost::AgdiHost::setTimeScale(0.1); // the silent board's time-out
+            TransferSession s;
+            std::future<uint32_t> go = end_and_window_test::GoWithACallInItsTransfer(s, round.where, [&] {
+                s.host->withdrawWindow(freed);
+                uint8_t byte = 'x';
+                EXPECT_EQ(s.host->Serial(1, 0, 1, &byte), 0u);
+                qlbsim::Faults silent;
+                silent.silentAfter = s.server.board().requestCount();
+                s.server.board().setFaults(silent);
+            });
+            ServeToTheEnd(s.window, go);
+            EXPECT_EQ(go.get(), 0u);
+            EXPECT_EQ(s.host->callsToAWithdrawnWindow(), 0u);
+            EXPECT_TRUE(s.host->posts().empty());
+            EXPECT_TRUE(s.host->boxes().empty());
+            EXPECT_TRUE(s.host->serialOutput().empty());
+            uint32_t pc = 0;
+            EXPECT_EQ(s.host->RegAcc(1, 0x500, &pc), 1u) << "the board's loss did not end the session";
+        }
+    }
+}
+
+namespace end_and_window_test {
+
+// A connect on a thread of its own, whose first output text waits for the window thread (this one).
+struct ConnectWithItsOutputOnTheWay {
+    ConnectWithItsOutputOnTheWay() : host(LoadedHost("8051", "-U1")) {
+        window.serveOutput(*host);
+        connect = std::async(std::launch::async, [this] { return host->connect(); });
+        EXPECT_TRUE(AwaitHeldCall(window, connect));
+        EXPECT_EQ(window.firstWaiting(), "output Initialize target success.\n");
+    }
+    ~ConnectWithItsOutputOnTheWay() { host->end(); }
+    // The connect ends, and the texts after the withdrawal reach no window.
+    void expectTheRestReachesNoWindow() {
+        ServeToTheEnd(window, connect);
+        EXPECT_EQ(connect.get(), 0u);
+        EXPECT_EQ(host->outputTexts(), (std::vector<std::string>{"Initialize target success.\n"}));
+        EXPECT_EQ(host->callsToAWithdrawnWindow(), 0u);
+    }
+
+    BoardServer server;
+    std::unique_ptr<agdihost::AgdiHost> host;
+    WindowThread window;
+    std::future<uint32_t> connect;
+};
+
+} // namespace end_and_window_test
+
+// Withdrawn on a third thread while the text is on its way: the withdrawal waits until the text has come
+// back from the window, so that the host may free the window once it returns.
+TEST(DriverWithdrawnWindow, AWithdrawalFromAnotherThreadWaitsForACallToTheWindowOnItsWay) {
+    const testing_support::HangGuard guard(120);
+    agdihost::AgdiHost::setTimeScale(1.0); // the withdrawal's wait for calls on their way: two seconds
+    end_and_window_test::ConnectWithItsOutputOnTheWay s;
+    ProbedCall withdrawal([&] {
+        s.host->withdrawWindow(false);
+        return 0u;
+    });
+    ASSERT_TRUE(withdrawal.returnedOrWaitsOnALock());
+    EXPECT_FALSE(withdrawal.returned()) << "returned with a call to the window on its way";
+    s.window.serveFromNowOn();
+    withdrawal.result();
+    s.expectTheRestReachesNoWindow();
+}
+
+// Withdrawn on the window thread itself, which the text waits for: the withdrawal returns (waiting for
+// ever, it would hang the round); served then, the text comes back, and nothing after it reaches the window.
+TEST(DriverWithdrawnWindow, AWithdrawalOnTheThreadThatServesACallOnItsWayReturns) {
+    const testing_support::HangGuard guard(120);
+    agdihost::AgdiHost::setTimeScale(0.1);
+    end_and_window_test::ConnectWithItsOutputOnTheWay s;
+    s.host->withdrawWindow(false);
+    EXPECT_TRUE(s.window.callWaiting());
+    s.expectTheRestReachesNoWindow();
+}
