@@ -69,6 +69,9 @@ struct AfterGoStep {
 
 uint32_t Init(uint32_t code, void *arg) {
     const ExportScope scope;
+    // Before the driver's state is taken: a call to the old window on its way, which the withdrawal waits
+    // for, may call into the driver.
+    if (code == AG_INIT_HOST_WINDOW) ReplaceHostWindow(static_cast<AgHostWindow *>(arg));
     const StateGuard state(TheStateLock());
     DriverState &s = State();
     uint32_t result = 0;
@@ -86,8 +89,6 @@ uint32_t Init(uint32_t code, void *arg) {
         *static_cast<void (**)(void)>(arg) = &UpdateAll;
     else if (code == AG_INIT_EXT_DIALOG)
         s.extensionDialogHandle = static_cast<void **>(arg);
-    else if (code == AG_INIT_HOST_WINDOW)
-        ReplaceHostWindow(static_cast<AgHostWindow *>(arg));
     else if (code == AG_INIT_HOST_INSTANCE)
         s.hostInstance = arg;
     else if (code == AG_INIT_BREAK_LIST)

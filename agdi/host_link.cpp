@@ -53,7 +53,7 @@ void ReplaceHostWindow(AgHostWindow *window) {
     if (!old || old == window) return;
     // A call made on this thread is below this one on its stack: the host is serving it.
     const std::thread::id self = std::this_thread::get_id();
-    s.returned.wait_for(lock, std::chrono::milliseconds(ScaledMs(1000)), [&] {
+    s.returned.wait_for(lock, std::chrono::milliseconds(ScaledMs(2000)), [&] {
         return std::none_of(s.inFlight.begin(), s.inFlight.end(),
                             [&](const auto &call) { return call.first == old && call.second != self; });
     });

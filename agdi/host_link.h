@@ -11,9 +11,10 @@
 
 namespace agdi {
 
-// AG_Init 0x030A: the window the driver uses from now on. The old one is never called after this returns
-// but by a call that is in flight on another thread, has waited for it for a second and still does: a send
-// or a box that the host serves on the thread that withdraws the window (waited for, it would never end).
+// AG_Init 0x030A: the window the driver uses from now on. The calls to the old one on their way from other
+// threads are waited for, so that the host may free it once this returns; but for two seconds at most: a
+// send or a box that the host serves on the thread that withdraws the window would never come back while
+// that thread waits, and is left to the host, which has it in hand. No call to the old one begins after.
 void ReplaceHostWindow(AgHostWindow *window);
 // AG_Init 0x0311.
 void SetHostMessage(uint32_t message);

@@ -82,6 +82,10 @@ TEST(DriverGoStepCall, OfTwoGoesPastTheFirstLookAtOnceExactlyOneBegins) {
         testing_support::Nap);
     const bool oneRefused = agditest::Ended(first) != agditest::Ended(second);
     EXPECT_TRUE(oneRefused) << "both goes began";
+    // The other has started the target.
+    testing_support::WaitFor(
+        [&] { return go_step_call_test::Count(server.requestsWithoutPolls(from), "02") >= 1; },
+        testing_support::Nap);
     const std::vector<std::string> sent = server.requestsWithoutPolls(from);
     EXPECT_EQ(go_step_call_test::Count(sent, "04"), 1) << "CMD_STEP";
     EXPECT_EQ(go_step_call_test::Count(sent, "02"), 1) << "CMD_GO";
