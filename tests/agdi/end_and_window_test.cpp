@@ -52,8 +52,9 @@ std::future<uint32_t> GoWithACallInItsTransfer(TransferSession &s, Where where,
     return go;
 }
 
-unsigned StatusPolls() {
-    return ThreadsNamed(agdi::kStatusPollThreadName);
+// The status poll's threads; with `waiting`, those waiting for their next round.
+unsigned StatusPolls(bool waiting = false) {
+    return ThreadsNamed(agdi::kStatusPollThreadName, waiting);
 }
 
 } // namespace end_and_window_test
@@ -62,9 +63,9 @@ using end_and_window_test::kRounds;
 using end_and_window_test::Round;
 
 // The end returns 0 at once; the session has ended when it returns: wParam 5 posted once, the registers
-// no longer answered, the status poll's thread gone. The go, back from its call, ends by itself without
-// starting the target (a go that ran on would keep the round waiting: its hang guard ends the test), and
-// posts nothing more.
+// no longer answered, the status poll's thread no longer waiting for its next round (it has been joined).
+// The go, back from its call, ends by itself without starting the target (a go that ran on would keep the
+// round waiting: its hang guard ends the test), and posts nothing more; no thread of the driver is left.
 TEST(DriverEndInsideAGosCall, TheEndEndsTheSessionAndTheGoEndsByItself) {
     for (const Round &round : kRounds) {
         const testing_support::HangGuard guard(120);
@@ -80,9 +81,7 @@ TEST(DriverEndInsideAGosCall, TheEndEndsTheSessionAndTheGoEndsByItself) {
             EXPECT_EQ(s.host->posts(), (std::vector<uintptr_t>{AG_MSG_ENDED}));
             uint32_t pc = 0;
             registers = s.host->RegAcc(1, 0x500, &pc);
-            EXPECT_TRUE(testing_support::WaitFor([] { return end_and_window_test::StatusPolls() == 0; },
-                                                 testing_support::Nap))
-                << "the status poll's thread outlives the end";
+            EXPECT_EQ(end_and_window_test::StatusPolls(true), 0u) << "the status poll lives on after the end";
         });
         ServeToTheEnd(s.window, go);
         EXPECT_EQ(go.get(), 0u);
@@ -91,7 +90,9 @@ TEST(DriverEndInsideAGosCall, TheEndEndsTheSessionAndTheGoEndsByItself) {
         EXPECT_EQ(s.host->posts(), (std::vector<uintptr_t>{AG_MSG_ENDED})) << "the end posted once";
         for (const std::string &r : s.server.requestsWithoutPolls(from))
             EXPECT_NE(r, "02") << "the target started after the end";
-        EXPECT_EQ(end_and_window_test::StatusPolls(), 0u);
+        EXPECT_TRUE(testing_support::WaitFor([] { return end_and_window_test::StatusPolls() == 0; },
+                                             testing_support::Nap))
+            << "a status poll's thread is left";
     }
 }
 

@@ -33,14 +33,17 @@ inline bool SleepsOnALock(pid_t tid) {
     return read && number == SYS_futex;
 }
 
-// The threads of this process that carry `name` (as the driver names its status poll's).
-inline unsigned ThreadsNamed(const std::string &name) {
+// The threads of this process that carry `name` (as the driver names its status poll's); with `waiting`,
+// only those that sleep on a lock (a thread that lives on between its rounds, not one that has ended).
+inline unsigned ThreadsNamed(const std::string &name, bool waiting = false) {
     unsigned count = 0;
     for (const std::filesystem::directory_entry &task : std::filesystem::directory_iterator(
              "/proc/self/task", std::filesystem::directory_options::skip_permission_denied)) {
         std::ifstream comm(task.path() / "comm");
         std::string line;
-        if (std::getline(comm, line) && line == name) ++count;
+        if (!std::getline(comm, line) || line != name) continue;
+        if (!waiting || SleepsOnALock(static_cast<pid_t>(std::stol(task.path().filename().string()))))
+            ++count;
     }
     return count;
 }
