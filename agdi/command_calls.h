@@ -48,8 +48,7 @@ std::mutex &StartStopLock();
 // An AG_GoStep other than the stop, from its call to its end; made before the state lock is taken, so that
 // a stop in progress at the call, or one that comes while the call waits for the lock, is its own. Of two
 // made at once exactly one is accepted: a step or go in progress is looked for before the start-stop lock
-// (the host may call from inside a call to it that the one in progress makes holding the board's link,
-// which a stop waits for under that lock), and again under it.
+// (refused at once, without waiting for a stop's exchange under that lock), and again under it.
 class GoStepCall {
   public:
     GoStepCall();

@@ -87,7 +87,9 @@ class DriverLock {
 //   connect until its board work is done): the exports answer without the board, with their failure
 //   answer where they would need it;
 // - a reset or a connect sends its command text ("U $") and registers its pane once its work on the board
-//   is done: the host's calls inside them see the reset, or connected, target.
+//   is done: the host's calls inside them see the reset, or connected, target;
+// - an end (AG_Init 0x040C) sets TargetLost at any moment: the operation in progress ends on it and
+//   closes the connection at its end.
 DriverLock &TheStateLock();
 using StateGuard = std::lock_guard<DriverLock>;
 

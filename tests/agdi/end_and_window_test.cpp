@@ -7,15 +7,19 @@
 // call waits for that text to come back; from the window's own thread, which serves the text, it does not
 // wait for ever.
 
+#include <algorithm>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "agdi/connection.h"
 #include "tests/agdi/board_server.h"
+#include "tests/agdi/flash_fixture.h"
 #include "tests/agdi/thread_probe.h"
 #include "tests/agdi/transfer_session.h"
 #include "tests/agdi/window_thread.h"
@@ -179,4 +183,138 @@ TEST(DriverWithdrawnWindow, AWithdrawalOnTheThreadThatServesACallOnItsWayReturns
     s.host->withdrawWindow(false);
     EXPECT_TRUE(s.window.callWaiting());
     s.expectTheRestReachesNoWindow();
+}
+
+namespace end_and_window_test {
+
+// A session for every operation: a program waiting in the driver's code image (its transfer comes with
+// the first code read, step or go) on a board with a flash chip, and a device file for a download.
+struct Rig {
+    Rig() : server(ChipBoard("3.05")) {
+        folder.write("SST.ini", kJedecDevice);
+        host = LoadedHost("8051", Options(kSectorErase | kProgram | kVerify, folder));
+        host->setFlashImage(TwoRunImage());
+    }
+    ~Rig() { host->end(); }
+    void connectWithAProgram() {
+        EXPECT_EQ(host->connect(), 0u);
+        const std::vector<uint8_t> program = LongProgram();
+        EXPECT_EQ(host->write(0xFF000000, program.data(), uint32_t(program.size()), 3), 0u);
+    }
+
+    ConfigHome config;
+    TempFolder folder;
+    BoardServer server;
+    std::unique_ptr<agdihost::AgdiHost> host;
+};
+
+// Where the host's call comes: at the operation's first call to the host of this kind, on its own thread.
+enum class Inside { Progress, CommandText, OutputText };
+
+struct Operation {
+    const char *name;
+    Inside inside;
+    bool connected;                        // the operation comes in a live session
+    unsigned inits;                        // its AG_Init calls (each posts wParam 5 again after an end)
+    void (*run)(agdihost::AgdiHost &host); // the operation, whatever it answers
+};
+
+const Operation kOperations[] = {
+    {"a go's code transfer", Inside::Progress, true, 0,
+     [](agdihost::AgdiHost &h) {
+         uint32_t until = 0x0010; // among the NOPs: the go ends there by itself
+         h.GoStep(3, 0, &until);
+     }},
+    {"a step's code transfer", Inside::Progress, true, 0,
+     [](agdihost::AgdiHost &h) { h.GoStep(2, 1, nullptr); }},
+    {"a code read's transfer", Inside::Progress, true, 0,
+     [](agdihost::AgdiHost &h) {
+         uint8_t code[16] = {};
+         h.read(0xFF000000, code, sizeof code);
+     }},
+    {"a reset's command text", Inside::CommandText, true, 1,
+     [](agdihost::AgdiHost &h) { h.Init(AG_INIT_RESET, nullptr); }},
+    {"a connect's output text", Inside::OutputText, false, 1, [](agdihost::AgdiHost &h) { h.connect(); }},
+    {"a connect's command text", Inside::CommandText, false, 1, [](agdihost::AgdiHost &h) { h.connect(); }},
+    {"a download's progress", Inside::Progress, true, 2,
+     [](agdihost::AgdiHost &h) {
+         h.Init(AG_INIT_FLASH_ERASE, nullptr);
+         h.Init(AG_INIT_FLASH_PROGRAM, nullptr);
+     }},
+    {"a download's output text", Inside::OutputText, true, 2,
+     [](agdihost::AgdiHost &h) {
+         h.Init(AG_INIT_FLASH_ERASE, nullptr);
+         h.Init(AG_INIT_FLASH_PROGRAM, nullptr);
+     }},
+};
+
+// Makes `event` the host's answer to the first call of the operation's kind.
+void AtTheFirstCall(agdihost::AgdiHost &host, Inside inside, const std::function<void()> &event) {
+    auto made = std::make_shared<bool>(false);
+    const auto once = [made, event] {
+        if (!std::exchange(*made, true)) event();
+    };
+    if (inside == Inside::Progress) host.progressHook = [once](const agdihost::ProgressEvent &) { once(); };
+    if (inside == Inside::CommandText) host.commandHook = [once](const std::string &) { once(); };
+    if (inside == Inside::OutputText) host.outputHook = [once](const agdihost::Output &) { once(); };
+}
+
+} // namespace end_and_window_test
+
+// An end from inside the first call to the host of each operation (a go's, a step's and a code read's
+// transfer, a reset's and a connect's command text, a connect's and a download's output, a download's
+// progress): it returns 0 with the session ended (wParam 5 posted, the status poll no longer waiting), and
+// the operation, back, ends by itself (the round's hang guard ends a test whose operation runs on); after
+// it nothing is answered from the board and no thread of the driver is left. An export other than AG_Init
+// posts no second wParam 5; each AG_Init posts it again (the end came in a download's erase phase: both
+// phases post).
+TEST(DriverEndInsideAGosCall, AnEndInsideEveryOperationsCallToTheHostEndsTheSession) {
+    using end_and_window_test::kOperations;
+    for (const end_and_window_test::Operation &op : kOperations) {
+        const testing_support::HangGuard guard(120);
+        SCOPED_TRACE(op.name);
+        end_and_window_test::Rig rig;
+        agdihost::AgdiHost &host = *rig.host;
+        if (op.connected) rig.connectWithAProgram();
+        uint32_t ended = 0xEE;
+        bool made = false;
+        end_and_window_test::AtTheFirstCall(host, op.inside, [&] {
+            made = true;
+            ended = host.Init(AG_INIT_END, nullptr);
+            EXPECT_EQ(host.posts(), (std::vector<uintptr_t>{AG_MSG_ENDED}));
+            EXPECT_EQ(end_and_window_test::StatusPolls(true), 0u) << "the status poll lives on after the end";
+        });
+        op.run(host);
+        ASSERT_TRUE(made) << "no call of that kind";
+        EXPECT_EQ(ended, 0u);
+        const std::vector<uintptr_t> posts = host.posts();
+        EXPECT_EQ(posts.size(), 1u + op.inits);
+        EXPECT_EQ(std::count(posts.begin(), posts.end(), AG_MSG_ENDED), long(posts.size()));
+        uint32_t pc = 0;
+        EXPECT_EQ(host.RegAcc(1, 0x500, &pc), 1u);
+        EXPECT_TRUE(testing_support::WaitFor([] { return end_and_window_test::StatusPolls() == 0; },
+                                             testing_support::Nap))
+            << "a status poll's thread is left";
+    }
+}
+
+// The window withdrawn from inside the first call to the host of each operation: nothing the operation
+// says after it (output texts, posts, boxes) reaches the withdrawn window.
+TEST(DriverWithdrawnWindow, AWindowWithdrawnInsideEveryOperationsCallToTheHostIsNeverCalledAgain) {
+    using end_and_window_test::kOperations;
+    for (const end_and_window_test::Operation &op : kOperations) {
+        const testing_support::HangGuard guard(120);
+        SCOPED_TRACE(op.name);
+        end_and_window_test::Rig rig;
+        agdihost::AgdiHost &host = *rig.host;
+        if (op.connected) rig.connectWithAProgram();
+        size_t outputs = 0;
+        end_and_window_test::AtTheFirstCall(host, op.inside, [&] {
+            host.withdrawWindow(false);
+            outputs = host.outputs().size();
+        });
+        op.run(host);
+        EXPECT_EQ(host.callsToAWithdrawnWindow(), 0u);
+        EXPECT_EQ(host.outputs().size(), outputs);
+    }
 }
