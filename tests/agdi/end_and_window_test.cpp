@@ -70,7 +70,7 @@ using end_and_window_test::Round;
 // no longer answered, the status poll's thread no longer waiting for its next round (it has been joined).
 // The go, back from its call, ends by itself without starting the target (a go that ran on would keep the
 // round waiting: its hang guard ends the test), and posts nothing more; no thread of the driver is left.
-TEST(DriverEndInsideAGosCall, TheEndEndsTheSessionAndTheGoEndsByItself) {
+TEST(DriverEndInsideAHostCall, TheEndEndsTheSessionAndTheGoEndsByItself) {
     for (const Round &round : kRounds) {
         const testing_support::HangGuard guard(120);
         SCOPED_TRACE(round.name);
@@ -259,6 +259,23 @@ void AtTheFirstCall(agdihost::AgdiHost &host, Inside inside, const std::function
     if (inside == Inside::OutputText) host.outputHook = [once](const agdihost::Output &) { once(); };
 }
 
+// The operation in a rig of its own, `event` made at its first call to the host of its kind; `after` once
+// it has returned.
+void RunWithAnEventAtItsFirstCall(const Operation &op, const std::function<void(agdihost::AgdiHost &)> &event,
+                                  const std::function<void(agdihost::AgdiHost &)> &after) {
+    Rig rig;
+    agdihost::AgdiHost &host = *rig.host;
+    if (op.connected) rig.connectWithAProgram();
+    bool made = false;
+    AtTheFirstCall(host, op.inside, [&] {
+        made = true;
+        event(host);
+    });
+    op.run(host);
+    ASSERT_TRUE(made) << "no call of that kind";
+    after(host);
+}
+
 } // namespace end_and_window_test
 
 // An end from inside the first call to the host of each operation (a go's, a step's and a code read's
@@ -268,53 +285,49 @@ void AtTheFirstCall(agdihost::AgdiHost &host, Inside inside, const std::function
 // it nothing is answered from the board and no thread of the driver is left. An export other than AG_Init
 // posts no second wParam 5; each AG_Init posts it again (the end came in a download's erase phase: both
 // phases post).
-TEST(DriverEndInsideAGosCall, AnEndInsideEveryOperationsCallToTheHostEndsTheSession) {
-    using end_and_window_test::kOperations;
-    for (const end_and_window_test::Operation &op : kOperations) {
+TEST(DriverEndInsideAHostCall, AnEndInsideEveryOperationsCallToTheHostEndsTheSession) {
+    for (const end_and_window_test::Operation &op : end_and_window_test::kOperations) {
         const testing_support::HangGuard guard(120);
         SCOPED_TRACE(op.name);
-        end_and_window_test::Rig rig;
-        agdihost::AgdiHost &host = *rig.host;
-        if (op.connected) rig.connectWithAProgram();
         uint32_t ended = 0xEE;
-        bool made = false;
-        end_and_window_test::AtTheFirstCall(host, op.inside, [&] {
-            made = true;
-            ended = host.Init(AG_INIT_END, nullptr);
-            EXPECT_EQ(host.posts(), (std::vector<uintptr_t>{AG_MSG_ENDED}));
-            EXPECT_EQ(end_and_window_test::StatusPolls(true), 0u) << "the status poll lives on after the end";
-        });
-        op.run(host);
-        ASSERT_TRUE(made) << "no call of that kind";
-        EXPECT_EQ(ended, 0u);
-        const std::vector<uintptr_t> posts = host.posts();
-        EXPECT_EQ(posts.size(), 1u + op.inits);
-        EXPECT_EQ(std::count(posts.begin(), posts.end(), AG_MSG_ENDED), long(posts.size()));
-        uint32_t pc = 0;
-        EXPECT_EQ(host.RegAcc(1, 0x500, &pc), 1u);
-        EXPECT_TRUE(testing_support::WaitFor([] { return end_and_window_test::StatusPolls() == 0; },
-                                             testing_support::Nap))
-            << "a status poll's thread is left";
+        end_and_window_test::RunWithAnEventAtItsFirstCall(
+            op,
+            [&](agdihost::AgdiHost &host) {
+                ended = host.Init(AG_INIT_END, nullptr);
+                EXPECT_EQ(host.posts(), (std::vector<uintptr_t>{AG_MSG_ENDED}));
+                EXPECT_EQ(end_and_window_test::StatusPolls(true), 0u)
+                    << "the status poll lives on after the end";
+            },
+            [&](agdihost::AgdiHost &host) {
+                EXPECT_EQ(ended, 0u);
+                const std::vector<uintptr_t> posts = host.posts();
+                EXPECT_EQ(posts.size(), 1u + op.inits);
+                EXPECT_EQ(std::count(posts.begin(), posts.end(), AG_MSG_ENDED), long(posts.size()));
+                uint32_t pc = 0;
+                EXPECT_EQ(host.RegAcc(1, 0x500, &pc), 1u);
+                EXPECT_TRUE(testing_support::WaitFor([] { return end_and_window_test::StatusPolls() == 0; },
+                                                     testing_support::Nap))
+                    << "a status poll's thread is left";
+            });
     }
 }
 
 // The window withdrawn from inside the first call to the host of each operation: nothing the operation
 // says after it (output texts, posts, boxes) reaches the withdrawn window.
 TEST(DriverWithdrawnWindow, AWindowWithdrawnInsideEveryOperationsCallToTheHostIsNeverCalledAgain) {
-    using end_and_window_test::kOperations;
-    for (const end_and_window_test::Operation &op : kOperations) {
+    for (const end_and_window_test::Operation &op : end_and_window_test::kOperations) {
         const testing_support::HangGuard guard(120);
         SCOPED_TRACE(op.name);
-        end_and_window_test::Rig rig;
-        agdihost::AgdiHost &host = *rig.host;
-        if (op.connected) rig.connectWithAProgram();
         size_t outputs = 0;
-        end_and_window_test::AtTheFirstCall(host, op.inside, [&] {
-            host.withdrawWindow(false);
-            outputs = host.outputs().size();
-        });
-        op.run(host);
-        EXPECT_EQ(host.callsToAWithdrawnWindow(), 0u);
-        EXPECT_EQ(host.outputs().size(), outputs);
+        end_and_window_test::RunWithAnEventAtItsFirstCall(
+            op,
+            [&](agdihost::AgdiHost &host) {
+                host.withdrawWindow(false);
+                outputs = host.outputs().size();
+            },
+            [&](agdihost::AgdiHost &host) {
+                EXPECT_EQ(host.callsToAWithdrawnWindow(), 0u);
+                EXPECT_EQ(host.outputs().size(), outputs);
+            });
     }
 }

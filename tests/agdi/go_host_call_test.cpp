@@ -428,31 +428,20 @@ namespace go_host_call_test {
 // A go whose transfer's first call waits for this thread (the window thread), with two steps in the
 // history (taken before the program was written, so that the transfer is the go's), SP at 0x50 and an
 // enabled breakpoint at 0002.
-struct HeldGo {
-    HeldGo() : server({}, std::make_unique<qlbsim::CoreTarget>(1)), host(LoadedHost("8051", "-U1 -L1")) {
-        EXPECT_EQ(host->connect(), 0u);
-        EXPECT_EQ(host->GoStep(2, 2, nullptr), 0u); // NOPs: the PCs 0 and 1 in the history
-        const uint8_t sp = 0x50;
-        EXPECT_EQ(host->write(0xF0000081, &sp, 1), 0u);
-        host->addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, 0xFF000002);
-        EXPECT_EQ(host->write(0xFF000000, program.data(), uint32_t(program.size()), 3), 0u);
-        window.serveProgress(*host);
+struct HeldGo : TransferSession {
+    HeldGo() : TransferSession(&Prepare) {
         window.holdFrom(1);
         go = std::async(std::launch::async, [this] { return host->GoStep(4, 0, nullptr); });
         EXPECT_TRUE(AwaitHeldCall(window, go)) << "the transfer made no call to the window thread";
         from = server.requests().size();
     }
-    ~HeldGo() { host->end(); }
-    bool targetHoldsTheProgram() {
-        for (uint32_t a = 0; a < program.size(); ++a)
-            if (server.target().readCode(a) != program[a]) return false;
-        return true;
+    static void Prepare(agdihost::AgdiHost &host) {
+        EXPECT_EQ(host.GoStep(2, 2, nullptr), 0u); // NOPs: the PCs 0 and 1 in the history
+        const uint8_t sp = 0x50;
+        EXPECT_EQ(host.write(0xF0000081, &sp, 1), 0u);
+        host.addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, 0xFF000002);
     }
 
-    const std::vector<uint8_t> program = LongProgram();
-    BoardServer server;
-    std::unique_ptr<agdihost::AgdiHost> host;
-    WindowThread window;
     std::future<uint32_t> go;
     size_t from = 0; // the board's requests before the exports
 };

@@ -23,9 +23,11 @@ inline std::vector<uint8_t> LongProgram() {
 }
 
 struct TransferSession {
-    TransferSession()
+    // `beforeTheProgram`: what the host does once connected, before it writes the program.
+    explicit TransferSession(void (*beforeTheProgram)(agdihost::AgdiHost &host) = nullptr)
         : server({}, std::make_unique<qlbsim::CoreTarget>(1)), host(LoadedHost("8051", "-U1 -L1")) {
         EXPECT_EQ(host->connect(), 0u);
+        if (beforeTheProgram) beforeTheProgram(*host);
         EXPECT_EQ(host->write(0xFF000000, program.data(), uint32_t(program.size()), 3), 0u);
         window.serveProgress(*host);
     }
