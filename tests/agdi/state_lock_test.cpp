@@ -3,8 +3,8 @@
 // kept through it, so the host's reads inside it answer at once with the reset target, on whichever thread
 // the host serves it; a stop that finds nothing running, held behind the link (a status poll whose reply
 // the board holds), is taken by a go that begins meanwhile, which then ends at once instead of running on
-// after the host heard "stopped"; a go held behind the link while a stop comes runs no command text after
-// the stop's request.
+// after the host heard "stopped"; a go held behind the link while a stop comes makes no further pass and
+// runs no command text but one begun before the stop's request.
 
 #include <algorithm>
 #include <atomic>
