@@ -288,13 +288,15 @@ bool ReadCodeMemory(uint8_t *out, uint32_t address, uint32_t count, bool progres
     SettleOwedReply();
     if (BoardFirmware() == board::Firmware::Current) {
         // Each chunk is taken as every reply: a lone 0xAA that the poll confirms is the silent debug IP,
-        // never code.
+        // never code. A session ended during a progress call ends the stream there: its end is still
+        // sent, or the board would go on streaming into the next connection's replies.
         const auto result = TheLink().channel->streamCode(
             address, count, ReplyWaitScaled(), board::kDriverLinkProfile.drainMs,
             [&](size_t offset, ByteView chunk) {
                 std::copy(chunk.begin(), chunk.end(), out + offset);
-                if (progress) ProgressPercent(offset + chunk.size(), count);
+                return !progress || ProgressPercent(offset + chunk.size(), count);
             });
+        if (result.status == board::ReplyStatus::Stopped) return false;
         if (result.received == count) return true;
         return Fail(result.status == board::ReplyStatus::IpSilent ? kJtagText : kCableText);
     }
@@ -304,7 +306,7 @@ bool ReadCodeMemory(uint8_t *out, uint32_t address, uint32_t count, bool progres
         if (!BoardTransact(board::ReadRequest(board::CMD_READ_CODE, p.address, uint8_t(p.count)), reply))
             return false;
         std::copy_n(reply.bytes.begin(), p.count, out + (p.address - address));
-        if (progress) ProgressPercent(p.address + p.count - address, count);
+        if (progress && !ProgressPercent(p.address + p.count - address, count)) return false;
     }
     return true;
 }
@@ -313,11 +315,15 @@ bool WriteCodeMemory(const uint8_t *data, uint32_t address, uint32_t count, bool
     std::lock_guard lock(ExchangeLock());
     if (!LinkUsable()) return false;
     SettleOwedReply();
-    if (progress) ProgressPercent(0, count);
+    if (progress && !ProgressPercent(0, count)) return false;
+    // A session ended during a progress call gives the block up: the board gets no more of it but what
+    // its framing needs (writeCodeBlock).
+    bool goesOn = true;
     const bool ok =
         TheLink().channel->writeCodeBlock(BoardFirmware(), address, ByteView(data, count), [&](size_t sent) {
-            if (progress) ProgressPercent(sent, count);
+            return goesOn = !progress || ProgressPercent(sent, count);
         });
+    if (!goesOn) return false;
     return ok || Fail(kCableText);
 }
 

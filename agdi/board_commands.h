@@ -60,6 +60,8 @@ bool SendBreakpointBlock(const std::array<uint8_t, 16> &block);
 // Run-control commands: the whole reply (run state, then the PC for step).
 bool RunCommand(board::Command command, board::Reply &reply);
 
+// With `progress` the percent goes to the host after each piece; a session ended during that call gives
+// the transfer up there (false).
 bool ReadCodeMemory(uint8_t *out, uint32_t address, uint32_t count, bool progress);
 bool WriteCodeMemory(const uint8_t *data, uint32_t address, uint32_t count, bool progress);
 void CloseFastProgram();

@@ -136,6 +136,8 @@ uint32_t TargetInit() {
         WriteOutput("Ip core version: %d.%.2d\n", ip[2], ip[0]);
     else
         WriteOutput("Ip core version: %d\n", ip[0]);
+    // A session ended during the texts: nothing more is sent, and no poll started.
+    if (LinkDown()) return 1;
     RunControlConnectStart(ip);
     ResetDebug();
     DropReadCaches();

@@ -120,12 +120,14 @@ void SendSerial(uint32_t channel, uint32_t count, uint8_t *buffer) {
         window.send()(window.context(), window.message(), AG_MSG_SERIAL, reinterpret_cast<intptr_t>(&record));
 }
 
-void ProgressOpen(const char *text) {
+bool ProgressOpen(const char *text) {
     Progress(1, 0, text);
+    return !LinkDown();
 }
 
-void ProgressPercent(uint64_t done, uint64_t total) {
+bool ProgressPercent(uint64_t done, uint64_t total) {
     Progress(3, total ? static_cast<uint32_t>(std::min<uint64_t>(done * 100 / total, 100)) : 100, nullptr);
+    return !LinkDown();
 }
 
 AgChunkRecord *NextChunk(AgChunkRecord *previous) {

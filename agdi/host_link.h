@@ -51,14 +51,18 @@ void WriteError(const char *text);
 void PostConnectionEnded();
 // AG_Serial code 1: the serial record sent to the window (wParam 3).
 void SendSerial(uint32_t channel, uint32_t count, uint8_t *buffer);
-void ProgressOpen(const char *text);
-void ProgressPercent(uint64_t done, uint64_t total);
+// Callback 2. An open or a percent answers whether the work it shows goes on: false when the session
+// ended during the call (an end sets TargetLost), and the work, given up, sends the board nothing more
+// and closes the display.
+bool ProgressOpen(const char *text);
+bool ProgressPercent(uint64_t done, uint64_t total);
 void ProgressClose();
 // Callback 4; on the thread of a step or go, what the command came to (HostCommand).
 HostCommand RunHostCommand(const char *command);
 // Tests: run by a step or go between the mark of its command text's call and that call.
 extern std::atomic<void (*)()> CommandAsked;
-// Callback 15: the chunk after `previous` (null: the first); null when the host has none.
+// Callback 15: the chunk after `previous` (null: the first); null when the host has none. The session may
+// end during the call: the caller looks at TargetLost after it.
 AgChunkRecord *NextChunk(AgChunkRecord *previous);
 void RegisterPane(AgPaneRecord *pane);
 void StoreHostPc(uint32_t pc);

@@ -281,6 +281,7 @@ void *AgdiHost::Callback(uint32_t code, void *arg) {
         if (host->progressHook) host->progressHook(event);
         return nullptr;
     }
+    if (code == AG_CB_CHUNK && host->chunkHook) host->chunkHook();
     std::lock_guard lock(host->mutex_);
     if (code == AG_CB_PANE && arg) {
         host->pane_ = static_cast<AgPaneRecord *>(arg);

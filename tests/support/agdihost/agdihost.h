@@ -126,6 +126,9 @@ class AgdiHost {
     // Called with each output text (wParam 12 or 6) on the driver's thread, after it is recorded, outside
     // the host's lock, before the send returns; set it before the driver may send one.
     std::function<void(const Output &)> outputHook;
+    // Called with each request for a flash chunk (callback 15) on the driver's thread, outside the host's
+    // lock, before it is answered; set it before the driver may ask.
+    std::function<void()> chunkHook;
 
     // What callback 15 hands out during a flash download: the bytes of `records` as one chunk per run
     // of consecutive addresses, in address order, each carrying the sum of their lengths as the total.
