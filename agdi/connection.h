@@ -22,6 +22,10 @@ void TargetClose();
 // After an export other than AG_Init: a lost connection is closed, and its end posted once, unless a step
 // or go, or an operation that keeps the board, is in progress (it does both at its end).
 void EndIfLost();
+// That rule as a guard around an export's work (the pane's set function's too), made under the state lock.
+struct AfterCall {
+    ~AfterCall() { EndIfLost(); }
+};
 // The end of a step or go: the same, the step or go no longer counting.
 void EndStepOrGoIfLost();
 // After every AG_Init: while the target is lost the connection is closed (or left to the operation in

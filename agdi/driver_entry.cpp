@@ -52,11 +52,6 @@ bool Refused(bool runningBlocks) {
     return State().targetLost || (runningBlocks && State().running);
 }
 
-// The after-call rule, as a guard around an export's work.
-struct AfterCall {
-    ~AfterCall() { EndIfLost(); }
-};
-
 // A step or go whose end a stop made, and after which another one has begun, leaves that one the rule.
 struct AfterGoStep {
     const GoStepCall &call;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "agdi/connection.h"
 #include "agdi/driver_state.h"
 #include "agdi/host_boxes.h"
 #include "agdi/host_link.h"
@@ -124,6 +125,8 @@ int32_t PaneSet(AgRegisterItem *item, const void *value) {
     const ExportScope scope;
     const StateGuard state(TheStateLock());
     if (!item || !value || State().targetLost || State().running || LinkDown() || BoardKept()) return 0;
+    // A board lost during the write ends the connection here, as after the other exports.
+    const AfterCall after;
     RegisterBlock b = ThePane().copy;
     uint8_t byte = 0;
     std::memcpy(&byte, value, 1);
@@ -161,6 +164,8 @@ int32_t PaneSet(AgRegisterItem *item, const void *value) {
     } else
         return 0;
     WriteRegisterBlock(b);
+    // Guards against answering success for a value the lost board never took.
+    if (LinkDown()) return 0;
     ThePane().copy = b;
     return 1;
 }

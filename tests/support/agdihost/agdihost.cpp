@@ -99,6 +99,12 @@ AgdiHost *AgdiHost::HostOf(void *context) {
     return nullptr;
 }
 
+AgRegisterItem *AgdiHost::paneItem(uint16_t id) const {
+    for (uint32_t i = 0; pane_ && i < pane_->itemCount; ++i)
+        if (pane_->items[i].id == id) return &pane_->items[i];
+    return nullptr;
+}
+
 uint32_t AgdiHost::read(uint32_t address, uint8_t *buffer, uint32_t count) {
     AgAddressRecord record{address, 0, 0, nullptr};
     return MemAcc(1, buffer, &record, count);

@@ -108,6 +108,8 @@ class AgdiHost {
     // The serial output sent to the window (wParam 3), the bytes of each send.
     std::vector<std::string> serialOutput() const;
     AgPaneRecord *pane() const { return pane_; }
+    // The registered pane's item of that id; null without one.
+    AgRegisterItem *paneItem(uint16_t id) const;
     unsigned paneRegistrations() const { return paneRegistrations_; }
     AgMenuEntry *menu() const { return menu_; }
     // Waits for a post of `wParam`; false only when none came within `hangSeconds` (a hang).
