@@ -163,6 +163,9 @@ uint32_t TargetConnect() {
     {
         const BoardOperation connect;
         MemoryConnectStart();
+        // Guards against the last connection's opcode breakpoints in the host's calls inside this one's
+        // texts.
+        RunControlConnectBegins();
         if (TargetInit() != 0) {
             StatusPoll::Ended() = true; // the failed start's post follows in EndAfterInit
             TargetClose();

@@ -443,6 +443,10 @@ void SendHardBreakpoints() {
     SendBreakpointBlock(board::HardBreakpointBlock(Run().hard));
 }
 
+void RunControlConnectBegins() {
+    Run().opcodeBreakpointsUsed = false;
+}
+
 void RunControlConnectStart(const std::array<uint8_t, 3> &ipVersion) {
     RunState &r = Run();
     r.opcodeBreakpointsUsed = ipVersion[2] > 3;

@@ -21,6 +21,9 @@ inline constexpr size_t kRegPc = 16, kRegSp = 20, kRegPsw = 21, kRegB = 22, kReg
 uint32_t BlockPc(const RegisterBlock &block);
 void SetBlockPc(RegisterBlock &block, uint32_t pc);
 
+// A connection begins: opcode breakpoints are not used until its IP version says so, so that the host's
+// calls from inside its first texts never go by the last connection's.
+void RunControlConnectBegins();
 // Connection start: breakpoint state cleared, opcode breakpoints used when the IP's byte 2 is above 3.
 void RunControlConnectStart(const std::array<uint8_t, 3> &ipVersion);
 // Sends the hardware breakpoint block as it stands.
