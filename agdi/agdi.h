@@ -80,7 +80,9 @@ extern "C" {
 #define AG_ANSWER_OK 1
 #define AG_ANSWER_CANCEL 2
 
-// The host's main window: the target of every message and the owner of message boxes.
+// The host's main window: the target of every message and the owner of message boxes. The driver calls a
+// window no more once the AG_Init 0x030A that replaced it has returned, but for a call on its way from
+// another thread that has not come back within two seconds (one the withdrawing thread serves).
 typedef struct AgHostWindow {
     void *context;
     // Synchronous, from the thread that called the export.

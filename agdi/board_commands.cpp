@@ -55,6 +55,11 @@ int64_t NowMs() {
     return board::SteadyLinkClock().nowMs();
 }
 
+// Called with the lock held: the board may be used by this frame now.
+bool LinkUsable() {
+    return !LinkDown() && TheLink().channel && !BoardKept();
+}
+
 // Called with the lock held before anything is sent.
 void SettleOwedReply() {
     Link &link = TheLink();
@@ -68,8 +73,8 @@ void SettleOwedReply() {
 
 } // namespace
 
-std::recursive_mutex &ExchangeLock() {
-    static std::recursive_mutex lock;
+DriverLock &ExchangeLock() {
+    static DriverLock lock;
     return lock;
 }
 
@@ -124,7 +129,7 @@ void BoardClose() {
 
 void BoardAwaitAnyReply(int timeoutMs) {
     std::lock_guard lock(ExchangeLock());
-    if (LinkDown() || !TheLink().channel) return;
+    if (!LinkUsable()) return;
     Reply reply;
     TheLink().channel->waitReply(reply, {ScaledMs(timeoutMs), 10});
 }
@@ -144,7 +149,7 @@ bool Transact(ByteView request, Reply &reply, board::ReplyWait wait, bool &stopp
     std::lock_guard lock(ExchangeLock());
     reply.clear();
     stopped = false;
-    if (LinkDown() || request.empty() || !TheLink().channel) return false;
+    if (request.empty() || !LinkUsable()) return false;
     SettleOwedReply();
     const int64_t sentAt = NowMs();
     // A lone 0xAA answered by a confirming poll that is not 0xAA again is the reply itself (a data
@@ -173,7 +178,7 @@ bool BoardTransact(ByteView request, Reply &reply) {
 
 bool BoardSend(ByteView request) {
     std::lock_guard lock(ExchangeLock());
-    if (LinkDown() || !TheLink().channel) return false;
+    if (!LinkUsable()) return false;
     SettleOwedReply();
     return TheLink().channel->send(request) || Fail(kCableText);
 }
@@ -279,17 +284,19 @@ bool RunCommand(board::Command command, Reply &reply) {
 
 bool ReadCodeMemory(uint8_t *out, uint32_t address, uint32_t count, bool progress) {
     std::lock_guard lock(ExchangeLock());
-    if (LinkDown() || !TheLink().channel) return false;
+    if (!LinkUsable()) return false;
     SettleOwedReply();
     if (BoardFirmware() == board::Firmware::Current) {
         // Each chunk is taken as every reply: a lone 0xAA that the poll confirms is the silent debug IP,
-        // never code.
+        // never code. A session ended during a progress call ends the stream there: its end is still
+        // sent, or the board would go on streaming into the next connection's replies.
         const auto result = TheLink().channel->streamCode(
             address, count, ReplyWaitScaled(), board::kDriverLinkProfile.drainMs,
             [&](size_t offset, ByteView chunk) {
                 std::copy(chunk.begin(), chunk.end(), out + offset);
-                if (progress) ProgressPercent(offset + chunk.size(), count);
+                return !progress || ProgressPercent(offset + chunk.size(), count);
             });
+        if (result.status == board::ReplyStatus::Stopped) return false;
         if (result.received == count) return true;
         return Fail(result.status == board::ReplyStatus::IpSilent ? kJtagText : kCableText);
     }
@@ -299,20 +306,24 @@ bool ReadCodeMemory(uint8_t *out, uint32_t address, uint32_t count, bool progres
         if (!BoardTransact(board::ReadRequest(board::CMD_READ_CODE, p.address, uint8_t(p.count)), reply))
             return false;
         std::copy_n(reply.bytes.begin(), p.count, out + (p.address - address));
-        if (progress) ProgressPercent(p.address + p.count - address, count);
+        if (progress && !ProgressPercent(p.address + p.count - address, count)) return false;
     }
     return true;
 }
 
 bool WriteCodeMemory(const uint8_t *data, uint32_t address, uint32_t count, bool progress) {
     std::lock_guard lock(ExchangeLock());
-    if (LinkDown() || !TheLink().channel) return false;
+    if (!LinkUsable()) return false;
     SettleOwedReply();
-    if (progress) ProgressPercent(0, count);
+    if (progress && !ProgressPercent(0, count)) return false;
+    // A session ended during a progress call gives the block up: the board gets no more of it but what
+    // its framing needs (writeCodeBlock).
+    bool goesOn = true;
     const bool ok =
         TheLink().channel->writeCodeBlock(BoardFirmware(), address, ByteView(data, count), [&](size_t sent) {
-            if (progress) ProgressPercent(sent, count);
+            return goesOn = !progress || ProgressPercent(sent, count);
         });
+    if (!goesOn) return false;
     return ok || Fail(kCableText);
 }
 

@@ -3,21 +3,24 @@
 // with the driver's piece sizes, over board/'s codec and channel with the driver's link profile.
 //
 // One exchange lock keeps the host's threads and the status poll apart: every exchange takes it, a
-// block write or a streamed read holds it from the header to the last piece, and the poll only tries it
-// and skips a round when it is busy. A failed exchange shows "Connection error", closes the device and
-// sets TargetLost (the message waits until the thread has let the driver's locks go); while the link is
-// down nothing is sent and every command fails at once.
+// block write or a streamed read holds it from the header to the last piece but for its calls to the
+// host (its progress), and the poll only tries it and skips a round when it is busy. While an operation
+// keeps the board (BoardOperation, agdi/driver_state.h) an exchange of another frame is refused at once:
+// it fails without a word to the board and without ending the connection. A failed exchange shows
+// "Connection error", closes the device and sets TargetLost (the message waits until the thread has let
+// the driver's locks go); while the link is down nothing is sent and every command fails at once.
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 
+#include "agdi/driver_state.h"
 #include "board/protocol.h"
 
 namespace agdi {
 
-std::recursive_mutex &ExchangeLock();
+DriverLock &ExchangeLock();
 
 inline constexpr const char *kCableText =
     "No connection with Qelbrin.\nPlease check USB cable between QLB board and PC Workstation";
@@ -57,6 +60,8 @@ bool SendBreakpointBlock(const std::array<uint8_t, 16> &block);
 // Run-control commands: the whole reply (run state, then the PC for step).
 bool RunCommand(board::Command command, board::Reply &reply);
 
+// With `progress` the percent goes to the host after each piece; a session ended during that call gives
+// the transfer up there (false).
 bool ReadCodeMemory(uint8_t *out, uint32_t address, uint32_t count, bool progress);
 bool WriteCodeMemory(const uint8_t *data, uint32_t address, uint32_t count, bool progress);
 void CloseFastProgram();
@@ -70,7 +75,7 @@ class WaitStateGuard {
     WaitStateGuard &operator=(const WaitStateGuard &) = delete;
 
   private:
-    std::lock_guard<std::recursive_mutex> lock_;
+    std::lock_guard<DriverLock> lock_;
     uint8_t saved_ = 0;
     bool valid_ = false;
 };

@@ -1,8 +1,11 @@
 #include "agdi/command_calls.h"
 
+#include "agdi/board_commands.h"
 #include "agdi/driver_state.h"
 
 namespace agdi {
+
+std::atomic<void (*)()> GoStepChecked{nullptr};
 
 Commands &TheCommands() {
     static Commands commands;
@@ -13,6 +16,12 @@ bool GoInProgress(const Commands &c) {
     return c.active && c.endMade != c.begun;
 }
 
+bool GoStepInProgress() {
+    Commands &c = TheCommands();
+    const std::lock_guard lock(c.mutex);
+    return GoInProgress(c);
+}
+
 std::mutex &StartStopLock() {
     static std::mutex lock;
     return lock;
@@ -21,20 +30,17 @@ std::mutex &StartStopLock() {
 GoStepCall::GoStepCall() {
     Commands &c = TheCommands();
     // A second step or go would share the one run state with the first: a stop would find the target
-    // stopped by one while the other runs it. It is refused before the start-stop lock is asked for: the
-    // host may call from inside a call to it that the first makes holding the board's link, which a stop
-    // waits for under that lock.
-    {
-        const std::lock_guard lock(c.mutex);
-        if (GoInProgress(c)) return;
-    }
+    // stopped by one while the other runs it.
+    if (GoStepInProgress()) return;
+    if (void (*const checked)() = GoStepChecked.load()) checked();
     const std::lock_guard startStop(StartStopLock());
     const std::lock_guard lock(c.mutex);
     if (GoInProgress(c)) return;
     number_ = ++c.begun;
     c.active = true;
     c.thread = std::this_thread::get_id();
-    c.inHostCall = c.hostCallFreesState = false;
+    c.hostCalls = HostCallDepth();
+    c.inHostCall = c.boardKept = false;
 }
 
 GoStepCall::~GoStepCall() {
@@ -55,25 +61,26 @@ bool GoStepCall::superseded() const {
 
 HostCall::HostCall(bool commandText) {
     Commands &c = TheCommands();
-    const std::lock_guard lock(c.mutex);
-    const bool keepsState = TheStateLock().heldByThisThread();
-    if (GoInProgress(c) && c.thread == std::this_thread::get_id()) {
-        // Under the lock a stop sets its request under: a stop either comes first, and the command is not
-        // run, or finds this call marked and does not wait for it.
-        if (commandText && State().stopRequested) {
-            allowed_ = false;
-            return;
+    {
+        const std::lock_guard lock(c.mutex);
+        if (GoInProgress(c) && c.thread == std::this_thread::get_id() && HostCallDepth() == c.hostCalls) {
+            // Under the lock a stop sets its request under: a stop either comes first, and the command is not
+            // run, or finds this call marked and does not wait for it.
+            if (commandText && State().stopRequested) {
+                allowed_ = false;
+                return;
+            }
+            marked_ = true;
+            command_ = c.begun;
+            c.inHostCall = true;
+            c.boardKept = BoardInOperation();
+            c.changed.notify_all();
         }
-        marked_ = true;
-        command_ = c.begun;
-        c.inHostCall = true;
-        c.hostCallFreesState = !keepsState;
     }
-    if (keepsState) {
-        stateMarked_ = true;
-        TheStateLock().hostCallBegins(marked_);
-    }
-    c.changed.notify_all();
+    HostCallEnters();
+    // The link first, so that the state is taken again before it, in the order every thread takes them.
+    link_.emplace(ExchangeLock());
+    state_.emplace(TheStateLock());
 }
 
 bool HostCall::goEndedByAStop() const {
@@ -85,10 +92,15 @@ bool HostCall::goEndedByAStop() const {
 }
 
 HostCall::~HostCall() {
-    Commands &c = TheCommands();
-    const std::lock_guard lock(c.mutex);
-    if (stateMarked_) TheStateLock().hostCallEnds(marked_);
-    if (marked_ && c.begun == command_) c.inHostCall = c.hostCallFreesState = false;
+    if (!allowed_) return;
+    {
+        Commands &c = TheCommands();
+        const std::lock_guard lock(c.mutex);
+        if (marked_ && c.begun == command_) c.inHostCall = c.boardKept = false;
+    }
+    state_.reset();
+    link_.reset();
+    HostCallLeaves();
 }
 
 } // namespace agdi

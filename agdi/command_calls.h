@@ -2,12 +2,16 @@
 // The step or go in progress (AG_GoStep 2, 3 and 4 from its call to its end), the stops that come
 // meanwhile, and the calls the driver makes to the host. A host may serve its callbacks on the thread that
 // sends a stop (its window thread, reached synchronously from the driver's thread): a stop never waits for
-// a step or go, nor for the driver's state, while it is inside a call to the host.
+// a step or go while it is inside a call to the host, and no thread keeps a lock of the driver through one.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <thread>
+
+#include "agdi/driver_state.h"
 
 namespace agdi {
 
@@ -22,16 +26,19 @@ struct Commands {
     std::condition_variable changed; // a step or go ended, or a thread went into a host call
     bool active = false;             // the step or go numbered `begun` has not returned yet
     std::thread::id thread;
-    uint64_t begun = 0;              // steps and goes begun so far
-    unsigned idleStops = 0;          // stops in progress that found no step or go
-    bool inHostCall = false;         // the step or go's thread is inside a call to the host
-    bool hostCallFreesState = false; // and has let the state lock go for that call
-    uint64_t endMade = 0;            // the step or go (by its number) whose end a stop has made
+    unsigned hostCalls = 0;  // calls to the host in progress on that thread when it began
+    uint64_t begun = 0;      // steps and goes begun so far
+    unsigned idleStops = 0;  // stops in progress that found no step or go
+    bool inHostCall = false; // the step or go's thread is inside a call to the host of its own
+    bool boardKept = false;  // which an operation that keeps the board makes (its code transfer's)
+    uint64_t endMade = 0;    // the step or go (by its number) whose end a stop has made
 };
 
 Commands &TheCommands();
 // With the commands' lock held: a step or go is in progress (begun, not returned, its end not made).
 bool GoInProgress(const Commands &c);
+// The same, taking the commands' lock.
+bool GoStepInProgress();
 
 // Taken by a stop from its request to the end of its CMD_STOP, by a go around its look for a stop and its
 // CMD_GO, and by a step or go's beginning; taken before the board's link and the commands' lock, never
@@ -39,7 +46,9 @@ bool GoInProgress(const Commands &c);
 std::mutex &StartStopLock();
 
 // An AG_GoStep other than the stop, from its call to its end; made before the state lock is taken, so that
-// a stop in progress at the call, or one that comes while the call waits for the lock, is its own.
+// a stop in progress at the call, or one that comes while the call waits for the lock, is its own. Of two
+// made at once exactly one is accepted: a step or go in progress is looked for before the start-stop lock
+// (refused at once, without waiting for a stop's exchange under that lock), and again under it.
 class GoStepCall {
   public:
     GoStepCall();
@@ -56,6 +65,9 @@ class GoStepCall {
     uint64_t number_ = 0;
 };
 
+// Tests: run by a GoStepCall between its first look for a step or go in progress and the start-stop lock.
+extern std::atomic<void (*)()> GoStepChecked;
+
 // What a command text (callback 4) came to.
 enum class HostCommand {
     Ran,
@@ -63,9 +75,11 @@ enum class HostCommand {
     GoEnded, // a stop made the end of the go that ran it meanwhile: the go, back, does nothing more
 };
 
-// A call to the host, on any thread. A thread that keeps the state lock for it marks the lock held in a
-// host call (by a go, on the thread of the step or go in progress); on that thread it is marked for the
-// stops too. A command text is not run there once a stop has been requested: allowed() is false.
+// A call to the host, on any thread: the driver's state and the board's link, where this thread holds them,
+// are let go for the call and taken again after it, and the caller looks at the state again then. On the
+// thread of the step or go in progress its own calls (not those the host makes it make from inside one)
+// are marked for the stops, with whether an operation keeps the board then. A command text is not run
+// there once a stop has been requested: allowed() is false.
 class HostCall {
   public:
     explicit HostCall(bool commandText);
@@ -78,8 +92,9 @@ class HostCall {
     bool goEndedByAStop() const;
 
   private:
-    bool marked_ = false, stateMarked_ = false, allowed_ = true;
+    bool marked_ = false, allowed_ = true;
     uint64_t command_ = 0;
+    std::optional<DriverLock::Released> link_, state_;
 };
 
 } // namespace agdi

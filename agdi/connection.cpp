@@ -6,9 +6,11 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 
 #include "agdi/board_commands.h"
+#include "agdi/command_calls.h"
 #include "agdi/driver_state.h"
 #include "agdi/host_boxes.h"
 #include "agdi/host_link.h"
@@ -31,6 +33,7 @@ class StatusPoll {
         stop();
         life_ = std::make_shared<Life>();
         thread_ = std::thread([life = life_] { Loop(*life); });
+        pthread_setname_np(thread_.native_handle(), kStatusPollThreadName);
     }
     // A poll waiting for a silent board's reply gives the wait up: the join never waits for the time-out.
     // A poll that shows its box is not waited for: the host may serve that box on this thread.
@@ -133,6 +136,8 @@ uint32_t TargetInit() {
         WriteOutput("Ip core version: %d.%.2d\n", ip[2], ip[0]);
     else
         WriteOutput("Ip core version: %d\n", ip[0]);
+    // A session ended during the texts: nothing more is sent, and no poll started.
+    if (LinkDown()) return 1;
     RunControlConnectStart(ip);
     ResetDebug();
     DropReadCaches();
@@ -155,17 +160,24 @@ uint32_t TargetConnect() {
     s.targetLost = false;
     s.featureFlags = 0x05;
     s.flashMode = false;
-    MemoryConnectStart();
-    if (TargetInit() != 0) {
-        StatusPoll::Ended() = true; // the failed start's post follows in EndAfterInit
-        TargetClose();
-        s.targetLost = true;
-        return 1;
+    {
+        const BoardOperation connect;
+        MemoryConnectStart();
+        // Guards against the last connection's opcode breakpoints in the host's calls inside this one's
+        // texts.
+        RunControlConnectBegins();
+        if (TargetInit() != 0) {
+            StatusPoll::Ended() = true; // the failed start's post follows in EndAfterInit
+            TargetClose();
+            s.targetLost = true;
+            return 1;
+        }
     }
+    // The session is set up: the host's calls from inside these find the connected target.
     RegisterPane(RegisterPaneRecord());
     RunHostCommand("U $\n");
     ClearHistory();
-    return 0;
+    return s.targetLost ? 1 : 0;
 }
 
 void StartStatusPoll() {
@@ -212,29 +224,52 @@ bool WriteOptionsBack(char *buffer, size_t capacity) {
     return true;
 }
 
+namespace {
+
+// A step or go, or an operation of another frame that keeps the board, is in progress: the device and the
+// memory are in its use, and closed by it at its end.
+bool OperationInProgress() {
+    return GoStepInProgress() || BoardKept();
+}
+
+// The status poll stopped, so that no thread of the driver outlives the end; the rest closed unless an
+// operation in progress closes it at its end.
+void CloseUnlessInUse() {
+    Poll().stop();
+    if (!OperationInProgress()) TargetClose();
+}
+
+void EndLostSession() {
+    const bool live = State().connected;
+    TargetClose();
+    if (live) StatusPoll::PostEndOnce();
+}
+
+} // namespace
+
 void TargetEnd() {
     DriverState &s = State();
     if (s.flashMode) s.pollAllowed = true;
     s.flashMode = false;
     s.targetLost = true;
     StatusPoll::Ended() = true; // the end's post follows in EndAfterInit, not from the stopping poll
-    TargetClose();
+    CloseUnlessInUse();
     if (s.targetDescriptor) WriteOptionsBack(s.targetDescriptor->options, AG_OPTIONS_CAP);
 }
 
 void EndAfterInit() {
     if (!State().targetLost) return;
     StatusPoll::Ended() = true; // this post stands for the stopping poll's
-    TargetClose();
+    CloseUnlessInUse();
     PostConnectionEnded();
 }
 
 void EndIfLost() {
-    DriverState &s = State();
-    if (!s.targetLost || s.running) return;
-    const bool live = s.connected;
-    TargetClose();
-    if (live) StatusPoll::PostEndOnce();
+    if (State().targetLost && !OperationInProgress()) EndLostSession();
+}
+
+void EndStepOrGoIfLost() {
+    if (State().targetLost && !BoardKept()) EndLostSession();
 }
 
 void TargetSettingsChange() {
@@ -244,8 +279,7 @@ void TargetSettingsChange() {
     DriverState &s = State();
     DriverOptions edited;
     {
-        const ExportState state;
-        if (!state.held()) return;
+        const StateGuard state(TheStateLock());
         edited = s.options;
     }
     // The dialog edits a copy, taken over on OK: a step or go may read the options meanwhile.
@@ -255,8 +289,10 @@ void TargetSettingsChange() {
                               platform::MessageKind::Warning,
                               platform::MessageButtons::OkCancel) != platform::MessageAnswer::Ok)
         return;
-    const ExportState state;
-    if (!state.held()) return;
+    const StateGuard state(TheStateLock());
+    // Asked for from inside a call to the host of an operation that keeps the board: the reconnect cannot
+    // be made, and the change is not taken.
+    if (BoardKept()) return;
     s.options = edited;
     if (TargetReconnect() != 0) {
         s.targetLost = true;

@@ -33,10 +33,17 @@ AgMenuEntry *MenuTable() {
 // What AG_MemAcc, AG_MemAtt, AG_AllReg and AG_RegAcc answer while the target runs or after a loss.
 constexpr uint32_t kRunning = 1;
 
-// What AG_Init answers when it does nothing: a failure where 0 would say done (a connect, the download's
-// phases), else 0.
-uint32_t NothingDone(uint32_t code) {
-    return code == AG_INIT_CONNECT || code == AG_INIT_FLASH_ERASE || code == AG_INIT_FLASH_PROGRAM ? 1 : 0;
+// AG_Init codes that need the board for the whole of their work.
+bool NeedsTheBoard(uint32_t code) {
+    return code == AG_INIT_CONNECT || code == AG_INIT_FLASH_ERASE || code == AG_INIT_FLASH_PROGRAM ||
+           code == AG_INIT_RESET;
+}
+
+// Cannot be made now: the board is kept by an operation in a call to the host, or (but for a reset,
+// which a go survives) a step or go is in progress, which a new connection or a download would pull the
+// board and the memory from under.
+bool NotNow(uint32_t code) {
+    return NeedsTheBoard(code) && (BoardKept() || (code != AG_INIT_RESET && GoStepInProgress()));
 }
 
 // Exports that must not touch the board now: after a loss, or while the target runs without the
@@ -45,16 +52,11 @@ bool Refused(bool runningBlocks) {
     return State().targetLost || (runningBlocks && State().running);
 }
 
-// The after-call rule, as a guard around an export's work.
-struct AfterCall {
-    ~AfterCall() { EndIfLost(); }
-};
-
 // A step or go whose end a stop made, and after which another one has begun, leaves that one the rule.
 struct AfterGoStep {
     const GoStepCall &call;
     ~AfterGoStep() {
-        if (!call.superseded()) EndIfLost();
+        if (!call.superseded()) EndStepOrGoIfLost();
     }
 };
 
@@ -62,11 +64,17 @@ struct AfterGoStep {
 
 uint32_t Init(uint32_t code, void *arg) {
     const ExportScope scope;
-    const ExportState state;
-    if (!state.held()) return NothingDone(code);
+    // Before the driver's state is taken: a call to the old window on its way, which the withdrawal waits
+    // for, may call into the driver.
+    if (code == AG_INIT_HOST_WINDOW) ReplaceHostWindow(static_cast<AgHostWindow *>(arg));
+    const StateGuard state(TheStateLock());
     DriverState &s = State();
     uint32_t result = 0;
-    if (code == AG_INIT_CONNECT)
+    // Guards against answering 0 for a connect, a download phase or a reset that was not made: AG_Init's
+    // failure answer, as a failed connect's.
+    if (NotNow(code))
+        result = 1;
+    else if (code == AG_INIT_CONNECT)
         result = TargetConnect();
     else if (code >= AG_INIT_FEATURE_FIRST && code <= AG_INIT_FEATURE_LAST)
         result = (s.featureFlags >> (code - AG_INIT_FEATURE_FIRST)) & 1;
@@ -76,8 +84,6 @@ uint32_t Init(uint32_t code, void *arg) {
         *static_cast<void (**)(void)>(arg) = &UpdateAll;
     else if (code == AG_INIT_EXT_DIALOG)
         s.extensionDialogHandle = static_cast<void **>(arg);
-    else if (code == AG_INIT_HOST_WINDOW)
-        s.hostWindow = static_cast<AgHostWindow *>(arg);
     else if (code == AG_INIT_HOST_INSTANCE)
         s.hostInstance = arg;
     else if (code == AG_INIT_BREAK_LIST)
@@ -85,17 +91,18 @@ uint32_t Init(uint32_t code, void *arg) {
     else if (code == AG_INIT_PC_VARIABLE)
         s.hostPcVariable = static_cast<uint32_t *>(arg);
     else if (code == AG_INIT_MESSAGE)
-        s.hostMessage = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(arg));
+        SetHostMessage(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(arg)));
     else if (code == AG_INIT_CALLBACK)
         s.hostCallback = reinterpret_cast<AgHostCallback>(arg);
-    else if (code == AG_INIT_FLASH_ERASE)
-        result = FlashErasePhase();
-    else if (code == AG_INIT_FLASH_PROGRAM)
-        result = FlashProgramPhase();
-    else if (code == AG_INIT_END)
+    else if (code == AG_INIT_FLASH_ERASE || code == AG_INIT_FLASH_PROGRAM) {
+        const BoardOperation download;
+        result = code == AG_INIT_FLASH_ERASE ? FlashErasePhase() : FlashProgramPhase();
+    } else if (code == AG_INIT_END)
         TargetEnd();
     else if (code == AG_INIT_RESET) {
-        if (!LinkDown() && s.hostWindow) {
+        // The reset's work on the board is done before its command text: the host's calls from inside that
+        // find the reset target.
+        if (!LinkDown() && HostWindowSet()) {
             ResetDebug();
             DropReadCaches();
             RunHostCommand("U $\n");
@@ -111,10 +118,8 @@ uint32_t MemAcc(uint32_t code, uint8_t *buffer, AgAddressRecord *record, uint32_
     const bool read = code == 1 || code == 4, write = code == 2 || code == 3;
     if (!read && !write) return 3;
     const ExportScope scope;
-    const ExportState state;
-    // Guards against a 0 that would pass the buffer off as memory read: the access is not made now.
-    if (!state.held()) return kRunning;
-    if (!State().hostWindow) {
+    const StateGuard state(TheStateLock());
+    if (!HostWindowSet()) {
         // A read is zero-filled: the host must never be handed its buffer's stale bytes as memory.
         if (read && buffer) std::memset(buffer, 0, std::min(length, kMaxLength));
         return 0;
@@ -127,15 +132,12 @@ uint32_t MemAcc(uint32_t code, uint8_t *buffer, AgAddressRecord *record, uint32_
     if (code == 3 || code == 4) address = 0xFF000000 | (address & 0xFFFFFF);
     record->errorAddress = 0;
     if (length == 0) return 0;
-    if (!buffer || length > kMaxLength) {
-        record->errorAddress = address;
-        return fail;
-    }
     const uint8_t space = address >> 24;
     const bool codeSpace = space != AG_SPACE_XDATA && space != AG_SPACE_PXDATA && space != AG_SPACE_DATA &&
                            space != AG_SPACE_IDATA;
-    // Not connected: only the code image takes writes.
-    if (!State().connected && !(write && codeSpace)) {
+    // Not connected: only the code image takes writes. An operation keeps the board through a call to the
+    // host: the access is not made now, and fails where it starts.
+    if (!buffer || length > kMaxLength || (!State().connected && !(write && codeSpace)) || BoardKept()) {
         record->errorAddress = address;
         return fail;
     }
@@ -149,8 +151,8 @@ uint32_t MemAcc(uint32_t code, uint8_t *buffer, AgAddressRecord *record, uint32_
 
 uint32_t MemAtt(uint32_t code, uint32_t attribute, AgAddressRecord *record) {
     const ExportScope scope;
-    const ExportState state;
-    if (!state.held() || Refused(!(State().featureFlags & 1))) return kRunning;
+    const StateGuard state(TheStateLock());
+    if (Refused(!(State().featureFlags & 1))) return kRunning;
     if (!record) return 0;
     AfterCall after;
     if (code == 1) {
@@ -162,26 +164,27 @@ uint32_t MemAtt(uint32_t code, uint32_t attribute, AgAddressRecord *record) {
     return 0;
 }
 
+// The registers come from the board: while an operation keeps it, they are not answered now.
 uint32_t AllReg(uint32_t code) {
     const ExportScope scope;
-    const ExportState state;
-    if (!state.held() || Refused(true) || LinkDown()) return kRunning;
+    const StateGuard state(TheStateLock());
+    if (Refused(true) || LinkDown() || BoardKept()) return kRunning;
     AfterCall after;
     return RunAllReg(code);
 }
 
 uint32_t RegAcc(uint32_t code, uint32_t reg, void *value) {
     const ExportScope scope;
-    const ExportState state;
-    if (!state.held() || Refused(true) || LinkDown()) return kRunning;
+    const StateGuard state(TheStateLock());
+    if (Refused(true) || LinkDown() || BoardKept()) return kRunning;
     AfterCall after;
     return RunRegAcc(code, reg, value);
 }
 
 uint32_t BpInfo(uint32_t code, uint32_t *address) {
     const ExportScope scope;
-    const ExportState state;
-    if (!state.held() || State().targetLost) return 0;
+    const StateGuard state(TheStateLock());
+    if (State().targetLost) return 0;
     if (!address && code != 5 && code != 6) return 0x80000000u;
     AfterCall after;
     return RunBpInfo(code, address ? *address : 0);
@@ -189,8 +192,8 @@ uint32_t BpInfo(uint32_t code, uint32_t *address) {
 
 AgBreakpointNode *BreakFunc(uint32_t code, uint32_t *address, AgBreakpointNode *node) {
     const ExportScope scope;
-    const ExportState state;
-    if (!state.held() || State().targetLost) return nullptr;
+    const StateGuard state(TheStateLock());
+    if (State().targetLost) return nullptr;
     if (!address && code != 5) return nullptr;
     AfterCall after;
     return RunBreakFunc(code, address ? *address : 0, node);
@@ -204,42 +207,38 @@ uint32_t GoStep(uint32_t code, uint32_t count, uint32_t *address) {
     if (code == 1) {
         bool commandRuns = false;
         const uint32_t result = RunStop(commandRuns);
-        // A loss while a step or go runs is that command's to end; a holder of the driver's state that is
-        // in a call to the host ends it after that call.
-        if (!commandRuns && TheStateLock().lockUnlessHeldInHostCall()) {
-            const StateGuard state(TheStateLock(), std::adopt_lock);
+        // A loss while a step or go runs is that command's to end.
+        if (!commandRuns) {
+            const StateGuard state(TheStateLock());
             EndIfLost();
         }
         return result;
     }
     const GoStepCall call;
     if (!call.accepted()) return 0;
-    const ExportState state;
-    if (!state.held()) return 0;
+    const StateGuard state(TheStateLock());
+    // Asked for from inside a call to the host of an operation that keeps the board: nothing runs.
+    if (BoardKept()) return 0;
     const AfterGoStep after{call};
     return RunGoStep(code, count, address);
 }
 
 uint32_t Serial(uint32_t code, uint32_t channel, uint32_t count, uint8_t *buffer) {
-    AgHostWindow *window = State().hostWindow;
-    if (code != 1 || !window || !window->send) return 0;
-    AgSerialRecord record{channel, count, 0, 0, buffer};
-    window->send(window->context, State().hostMessage, AG_MSG_SERIAL, reinterpret_cast<intptr_t>(&record));
+    if (code == 1) SendSerial(channel, count, buffer);
     return 0;
 }
 
 int32_t HistFunc(int32_t code, int32_t index, int32_t direction) {
     const ExportScope scope;
-    const ExportState state;
-    if (!state.held() || State().targetLost) return 0;
+    const StateGuard state(TheStateLock());
+    if (State().targetLost) return 0;
     AfterCall after;
     return RunHistFunc(code, index, direction);
 }
 
 int32_t EnumTarget(AgTargetDescriptor *descriptor, int32_t kind) {
     if (kind != 2) return 0;
-    const ExportState state;
-    if (!state.held()) return 0;
+    const StateGuard state(TheStateLock());
     State().targetDescriptor = descriptor;
     if (descriptor) {
         descriptor->options[AG_OPTIONS_CAP - 1] = '\0';
@@ -258,8 +257,7 @@ int32_t Capabilities(int32_t code, AgCapRecord *record) {
         if (!dialog || !record || !record->options) return 0;
         DriverOptions edited;
         {
-            const ExportState state;
-            if (!state.held()) return 0;
+            const StateGuard state(TheStateLock());
             ParseDriverOptions(
                 std::string_view(record->options, strnlen(record->options, record->optionsCapacity)),
                 State().options);
@@ -268,8 +266,7 @@ int32_t Capabilities(int32_t code, AgCapRecord *record) {
         }
         // Cancel returns 0 for 110 as for 1: "return 1" after OK leaves what Cancel returns open.
         if (!dialog(edited)) return 0;
-        const ExportState state;
-        if (!state.held()) return 0;
+        const StateGuard state(TheStateLock());
         State().options = edited;
         WriteOptionsBack(record->options, record->optionsCapacity);
         return 1;

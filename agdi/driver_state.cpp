@@ -11,7 +11,7 @@ DriverState &State() {
     return state;
 }
 
-void StateLock::lock() {
+void DriverLock::lock() {
     std::unique_lock guard(mutex_);
     const std::thread::id self = std::this_thread::get_id();
     if (depth_ > 0 && owner_ == self) {
@@ -20,99 +20,112 @@ void StateLock::lock() {
     }
     const uint64_t ticket = nextTicket_++;
     free_.wait(guard, [&] { return depth_ == 0 && serving_ == ticket; });
-    serveNext();
+    ++serving_;
     owner_ = self;
     depth_ = 1;
 }
 
-template <class Refused> bool StateLock::lockUnless(std::unique_lock<std::mutex> &guard, Refused refused) {
+bool DriverLock::try_lock() {
+    std::lock_guard guard(mutex_);
     const std::thread::id self = std::this_thread::get_id();
     if (depth_ > 0 && owner_ == self) {
         ++depth_;
         return true;
     }
-    const uint64_t ticket = nextTicket_++;
-    free_.wait(guard, [&] { return (depth_ == 0 && serving_ == ticket) || refused(); });
-    if (depth_ == 0 && serving_ == ticket) {
-        serveNext();
-        owner_ = self;
-        depth_ = 1;
-        return true;
-    }
-    if (serving_ == ticket)
-        serveNext();
-    else
-        givenUp_.insert(ticket);
-    free_.notify_all();
-    return false;
+    if (depth_ > 0 || serving_ != nextTicket_) return false;
+    ++nextTicket_, ++serving_;
+    owner_ = self;
+    depth_ = 1;
+    return true;
 }
 
-bool StateLock::lockUnlessHeldInHostCall() {
-    std::unique_lock guard(mutex_);
-    return lockUnless(guard, [this] { return ownerHostCalls_ > 0; });
-}
-
-bool StateLock::lockUnlessHeldByAGoInHostCall() {
-    std::unique_lock guard(mutex_);
-    if (goHostCalls_ > 0) return false;
-    return lockUnless(guard, [this] { return goHostCalls_ > 0; });
-}
-
-void StateLock::serveNext() {
-    ++serving_;
-    while (givenUp_.erase(serving_) > 0)
-        ++serving_;
-}
-
-void StateLock::unlock() {
+void DriverLock::unlock() {
     std::lock_guard guard(mutex_);
     if (--depth_ > 0) return;
     owner_ = {};
     free_.notify_all();
 }
 
-bool StateLock::heldByThisThread() {
-    std::lock_guard guard(mutex_);
-    return depth_ > 0 && owner_ == std::this_thread::get_id();
-}
-
-bool StateLock::heldInHostCall() {
-    std::lock_guard guard(mutex_);
-    return ownerHostCalls_ > 0;
-}
-
-void StateLock::hostCallBegins(bool byAGo) {
-    std::lock_guard guard(mutex_);
-    ++ownerHostCalls_;
-    if (byAGo) ++goHostCalls_;
-    free_.notify_all();
-}
-
-void StateLock::hostCallEnds(bool byAGo) {
-    std::lock_guard guard(mutex_);
-    --ownerHostCalls_;
-    if (byAGo) --goHostCalls_;
-}
-
-void StateLock::yield() {
+void DriverLock::yield() {
     const Released released(*this);
 }
 
-StateLock::Released::Released(StateLock &lock) : lock_(lock) {
-    {
-        std::lock_guard guard(lock_.mutex_);
-        released_ = lock_.depth_ == 1 && lock_.owner_ == std::this_thread::get_id();
-    }
-    if (released_) lock_.unlock();
+DriverLock::Released::Released(DriverLock &lock) : lock_(lock) {
+    std::lock_guard guard(lock_.mutex_);
+    if (lock_.depth_ == 0 || lock_.owner_ != std::this_thread::get_id()) return;
+    depth_ = lock_.depth_;
+    lock_.depth_ = 0;
+    lock_.owner_ = {};
+    lock_.free_.notify_all();
 }
 
-StateLock::Released::~Released() {
-    if (released_) lock_.lock();
+DriverLock::Released::~Released() {
+    if (depth_ == 0) return;
+    lock_.lock();
+    std::lock_guard guard(lock_.mutex_);
+    lock_.depth_ = depth_;
 }
 
-StateLock &TheStateLock() {
-    static StateLock lock;
+DriverLock &TheStateLock() {
+    static DriverLock lock;
     return lock;
+}
+
+namespace {
+
+thread_local unsigned hostCalls = 0;
+
+// The frame that keeps the board: its thread, and the calls to the host in progress there when it began.
+struct BoardKeeper {
+    std::mutex mutex;
+    std::thread::id thread;
+    unsigned depth = 0;
+    unsigned operations = 0; // nested in that frame
+};
+
+BoardKeeper &Keeper() {
+    static BoardKeeper keeper;
+    return keeper;
+}
+
+} // namespace
+
+unsigned HostCallDepth() {
+    return hostCalls;
+}
+
+void HostCallEnters() {
+    ++hostCalls;
+}
+
+void HostCallLeaves() {
+    --hostCalls;
+}
+
+BoardOperation::BoardOperation() {
+    BoardKeeper &k = Keeper();
+    const std::lock_guard lock(k.mutex);
+    if (k.operations++ > 0) return;
+    k.thread = std::this_thread::get_id();
+    k.depth = hostCalls;
+}
+
+BoardOperation::~BoardOperation() {
+    BoardKeeper &k = Keeper();
+    const std::lock_guard lock(k.mutex);
+    --k.operations;
+}
+
+bool BoardKept() {
+    BoardKeeper &k = Keeper();
+    const std::lock_guard lock(k.mutex);
+    return k.operations > 0 && (k.thread != std::this_thread::get_id() || k.depth != hostCalls);
+}
+
+bool BoardInOperation() {
+    BoardKeeper &k = Keeper();
+    const std::lock_guard lock(k.mutex);
+    return k.operations > 0;
 }
 
 int ScaledMs(int ms) {

@@ -6,7 +6,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
-#include <set>
 #include <thread>
 
 #include "agdi/agdi.h"
@@ -15,10 +14,9 @@
 namespace agdi {
 
 struct DriverState {
-    // Host handles (AG_Init 0x03xx).
-    AgHostWindow *hostWindow = nullptr;
-    uint32_t hostMessage = 0;
-    AgHostCallback hostCallback = nullptr;
+    // Host handles (AG_Init 0x03xx); the window and its message number are the host link's
+    // (agdi/host_link.h).
+    std::atomic<AgHostCallback> hostCallback{nullptr};
     AgBreakpointNode **breakpointListHead = nullptr;
     uint32_t *hostPcVariable = nullptr;
     void **extensionDialogHandle = nullptr;
@@ -45,83 +43,79 @@ struct DriverState {
 
 DriverState &State();
 
-// The one owner of the run state, the register block and the memory caches: every export works under
-// it, a step or go from its start to its end but for its waits on the running target, where the host's
-// calls get in. Taken again by the thread that holds it (the host may call back into the driver), and
-// handed over in the order the threads asked for it, so that a step loop never starves a waiting call.
-//
-// Its holder may call the host while it keeps it (a download's progress, a reset's command text); the
-// host may serve that call on a thread that then asks for the lock (its window thread, in a stop). Such a
-// call is marked here, and a stop takes the lock only unless it is held in one; an export, only unless a
-// step or go holds it in one (ExportState).
-class StateLock {
+// A fair lock that its holder may take again: the driver's state (TheStateLock) and the board's link
+// (ExchangeLock) are each one. Threads asking for it are served in the order they asked, so that a step
+// loop never starves a waiting call.
+class DriverLock {
   public:
     void lock();
     void unlock();
+    // Free and no thread waiting for it: taken.
+    bool try_lock();
     // A step or go between two of its parts: a thread waiting for the lock has it first.
     void yield();
-    // As lock(), but false, without the lock, once its holder is in a call to the host that keeps it.
-    bool lockUnlessHeldInHostCall();
-    // As lock(), but false, without the lock, once a step or go holds it in a call to the host; on that
-    // step or go's own thread too (the host calls back in the middle of its work).
-    bool lockUnlessHeldByAGoInHostCall();
-    bool heldByThisThread();
-    bool heldInHostCall();
-    // By the holding thread, around a call to the host that keeps the lock; `byAGo`: the thread is that of
-    // the step or go in progress.
-    void hostCallBegins(bool byAGo);
-    void hostCallEnds(bool byAGo);
-    // Lets the lock go for the life of the guard, unless the holding thread holds it more than once.
+    // Lets the lock go for the life of the guard where this thread holds it, however often, and takes it
+    // again after, as often (a call to the host: the holder looks at the state again after it).
     class Released {
       public:
-        explicit Released(StateLock &lock);
+        explicit Released(DriverLock &lock);
         ~Released();
         Released(const Released &) = delete;
         Released &operator=(const Released &) = delete;
 
       private:
-        StateLock &lock_;
-        bool released_;
+        DriverLock &lock_;
+        unsigned depth_ = 0;
     };
 
   private:
-    // The lock changes hands: the next ticket is served, past those given up.
-    void serveNext();
-    // Waits for the lock, unless `refused` holds (looked at again whenever its holder calls the host).
-    template <class Refused> bool lockUnless(std::unique_lock<std::mutex> &guard, Refused refused);
-
     std::mutex mutex_;
     std::condition_variable free_;
     std::thread::id owner_;
     unsigned depth_ = 0;
-    unsigned ownerHostCalls_ = 0;
-    unsigned goHostCalls_ = 0; // of those, by the thread of the step or go in progress
     uint64_t nextTicket_ = 0, serving_ = 0;
-    std::set<uint64_t> givenUp_; // tickets of threads that stopped waiting
 };
 
-StateLock &TheStateLock();
-using StateGuard = std::lock_guard<StateLock>;
+// The one owner of the run state, the register block and the memory caches: every export works under
+// it, a step or go from its start to its end but for its waits on the running target.
+//
+// No thread keeps it through a call to the host (a progress, a command text, an output text, a box, a
+// post): the call lets it go and the caller looks at the state again after it, so that no export ever
+// waits for the host. An operation in progress is a state the exports read, not this lock:
+// - a step or go (agdi/command_calls.h): the exports answer as while the target runs;
+// - an operation that keeps the board (BoardOperation: a code transfer, a flash download phase, a
+//   connect until its board work is done): the exports answer without the board, with their failure
+//   answer where they would need it;
+// - a reset or a connect sends its command text ("U $") and registers its pane once its work on the board
+//   is done: the host's calls inside them see the reset, or connected, target;
+// - an end (AG_Init 0x040C) sets TargetLost at any moment: the operation in progress ends on it and
+//   closes the connection at its end.
+DriverLock &TheStateLock();
+using StateGuard = std::lock_guard<DriverLock>;
 
-// How every export (and the pane's and menu's functions) takes the driver's state. A step or go that
-// keeps it through a call to the host (its code transfer's progress, an output text) may have that call
-// served on the export's own thread, or held by the host for as long as it likes; and the target runs
-// until the step or go has ended. So the export does not wait: held() is false, and it answers as it does
-// while the target runs, or as after a loss where it would change something (nothing is done). Another
-// holder in a call to the host (a reset's command text) is waited for: its end is the state to answer from.
-class ExportState {
+// Calls to the host in progress on this thread (HostCall, agdi/command_calls.h): the host's calls into the
+// driver from inside one are a frame of their own.
+unsigned HostCallDepth();
+void HostCallEnters();
+void HostCallLeaves();
+
+// An operation that keeps the board from its start to its end, through its calls to the host (a code
+// transfer's pipe carries it from its header to its last piece; a download's bus steps and wait states
+// belong together; a connect sets the session up). Made under the state lock, which it holds but for its
+// calls to the host: the exports find it only there, and answer without the board. An exchange asked for
+// meanwhile by another thread, or by the host's calls from inside the operation's own calls to it, is
+// refused at once: never waited for, never mixed into the operation's transfer.
+class BoardOperation {
   public:
-    ExportState() : held_(TheStateLock().lockUnlessHeldByAGoInHostCall()) {}
-    ~ExportState() {
-        if (held_) TheStateLock().unlock();
-    }
-    ExportState(const ExportState &) = delete;
-    ExportState &operator=(const ExportState &) = delete;
-    bool held() const { return held_; }
-
-  private:
-    const bool held_;
+    BoardOperation();
+    ~BoardOperation();
+    BoardOperation(const BoardOperation &) = delete;
+    BoardOperation &operator=(const BoardOperation &) = delete;
 };
+// An operation of another frame keeps the board.
+bool BoardKept();
+// An operation of any frame keeps the board.
+bool BoardInOperation();
 
 // The board is not to be used: never connected, closed, or lost.
 inline bool LinkDown() {

@@ -324,9 +324,12 @@ bool Identifies(const FlashDeviceType &d) {
 } // namespace
 
 // A live connection is used as it is and left open: connecting anew and closing would end the debugging
-// session the host has open.
+// session the host has open. Asked for from inside a call to the host of an operation that keeps the
+// board, it finds nothing.
 bool FlashProbeDevices() {
     DriverState &s = State();
+    const StateGuard state(TheStateLock());
+    if (BoardKept()) return false;
     std::lock_guard lock(ExchangeLock());
     const bool live = !LinkDown();
     if (!live) {
@@ -358,12 +361,13 @@ struct Chunk {
     const uint8_t *data;
 };
 
-// The host's program, chunk by chunk; false (with the message) for a chunk without data.
+// The host's program, chunk by chunk; false (with the message) for a chunk without data, and false when
+// the session ended during a call for a chunk: no chunk is asked for after it.
 bool HostChunks(std::vector<Chunk> &chunks, uint64_t &total) {
     chunks.clear();
     total = 0;
     AgChunkRecord *record = NextChunk(nullptr);
-    while (record && record->length != 0) {
+    while (!LinkDown() && record && record->length != 0) {
         const uint32_t address = record->address & 0xFFFFFF;
         if (!record->data) {
             char text[80];
@@ -375,7 +379,7 @@ bool HostChunks(std::vector<Chunk> &chunks, uint64_t &total) {
         chunks.push_back({address, record->length, record->data});
         record = NextChunk(record);
     }
-    return true;
+    return !LinkDown();
 }
 
 // The start of every block that overlaps a chunk, in address order: every chunk counts, so that a
@@ -407,21 +411,18 @@ uint32_t Fail(const char *error) {
     return Ended(1);
 }
 
+// A session ended during a call to the host ends the erase there: no sector after it, the display closed.
 bool EraseSectors() {
     WriteOutput("Flash Erase Sectors...");
-    ProgressOpen("Erase Flash Sectors...");
+    if (LinkDown()) return false;
+    bool ok = ProgressOpen("Erase Flash Sectors...");
     const uint64_t size = uint64_t(1) << Device().Size;
     uint64_t start = 0;
     for (const board::EraseRegionType &r : Device().EraseRegions)
-        for (unsigned n = 0; n < r.Number; ++n, start += r.Size) {
-            if (!FlashEraseSector(static_cast<uint32_t>(start))) {
-                ProgressClose();
-                return false;
-            }
-            ProgressPercent(start + r.Size, size);
-        }
+        for (unsigned n = 0; ok && n < r.Number; ++n, start += r.Size)
+            ok = FlashEraseSector(static_cast<uint32_t>(start)) && ProgressPercent(start + r.Size, size);
     ProgressClose();
-    return true;
+    return ok;
 }
 
 } // namespace
@@ -472,7 +473,7 @@ uint32_t FlashErasePhase() {
             ok = EraseSectors();
         } else {
             WriteOutput("Flash Erase Chip...");
-            ok = FlashEraseChip();
+            ok = !LinkDown() && FlashEraseChip();
         }
     }
     if (!ok || LinkDown()) {
@@ -485,11 +486,11 @@ uint32_t FlashErasePhase() {
 
 namespace {
 
+// A session ended during a call to the host (the display's, the read's progress) ends the read there.
 uint32_t BlankCheck() {
-    ProgressOpen("Check Blank...");
     std::vector<uint8_t> image(size_t(1) << Device().Size);
-    bool read;
-    {
+    bool read = ProgressOpen("Check Blank...");
+    if (read) {
         WaitStateGuard wait;
         FlashReset();
         read = FlashReadRange(image.data(), 0, static_cast<uint32_t>(image.size()));
@@ -512,19 +513,19 @@ uint32_t BlankCheck() {
     return 0;
 }
 
+// A session ended during a call to the host ends the programming there: no chunk after it.
 bool Program(const std::vector<Chunk> &chunks, uint64_t total) {
     if (State().jtagActive) Sleep(500);
-    ProgressOpen("Loading...");
     uint64_t done = 0, written = 0;
-    bool ok = true;
-    {
+    bool ok = ProgressOpen("Loading...");
+    if (ok) {
         WaitStateGuard wait;
         for (const Chunk &c : chunks) {
             ok = FlashProgramChunk(c.address, c.data, c.length);
             if (!ok) break;
             done += c.length;
             written += c.length;
-            ProgressPercent(done, total);
+            if (!ProgressPercent(done, total)) break;
         }
     }
     // Programming sends without replies: a board lost under it shows in the next exchange.
@@ -537,6 +538,8 @@ bool Program(const std::vector<Chunk> &chunks, uint64_t total) {
     return ok;
 }
 
+// A session ended during a call to the host (the display's, a read's progress) leaves the chunks after it
+// unread: the first of them fails, as on a lost board, and nothing more is sent.
 uint32_t Verify(const std::vector<Chunk> &chunks) {
     ProgressOpen("Verifying...");
     uint64_t done = 0, all = 0;
@@ -545,9 +548,9 @@ uint32_t Verify(const std::vector<Chunk> &chunks) {
     std::vector<uint8_t> back;
     for (const Chunk &c : chunks) {
         back.assign(c.length, 0);
-        FlashReset();
-        bool read;
-        {
+        bool read = !LinkDown();
+        if (read) {
+            FlashReset();
             WaitStateGuard wait;
             read = FlashReadRange(back.data(), c.address, c.length);
         }

@@ -3,7 +3,8 @@
 #include <atomic>
 #include <utility>
 
-#include "agdi/driver_state.h"
+#include "agdi/command_calls.h"
+#include "agdi/host_link.h"
 
 namespace agdi {
 
@@ -53,19 +54,23 @@ void SetBoxView(BoxView view) {
 
 platform::MessageAnswer HostBoxes::Show(std::string_view caption, std::string_view text,
                                         platform::MessageKind kind, platform::MessageButtons buttons) {
-    AgHostWindow *window = State().hostWindow;
-    if (window && window->box) {
-        uint32_t style = buttons == platform::MessageButtons::OkCancel ? AG_BOX_OKCANCEL : AG_BOX_OK;
-        if (kind == platform::MessageKind::Warning) style |= AG_BOX_WARNING;
-        const std::string c(caption), t(text);
-        const int32_t answer = window->box(window->context, c.c_str(), t.c_str(), style);
-        if (buttons == platform::MessageButtons::OkCancel)
-            return answer == AG_ANSWER_OK ? platform::MessageAnswer::Ok : platform::MessageAnswer::Cancel;
-        return platform::MessageAnswer::Ok;
+    {
+        const WindowCall window;
+        if (window.box()) {
+            uint32_t style = buttons == platform::MessageButtons::OkCancel ? AG_BOX_OKCANCEL : AG_BOX_OK;
+            if (kind == platform::MessageKind::Warning) style |= AG_BOX_WARNING;
+            const std::string c(caption), t(text);
+            const int32_t answer = window.box()(window.context(), c.c_str(), t.c_str(), style);
+            if (buttons == platform::MessageButtons::OkCancel)
+                return answer == AG_ANSWER_OK ? platform::MessageAnswer::Ok : platform::MessageAnswer::Cancel;
+            return platform::MessageAnswer::Ok;
+        }
     }
-    if (BoxView view = boxView.load())
+    if (BoxView view = boxView.load()) {
+        const HostCall call(false);
         if (std::optional<platform::MessageAnswer> answer = view(caption, text, kind, buttons))
             return *answer;
+    }
     std::lock_guard lock(mutex_);
     recorded_.push_back(std::string(caption) + "|" + std::string(text));
     return platform::DefaultAnswer(buttons);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "agdi/connection.h"
 #include "agdi/driver_state.h"
 #include "agdi/host_boxes.h"
 #include "agdi/host_link.h"
@@ -88,12 +89,14 @@ uint32_t ItemValue(uint16_t id, const RegisterBlock &b, const char *&format) {
 
 void PaneGet(AgRegisterItem *item, uint32_t code) {
     const ExportScope scope;
-    const ExportState state;
-    if (!state.held() || State().targetLost || !item) return;
+    const StateGuard state(TheStateLock());
+    if (State().targetLost || !item) return;
     const uint32_t top = code >> 28;
     if (top == 0x4) return;
     Pane &p = ThePane();
     if (top == 0x8) {
+        // The registers come from the board: while an operation keeps it, the pane keeps what it shows.
+        if (BoardKept()) return;
         ReadRegisterBlock();
         p.copy = DriverRegisters();
         StoreHostPc(BlockPc(p.copy));
@@ -120,8 +123,10 @@ void PaneGet(AgRegisterItem *item, uint32_t code) {
 
 int32_t PaneSet(AgRegisterItem *item, const void *value) {
     const ExportScope scope;
-    const ExportState state;
-    if (!state.held() || !item || !value || State().targetLost || State().running || LinkDown()) return 0;
+    const StateGuard state(TheStateLock());
+    if (!item || !value || State().targetLost || State().running || LinkDown() || BoardKept()) return 0;
+    // A board lost during the write ends the connection here, as after the other exports.
+    const AfterCall after;
     RegisterBlock b = ThePane().copy;
     uint8_t byte = 0;
     std::memcpy(&byte, value, 1);
@@ -159,6 +164,8 @@ int32_t PaneSet(AgRegisterItem *item, const void *value) {
     } else
         return 0;
     WriteRegisterBlock(b);
+    // Guards against answering success for a value the lost board never took.
+    if (LinkDown()) return 0;
     ThePane().copy = b;
     return 1;
 }

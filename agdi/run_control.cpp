@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -141,8 +142,11 @@ void RemoveOpcodeBreakpoint(uint32_t address) {
     SetMark(address, back == board::kBreakOpcode ? kMarkPlanted : kMarkRefused);
 }
 
-bool ProbeOpcodeBreakpoint(uint32_t address) {
+// Whether a 0xA5 written at the address reads back; nothing when the board cannot be asked now (an
+// operation keeps it through a call to the host).
+std::optional<bool> ProbeOpcodeBreakpoint(uint32_t address) {
     if (!Run().opcodeBreakpointsUsed || LinkDown()) return false;
+    if (BoardKept()) return std::nullopt;
     RunPendingTransfer();
     WaitStateGuard waits;
     uint8_t original = 0, back = 0;
@@ -301,7 +305,7 @@ void DriverGo() {
         if (!RunCommand(board::CMD_POLL, reply)) return;
         state = reply.bytes[0];
         // The host's calls get in while the target runs.
-        const StateLock::Released released(TheStateLock());
+        const DriverLock::Released released(TheStateLock());
         std::this_thread::sleep_for(std::chrono::milliseconds(ScaledMs(500)));
     }
 }
@@ -320,7 +324,6 @@ int BreakDecision(uint32_t pc) {
             // The host may serve the command on another thread that calls the driver, or on the thread
             // that sends a stop. A stop requested before the call ends the go here, without the command;
             // one that made the go's end during it leaves the go nothing to do when it is back.
-            const StateLock::Released released(TheStateLock());
             switch (RunHostCommand(node->command)) {
             case HostCommand::Ran:
                 return 0;
@@ -440,6 +443,10 @@ void SendHardBreakpoints() {
     SendBreakpointBlock(board::HardBreakpointBlock(Run().hard));
 }
 
+void RunControlConnectBegins() {
+    Run().opcodeBreakpointsUsed = false;
+}
+
 void RunControlConnectStart(const std::array<uint8_t, 3> &ipVersion) {
     RunState &r = Run();
     r.opcodeBreakpointsUsed = ipVersion[2] > 3;
@@ -511,22 +518,21 @@ bool StillInProgress(const Commands &c, uint64_t n) {
     return GoInProgress(c) && c.begun == n;
 }
 
-enum class HeldGoEnd { Made, LeftItsCall, StateHeldInHostCall };
+enum class HeldGoEnd { Made, LeftItsCall, NotNow };
 
-// A stop ends the go `stopping` that is held in a host call which let the state lock go (a breakpoint's
+// A stop ends the go `stopping` that is held in a call to the host with the board free (a breakpoint's
 // command text): the end the go would make (breakpoints disarmed, caches dropped, Running and the stop's
 // request cleared, the registers read and the PC handed over), so that the host's calls after the stop
 // find the final state, and a go the host begins then runs, while the call waits, maybe for the stop's own
 // thread. The go, back from its call, does nothing more. When the go has left its call meanwhile, it makes
-// its end itself.
+// its end itself; while an operation keeps the board the end is not made now.
 HeldGoEnd EndGoHeldInHostCall(uint64_t stopping) {
-    if (!TheStateLock().lockUnlessHeldInHostCall()) return HeldGoEnd::StateHeldInHostCall;
-    const StateGuard state(TheStateLock(), std::adopt_lock);
+    const StateGuard state(TheStateLock());
     {
         Commands &c = TheCommands();
         const std::lock_guard lock(c.mutex);
-        if (!StillInProgress(c, stopping) || !c.inHostCall || !c.hostCallFreesState)
-            return HeldGoEnd::LeftItsCall;
+        if (!StillInProgress(c, stopping) || !c.inHostCall) return HeldGoEnd::LeftItsCall;
+        if (c.boardKept || BoardKept()) return HeldGoEnd::NotNow;
         c.endMade = stopping;
         if (c.idleStops == 0) State().stopRequested = false;
     }
@@ -554,20 +560,18 @@ uint32_t RunStop(bool &commandRuns) {
     const uint32_t result = StopTarget() ? 1 : 0;
     startStop.unlock();
     lock.lock();
-    // A host call keeping the driver's state may be served on this thread: waited for, it would never end.
-    const auto stateHeldInHostCall = [] { return TheStateLock().heldInHostCall(); };
     if (commandRuns) {
         // A stop that halted the target returns when the step or go has ended (Running and the request
         // are cleared then): the host's calls that follow must find the go's end done (its caches
         // dropped, its registers read), not race with it. It never waits for a call to the host, which
         // the host may serve on this thread; without one the step or go reaches its end without waiting
-        // on this thread (a command text is not run once the request is set).
+        // on this thread (a command text is not run once the request is set, and no lock is kept through a
+        // call to the host).
         while (result == 1 && !ownThread) {
-            c.changed.wait(
-                lock, [&] { return !StillInProgress(c, stopping) || c.inHostCall || stateHeldInHostCall(); });
-            // Ended, or in a call that keeps the state lock, or waiting for one that does: the go ends
-            // when back, and the host's calls wait for that end.
-            if (!StillInProgress(c, stopping) || !c.inHostCall || !c.hostCallFreesState) break;
+            c.changed.wait(lock, [&] { return !StillInProgress(c, stopping) || c.inHostCall; });
+            // Ended, or in a call that an operation keeping the board makes (its code transfer's): the go
+            // ends when back, without starting the target.
+            if (!StillInProgress(c, stopping) || c.boardKept) break;
             lock.unlock();
             const HeldGoEnd end = EndGoHeldInHostCall(stopping);
             lock.lock();
@@ -576,19 +580,19 @@ uint32_t RunStop(bool &commandRuns) {
         return result;
     }
     lock.unlock();
-    // Nothing runs. When the driver's state is held in a call to the host (a download's progress, a reset's
-    // command text), the stop returns without the end's reads: waiting, it could wait for ever (the host
-    // may serve that call on this thread).
-    if (TheStateLock().lockUnlessHeldInHostCall()) {
-        const StateGuard state(TheStateLock(), std::adopt_lock);
-        if (!s.running) InvalidateTargetCaches();
-        CloseGoStep();
+    // Nothing runs. While an operation keeps the board through a call to the host (a download's progress),
+    // the stop has nothing to read.
+    {
+        const StateGuard state(TheStateLock());
+        if (!BoardKept()) {
+            if (!s.running) InvalidateTargetCaches();
+            CloseGoStep();
+        }
     }
     lock.lock();
     // A go that began meanwhile ends at once on this stop; the host hears of the stop after it, or, when
-    // that go is in a call to the host (its code transfer's progress) or waits for one, keeps the request
-    // until its end.
-    c.changed.wait(lock, [&] { return !GoInProgress(c) || c.inHostCall || stateHeldInHostCall(); });
+    // that go is in a call to the host (its code transfer's progress), keeps the request until its end.
+    c.changed.wait(lock, [&] { return !GoInProgress(c) || c.inHostCall; });
     if (--c.idleStops == 0 && !GoInProgress(c)) s.stopRequested = false;
     return result;
 }
@@ -707,11 +711,15 @@ uint32_t RunBpInfo(uint32_t code, uint32_t address) {
         case 10:
             *word &= static_cast<uint16_t>(~(kAttrExecEnabled | kAttrExecDisabled));
             break;
-        case 11:
-            if (!ProbeOpcodeBreakpoint(address)) UnlinkFirstOfSpace(Space(address));
+        case 11: {
+            // Without the probe's verdict nothing is changed: the host hears of a failure.
+            const std::optional<bool> probed = ProbeOpcodeBreakpoint(address);
+            if (!probed) return 0x80000000u;
+            if (!*probed) UnlinkFirstOfSpace(Space(address));
             word = AttributeWord(address);
             if (word) *word = static_cast<uint16_t>((*word & ~kAttrExecDisabled) | kAttrExecEnabled);
             break;
+        }
         default:
             return 0;
         }
@@ -762,8 +770,13 @@ AgBreakpointNode *RunBreakFunc(uint32_t code, uint32_t address, AgBreakpointNode
         // land in the program.
         const bool code_ = NodeType(node) == AG_BP_EXEC && IsCodeSpace(Space(node->address));
         if (Enabled(node)) {
-            if (code_ && !ProbeOpcodeBreakpoint((node->address & 0xFFFFFF) | 0xFF000000))
-                UnlinkFirstOfSpace(Space(node->address));
+            if (code_) {
+                // Without the probe's verdict nothing is changed: the host hears of a failure.
+                const std::optional<bool> probed =
+                    ProbeOpcodeBreakpoint((node->address & 0xFFFFFF) | 0xFF000000);
+                if (!probed) return nullptr;
+                if (!*probed) UnlinkFirstOfSpace(Space(node->address));
+            }
             if (uint16_t *w = AttributeWord(address))
                 *w = static_cast<uint16_t>((*w & ~kAttrExecDisabled) | kAttrExecEnabled);
         } else if (uint16_t *w = AttributeWord(address)) {

@@ -21,6 +21,9 @@ inline constexpr size_t kRegPc = 16, kRegSp = 20, kRegPsw = 21, kRegB = 22, kReg
 uint32_t BlockPc(const RegisterBlock &block);
 void SetBlockPc(RegisterBlock &block, uint32_t pc);
 
+// A connection begins: opcode breakpoints are not used until its IP version says so, so that the host's
+// calls from inside its first texts never go by the last connection's.
+void RunControlConnectBegins();
 // Connection start: breakpoint state cleared, opcode breakpoints used when the IP's byte 2 is above 3.
 void RunControlConnectStart(const std::array<uint8_t, 3> &ipVersion);
 // Sends the hardware breakpoint block as it stands.
@@ -34,9 +37,9 @@ bool Acon1Seen();
 
 // AG_GoStep code 1, called without the state lock; `commandRuns`: a step or go was in progress, which
 // then ends itself (its caches, its register read, and the connection after a loss). A stop that halted
-// a step or go returns when it has ended, or, when it is held in a call to the host, once the stop has
-// made its end (or, if the call keeps the state lock, at once: the host's calls then wait for that end).
-// It never waits for the state lock while its holder is in a call to the host.
+// a step or go returns when it has ended, or, when it is held in a call to the host with the board free,
+// once the stop has made its end (or, while its code transfer keeps the board, at once: the go ends by
+// itself when back, without starting the target). It never waits for a call to the host.
 uint32_t RunStop(bool &commandRuns);
 // AG_GoStep codes 2, 3 and 4, within an accepted GoStepCall and under the state lock.
 uint32_t RunGoStep(uint32_t code, uint32_t count, const uint32_t *address);

@@ -206,33 +206,35 @@ void BankedTransfer(uint32_t piece) {
     const uint32_t start = std::min<uint32_t>(o.bankStart, kBankSize);
     const uint32_t end = std::max(start, std::min<uint32_t>(o.bankEnd, kBankSize));
     const unsigned count = std::min<unsigned>(o.bankCount, 256);
+    // A session ended during a call to the host (or a lost board) ends each loop: no bank is selected,
+    // shown or sent after it, and the display opened is closed.
     if (State().uploadActive) {
-        for (unsigned i = 0; i < count; ++i) {
+        for (unsigned i = 0; i < count && !LinkDown(); ++i) {
             Bank *bank = BankFor(i, false);
             if (!bank) continue;
             WriteBankSelect(o.bankSelect[i]);
             char text[64];
             std::snprintf(text, sizeof text, "Upload bank %d. Please wait...", i);
-            ProgressOpen(text);
+            if (!ProgressOpen(text)) break;
             WaitStateGuard waits;
             if (end > start) WriteCodeMemory(bank->image.data() + start, start, end - start, true);
         }
         ProgressClose();
     }
-    if (State().readBackActive) {
-        for (unsigned i = 0; i < count; ++i) {
+    if (State().readBackActive && !LinkDown()) {
+        for (unsigned i = 0; i < count && !LinkDown(); ++i) {
             Bank *bank = BankFor(i, false);
             if (!bank) continue;
             WriteBankSelect(o.bankSelect[i]);
             char text[64];
             std::snprintf(text, sizeof text, "Download bank %d. Please wait...", i);
-            ProgressOpen(text);
+            if (!ProgressOpen(text)) break;
             std::vector<uint8_t> target(piece);
             for (uint32_t at = start; at < end; at += piece) {
                 const uint32_t n = std::min(piece, end - at);
                 if (!ReadProgramCode(target.data(), i << 16 | at, at, n)) break;
                 std::copy_n(target.begin(), n, bank->image.begin() + at);
-                ProgressPercent(at + n - start, end - start);
+                if (!ProgressPercent(at + n - start, end - start)) break;
             }
         }
         ProgressClose();
@@ -240,7 +242,11 @@ void BankedTransfer(uint32_t piece) {
     WriteBankSelect(o.bankSelect[0]);
 }
 
+// An operation that keeps the board: the host's calls from inside its progress answer without it. A
+// session ended during one of them ends the transfer there: nothing more is sent, shown or compared, and
+// the display opened is closed.
 void CodeTransfer() {
+    const BoardOperation transfer;
     Memory &m = Mem();
     m.codeSynced = true;
     m.codePending = false;
@@ -252,16 +258,14 @@ void CodeTransfer() {
     const uint32_t total = m.highestCodeAddress;
     std::vector<uint8_t> image(total);
     CopyImage(0, image.data(), total);
-    if (State().uploadActive && total > 0) {
-        ProgressOpen("Code memory upload. Please wait...");
+    if (State().uploadActive && total > 0 && ProgressOpen("Code memory upload. Please wait..."))
         WriteCodeMemory(image.data(), 0, total, true);
-    }
-    if (State().readBackActive && total > 0) {
+    if (State().readBackActive && total > 0 && !LinkDown()) {
         CompareReport report;
-        ProgressOpen("Code memory download. Please wait...");
+        report.aborted = !ProgressOpen("Code memory download. Please wait...");
         const uint32_t chunk = CodeChunkSize();
         std::vector<uint8_t> target(chunk);
-        for (uint32_t at = 0; at < total; at += chunk) {
+        for (uint32_t at = 0; at < total && !report.aborted; at += chunk) {
             const uint32_t n = std::min(chunk, total - at);
             if (!ReadProgramCode(target.data(), at, at, n)) {
                 report.aborted = true;
@@ -270,7 +274,7 @@ void CodeTransfer() {
             for (uint32_t i = 0; i < n; ++i)
                 if (target[i] != image[at + i]) report.line(at + i, target[i], image[at + i]);
             StoreImage(at, target.data(), n);
-            ProgressPercent(at + n, total);
+            if (!ProgressPercent(at + n, total)) report.aborted = at + n < total;
         }
     }
     ProgressClose();

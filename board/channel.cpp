@@ -59,22 +59,26 @@ void BoardChannel::discardReads(int count) {
 }
 
 bool BoardChannel::writeCodeBlock(Firmware fw, uint32_t address, ByteView data,
-                                  const std::function<void(size_t)> &progress) {
+                                  const std::function<bool(size_t)> &progress) {
     if (data.empty()) return true;
     if (!send(BlockWriteHeader(fw, address, static_cast<uint32_t>(data.size())))) return false;
     const size_t piece = BlockPieceSize(fw);
+    bool reporting = static_cast<bool>(progress);
     for (size_t done = 0; done < data.size(); done += piece) {
         ByteView part = data.subspan(done, std::min(piece, data.size() - done));
         size_t written = fw == Firmware::Current ? pipes_.writePipe2(part) : pipes_.writePipe1(part);
         if (written != part.size()) return false;
-        if (progress) progress(done + part.size());
+        if (reporting && !progress(done + part.size())) {
+            if (fw == Firmware::Current) return true;
+            reporting = false;
+        }
     }
     return true;
 }
 
 BoardChannel::StreamResult BoardChannel::streamCode(uint32_t address, size_t count, ReplyWait wait,
                                                     int drainMs,
-                                                    const std::function<void(size_t, ByteView)> &sink) {
+                                                    const std::function<bool(size_t, ByteView)> &sink) {
     StreamResult result;
     if (!send(StreamCodeRequest(address))) result.status = ReplyStatus::SendFailed;
     Reply chunk;
@@ -82,8 +86,9 @@ BoardChannel::StreamResult BoardChannel::streamCode(uint32_t address, size_t cou
         result.status = confirmedReply(chunk, wait);
         if (result.status != ReplyStatus::Ok) break;
         const size_t take = std::min(chunk.length, count - result.received);
-        sink(result.received, ByteView(chunk.bytes.data(), take));
+        const bool more = sink(result.received, ByteView(chunk.bytes.data(), take));
         result.received += take;
+        if (!more) result.status = ReplyStatus::Stopped;
     }
     const uint8_t end = CMD_STREAM_END;
     send({&end, 1});
@@ -95,6 +100,7 @@ BoardChannel::StreamResult BoardChannel::streamCode(uint32_t address, std::span<
                                                     int drainMs) {
     return streamCode(address, out.size(), wait, drainMs, [&](size_t offset, ByteView chunk) {
         std::memcpy(out.data() + offset, chunk.data(), chunk.size());
+        return true;
     });
 }
 

@@ -38,7 +38,7 @@ enum class ReplyStatus {
     NoReply,    // nothing within the time-out: a lost board
     IpSilent,   // the lone 0xAA, confirmed by a poll: the debug IP does not answer
     SendFailed, // the request did not go out whole: a lost board
-    Stopped,    // the wait's stop flag ended it: no verdict on the board
+    Stopped,    // the wait's stop flag, or the caller, ended it: no verdict on the board
 };
 
 class BoardChannel {
@@ -68,21 +68,24 @@ class BoardChannel {
 
     // CMD_WRITE_CODE_BLOCK: the header, then the data in pieces on PIPE02 (current) or PIPE01 (older).
     // False when a write did not go out whole; nothing is sent for no data. `progress` gets the bytes
-    // sent so far after each piece.
+    // sent so far after each piece; its false gives the block up. Current firmware then gets no more (its
+    // next request ends the block's data); older firmware gets the rest without more calls, as the board
+    // takes the next bytes of PIPE01 up to the header's length for data, and would take requests for it.
     bool writeCodeBlock(Firmware fw, uint32_t address, ByteView data,
-                        const std::function<void(size_t sent)> &progress = nullptr);
+                        const std::function<bool(size_t sent)> &progress = nullptr);
 
     // A streamed code read (current firmware): `sink` gets each chunk with its offset from `address`,
-    // cut to `count` bytes in all. Each chunk is a reply like any other (confirmedReply): a lone 0xAA
-    // that the poll confirms ends the read as IpSilent and never reaches the sink; a 0xAA inside a
-    // longer chunk, or one the poll does not confirm, is code. The stream end is always sent and stale
-    // data drained after it. `received` is less than count when the read ended early; `status` says why.
+    // cut to `count` bytes in all; its false ends the read there (Stopped). Each chunk is a reply like any
+    // other (confirmedReply): a lone 0xAA that the poll confirms ends the read as IpSilent and never reaches
+    // the sink; a 0xAA inside a longer chunk, or one the poll does not confirm, is code. The stream end is
+    // always sent and stale data drained after it. `received` is less than count when the read ended early;
+    // `status` says why.
     struct StreamResult {
         size_t received = 0;
         ReplyStatus status = ReplyStatus::Ok;
     };
     StreamResult streamCode(uint32_t address, size_t count, ReplyWait wait, int drainMs,
-                            const std::function<void(size_t offset, ByteView chunk)> &sink);
+                            const std::function<bool(size_t offset, ByteView chunk)> &sink);
     // The same into a buffer of `count` bytes.
     StreamResult streamCode(uint32_t address, std::span<uint8_t> out, ReplyWait wait, int drainMs);
 

@@ -1,11 +1,12 @@
-// Every export while a go keeps the driver's state through a call to the host: its code transfer's
-// progress, which the host serves on its window thread. The target runs until the go has ended, so each
-// export answers at once as it does while the target runs, whether it is called on the window thread
-// after the user's Stop (the go waits for that thread: an export that waited would never return, and the
-// round's hang guard ends the test), on a third thread while the host holds the call, or on the go's own
-// thread from inside the call (in the middle of the transfer). Then goes with breakpoints added and
-// removed while they wait in their calls, and calls from every thread at every moment: none waits for
-// ever.
+// Every export while a go is inside a call to the host: its code transfer's progress, which the host
+// serves on its window thread, and which keeps the board from its start to its end. No lock of the driver
+// is kept through the call, so each export answers at once: what needs no board is done (a pointer stored,
+// a feature bit, a breakpoint's attribute, the history), and what needs it gets its failure answer with
+// nothing done and not a word to the board. So whether it is called on the window thread after the user's
+// Stop (the go waits for that thread: an export that waited would never return, and the round's hang guard
+// ends the test), on a third thread while the host holds the call, or on the go's own thread from inside
+// the call (in the middle of the transfer). Then goes with breakpoints added and removed while they wait in
+// their calls, and calls from every thread at every moment: none waits for ever.
 
 #include <atomic>
 #include <cstdint>
@@ -31,11 +32,11 @@ using namespace agditest;
 
 namespace go_host_call_test {
 
-// One export call and what it answers while the target runs (a node handed back counts as 1).
+// One export call and what it answers inside the go's transfer (a node handed back counts as 1).
 struct ExportCall {
     const char *name;
     uint32_t (*call)(agdihost::AgdiHost &host);
-    uint32_t running;
+    uint32_t answer;
 };
 
 // A node the host has not linked into its list yet.
@@ -76,38 +77,38 @@ const ExportCall kExports[] = {
          uint8_t bytes[4] = {};
          return h.read(0xF0000030, bytes, 4);
      },
-     1},
+     2},
     {"AG_MemAcc code read",
      [](agdihost::AgdiHost &h) {
          uint8_t bytes[8] = {};
          AgAddressRecord record{0, 0, 0, nullptr};
          return h.MemAcc(4, bytes, &record, 8);
      },
-     1},
+     2},
     {"AG_MemAcc DATA write",
      [](agdihost::AgdiHost &h) {
          const uint8_t byte = 0x5A;
          return h.write(0xF0000030, &byte, 1);
      },
-     1},
+     5},
     {"AG_MemAcc code write",
      [](agdihost::AgdiHost &h) {
          const uint8_t byte = 0x00;
          return h.write(0xFF000100, &byte, 1, 3);
      },
-     1},
+     5},
     {"AG_MemAtt set",
      [](agdihost::AgdiHost &h) {
          AgAddressRecord record{0xFF000000, 0, 16, nullptr};
          return h.MemAtt(1, 7, &record);
      },
-     1},
+     0},
     {"AG_MemAtt query",
      [](agdihost::AgdiHost &h) {
          AgAddressRecord record{0xFF000000, 0, 1, nullptr};
          return h.MemAtt(2, 0, &record);
      },
-     1},
+     0},
     {"AG_BpInfo query",
      [](agdihost::AgdiHost &h) {
          uint32_t address = 0xFF000004;
@@ -119,7 +120,7 @@ const ExportCall kExports[] = {
          uint32_t address = 0xFF000004;
          return h.BpInfo(11, &address);
      },
-     0},
+     0x80000000},
     {"AG_BpInfo kill all", [](agdihost::AgdiHost &h) { return h.BpInfo(6, nullptr); }, 0},
     {"AG_BreakFunc set",
      [](agdihost::AgdiHost &h) {
@@ -132,19 +133,27 @@ const ExportCall kExports[] = {
          uint32_t address = Node()->address;
          return uint32_t(h.BreakFunc(7, 0, &address, Node()) != nullptr);
      },
-     0},
+     1},
     {"AG_GoStep step", [](agdihost::AgdiHost &h) { return h.GoStep(2, 1, nullptr); }, 0},
     {"AG_HistFunc count", [](agdihost::AgdiHost &h) { return uint32_t(h.HistFunc(3, 0, 0)); }, 0},
-    {"AG_HistFunc entry", [](agdihost::AgdiHost &h) { return uint32_t(h.HistFunc(1, 1, 0)); }, 0},
-    {"AG_Init reset", [](agdihost::AgdiHost &h) { return h.Init(AG_INIT_RESET, nullptr); }, 0},
-    {"AG_Init feature", [](agdihost::AgdiHost &h) { return h.Init(AG_INIT_FEATURE_FIRST, nullptr); }, 0},
+    {"AG_HistFunc entry", [](agdihost::AgdiHost &h) { return uint32_t(h.HistFunc(1, 1, 0)); }, 0xFF000000},
+    {"AG_Init reset", [](agdihost::AgdiHost &h) { return h.Init(AG_INIT_RESET, nullptr); }, 1},
+    {"AG_Init connect", [](agdihost::AgdiHost &h) { return h.Init(AG_INIT_CONNECT, nullptr); }, 1},
+    {"AG_Init flash erase", [](agdihost::AgdiHost &h) { return h.Init(AG_INIT_FLASH_ERASE, nullptr); }, 1},
+    {"AG_Init feature", [](agdihost::AgdiHost &h) { return h.Init(AG_INIT_FEATURE_FIRST, nullptr); }, 1},
+    {"AG_Init menu",
+     [](agdihost::AgdiHost &h) {
+         AgMenuEntry *menu = nullptr;
+         return h.Init(AG_INIT_MENU, &menu) + uint32_t(menu == nullptr);
+     },
+     0},
     {"AG_Serial",
      [](agdihost::AgdiHost &h) {
          uint8_t c = 'x';
          return h.Serial(1, 0, 1, &c);
      },
      0},
-    {"EnumUv351", [](agdihost::AgdiHost &h) { return uint32_t(h.EnumUv351(&h.descriptor, 2)); }, 0},
+    {"EnumUv351", [](agdihost::AgdiHost &h) { return uint32_t(h.EnumUv351(&h.descriptor, 2)); }, 8051},
     {"DllUv3Cap target setup", [](agdihost::AgdiHost &h) { return uint32_t(h.DllUv3Cap(1, CapRecord())); },
      0},
     {"Target Settings",
@@ -177,14 +186,6 @@ uint64_t TransferCalls() {
     return s.window.sent();
 }
 
-// The go of a round on a thread of its own; its transfer's `k`-th call to the window thread waits there.
-std::future<uint32_t> GoHeldInItsTransfer(TransferSession &s, uint64_t k) {
-    s.window.holdFrom(k);
-    std::future<uint32_t> go = std::async(std::launch::async, [&s] { return s.host->GoStep(4, 0, nullptr); });
-    EXPECT_TRUE(AwaitHeldCall(s.window, go)) << "the transfer made no call to the window thread";
-    return go;
-}
-
 // The go, its transfer served, ended by stops (it runs the program's endless jump when none came).
 void EndTheGo(TransferSession &s, std::future<uint32_t> &go) {
     s.window.serveFromNowOn();
@@ -211,7 +212,8 @@ using go_host_call_test::kExports;
 
 // The user presses Stop on the window thread while the go waits there for its transfer's progress; the
 // stop returns 1 at once, and the host, as its stop handler does, calls an export on that thread: it
-// answers at once, as while the target runs, with the progress still waiting and without a word to the
+// answers at once (done, or its failure answer where it needs the board), with the progress still waiting
+// and without a word to the
 // board. Served then, the transfer ends, and the go after it without starting the target.
 TEST(DriverExportsWhileAGoCallsTheHost, EachExportOnTheThreadThatServesTheGosProgressAnswersAtOnce) {
     const uint64_t calls = go_host_call_test::TransferCalls();
@@ -222,11 +224,11 @@ TEST(DriverExportsWhileAGoCallsTheHost, EachExportOnTheThreadThatServesTheGosPro
         const uint64_t k = 1 + i % calls;
         SCOPED_TRACE(std::string(e.name) + " after a stop at the transfer's call " + std::to_string(k));
         TransferSession s;
-        std::future<uint32_t> go = go_host_call_test::GoHeldInItsTransfer(s, k);
+        std::future<uint32_t> go = GoHeldInItsTransfer(s, k);
         const std::string call = s.window.firstWaiting();
         EXPECT_EQ(s.host->GoStep(1, 0, nullptr), 1u);
         const size_t from = s.server.requests().size();
-        EXPECT_EQ(e.call(*s.host), e.running);
+        EXPECT_EQ(e.call(*s.host), e.answer);
         EXPECT_EQ(s.window.firstWaiting(), call) << "the export returned with the go's call still waiting";
         EXPECT_TRUE(s.server.requestsWithoutPolls(from).empty()) << "the export used the board";
         ServeToTheEnd(s.window, go);
@@ -238,8 +240,8 @@ TEST(DriverExportsWhileAGoCallsTheHost, EachExportOnTheThreadThatServesTheGosPro
 }
 
 // The host holds the go's progress call (its window thread is busy elsewhere) while another of its
-// threads calls an export: the export answers at once, as while the target runs, instead of waiting for
-// as long as the host holds the call.
+// threads calls an export: the export answers at once, done or with its failure answer, instead of waiting
+// for as long as the host holds the call.
 TEST(DriverExportsWhileAGoCallsTheHost,
      EachExportFromAThirdThreadWhileTheHostHoldsTheGosProgressAnswersAtOnce) {
     const uint64_t calls = go_host_call_test::TransferCalls();
@@ -250,7 +252,7 @@ TEST(DriverExportsWhileAGoCallsTheHost,
         const uint64_t k = 1 + (i * 3) % calls;
         SCOPED_TRACE(std::string(e.name) + " while the transfer's call " + std::to_string(k) + " is held");
         TransferSession s;
-        std::future<uint32_t> go = go_host_call_test::GoHeldInItsTransfer(s, k);
+        std::future<uint32_t> go = GoHeldInItsTransfer(s, k);
         const std::string call = s.window.firstWaiting();
         ProbedCall caller([&] { return e.call(*s.host); });
         ASSERT_TRUE(caller.returnedOrWaitsOnALock());
@@ -260,17 +262,18 @@ TEST(DriverExportsWhileAGoCallsTheHost,
         go_host_call_test::EndTheGo(s, go);
         const uint32_t result = caller.result();
         if (answered) {
-            EXPECT_EQ(result, e.running);
+            EXPECT_EQ(result, e.answer);
         }
         EXPECT_TRUE(s.targetHoldsTheProgram());
     }
 }
 
 // The host serves the go's progress on the go's own thread and calls an export from inside it, in the
-// middle of the transfer: the export answers as while the target runs and leaves the transfer alone; the
+// middle of the transfer: the export answers at once, done or with its failure answer, and leaves the
+// transfer alone; the
 // target then holds the program, and the step after the transfer runs its first instruction.
 TEST(DriverExportsWhileAGoCallsTheHost,
-     EachExportFromInsideTheGosProgressOnItsOwnThreadAnswersAsWhileTheTargetRuns) {
+     EachExportFromInsideTheGosProgressOnItsOwnThreadAnswersAtOnceAndLeavesTheTransferAlone) {
     for (const ExportCall &e : kExports) {
         const testing_support::HangGuard guard(120);
         SCOPED_TRACE(e.name);
@@ -281,7 +284,7 @@ TEST(DriverExportsWhileAGoCallsTheHost,
         EXPECT_EQ(s.host->GoStep(2, 1, nullptr), 0u);
         ASSERT_GT(answers.size(), 5u);
         for (size_t n = 0; n < answers.size(); ++n)
-            EXPECT_EQ(answers[n], e.running) << "inside the transfer's call " << n + 1;
+            EXPECT_EQ(answers[n], e.answer) << "inside the transfer's call " << n + 1;
         EXPECT_TRUE(s.targetHoldsTheProgram());
         EXPECT_EQ(s.host->pc(), 0xFF000001u) << "the step after the transfer";
         go_host_call_test::ExpectTheRegistersAnswer(s);
@@ -303,8 +306,9 @@ bool AnyMomentCall(agdihost::AgdiHost &h, unsigned n) {
     case 1:
         return h.AllReg(1, nullptr) <= 1;
     case 2: {
+        // 1 while the target runs, 2 while the go's transfer keeps the board.
         uint8_t counter = 0;
-        return h.read(0xF0000030, &counter, 1) <= 1;
+        return h.read(0xF0000030, &counter, 1) <= 2;
     }
     default:
         return h.HistFunc(3, 0, 0) >= 0;
@@ -416,5 +420,169 @@ TEST(DriverExportsWhileAGoCallsTheHost, BreakpointsChangedAndExportsFromEveryThr
         uint32_t pc = 0;
         EXPECT_EQ(host.RegAcc(1, 0x500, &pc), 0u);
         EXPECT_EQ(pc, 0xFF000000u | s.server.target().pc());
+    }
+}
+
+namespace go_host_call_test {
+
+// A go whose transfer's first call waits for this thread (the window thread), with two steps in the
+// history (taken before the program was written, so that the transfer is the go's), SP at 0x50 and an
+// enabled breakpoint at 0002.
+struct HeldGo : TransferSession {
+    HeldGo() : TransferSession(&Prepare) {
+        window.holdFrom(1);
+        go = std::async(std::launch::async, [this] { return host->GoStep(4, 0, nullptr); });
+        EXPECT_TRUE(AwaitHeldCall(window, go)) << "the transfer made no call to the window thread";
+        from = server.requests().size();
+    }
+    static void Prepare(agdihost::AgdiHost &host) {
+        EXPECT_EQ(host.GoStep(2, 2, nullptr), 0u); // NOPs: the PCs 0 and 1 in the history
+        const uint8_t sp = 0x50;
+        EXPECT_EQ(host.write(0xF0000081, &sp, 1), 0u);
+        host.addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, 0xFF000002);
+    }
+
+    std::future<uint32_t> go;
+    size_t from = 0; // the board's requests before the exports
+};
+
+// What an export does while the go's transfer waits, checked there and once the go has ended.
+struct DoneOrNot {
+    const char *name;
+    void (*inside)(HeldGo &s);
+    void (*after)(HeldGo &s);
+};
+
+AgBreakpointNode *UnlinkedNode(uint32_t address) {
+    static AgBreakpointNode node{};
+    node.flags = AG_BP_EXEC | AG_BP_ENABLED;
+    node.address = address;
+    node.passCount = 1;
+    return &node;
+}
+
+const DoneOrNot kDoneOrNot[] = {
+    {"AG_Init 0x0307 and 0x0308 store the menu table and the update-all function",
+     [](HeldGo &s) {
+         AgMenuEntry *menu = nullptr;
+         void (*update)(void) = nullptr;
+         EXPECT_EQ(s.host->Init(AG_INIT_MENU, &menu), 0u);
+         EXPECT_EQ(s.host->Init(AG_INIT_UPDATE_ALL, &update), 0u);
+         ASSERT_NE(menu, nullptr);
+         EXPECT_STREQ(menu[0].text, "Target Settings");
+         EXPECT_EQ(menu[1].kind, -1);
+         EXPECT_NE(update, nullptr);
+     },
+     nullptr},
+    {"AG_Init 0x0201..0x0207 answer the feature bits",
+     [](HeldGo &s) {
+         std::vector<uint32_t> bits;
+         for (uint32_t code = AG_INIT_FEATURE_FIRST; code <= AG_INIT_FEATURE_LAST; ++code)
+             bits.push_back(s.host->Init(code, nullptr));
+         EXPECT_EQ(bits, (std::vector<uint32_t>{1, 0, 1, 0, 0, 0, 0}));
+     },
+     nullptr},
+    {"AG_BpInfo 1 answers the breakpoint's attribute, and 9 disables it",
+     [](HeldGo &s) {
+         uint32_t address = 0xFF000002;
+         EXPECT_EQ(s.host->BpInfo(1, &address), 0x08u);
+         EXPECT_EQ(s.host->BpInfo(9, &address), 0u);
+         EXPECT_EQ(s.host->BpInfo(1, &address), 0x40u);
+     },
+     nullptr},
+    {"AG_HistFunc answers the history",
+     [](HeldGo &s) {
+         EXPECT_EQ(s.host->HistFunc(3, 0, 0), 2);
+         EXPECT_EQ(uint32_t(s.host->HistFunc(1, 1, 0)), 0xFF000001u);
+         EXPECT_EQ(uint32_t(s.host->HistFunc(1, 2, 0)), 0xFF000000u);
+         EXPECT_EQ(s.host->HistFunc(0, 1, 1), 2);
+     },
+     nullptr},
+    {"EnumUv351 keeps the descriptor",
+     [](HeldGo &s) { EXPECT_EQ(s.host->EnumUv351(&s.host->descriptor, 2), 8051); }, nullptr},
+    {"AG_Serial sends its bytes to the window",
+     [](HeldGo &s) {
+         uint8_t bytes[2] = {'o', 'k'};
+         EXPECT_EQ(s.host->Serial(1, 0, 2, bytes), 0u);
+         EXPECT_EQ(s.host->serialOutput(), (std::vector<std::string>{"ok"}));
+     },
+     nullptr},
+    {"AG_Init 0x040D cannot reset now: 1, and the target is not reset",
+     [](HeldGo &s) {
+         EXPECT_EQ(s.host->Init(AG_INIT_RESET, nullptr), 1u);
+         EXPECT_EQ(s.host->commands(), (std::vector<std::string>{"U $\n"})) << "the connect's only";
+     },
+     [](HeldGo &s) {
+         uint8_t sp = 0;
+         EXPECT_EQ(s.host->read(0xF0000081, &sp, 1), 0u);
+         EXPECT_EQ(sp, 0x50) << "SP as before the go";
+         for (const std::string &r : s.server.requestsWithoutPolls(s.from))
+             EXPECT_NE(r, "14") << "a CMD_RESET_DEBUG";
+     }},
+    {"AG_Init 0x0100, 0x0313 and 0x0314 cannot be made now: 1, and the session goes on",
+     [](HeldGo &s) {
+         EXPECT_EQ(s.host->Init(AG_INIT_CONNECT, nullptr), 1u);
+         EXPECT_EQ(s.host->Init(AG_INIT_FLASH_ERASE, nullptr), 1u);
+         EXPECT_EQ(s.host->Init(AG_INIT_FLASH_PROGRAM, nullptr), 1u);
+     },
+     [](HeldGo &s) {
+         EXPECT_TRUE(s.host->posts().empty());
+         uint32_t pc = 0;
+         EXPECT_EQ(s.host->RegAcc(1, 0x500, &pc), 0u);
+         EXPECT_EQ(pc, 0xFF000000u | s.server.target().pc());
+     }},
+    {"AG_BpInfo 11 and AG_BreakFunc 1 cannot probe the code now: their failure answers, nothing changed",
+     [](HeldGo &s) {
+         uint32_t address = 0xFF000004;
+         EXPECT_EQ(s.host->BpInfo(11, &address), 0x80000000u);
+         EXPECT_EQ(s.host->BpInfo(1, &address), 0u);
+         EXPECT_EQ(s.host->BreakFunc(1, 0, &address, UnlinkedNode(address)), nullptr);
+         EXPECT_EQ(s.host->BpInfo(1, &address), 0u);
+         EXPECT_EQ(s.host->list().size(), 1u);
+     },
+     nullptr},
+    {"AG_MemAcc fails where it starts",
+     [](HeldGo &s) {
+         uint8_t byte = 0xEE;
+         AgAddressRecord record{0xF0000030, 0, 0, nullptr};
+         EXPECT_EQ(s.host->MemAcc(1, &byte, &record, 1), 2u);
+         EXPECT_EQ(record.errorAddress, 0xF0000030u);
+         record = {0xFF000100, 0, 0, nullptr};
+         EXPECT_EQ(s.host->MemAcc(3, &byte, &record, 1), 5u);
+         EXPECT_EQ(record.errorAddress, 0xFF000100u);
+     },
+     [](HeldGo &s) { EXPECT_TRUE(s.targetHoldsTheProgram()); }},
+    {"AG_RegAcc, AG_AllReg and the pane's set are not answered now",
+     [](HeldGo &s) {
+         uint32_t pc = 0;
+         EXPECT_EQ(s.host->RegAcc(1, 0x500, &pc), 1u);
+         EXPECT_EQ(s.host->AllReg(1, nullptr), 1u);
+         const uint8_t r0 = 0x11;
+         EXPECT_EQ(s.host->pane()->set(&s.host->pane()->items[0], &r0), 0);
+     },
+     nullptr},
+};
+
+} // namespace go_host_call_test
+
+// The host, on the window thread that holds the go's transfer's progress, calls an export: what it can do
+// without the board it does, and what needs the board answers its failure answer, with nothing done and
+// not a word to the board. Served then, the go runs until it is stopped.
+TEST(DriverExportsWhileAGoCallsTheHost, WhatNeedsNoBoardIsDoneAndWhatNeedsItFailsWithNothingDone) {
+    for (const go_host_call_test::DoneOrNot &e : go_host_call_test::kDoneOrNot) {
+        const testing_support::HangGuard guard(120);
+        SCOPED_TRACE(e.name);
+        go_host_call_test::HeldGo s;
+        e.inside(s);
+        EXPECT_TRUE(s.server.requestsWithoutPolls(s.from).empty()) << "the export used the board";
+        EXPECT_TRUE(s.window.callWaiting()) << "the export returned with the go's call served";
+        s.window.serveFromNowOn();
+        testing_support::WaitFor([&] { return Ended(s.go); },
+                                 [&] {
+                                     s.host->GoStep(1, 0, nullptr);
+                                     testing_support::Nap();
+                                 });
+        EXPECT_EQ(s.go.get(), 0u);
+        if (e.after) e.after(s);
     }
 }

@@ -23,6 +23,7 @@
 #include "agdi/run_control.h"
 #include "platform/messages.h"
 #include "tests/agdi/board_server.h"
+#include "tests/agdi/in_process_host.h"
 #include "tests/agdi/thread_probe.h"
 #include "tests/agdi/window_thread.h"
 #include "tests/platform/file_limits.h"
@@ -32,38 +33,6 @@
 using agditest::BoardServer;
 
 namespace go_start_hook_test {
-
-// The host of tests/support driving the driver linked into this test, not a loaded library.
-class InProcessHost {
-  public:
-    InProcessHost() {
-        agdihost::AgdiHost &h = host;
-        h.Init = &agdi::Init;
-        h.MemAcc = &agdi::MemAcc;
-        h.MemAtt = &agdi::MemAtt;
-        h.AllReg = [](uint32_t code, void *) { return agdi::AllReg(code); };
-        h.RegAcc = &agdi::RegAcc;
-        h.BpInfo = &agdi::BpInfo;
-        h.BreakFunc = [](uint32_t code, uint32_t, uint32_t *address, AgBreakpointNode *node) {
-            return agdi::BreakFunc(code, address, node);
-        };
-        h.GoStep = &agdi::GoStep;
-        h.Serial = &agdi::Serial;
-        h.HistFunc = &agdi::HistFunc;
-        h.EnumUv351 = &agdi::EnumTarget;
-        h.DllUv3Cap = &agdi::Capabilities;
-        h.setTarget("8051", "-U1");
-        EXPECT_EQ(h.enumerate(), 8051);
-        h.handOver();
-    }
-    // The driver stays in the process: it keeps nothing of this host.
-    ~InProcessHost() {
-        for (const uint32_t code : {AG_INIT_HOST_WINDOW, AG_INIT_BREAK_LIST, AG_INIT_PC_VARIABLE,
-                                    AG_INIT_CALLBACK, AG_INIT_EXT_DIALOG, AG_INIT_HOST_INSTANCE})
-            agdi::Init(code, nullptr);
-    }
-    agdihost::AgdiHost host;
-};
 
 // The go's thread in the hook until the test lets it on.
 struct Hold {
@@ -120,8 +89,8 @@ size_t Position(const std::vector<std::string> &requests, const char *request) {
 
 } // namespace go_start_hook_test
 
+using agditest::InProcessHost;
 using go_start_hook_test::HookedGo;
-using go_start_hook_test::InProcessHost;
 using go_start_hook_test::Position;
 
 TEST(DriverGoStartHook, AStopWhileAGoIsBetweenItsLookForAStopAndItsCmdGoHaltsTheTargetItStarts) {

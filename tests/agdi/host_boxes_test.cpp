@@ -4,6 +4,7 @@
 
 #include "agdi/driver_state.h"
 #include "agdi/host_boxes.h"
+#include "agdi/host_link.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ int32_t CancelEverything(void *context, const char *caption, const char *, uint3
 
 TEST(DriverBoxes, HeadlessBoxesAreRecordedAndGetTheFirstButton) {
     agdi::HostBoxes boxes;
-    agdi::State().hostWindow = nullptr;
+    agdi::ReplaceHostWindow(nullptr);
     EXPECT_EQ(boxes.Show("Target Monitor Notification", "take?", platform::MessageKind::Warning,
                          platform::MessageButtons::OkCancel),
               platform::MessageAnswer::Ok);
@@ -27,7 +28,7 @@ TEST(DriverBoxes, TheHostWindowAnswersWhenItHasABoxFunction) {
     agdi::HostBoxes boxes;
     std::string seen;
     AgHostWindow window{&seen, nullptr, nullptr, &CancelEverything};
-    agdi::State().hostWindow = &window;
+    agdi::ReplaceHostWindow(&window);
     EXPECT_EQ(boxes.Show("Target Monitor Notification", "take?", platform::MessageKind::Warning,
                          platform::MessageButtons::OkCancel),
               platform::MessageAnswer::Cancel);
@@ -36,5 +37,5 @@ TEST(DriverBoxes, TheHostWindowAnswersWhenItHasABoxFunction) {
         boxes.Show("Connection error", "gone", platform::MessageKind::Plain, platform::MessageButtons::Ok),
         platform::MessageAnswer::Ok);
     EXPECT_TRUE(boxes.Recorded().empty());
-    agdi::State().hostWindow = nullptr;
+    agdi::ReplaceHostWindow(nullptr);
 }

@@ -8,17 +8,6 @@
 using agditest::BoardServer;
 using agditest::LoadedHost;
 
-namespace {
-
-AgRegisterItem *Item(agdihost::AgdiHost &host, uint16_t id) {
-    AgPaneRecord *pane = host.pane();
-    for (uint32_t i = 0; pane && i < pane->itemCount; ++i)
-        if (pane->items[i].id == id) return &pane->items[i];
-    return nullptr;
-}
-
-} // namespace
-
 TEST(DriverPane, PcTextHasFourDigitsOnAn8051AndSixOtherwise) {
     for (const auto &[device, text] : {std::pair{"8051FX", "0x0123"}, std::pair{"80390", "0x000123"}}) {
         BoardServer server;
@@ -26,7 +15,7 @@ TEST(DriverPane, PcTextHasFourDigitsOnAn8051AndSixOtherwise) {
         ASSERT_EQ(host->connect(), 0u);
         server.target().setPc(0x123);
         host->refreshPane();
-        EXPECT_STREQ(Item(*host, 20)->value, text) << device;
+        EXPECT_STREQ(host->paneItem(20)->value, text) << device;
         EXPECT_EQ(host->pc(), 0xFF000123u);
         host->end();
     }
@@ -38,7 +27,7 @@ TEST(DriverPane, HighlightAndRedrawFollowTheValue) {
     ASSERT_EQ(host->connect(), 0u);
     server.target().writeSfr(0xF0, 0x12); // B
     host->refreshPane();
-    AgRegisterItem *b = Item(*host, 17), *a = Item(*host, 16);
+    AgRegisterItem *b = host->paneItem(17), *a = host->paneItem(16);
     EXPECT_STREQ(b->value, "0x12");
     EXPECT_EQ(b->highlight, 1);
     EXPECT_EQ(b->redraw, 1);
@@ -60,14 +49,14 @@ TEST(DriverPane, SetsChangeTheTargetAndRefuseWhatTheCoreLacks) {
     host->refreshPane();
     AgPaneRecord *pane = host->pane();
     uint8_t one = 1;
-    EXPECT_EQ(pane->set(Item(*host, 263), &one), 1); // cy
+    EXPECT_EQ(pane->set(host->paneItem(263), &one), 1); // cy
     EXPECT_EQ(server.target().readSfr(0xD0) & 0x80, 0x80);
     uint16_t dptr = 0xBEEF;
-    EXPECT_EQ(pane->set(Item(*host, 23), &dptr), 1);
+    EXPECT_EQ(pane->set(host->paneItem(23), &dptr), 1);
     EXPECT_EQ(server.target().readSfr(0x82), 0xEF);
     EXPECT_EQ(server.target().readSfr(0x83), 0xBE);
-    EXPECT_EQ(pane->set(Item(*host, 21), &one), 0) << "acon exists on extended cores only";
-    EXPECT_EQ(pane->set(Item(*host, 264), &one), 0);
+    EXPECT_EQ(pane->set(host->paneItem(21), &one), 0) << "acon exists on extended cores only";
+    EXPECT_EQ(pane->set(host->paneItem(264), &one), 0);
     host->end();
-    EXPECT_EQ(pane->set(Item(*host, 17), &one), 0) << "no writes after the end";
+    EXPECT_EQ(pane->set(host->paneItem(17), &one), 0) << "no writes after the end";
 }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -353,3 +354,30 @@ TEST(DriverRunControl, BankedCodeBreakpointsTakeTheHostsAddress) {
 }
 
 } // namespace run_control_test
+
+// A connect that follows one to a debug IP that takes opcode breakpoints, to one that does not: a
+// breakpoint set from inside the new connect's first text, before its IP version is read, goes by the
+// new connection (no opcode breakpoints yet), never by the last one: no 0xA5 reaches the board, and the
+// set answers 0 with the address marked an enabled breakpoint.
+TEST(DriverRunControl, ABreakpointSetInsideAConnectsFirstTextGoesByTheNewConnection) {
+    const testing_support::HangGuard guard(120);
+    const std::unique_ptr<agdihost::AgdiHost> host = LoadedHost("8051", "-U1");
+    {
+        BoardServer newer(Session::Config({4, 0, 4}));
+        ASSERT_EQ(host->connect(), 0u);
+        host->end();
+    }
+    BoardServer older(Session::Config({4, 0, 3}));
+    uint32_t address = 0xFF000100, answer = 0xEE;
+    bool asked = false;
+    host->outputHook = [&](const agdihost::Output &) {
+        if (!std::exchange(asked, true)) answer = host->BpInfo(11, &address);
+    };
+    ASSERT_EQ(host->connect(), 0u);
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(answer, 0u);
+    EXPECT_EQ(host->BpInfo(1, &address) & 0x08, 0x08u) << "the breakpoint was not set";
+    for (const std::string &line : older.log())
+        EXPECT_FALSE(line == "P2 A5" || line.rfind("P1 07", 0) == 0) << "a 0xA5 reached the board: " << line;
+    host->end();
+}

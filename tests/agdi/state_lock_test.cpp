@@ -1,9 +1,10 @@
 // The host's calls and the driver's one owner of its state, with the interleaving fixed by holds, not by
-// timing: a reset whose command text waits keeps AG_AllReg, AG_RegAcc and AG_MemAcc waiting until its end;
-// a stop that finds nothing running, held behind the link (a status poll whose reply the board holds), is
-// taken by a go that begins meanwhile, which then ends at once instead of running on after the host heard
-// "stopped"; a go held behind the reset while the target halts at a breakpoint with a command text, and a
-// stop comes, runs no command.
+// timing: a reset's or a connect's command text comes once its work on the board is done, and no lock is
+// kept through it, so the host's reads inside it answer at once with the reset target, on whichever thread
+// the host serves it; a stop that finds nothing running, held behind the link (a status poll whose reply
+// the board holds), is taken by a go that begins meanwhile, which then ends at once instead of running on
+// after the host heard "stopped"; a go held behind the link while a stop comes makes no further pass and
+// runs no command text but one begun before the stop's request.
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +17,7 @@
 
 #include "tests/agdi/board_server.h"
 #include "tests/agdi/thread_probe.h"
+#include "tests/agdi/window_thread.h"
 #include "tests/platform/file_limits.h"
 #include "tests/support/qlbsim/core_target.h"
 #include "tests/support/wait_for.h"
@@ -48,49 +50,82 @@ struct Session {
 
 } // namespace state_lock_test
 
-// A reset holds the driver's state while its command text waits (as the host's window thread may make it
-// wait; the board is not in use then): each of the three calls, made from another thread meanwhile, waits
-// for the driver's lock and answers after the reset, with the state it left.
-TEST(DriverStateLock, RegisterAndMemoryReadsWaitForAResetWhoseCommandTextWaits) {
-    const testing_support::HangGuard guard(240);
-    struct Read {
-        const char *name;
-        uint32_t (*call)(agdihost::AgdiHost &, uint32_t &value);
-        std::optional<uint32_t> value; // what it reads, when it hands a value over
+namespace state_lock_test {
+
+// The thread that serves the command text and reads inside it.
+enum class Served { OnTheOperationsOwnThread, OnTheWindowThread, OnAThirdThreadWhileTheCallWaits };
+
+struct ResetRound {
+    const char *name;
+    uint32_t code; // AG_Init 0x040D or 0x0100
+    Served served;
+};
+
+// Inside the command text: the PC of the reset target, and the program from code memory.
+void ExpectTheResetTarget(agdihost::AgdiHost &host) {
+    uint32_t pc = 0;
+    EXPECT_EQ(host.RegAcc(1, 0x500, &pc), 0u);
+    EXPECT_EQ(pc, 0xFF000000u);
+    std::vector<uint8_t> code(kProgram.size(), 0xEE);
+    AgAddressRecord record{0xFF000000, 0, 0, nullptr};
+    EXPECT_EQ(host.MemAcc(4, code.data(), &record, uint32_t(code.size())), 0u);
+    EXPECT_EQ(code, kProgram);
+}
+
+} // namespace state_lock_test
+
+// The host resets or connects the target and serves the command text ("U $") that follows, where its
+// command window reads code and the PC: on the operation's own thread, on its window thread while the
+// operation waits on a worker (the reads there waited for ever while the operation kept the driver's
+// state: the round's hang guard ends the test), or on a third thread while the call waits. Each read
+// answers at once, with the reset target and the program.
+TEST(DriverStateLock, ReadsInsideAResetsOrAConnectsCommandTextAnswerAtOnceWithTheResetTargetOnEveryThread) {
+    using state_lock_test::Served;
+    const state_lock_test::ResetRound rounds[] = {
+        {"a reset, served on its own thread", AG_INIT_RESET, Served::OnTheOperationsOwnThread},
+        {"a reset, served on the window thread", AG_INIT_RESET, Served::OnTheWindowThread},
+        {"a reset, read on a third thread", AG_INIT_RESET, Served::OnAThirdThreadWhileTheCallWaits},
+        {"a connect, served on its own thread", AG_INIT_CONNECT, Served::OnTheOperationsOwnThread},
+        {"a connect, served on the window thread", AG_INIT_CONNECT, Served::OnTheWindowThread},
+        {"a connect, read on a third thread", AG_INIT_CONNECT, Served::OnAThirdThreadWhileTheCallWaits},
     };
-    const Read reads[] = {
-        {"AG_RegAcc", [](agdihost::AgdiHost &h, uint32_t &value) { return h.RegAcc(1, 0x500, &value); },
-         0xFF000000},
-        {"AG_AllReg", [](agdihost::AgdiHost &h, uint32_t &) { return h.AllReg(1, nullptr); }, std::nullopt},
-        {"AG_MemAcc",
-         [](agdihost::AgdiHost &h, uint32_t &value) {
-             uint8_t byte = 0xEE;
-             const uint32_t result = h.read(0xF0000030, &byte, 1);
-             value = byte;
-             return result;
-         },
-         0},
-    };
-    for (const Read &read : reads) {
-        SCOPED_TRACE(read.name);
+    for (const state_lock_test::ResetRound &round : rounds) {
+        const testing_support::HangGuard guard(120);
+        SCOPED_TRACE(round.name);
         state_lock_test::Session s;
-        ASSERT_EQ(s.host->GoStep(2, 2, nullptr), 0u); // the PC away from the reset's 0
-        bool returnedWhileHeld = false;
-        uint32_t value = 0xDEAD;
-        std::unique_ptr<agditest::ProbedCall> caller;
-        s.host->commandHook = [&](const std::string &command) {
-            if (command != "U $\n" || caller) return;
-            caller = std::make_unique<agditest::ProbedCall>([&] { return read.call(*s.host, value); });
-            EXPECT_TRUE(caller->returnedOrWaitsOnALock());
-            returnedWhileHeld = caller->returned();
-        };
-        s.host->Init(AG_INIT_RESET, nullptr);
-        ASSERT_TRUE(caller) << "no command text at the reset";
-        EXPECT_FALSE(returnedWhileHeld) << "answered while the reset held the driver's state";
-        EXPECT_EQ(caller->result(), 0u);
-        if (read.value) {
-            EXPECT_EQ(value, *read.value);
+        ASSERT_EQ(s.host->GoStep(2, 2, nullptr), 0u); // the program on the target, the PC away from 0
+        agdihost::AgdiHost &host = *s.host;
+        if (round.served == Served::OnTheOperationsOwnThread) {
+            unsigned served = 0;
+            host.commandHook = [&](const std::string &command) {
+                if (command != "U $\n") return;
+                ++served;
+                state_lock_test::ExpectTheResetTarget(host);
+            };
+            EXPECT_EQ(host.Init(round.code, nullptr), 0u);
+            EXPECT_EQ(served, 1u);
+            continue;
         }
+        agditest::WindowThread window; // this thread
+        window.serveCommandTexts(host);
+        std::future<uint32_t> operation =
+            std::async(std::launch::async, [&] { return host.Init(round.code, nullptr); });
+        ASSERT_TRUE(agditest::AwaitHeldCall(window, operation)) << "no command text";
+        EXPECT_EQ(window.firstWaiting(), "command U $\n");
+        if (round.served == Served::OnTheWindowThread) {
+            state_lock_test::ExpectTheResetTarget(host);
+        } else {
+            agditest::ProbedCall reads([&] {
+                state_lock_test::ExpectTheResetTarget(host);
+                return 0u;
+            });
+            ASSERT_TRUE(reads.returnedOrWaitsOnALock());
+            EXPECT_TRUE(reads.returned()) << "the reads wait while the command text waits";
+            window.serveFromNowOn();
+            reads.result();
+        }
+        agditest::ServeToTheEnd(window, operation);
+        EXPECT_EQ(operation.get(), 0u);
     }
 }
 
@@ -126,43 +161,50 @@ TEST(DriverStateLock, AGoThatBeginsWhileAStopThatFoundNothingRunningIsInProgress
     EXPECT_TRUE(s.host->boxes().empty());
 }
 
-// The target halts at a breakpoint with a command text while the go sleeps between its polls (a reset,
-// whose own command text waits, halts it at 0000 and holds the driver's state); a stop comes then. The
-// go, back, finds the target halted at the breakpoint and the stop requested: it ends without running
-// the command, which the host may serve on the thread that sent the stop.
+namespace state_lock_test {
+
+// 0000 NOP; 0001 NOP; 0002 INC 30h; 0004 SJMP 0000: a breakpoint with a command text at 0002 is met on
+// every pass.
+const std::vector<uint8_t> kLoop{0x00, 0x00, 0x05, 0x30, 0x80, 0xFA};
+
+} // namespace state_lock_test
+
+// A go meets a breakpoint with a command text on every pass of its loop. The board holds a poll's reply
+// (the go's or the status poll's): the go waits for the link, or sleeps or ends a command text and then
+// waits for it, and a stop comes then (its request set, its CMD_STOP waiting for the link). Released, the
+// go makes no further pass, and runs no command text but one it had begun before the stop's request: the
+// host may serve them on the thread that sent the stop.
 TEST(DriverStateLock, AGoThatFindsAStopRequestedRunsNoCommandText) {
     const testing_support::HangGuard guard(240);
-    state_lock_test::Session s;
-    ASSERT_EQ(s.host->GoStep(2, 2, nullptr), 0u); // the code sent, the PC on the endless jump
-    s.host->addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, 0xFF000000, 1, "log at 0000");
-    std::promise<void> reached, release;
-    std::shared_future<void> released = release.get_future().share();
-    std::atomic<bool> holding{true};
+    state_lock_test::Session s(1.0); // the held poll's reply time-out is the full 5 s
+    const std::vector<uint8_t> &loop = state_lock_test::kLoop;
+    ASSERT_EQ(s.host->write(0xFF000000, loop.data(), uint32_t(loop.size()), 3), 0u);
+    s.host->addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, 0xFF000002, 1, "log at 0002");
+    std::atomic<unsigned> commands{0};
     s.host->commandHook = [&](const std::string &command) {
-        if (command == "U $\n" && holding.exchange(false)) {
-            reached.set_value();
-            released.wait();
-        }
+        if (command == "log at 0002") ++commands;
     };
     agditest::ProbedCall go([&] { return s.host->GoStep(4, 0, nullptr); });
-    testing_support::WaitFor([&] { return s.server.board().running(); }, testing_support::Nap);
-    std::thread reset([&] { s.host->Init(AG_INIT_RESET, nullptr); });
-    reached.get_future().wait();
-    const size_t from = s.server.requests().size();
+    testing_support::WaitFor([&] { return commands > 0; }, testing_support::Nap);
+    qlbsim::Faults faults;
+    faults.holdPollReply = true;
+    s.server.board().setFaults(faults);
+    ASSERT_TRUE(
+        testing_support::WaitFor([&] { return s.server.board().holdingReply(); }, testing_support::Nap));
     agditest::ProbedCall stop([&] { return s.host->GoStep(1, 0, nullptr); });
-    testing_support::WaitFor(
-        [&] {
-            const std::vector<std::string> sent = s.server.requestsWithoutPolls(from);
-            return std::find(sent.begin(), sent.end(), "03") != sent.end();
-        },
-        testing_support::Nap);
-    release.set_value();
-    reset.join();
+    ASSERT_TRUE(stop.returnedOrWaitsOnALock());
+    ASSERT_FALSE(stop.returned()) << "the stop did not wait for the link";
+    const unsigned atTheStop = commands;
+    const size_t from = s.server.requests().size();
+    s.server.board().releaseHeld(0);
     EXPECT_EQ(stop.result(), 1u);
     EXPECT_EQ(go.result(), 0u);
-    const std::vector<std::string> commands = s.host->commands();
-    EXPECT_EQ(std::count(commands.begin(), commands.end(), "log at 0000"), 0)
-        << "the command ran after the stop";
+    EXPECT_LE(commands, atTheStop + 1) << "command texts ran after the stop";
+    const std::vector<std::string> sent = s.server.requestsWithoutPolls(from);
+    const auto stopAt = std::find(sent.begin(), sent.end(), "03");
+    ASSERT_NE(stopAt, sent.end()) << "no CMD_STOP";
+    for (auto r = stopAt; r != sent.end(); ++r)
+        EXPECT_TRUE(r->rfind("02", 0) != 0 && r->rfind("04", 0) != 0) << "a pass after the stop: " << *r;
     EXPECT_FALSE(s.server.board().running());
-    EXPECT_EQ(s.host->pc(), 0xFF000000u);
+    EXPECT_EQ(s.host->pc() & 0xFFFF, s.server.target().pc());
 }

@@ -287,7 +287,7 @@ TEST(DriverStopOnTheWindowThread, AGoAfterAStopThatEndedAGoHeldInItsCommandRunsA
 
 // The host resets the target on another thread; the reset's command text ("U $") waits for the window
 // thread, where the user presses Stop. Nothing runs: the stop returns 1 at once, with the command still
-// waiting, though the reset holds the driver's state through it.
+// waiting.
 TEST(DriverStopOnTheWindowThread, AStopWhileAResetsCommandTextWaitsReturnsAtOnce) {
     const testing_support::HangGuard guard(120);
     WindowSession s("3.05", "8051");

@@ -1,11 +1,13 @@
 #pragma once
 // Where another thread of this process waits, as the kernel sees it: a test that must know a driver call
 // has come to wait for the driver's lock (and has not gone on to the board) asks the thread itself, which
-// a ProbedCall runs the call on.
+// a ProbedCall runs the call on; and which threads there are.
 
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/syscall.h>
 #include <thread>
@@ -29,6 +31,21 @@ inline bool SleepsOnALock(pid_t tid) {
     const bool read = std::fscanf(file, "%ld", &number) == 1;
     std::fclose(file);
     return read && number == SYS_futex;
+}
+
+// The threads of this process that carry `name` (as the driver names its status poll's); with `waiting`,
+// only those that sleep on a lock (a thread that lives on between its rounds, not one that has ended).
+inline unsigned ThreadsNamed(const std::string &name, bool waiting = false) {
+    unsigned count = 0;
+    for (const std::filesystem::directory_entry &task : std::filesystem::directory_iterator(
+             "/proc/self/task", std::filesystem::directory_options::skip_permission_denied)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string line;
+        if (!std::getline(comm, line) || line != name) continue;
+        if (!waiting || SleepsOnALock(static_cast<pid_t>(std::stol(task.path().filename().string()))))
+            ++count;
+    }
+    return count;
 }
 
 // A host call on a thread of its own, which the test can see wait for the driver's lock.

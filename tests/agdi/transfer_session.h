@@ -3,6 +3,7 @@
 // on the window thread (the thread that makes the session), comes with the first code read, step or go.
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -22,9 +23,11 @@ inline std::vector<uint8_t> LongProgram() {
 }
 
 struct TransferSession {
-    TransferSession()
+    // `beforeTheProgram`: what the host does once connected, before it writes the program.
+    explicit TransferSession(void (*beforeTheProgram)(agdihost::AgdiHost &host) = nullptr)
         : server({}, std::make_unique<qlbsim::CoreTarget>(1)), host(LoadedHost("8051", "-U1 -L1")) {
         EXPECT_EQ(host->connect(), 0u);
+        if (beforeTheProgram) beforeTheProgram(*host);
         EXPECT_EQ(host->write(0xFF000000, program.data(), uint32_t(program.size()), 3), 0u);
         window.serveProgress(*host);
     }
@@ -40,5 +43,13 @@ struct TransferSession {
     std::unique_ptr<agdihost::AgdiHost> host;
     WindowThread window;
 };
+
+// A go on a thread of its own; its transfer's `k`-th call to the window thread waits there.
+inline std::future<uint32_t> GoHeldInItsTransfer(TransferSession &s, uint64_t k) {
+    s.window.holdFrom(k);
+    std::future<uint32_t> go = std::async(std::launch::async, [&s] { return s.host->GoStep(4, 0, nullptr); });
+    EXPECT_TRUE(AwaitHeldCall(s.window, go)) << "the transfer made no call to the window thread";
+    return go;
+}
 
 } // namespace agditest

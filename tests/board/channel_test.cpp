@@ -173,8 +173,8 @@ TEST(Channel, BlockWritePiecesByFirmware) {
         for (size_t i = 0; i < image.size(); ++i)
             image[i] = uint8_t(i * 7 + 1);
         std::vector<size_t> progress;
-        ASSERT_TRUE(
-            channel.writeCodeBlock(c.fw, 0x1000, image, [&](size_t sent) { progress.push_back(sent); }));
+        ASSERT_TRUE(channel.writeCodeBlock(c.fw, 0x1000, image,
+                                           [&](size_t sent) { return progress.push_back(sent), true; }));
         EXPECT_EQ(pipes.log, c.writes);
         EXPECT_EQ(progress, c.progress);
         for (size_t i = 0; i < image.size(); i += 997)
@@ -185,6 +185,46 @@ TEST(Channel, BlockWritePiecesByFirmware) {
         EXPECT_TRUE(channel.writeCodeBlock(c.fw, 0, {}));
         EXPECT_TRUE(pipes.log.empty()) << "nothing is sent for no data";
     }
+}
+
+// A block write its progress gives up after the first piece: current firmware gets no more (its next
+// request ends the block's data); older firmware gets the rest without another call, as its board takes
+// the header's length of PIPE01 for data. Either way the next request is taken as a request.
+TEST(Channel, ABlockWriteGivenUpByItsProgressLeavesTheBoardTakingRequests) {
+    struct Case {
+        Firmware fw;
+        size_t written; // bytes that reach the target
+    };
+    for (const Case &c : {Case{Firmware::Current, 4096}, Case{Firmware::Older, 5000}}) {
+        SCOPED_TRACE(c.fw == Firmware::Older ? "older" : "current");
+        Bench b;
+        const Bytes image(5000, 0x5A);
+        unsigned calls = 0;
+        ASSERT_TRUE(b.channel.writeCodeBlock(c.fw, 0x1000, image, [&](size_t) { return ++calls, false; }));
+        EXPECT_EQ(calls, 1u);
+        EXPECT_EQ(b.target.readCode(uint32_t(0x1000 + c.written - 1)), 0x5A);
+        EXPECT_EQ(b.target.readCode(uint32_t(0x1000 + c.written)), 0x00);
+        ASSERT_EQ(b.transact(CommandRequest(CMD_READ_PC)), ReplyStatus::Ok);
+        EXPECT_EQ(b.reply.length, 3u);
+        EXPECT_EQ(b.qlb.requests(),
+                  (std::vector<Bytes>{BlockWriteHeader(c.fw, 0x1000, 5000), {CMD_READ_PC}}));
+        EXPECT_EQ(b.qlb.protocolErrors(), 0u);
+    }
+}
+
+// A streamed read its sink gives up after the first chunk ends there as Stopped; the board still gets
+// the stream end, and nothing of the stream is taken for the next reply.
+TEST(Channel, AStreamGivenUpByItsSinkIsEnded) {
+    Bench b(qlbsim::BoardConfig{.streamChunk = 64});
+    unsigned calls = 0;
+    const auto result = b.channel.streamCode(0, 1000, kVexoLinkProfile.reply, kVexoLinkProfile.drainMs,
+                                             [&](size_t, ByteView) { return ++calls, false; });
+    EXPECT_EQ(result.status, ReplyStatus::Stopped);
+    EXPECT_EQ(result.received, 64u);
+    EXPECT_EQ(calls, 1u);
+    EXPECT_EQ(b.qlb.requests(), (std::vector<Bytes>{StreamCodeRequest(0), {CMD_STREAM_END}}));
+    ASSERT_EQ(b.transact(CommandRequest(CMD_READ_PC)), ReplyStatus::Ok);
+    EXPECT_EQ(b.reply.length, 3u);
 }
 
 TEST(Channel, BlockWriteWithoutPipe2Fails) {

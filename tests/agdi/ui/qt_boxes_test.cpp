@@ -12,6 +12,7 @@
 #include "agdi/board_commands.h"
 #include "agdi/driver_state.h"
 #include "agdi/host_boxes.h"
+#include "agdi/host_link.h"
 #include "agdi/ui/QtBoxes.h"
 #include "tests/agdi/ui/modal_driver.h"
 #include "tests/support/wait_for.h"
@@ -98,7 +99,7 @@ TEST(DriverQtBoxes, ThePollThreadsBoxIsHandedOverWithoutWaiting) {
 
 TEST(DriverQtBoxes, TheDriversBoxesGoToQtWhenTheHostShowsNoneAndQuestionsElsewhereAreRecorded) {
     agdi::HostBoxes boxes;
-    agdi::State().hostWindow = nullptr;
+    agdi::ReplaceHostWindow(nullptr);
     agdi::SetBoxView(&agdi::ShowQtBox);
     OnThePollThread([&] {
         EXPECT_EQ(boxes.Show(agdi::kConnectionErrorCaption, agdi::kCableText, MessageKind::Plain,

@@ -12,6 +12,7 @@
 #include "agdi/connection.h"
 #include "agdi/driver_state.h"
 #include "agdi/host_boxes.h"
+#include "agdi/host_link.h"
 #include "agdi/setup_seam.h"
 #include "agdi/ui/QtBoxes.h"
 #include "agdi/ui/TargetSetupView.h"
@@ -166,7 +167,7 @@ TEST(TargetSetupView, TargetSettingsAsksItsQuestionInAQtBoxAndCancelKeepsTheOpti
     agdi::InstallHostBoxes();
     agdi::SetBoxView(&agdi::ShowQtBox);
     agdi::SetTargetSetupDialog(&agdi::ShowTargetSetup);
-    agdi::State().hostWindow = nullptr;
+    agdi::ReplaceHostWindow(nullptr);
     agdi::State().options = Parsed("-T0 -F10");
     D driver({[](QWidget *w) {
                   D::Type(w, agdi::kSetupClock, "24");

@@ -1,5 +1,6 @@
 #include "tests/support/agdihost/agdihost.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <iterator>
 #include <map>
 #include <thread>
+#include <utility>
 
 #include "platform/ini_file.h"
 #include "platform/paths.h"
@@ -28,12 +30,15 @@ template <class F> bool Resolve(void *library, const char *name, F &fn, std::str
 
 AgdiHost::AgdiHost() {
     current = this;
-    window_ = {this, &Send, &Post, &ShowBox};
+    windows_.push_back(std::make_unique<WindowRecord>());
+    window_ = windows_.back().get();
+    window_->window = {window_, &Send, &Post, &ShowBox};
+    window_->host = this;
 }
 
 AgdiHost::~AgdiHost() {
     // The driver stays loaded after this host: it must not keep a window that is going away.
-    if (library_ && Init) Init(AG_INIT_HOST_WINDOW, nullptr);
+    if (library_ && Init && window_) Init(AG_INIT_HOST_WINDOW, nullptr);
     if (current == this) current = nullptr;
     if (library_) ::dlclose(library_);
 }
@@ -68,12 +73,36 @@ void AgdiHost::handOver() {
     Init(AG_INIT_MENU, &menu_);
     Init(AG_INIT_UPDATE_ALL, &updateAll_);
     Init(AG_INIT_EXT_DIALOG, &extensionWindow_);
-    Init(AG_INIT_HOST_WINDOW, &window_);
+    Init(AG_INIT_HOST_WINDOW, window_ ? &window_->window : nullptr);
     Init(AG_INIT_HOST_INSTANCE, this);
     Init(AG_INIT_BREAK_LIST, &head_);
     Init(AG_INIT_PC_VARIABLE, &pc_);
     Init(AG_INIT_MESSAGE, reinterpret_cast<void *>(uintptr_t(kHostMessage)));
     Init(AG_INIT_CALLBACK, reinterpret_cast<void *>(&Callback));
+}
+
+void AgdiHost::withdrawWindow(bool free) {
+    WindowRecord *record = std::exchange(window_, nullptr);
+    Init(AG_INIT_HOST_WINDOW, nullptr);
+    if (!record) return;
+    record->withdrawn = true;
+    if (free)
+        windows_.erase(
+            std::find_if(windows_.begin(), windows_.end(),
+                         [&](const std::unique_ptr<WindowRecord> &w) { return w.get() == record; }));
+}
+
+AgdiHost *AgdiHost::HostOf(void *context) {
+    auto *record = static_cast<WindowRecord *>(context);
+    if (!record->withdrawn) return record->host;
+    ++record->host->callsToAWithdrawnWindow_;
+    return nullptr;
+}
+
+AgRegisterItem *AgdiHost::paneItem(uint16_t id) const {
+    for (uint32_t i = 0; pane_ && i < pane_->itemCount; ++i)
+        if (pane_->items[i].id == id) return &pane_->items[i];
+    return nullptr;
 }
 
 uint32_t AgdiHost::read(uint32_t address, uint8_t *buffer, uint32_t count) {
@@ -178,6 +207,11 @@ std::vector<Box> AgdiHost::boxes() const {
     return boxes_;
 }
 
+std::vector<std::string> AgdiHost::serialOutput() const {
+    std::lock_guard lock(mutex_);
+    return serial_;
+}
+
 bool AgdiHost::waitForPost(uintptr_t wParam, int hangSeconds) const {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(hangSeconds);
     for (;;) {
@@ -196,9 +230,17 @@ void AgdiHost::setTimeScale(double scale) {
 }
 
 intptr_t AgdiHost::Send(void *context, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-    auto *host = static_cast<AgdiHost *>(context);
-    if (message != kHostMessage || !(wParam == AG_MSG_OUTPUT || wParam == AG_MSG_FLASHOUT) || !lParam)
+    AgdiHost *host = HostOf(context);
+    if (!host || message != kHostMessage || !lParam) return 0;
+    if (wParam == AG_MSG_SERIAL) {
+        const auto *record = reinterpret_cast<const AgSerialRecord *>(lParam);
+        std::lock_guard lock(host->mutex_);
+        host->serial_.push_back(
+            record->buffer ? std::string(reinterpret_cast<const char *>(record->buffer), record->count)
+                           : std::string());
         return 0;
+    }
+    if (!(wParam == AG_MSG_OUTPUT || wParam == AG_MSG_FLASHOUT)) return 0;
     const Output output{wParam, reinterpret_cast<const char *>(lParam)};
     {
         std::lock_guard lock(host->mutex_);
@@ -209,14 +251,15 @@ intptr_t AgdiHost::Send(void *context, uint32_t message, uintptr_t wParam, intpt
 }
 
 void AgdiHost::Post(void *context, uint32_t message, uintptr_t wParam, intptr_t) {
-    auto *host = static_cast<AgdiHost *>(context);
-    if (message != kHostMessage) return;
+    AgdiHost *host = HostOf(context);
+    if (!host || message != kHostMessage) return;
     std::lock_guard lock(host->mutex_);
     host->posts_.push_back(wParam);
 }
 
 int32_t AgdiHost::ShowBox(void *context, const char *caption, const char *text, uint32_t style) {
-    auto *host = static_cast<AgdiHost *>(context);
+    AgdiHost *host = HostOf(context);
+    if (!host) return AG_ANSWER_OK;
     const Box box{caption ? caption : "", text ? text : "", style};
     {
         std::lock_guard lock(host->mutex_);
@@ -248,6 +291,7 @@ void *AgdiHost::Callback(uint32_t code, void *arg) {
         if (host->progressHook) host->progressHook(event);
         return nullptr;
     }
+    if (code == AG_CB_CHUNK && host->chunkHook) host->chunkHook();
     std::lock_guard lock(host->mutex_);
     if (code == AG_CB_PANE && arg) {
         host->pane_ = static_cast<AgPaneRecord *>(arg);

@@ -5,9 +5,11 @@
 //
 // One host at a time per process (the host callback carries no context).
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -70,6 +72,12 @@ class AgdiHost {
     int32_t enumerate();
     // AG_Init 0x0307, 0x0308, 0x0309, 0x030A, 0x030B, 0x030E, 0x030F, 0x0311, 0x0312.
     void handOver();
+    // AG_Init 0x030A with null, as a host does whose window goes away: the window's record is withdrawn,
+    // and with `free` deleted (a call the driver makes to it then is a use after free). A call that reaches
+    // a withdrawn record is counted and does nothing else.
+    void withdrawWindow(bool free);
+    // Calls that reached a withdrawn window record (sends, posts, boxes).
+    unsigned callsToAWithdrawnWindow() const { return callsToAWithdrawnWindow_; }
     uint32_t connect() { return Init(AG_INIT_CONNECT, nullptr); }
     void end() { Init(AG_INIT_END, nullptr); }
     // `count` bytes at `address` (one AG_MemAcc); the result code.
@@ -100,7 +108,11 @@ class AgdiHost {
     std::vector<ProgressEvent> progress() const;
     std::vector<std::string> commands() const;
     std::vector<Box> boxes() const;
+    // The serial output sent to the window (wParam 3), the bytes of each send.
+    std::vector<std::string> serialOutput() const;
     AgPaneRecord *pane() const { return pane_; }
+    // The registered pane's item of that id; null without one.
+    AgRegisterItem *paneItem(uint16_t id) const;
     unsigned paneRegistrations() const { return paneRegistrations_; }
     AgMenuEntry *menu() const { return menu_; }
     // Waits for a post of `wParam`; false only when none came within `hangSeconds` (a hang).
@@ -119,6 +131,9 @@ class AgdiHost {
     // Called with each output text (wParam 12 or 6) on the driver's thread, after it is recorded, outside
     // the host's lock, before the send returns; set it before the driver may send one.
     std::function<void(const Output &)> outputHook;
+    // Called with each request for a flash chunk (callback 15) on the driver's thread, outside the host's
+    // lock, before it is answered; set it before the driver may ask.
+    std::function<void()> chunkHook;
 
     // What callback 15 hands out during a flash download: the bytes of `records` as one chunk per run
     // of consecutive addresses, in address order, each carrying the sum of their lengths as the total.
@@ -130,13 +145,24 @@ class AgdiHost {
     static void setTimeScale(double scale);
 
   private:
+    // The host window the driver is given: what its functions reach through their context.
+    struct WindowRecord {
+        AgHostWindow window;
+        AgdiHost *host;
+        std::atomic<bool> withdrawn{false};
+    };
+    // The host of a call to a window record; null when the record has been withdrawn (the call counted).
+    static AgdiHost *HostOf(void *context);
+
     static intptr_t Send(void *context, uint32_t message, uintptr_t wParam, intptr_t lParam);
     static void Post(void *context, uint32_t message, uintptr_t wParam, intptr_t lParam);
     static int32_t ShowBox(void *context, const char *caption, const char *text, uint32_t style);
     static void *Callback(uint32_t code, void *arg);
 
     void *library_ = nullptr;
-    AgHostWindow window_{};
+    WindowRecord *window_ = nullptr;
+    std::vector<std::unique_ptr<WindowRecord>> windows_; // withdrawn ones stay unless freed
+    std::atomic<unsigned> callsToAWithdrawnWindow_{0};
     AgBreakpointNode *head_ = nullptr;
     std::deque<AgBreakpointNode> nodes_; // stable addresses; unlinked nodes stay alive
     uint32_t pc_ = 0;
@@ -155,6 +181,7 @@ class AgdiHost {
     std::vector<ProgressEvent> progress_;
     std::vector<std::string> commands_;
     std::vector<Box> boxes_;
+    std::vector<std::string> serial_;
 };
 
 // The library FOLDER/TOOLS.INI registers in [C51] as "Vexo 8051 USB Target Driver": the path before
