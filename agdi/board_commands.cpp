@@ -73,11 +73,6 @@ void SettleOwedReply() {
 
 } // namespace
 
-DriverLock &ExchangeLock() {
-    static DriverLock lock;
-    return lock;
-}
-
 bool BoardConnect(std::array<uint8_t, 3> &ipVersion) {
     std::lock_guard lock(ExchangeLock());
     Link &link = TheLink();

@@ -2,12 +2,12 @@
 // The driver's road to the board: connect, the exchange with its connection check, and the commands
 // with the driver's piece sizes, over board/'s codec and channel with the driver's link profile.
 //
-// One exchange lock keeps the host's threads and the status poll apart: every exchange takes it, a
-// block write or a streamed read holds it from the header to the last piece but for its calls to the
-// host (its progress), and the poll only tries it and skips a round when it is busy. While an operation
-// keeps the board (BoardOperation, agdi/driver_state.h) an exchange of another frame is refused at once:
-// it fails without a word to the board and without ending the connection. A failed exchange shows
-// "Connection error", closes the device and sets TargetLost (the message waits until the thread has let
+// One exchange lock (ExchangeLock, agdi/driver_state.h) keeps the host's threads and the status poll apart:
+// every exchange takes it, a block write or a streamed read holds it from the header to the last piece but
+// for its calls to the host (its progress), and the poll only tries it and skips a round when it is busy.
+// While an operation keeps the board (BoardOperation, agdi/driver_state.h) an exchange of another frame is
+// refused at once: it fails without a word to the board and without ending the connection. A failed exchange
+// shows "Connection error", closes the device and sets TargetLost (the message waits until the thread has let
 // the driver's locks go); while the link is down nothing is sent and every command fails at once.
 
 #include <array>
@@ -19,8 +19,6 @@
 #include "board/protocol.h"
 
 namespace agdi {
-
-DriverLock &ExchangeLock();
 
 inline constexpr const char *kCableText =
     "No connection with Qelbrin.\nPlease check USB cable between QLB board and PC Workstation";

@@ -1,6 +1,5 @@
 #include "agdi/command_calls.h"
 
-#include "agdi/board_commands.h"
 #include "agdi/driver_state.h"
 
 namespace agdi {

@@ -14,7 +14,6 @@
 #include "agdi/driver_state.h"
 #include "agdi/host_boxes.h"
 #include "agdi/host_link.h"
-#include "agdi/register_pane.h"
 #include "agdi/run_control.h"
 #include "agdi/setup_seam.h"
 #include "agdi/target_memory.h"
@@ -173,11 +172,7 @@ uint32_t TargetConnect() {
             return 1;
         }
     }
-    // The session is set up: the host's calls from inside these find the connected target.
-    RegisterPane(RegisterPaneRecord());
-    RunHostCommand("U $\n");
-    ClearHistory();
-    return s.targetLost ? 1 : 0;
+    return 0;
 }
 
 void StartStatusPoll() {

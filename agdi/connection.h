@@ -7,7 +7,8 @@
 
 namespace agdi {
 
-// AG_Init 0x0100: 0 connected, 1 failed. A live connection is closed first.
+// AG_Init 0x0100's work on the board: 0 connected, 1 failed. A live connection is closed first. The export
+// registers the pane and sends the first "U $" after it.
 uint32_t TargetConnect();
 // AG_Init 0x040C: ends the connection and writes the options back into the descriptor (the post of
 // wParam 5 follows in EndAfterInit). At any moment: with TargetLost set, a step or go, or an operation that

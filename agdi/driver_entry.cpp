@@ -11,6 +11,7 @@
 #include "agdi/flash_download.h"
 #include "agdi/host_boxes.h"
 #include "agdi/host_link.h"
+#include "agdi/register_pane.h"
 #include "agdi/run_control.h"
 #include "agdi/setup_seam.h"
 #include "agdi/target_memory.h"
@@ -74,9 +75,16 @@ uint32_t Init(uint32_t code, void *arg) {
     // failure answer, as a failed connect's.
     if (NotNow(code))
         result = 1;
-    else if (code == AG_INIT_CONNECT)
+    else if (code == AG_INIT_CONNECT) {
         result = TargetConnect();
-    else if (code >= AG_INIT_FEATURE_FIRST && code <= AG_INIT_FEATURE_LAST)
+        // The session is set up: the host's calls from inside these find the connected target.
+        if (result == 0) {
+            RegisterPane(RegisterPaneRecord());
+            RunHostCommand("U $\n");
+            ClearHistory();
+            result = s.targetLost ? 1 : 0;
+        }
+    } else if (code >= AG_INIT_FEATURE_FIRST && code <= AG_INIT_FEATURE_LAST)
         result = (s.featureFlags >> (code - AG_INIT_FEATURE_FIRST)) & 1;
     else if (code == AG_INIT_MENU && arg)
         *static_cast<AgMenuEntry **>(arg) = MenuTable();

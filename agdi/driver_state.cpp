@@ -71,6 +71,11 @@ DriverLock &TheStateLock() {
     return lock;
 }
 
+DriverLock &ExchangeLock() {
+    static DriverLock lock;
+    return lock;
+}
+
 namespace {
 
 thread_local unsigned hostCalls = 0;

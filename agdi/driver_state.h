@@ -92,6 +92,9 @@ class DriverLock {
 //   closes the connection at its end.
 DriverLock &TheStateLock();
 using StateGuard = std::lock_guard<DriverLock>;
+// The board's link: every exchange with the board holds it (agdi/board_commands.h); taken before the state
+// where a thread takes both.
+DriverLock &ExchangeLock();
 
 // Calls to the host in progress on this thread (HostCall, agdi/command_calls.h): the host's calls into the
 // driver from inside one are a frame of their own.
