@@ -92,7 +92,7 @@ class DriverLock {
 //   closes the connection at its end.
 DriverLock &TheStateLock();
 using StateGuard = std::lock_guard<DriverLock>;
-// The board's link: every exchange with the board holds it (agdi/board_commands.h); taken before the state
+// The board's link: every exchange with the board holds it (agdi/board_commands.h); taken after the state
 // where a thread takes both.
 DriverLock &ExchangeLock();
 
