@@ -6,11 +6,8 @@
 // go's end made, and the go hands the host the one command it had asked for and makes no further pass. In-
 // process: the hooks are not among the library's exports.
 
-#include <atomic>
-#include <condition_variable>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +20,7 @@
 #include "agdi/run_control.h"
 #include "platform/messages.h"
 #include "tests/agdi/board_server.h"
+#include "tests/agdi/hooked_calls.h"
 #include "tests/agdi/in_process_host.h"
 #include "tests/agdi/thread_probe.h"
 #include "tests/agdi/window_thread.h"
@@ -34,55 +32,6 @@ using agditest::BoardServer;
 
 namespace go_start_hook_test {
 
-// The go's thread in the hook until the test lets it on.
-struct Hold {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool reached = false, released = false;
-};
-Hold &TheHold() {
-    static Hold hold;
-    return hold;
-}
-
-void HoldTheGo() {
-    Hold &h = TheHold();
-    std::unique_lock lock(h.mutex);
-    h.reached = true;
-    h.changed.notify_all();
-    h.changed.wait(lock, [&] { return h.released; });
-}
-
-// Holds the go in one of the driver's hooks, the first time it gets there.
-class HookedGo {
-  public:
-    explicit HookedGo(std::atomic<void (*)()> &hook) : hook_(hook) {
-        Hold &h = TheHold();
-        const std::lock_guard lock(h.mutex);
-        h.reached = h.released = false;
-        hook_ = &HoldTheGo;
-    }
-    ~HookedGo() {
-        release();
-        hook_ = nullptr;
-    }
-    void awaitReached() {
-        Hold &h = TheHold();
-        std::unique_lock lock(h.mutex);
-        h.changed.wait(lock, [&] { return h.reached; });
-    }
-    void release() {
-        Hold &h = TheHold();
-        const std::lock_guard lock(h.mutex);
-        h.released = true;
-        h.changed.notify_all();
-        hook_ = nullptr;
-    }
-
-  private:
-    std::atomic<void (*)()> &hook_;
-};
-
 size_t Position(const std::vector<std::string> &requests, const char *request) {
     return static_cast<size_t>(std::find(requests.begin(), requests.end(), request) - requests.begin());
 }
@@ -90,7 +39,6 @@ size_t Position(const std::vector<std::string> &requests, const char *request) {
 } // namespace go_start_hook_test
 
 using agditest::InProcessHost;
-using go_start_hook_test::HookedGo;
 using go_start_hook_test::Position;
 
 TEST(DriverGoStartHook, AStopWhileAGoIsBetweenItsLookForAStopAndItsCmdGoHaltsTheTargetItStarts) {
@@ -105,7 +53,7 @@ TEST(DriverGoStartHook, AStopWhileAGoIsBetweenItsLookForAStopAndItsCmdGoHaltsThe
         ASSERT_EQ(host.GoStep(2, 1, nullptr), 0u);
         // Only the go and the stop talk to the board from here on.
         agdi::StopStatusPoll();
-        HookedGo hook(agdi::GoStartChecked);
+        agditest::HookedCalls hook(agdi::GoStartChecked);
         const size_t from = server.requests().size();
         std::future<uint32_t> go = std::async(std::launch::async, [&] { return host.GoStep(4, 0, nullptr); });
         hook.awaitReached();
@@ -153,7 +101,7 @@ TEST(DriverCommandHook, AStopWhileAGoIsAboutToAskForItsCommandReturnsAtOnceAndTh
         std::future<uint32_t> go;
         size_t stopped = 0;
         {
-            HookedGo hook(agdi::CommandAsked);
+            agditest::HookedCalls hook(agdi::CommandAsked);
             go = std::async(std::launch::async, [&] { return host.GoStep(4, 0, nullptr); });
             hook.awaitReached();
             // The go's call may be on its way to this thread: a stop that waited for the go would never end.

@@ -6,9 +6,7 @@
 // library's exports.
 
 #include <algorithm>
-#include <condition_variable>
 #include <future>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,32 +16,13 @@
 #include "agdi/connection.h"
 #include "platform/messages.h"
 #include "tests/agdi/board_server.h"
+#include "tests/agdi/hooked_calls.h"
 #include "tests/agdi/in_process_host.h"
 #include "tests/agdi/window_thread.h"
 #include "tests/platform/file_limits.h"
 #include "tests/support/wait_for.h"
 
 namespace go_step_call_test {
-
-// The calls in the hook until the test lets them on.
-struct Hold {
-    std::mutex mutex;
-    std::condition_variable changed;
-    unsigned reached = 0;
-    bool released = false;
-};
-Hold &TheHold() {
-    static Hold hold;
-    return hold;
-}
-
-void HoldTheCall() {
-    Hold &h = TheHold();
-    std::unique_lock lock(h.mutex);
-    ++h.reached;
-    h.changed.notify_all();
-    h.changed.wait(lock, [&] { return h.released; });
-}
 
 long Count(const std::vector<std::string> &requests, const char *request) {
     return std::count(requests.begin(), requests.end(), request);
@@ -61,18 +40,12 @@ TEST(DriverGoStepCall, OfTwoGoesPastTheFirstLookAtOnceExactlyOneBegins) {
     ASSERT_EQ(host.GoStep(2, 1, nullptr), 0u);
     // Only the goes and the stops talk to the board from here on.
     agdi::StopStatusPoll();
-    go_step_call_test::Hold &hold = go_step_call_test::TheHold();
-    agdi::GoStepChecked = &go_step_call_test::HoldTheCall;
+    agditest::HookedCalls hold(agdi::GoStepChecked);
     const size_t from = server.requests().size();
     std::future<uint32_t> first = std::async(std::launch::async, [&] { return host.GoStep(4, 0, nullptr); });
     std::future<uint32_t> second = std::async(std::launch::async, [&] { return host.GoStep(4, 0, nullptr); });
-    {
-        std::unique_lock lock(hold.mutex);
-        hold.changed.wait(lock, [&] { return hold.reached == 2; });
-        hold.released = true;
-        hold.changed.notify_all();
-    }
-    agdi::GoStepChecked = nullptr;
+    hold.awaitReached(2);
+    hold.release();
     // One returns at once, or both step and start the target.
     testing_support::WaitFor(
         [&] {
