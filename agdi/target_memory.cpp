@@ -348,7 +348,8 @@ bool ReadXdata(uint32_t address, uint8_t *buffer, uint32_t length) {
 
 bool ReadCode(uint32_t address, uint8_t *buffer, uint32_t length) {
     Memory &m = Mem();
-    RunPendingTransfer();
+    // Guards against answering from the image for a target the transfer never reached.
+    if (!RunPendingTransfer()) return false;
     const uint32_t first = ImageAddress(address);
     // A 16-bit core's bank ends at its 64 KB; a 24-bit core's space at 16 MB.
     const uint32_t limit = State().extendedCore ? 0x1000000 : ((first & 0xFF0000) + kBankSize);
@@ -584,8 +585,10 @@ void InvalidateTargetCaches() {
 }
 
 // Run by a code read, a step, a go and a probe: none may act on a target that lacks the loaded program.
-void RunPendingTransfer() {
-    if (Mem().codePending && !Mem().codeSynced && !LinkDown()) CodeTransfer();
+bool RunPendingTransfer() {
+    if (!Mem().codePending || Mem().codeSynced) return true;
+    if (!LinkDown()) CodeTransfer();
+    return !LinkDown();
 }
 
 void ClearExcludeFresh() {

@@ -76,6 +76,8 @@ const Operation kOperations[] = {
      }},
     {"a code read's transfer", 0, " -L1", "Code memory upload. Please wait...", false, true,
      LoadTheLongProgram, ReadCode},
+    {"a code read's transfer, the code cache on", 0, " -L1 -C1", "Code memory upload. Please wait...", false,
+     true, LoadTheLongProgram, ReadCode},
     {"a banked transfer", 0, kTwoBanks, "Upload bank 0. Please wait...", false, true, LoadBothBanks,
      [](agdihost::AgdiHost &h) {
          uint8_t code[16] = {};
