@@ -157,6 +157,7 @@ uint32_t TargetConnect() {
         StatusPoll::PostEndOnce();
     }
     s.targetLost = false;
+    s.endedByHost = false;
     s.featureFlags = 0x05;
     s.flashMode = false;
     {
@@ -246,6 +247,8 @@ void TargetEnd() {
     DriverState &s = State();
     if (s.flashMode) s.pollAllowed = true;
     s.flashMode = false;
+    // Set before TargetLost, so that an operation which finds the session gone knows who ended it.
+    if (s.connected && !s.targetLost) s.endedByHost = true;
     s.targetLost = true;
     StatusPoll::Ended() = true; // the end's post follows in EndAfterInit, not from the stopping poll
     CloseUnlessInUse();

@@ -31,9 +31,6 @@ AgMenuEntry *MenuTable() {
     return table;
 }
 
-// What AG_MemAcc, AG_MemAtt, AG_AllReg and AG_RegAcc answer while the target runs or after a loss.
-constexpr uint32_t kRunning = 1;
-
 // AG_Init codes that need the board for the whole of their work.
 bool NeedsTheBoard(uint32_t code) {
     return code == AG_INIT_CONNECT || code == AG_INIT_FLASH_ERASE || code == AG_INIT_FLASH_PROGRAM ||
@@ -132,7 +129,7 @@ uint32_t MemAcc(uint32_t code, uint8_t *buffer, AgAddressRecord *record, uint32_
         if (read && buffer) std::memset(buffer, 0, std::min(length, kMaxLength));
         return 0;
     }
-    if (Refused(!(State().featureFlags & 1))) return kRunning;
+    if (Refused(!(State().featureFlags & 1))) return kRunningOrLost;
     const uint32_t fail = read ? 2 : 5;
     if (!record) return fail;
     AfterCall after;
@@ -160,7 +157,7 @@ uint32_t MemAcc(uint32_t code, uint8_t *buffer, AgAddressRecord *record, uint32_
 uint32_t MemAtt(uint32_t code, uint32_t attribute, AgAddressRecord *record) {
     const ExportScope scope;
     const StateGuard state(TheStateLock());
-    if (Refused(!(State().featureFlags & 1))) return kRunning;
+    if (Refused(!(State().featureFlags & 1))) return kRunningOrLost;
     if (!record) return 0;
     AfterCall after;
     if (code == 1) {
@@ -176,7 +173,7 @@ uint32_t MemAtt(uint32_t code, uint32_t attribute, AgAddressRecord *record) {
 uint32_t AllReg(uint32_t code) {
     const ExportScope scope;
     const StateGuard state(TheStateLock());
-    if (Refused(true) || LinkDown() || BoardKept()) return kRunning;
+    if (Refused(true) || LinkDown() || BoardKept()) return kRunningOrLost;
     AfterCall after;
     return RunAllReg(code);
 }
@@ -184,7 +181,7 @@ uint32_t AllReg(uint32_t code) {
 uint32_t RegAcc(uint32_t code, uint32_t reg, void *value) {
     const ExportScope scope;
     const StateGuard state(TheStateLock());
-    if (Refused(true) || LinkDown() || BoardKept()) return kRunning;
+    if (Refused(true) || LinkDown() || BoardKept()) return kRunningOrLost;
     AfterCall after;
     return RunRegAcc(code, reg, value);
 }

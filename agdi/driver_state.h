@@ -32,6 +32,8 @@ struct DriverState {
     // The board session is open (a successful 0x0100 that has not ended yet).
     std::atomic<bool> connected{false};
     std::atomic<bool> targetLost{false};
+    // The host ended the live session (AG_Init 0x040C): what the end cut short is no fault of the target's.
+    std::atomic<bool> endedByHost{false};
     std::atomic<bool> running{false};
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> flashMode{false};

@@ -356,6 +356,16 @@ bool FlashProbeDevices() {
 
 namespace {
 
+// What a download writes to the output window. Guards against blaming the chip for the host's end: a
+// download the host ended (AG_Init 0x040C) was cut short there, and says nothing more.
+void Say(const char *text) {
+    if (!State().endedByHost) WriteOutput("%s", text);
+}
+
+void SayError(const char *text) {
+    if (!State().endedByHost) WriteError(text);
+}
+
 struct Chunk {
     uint32_t address, length;
     const uint8_t *data;
@@ -372,7 +382,7 @@ bool HostChunks(std::vector<Chunk> &chunks, uint64_t &total) {
         if (!record->data) {
             char text[80];
             std::snprintf(text, sizeof text, "The host gave no data for the chunk at %06X.", address);
-            WriteError(text);
+            SayError(text);
             return false;
         }
         total = record->total;
@@ -407,13 +417,13 @@ uint32_t Ended(uint32_t result) {
 }
 
 uint32_t Fail(const char *error) {
-    if (error) WriteError(error);
+    if (error) SayError(error);
     return Ended(1);
 }
 
 // A session ended during a call to the host ends the erase there: no sector after it, the display closed.
 bool EraseSectors() {
-    WriteOutput("Flash Erase Sectors...");
+    Say("Flash Erase Sectors...");
     if (LinkDown()) return false;
     bool ok = ProgressOpen("Erase Flash Sectors...");
     const uint64_t size = uint64_t(1) << Device().Size;
@@ -472,15 +482,15 @@ uint32_t FlashErasePhase() {
         if (flags & kSectorErase) {
             ok = EraseSectors();
         } else {
-            WriteOutput("Flash Erase Chip...");
+            Say("Flash Erase Chip...");
             ok = !LinkDown() && FlashEraseChip();
         }
     }
     if (!ok || LinkDown()) {
-        WriteOutput("Flash Erase failed.");
+        Say("Flash Erase failed.");
         return Fail(nullptr);
     }
-    WriteOutput("Flash Erase Done.");
+    Say("Flash Erase Done.");
     return 0;
 }
 
@@ -504,12 +514,12 @@ uint32_t BlankCheck() {
         const uint32_t offset = static_cast<uint32_t>(dirty - image.begin());
         char text[64];
         std::snprintf(text, sizeof text, "Flash Check Blank Failed at %06X", offset);
-        WriteError(text);
+        SayError(text);
         ProgressClose();
         return offset | kFailed;
     }
     ProgressClose();
-    WriteOutput("Check Flash Blank Done.");
+    Say("Check Flash Blank Done.");
     return 0;
 }
 
@@ -532,7 +542,10 @@ bool Program(const std::vector<Chunk> &chunks, uint64_t total) {
     ok = ok && !LinkDown();
     if (ok) {
         ProgressPercent(1, 1);
-        WriteOutput("Flash Write Done: %llu bytes programmed.\n", static_cast<unsigned long long>(written));
+        char text[64];
+        std::snprintf(text, sizeof text, "Flash Write Done: %llu bytes programmed.\n",
+                      static_cast<unsigned long long>(written));
+        Say(text);
     }
     ProgressClose();
     return ok;
@@ -564,7 +577,7 @@ uint32_t Verify(const std::vector<Chunk> &chunks) {
         if (failed) {
             char text[64];
             std::snprintf(text, sizeof text, "Flash Verify Failed at %04X", *failed);
-            WriteError(text);
+            SayError(text);
             ProgressClose();
             return *failed | kFailed;
         }
@@ -572,7 +585,10 @@ uint32_t Verify(const std::vector<Chunk> &chunks) {
         ProgressPercent(done, all);
     }
     ProgressPercent(1, 1);
-    WriteOutput("Flash Verify Done: %llu bytes verified.\n", static_cast<unsigned long long>(done));
+    char text[64];
+    std::snprintf(text, sizeof text, "Flash Verify Done: %llu bytes verified.\n",
+                  static_cast<unsigned long long>(done));
+    Say(text);
     ProgressClose();
     return 0;
 }

@@ -97,7 +97,8 @@ void PaneGet(AgRegisterItem *item, uint32_t code) {
     if (top == 0x8) {
         // The registers come from the board: while an operation keeps it, the pane keeps what it shows.
         if (BoardKept()) return;
-        ReadRegisterBlock();
+        // Guards against showing the driver's old block as the target's when the board was lost in the read.
+        if (!ReadRegisterBlock()) return;
         p.copy = DriverRegisters();
         StoreHostPc(BlockPc(p.copy));
         return;
@@ -163,9 +164,8 @@ int32_t PaneSet(AgRegisterItem *item, const void *value) {
         b[kRegPsw] = static_cast<uint8_t>((b[kRegPsw] & ~f.mask) | ((byte << f.shift) & f.mask));
     } else
         return 0;
-    WriteRegisterBlock(b);
     // Guards against answering success for a value the lost board never took.
-    if (LinkDown()) return 0;
+    if (!WriteRegisterBlock(b)) return 0;
     ThePane().copy = b;
     return 1;
 }

@@ -407,10 +407,10 @@ bool ReadPcForHost(uint32_t &pc) {
     return true;
 }
 
-void WritePc(uint32_t pc) {
+bool WritePc(uint32_t pc) {
     Run().currentPc = pc;
     SetBlockPc(Run().block, pc);
-    BoardWritePc(pc);
+    return BoardWritePc(pc);
 }
 
 bool ReadTargetRegisters(std::array<uint8_t, 128> &data, std::array<uint8_t, 128> &sfr) {
@@ -470,14 +470,14 @@ bool Acon1Seen() {
     return Run().acon1Seen;
 }
 
-void ReadRegisterBlock() {
-    if (State().registersValid || State().running || LinkDown()) return;
+bool ReadRegisterBlock() {
+    if (State().registersValid || State().running) return true;
+    if (LinkDown()) return false;
     RunState &r = Run();
     uint32_t pc = 0;
-    if (!ReadPcForHost(pc)) return;
-    r.currentPc = pc;
     std::array<uint8_t, 128> data{}, sfr{};
-    if (!ReadTargetRegisters(data, sfr)) return;
+    if (!ReadPcForHost(pc) || !ReadTargetRegisters(data, sfr)) return false;
+    r.currentPc = pc;
     RegisterBlock &b = r.block;
     SetBlockPc(b, pc);
     for (const SfrSlot &s : kBlockSfrs)
@@ -485,32 +485,33 @@ void ReadRegisterBlock() {
     const uint8_t psw = b[kRegPsw];
     std::copy_n(data.begin() + (psw & 0x18), 8, b.begin());
     r.bankOfLastRead = psw;
+    return true;
 }
 
-void WriteRegisterBlock(const RegisterBlock &block) {
+bool WriteRegisterBlock(const RegisterBlock &block) {
     RunState &r = Run();
     std::array<uint8_t, 128> data{}, sfr{};
-    if (!ReadTargetRegisters(data, sfr)) return;
-    WritePc(BlockPc(block));
+    if (!ReadTargetRegisters(data, sfr)) return false;
     r.block = block;
+    bool ok = WritePc(BlockPc(block));
     for (const SfrSlot &s : kBlockSfrs) {
-        if (s.sfr == 0x9D && !State().extendedCore) continue;
-        if (block[s.offset] != sfr[s.sfr - 0x80]) WriteSfrBytes(&block[s.offset], s.sfr, 1, true);
+        if (!ok || (s.sfr == 0x9D && !State().extendedCore)) continue;
+        if (block[s.offset] != sfr[s.sfr - 0x80]) ok = WriteSfrBytes(&block[s.offset], s.sfr, 1, true);
     }
     DropReadCaches();
     const uint8_t oldBase = r.bankOfLastRead & 0x18, newBase = block[kRegPsw] & 0x18;
-    if (!std::equal(block.begin(), block.begin() + 8, data.begin() + oldBase))
-        WriteDataBytes(block.data(), newBase, 8);
+    if (ok && !std::equal(block.begin(), block.begin() + 8, data.begin() + oldBase))
+        ok = WriteDataBytes(block.data(), newBase, 8);
     DropReadCaches();
+    return ok;
 }
 
 namespace {
 
-// The end of every AG_GoStep: the register block read and the PC handed to the host.
+// The end of every AG_GoStep: the register block read and the PC handed to the host; a block the board
+// did not give is not handed over.
 void CloseGoStep() {
-    if (LinkDown()) return;
-    ReadRegisterBlock();
-    StoreHostPc(BlockPc(Run().block));
+    if (!LinkDown() && ReadRegisterBlock()) StoreHostPc(BlockPc(Run().block));
 }
 
 // The step or go numbered `n` has neither returned nor had its end made.
@@ -625,13 +626,12 @@ uint32_t RunGoStep(uint32_t code, uint32_t count, const uint32_t *address) {
     return 0;
 }
 
+// A register exchange with the board that failed answers as a lost target: success would hand the host
+// the driver's old block as the target's, or claim a write the target never took.
 uint32_t RunAllReg(uint32_t code) {
-    if (code == 1) {
-        ReadRegisterBlock();
-        return 0;
-    }
+    if (code == 1) return ReadRegisterBlock() ? 0 : kRunningOrLost;
     if (code == 2) {
-        WriteRegisterBlock(Run().block);
+        if (!WriteRegisterBlock(Run().block)) return kRunningOrLost;
         State().registersValid = true;
         return 0;
     }
@@ -639,10 +639,10 @@ uint32_t RunAllReg(uint32_t code) {
 }
 
 uint32_t RunRegAcc(uint32_t code, uint32_t reg, void *value) {
-    if (!value) return 0;
-    RegisterBlock &b = Run().block;
+    if (!value || (code != 1 && code != 2)) return 0;
+    if (!ReadRegisterBlock()) return kRunningOrLost;
+    const RegisterBlock &b = Run().block;
     if (code == 1) {
-        ReadRegisterBlock();
         if (reg < 8)
             *static_cast<uint8_t *>(value) = b[reg];
         else if (reg == 20)
@@ -651,24 +651,21 @@ uint32_t RunRegAcc(uint32_t code, uint32_t reg, void *value) {
             *static_cast<uint16_t *>(value) = uint16_t(b[kRegDpl] | b[kRegDph] << 8);
         else if (reg == 0x500)
             *static_cast<uint32_t *>(value) = BlockPc(b);
-    } else if (code == 2) {
-        ReadRegisterBlock();
-        RegisterBlock changed = b;
-        if (reg < 8)
-            changed[reg] = *static_cast<uint8_t *>(value);
-        else if (reg == 20)
-            changed[kRegAcc] = *static_cast<uint8_t *>(value);
-        else if (reg == 24) {
-            const uint16_t dptr = *static_cast<uint16_t *>(value);
-            changed[kRegDpl] = uint8_t(dptr), changed[kRegDph] = uint8_t(dptr >> 8);
-        } else if (reg == 0x500) {
-            WritePc(*static_cast<uint32_t *>(value));
-            return 0;
-        } else
-            return 0;
-        WriteRegisterBlock(changed);
+        return 0;
     }
-    return 0;
+    RegisterBlock changed = b;
+    if (reg < 8)
+        changed[reg] = *static_cast<uint8_t *>(value);
+    else if (reg == 20)
+        changed[kRegAcc] = *static_cast<uint8_t *>(value);
+    else if (reg == 24) {
+        const uint16_t dptr = *static_cast<uint16_t *>(value);
+        changed[kRegDpl] = uint8_t(dptr), changed[kRegDph] = uint8_t(dptr >> 8);
+    } else if (reg == 0x500)
+        return WritePc(*static_cast<uint32_t *>(value)) ? 0 : kRunningOrLost;
+    else
+        return 0;
+    return WriteRegisterBlock(changed) ? 0 : kRunningOrLost;
 }
 
 uint32_t RunBpInfo(uint32_t code, uint32_t address) {

@@ -31,8 +31,10 @@ void SendHardBreakpoints();
 void ClearHistory();
 
 RegisterBlock &DriverRegisters();
-void ReadRegisterBlock();
-void WriteRegisterBlock(const RegisterBlock &block);
+// False when an exchange with the board failed: the driver's block is not the target's (read), or the
+// target did not take it all (write). Nothing is read while the block is valid or the target runs.
+bool ReadRegisterBlock();
+bool WriteRegisterBlock(const RegisterBlock &block);
 bool Acon1Seen();
 
 // AG_GoStep code 1, called without the state lock; `commandRuns`: a step or go was in progress, which
@@ -46,6 +48,9 @@ uint32_t RunGoStep(uint32_t code, uint32_t count, const uint32_t *address);
 
 // Tests: run by a go between its look for a stop and its CMD_GO, with the lock that pairs the two held.
 extern std::atomic<void (*)()> GoStartChecked;
+// What AG_MemAcc, AG_MemAtt, AG_AllReg and AG_RegAcc answer while the target runs or after a loss; the
+// register exports also for an exchange with the board that failed.
+inline constexpr uint32_t kRunningOrLost = 1;
 uint32_t RunAllReg(uint32_t code);
 uint32_t RunRegAcc(uint32_t code, uint32_t reg, void *value);
 uint32_t RunBpInfo(uint32_t code, uint32_t address);

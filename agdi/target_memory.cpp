@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -41,7 +42,9 @@ struct Memory {
     // The code addresses, as the host gives them, whose mark says a 0xA5 is planted.
     std::set<uint32_t> planted;
     uint32_t highestCodeAddress = 0;
-    bool codeSynced = false, codePending = false, excludeFresh = false;
+    bool codeSynced = false, codePending = false;
+    // The image banks whose exclude window has been read since the target last ran.
+    std::bitset<256> excludeFresh;
 };
 
 Memory &Mem() {
@@ -147,12 +150,20 @@ void CopyImage(uint32_t first, uint8_t *out, uint32_t n) {
     }
 }
 
-// The exclude window, capped at 2048 bytes.
-bool ExcludeWindow(uint32_t &start, uint32_t &end) {
+// The exclude window a code read at `address` meets, capped at 2048 bytes, as code addresses [start, end)
+// in the read's form (the board's address bits 0..23). With banking on, its offsets lie in the read's bank.
+bool ExcludeWindow(uint32_t address, uint32_t &start, uint32_t &end) {
     const DriverOptions &o = State().options;
     if (o.excludeEnable != 1 || o.excludeEnd <= o.excludeStart) return false;
     start = o.excludeStart & 0xFFFFFF;
     end = std::min(o.excludeEnd & 0xFFFFFF, start + 2048);
+    if (end <= start) return false;
+    // Guards against filling one bank's window with another's code: each bank holds its own there.
+    if (BankingOn()) {
+        const uint32_t bank = address & 0xFF0000, length = end - start;
+        start = bank | (start & 0xFFFF);
+        end = std::min(start + length, bank + kBankSize);
+    }
     return true;
 }
 
@@ -337,7 +348,8 @@ bool ReadXdata(uint32_t address, uint8_t *buffer, uint32_t length) {
 
 bool ReadCode(uint32_t address, uint8_t *buffer, uint32_t length) {
     Memory &m = Mem();
-    RunPendingTransfer();
+    // Guards against answering from the image for a target the transfer never reached.
+    if (!RunPendingTransfer()) return false;
     const uint32_t first = ImageAddress(address);
     // A 16-bit core's bank ends at its 64 KB; a 24-bit core's space at 16 MB.
     const uint32_t limit = State().extendedCore ? 0x1000000 : ((first & 0xFF0000) + kBankSize);
@@ -346,14 +358,18 @@ bool ReadCode(uint32_t address, uint8_t *buffer, uint32_t length) {
     const uint32_t end = first + length;
     if (m.highestCodeAddress >= end && (!m.codeSynced || State().options.codeCache)) {
         uint32_t xs = 0, xe = 0;
-        if (m.codeSynced && !m.excludeFresh && ExcludeWindow(xs, xe) && first < xe && end >= xs) {
-            std::vector<uint8_t> window(xe - xs);
-            {
-                WaitStateGuard waits;
-                if (!ReadProgramCode(window.data(), xs, xs, xe - xs)) return false;
+        if (m.codeSynced && ExcludeWindow(address, xs, xe)) {
+            // The window's place in the image: the bank of the read.
+            const uint32_t ws = ImageAddress(xs), we = ws + (xe - xs);
+            if (!m.excludeFresh[ws >> 16] && first < we && end >= ws) {
+                std::vector<uint8_t> window(xe - xs);
+                {
+                    WaitStateGuard waits;
+                    if (!ReadProgramCode(window.data(), ws, xs, xe - xs)) return false;
+                }
+                StoreImage(ws, window.data(), xe - xs);
+                m.excludeFresh.set(ws >> 16);
             }
-            StoreImage(xs, window.data(), xe - xs);
-            m.excludeFresh = true;
         }
         CopyImage(first, buffer, length);
         return true;
@@ -379,7 +395,7 @@ bool WriteCode(uint32_t address, const uint8_t *data, uint32_t length) {
         m.codePending = true;
         return true;
     }
-    m.excludeFresh = false;
+    m.excludeFresh.reset();
     // A 0xA5 planted in the range stays in the target: the image holds the new byte for its removal.
     std::vector<uint8_t> sent(data, data + length);
     for (uint32_t i = 0; i < length; ++i)
@@ -490,7 +506,8 @@ void MemoryConnectStart() {
         b.reset();
     m.planted.clear();
     m.highestCodeAddress = 0;
-    m.codeSynced = m.codePending = m.excludeFresh = false;
+    m.codeSynced = m.codePending = false;
+    m.excludeFresh.reset();
     m.dataCache.reset();
     m.sfrCache.reset();
     FillAttributes(kSfrSlot, 0, kSlotSize, 6);
@@ -508,7 +525,7 @@ void MemoryFreeAll() {
     m.planted.clear();
     m.dataCache.reset();
     m.sfrCache.reset();
-    m.excludeFresh = false;
+    m.excludeFresh.reset();
 }
 
 uint16_t *AttributeWord(uint32_t address) {
@@ -568,12 +585,14 @@ void InvalidateTargetCaches() {
 }
 
 // Run by a code read, a step, a go and a probe: none may act on a target that lacks the loaded program.
-void RunPendingTransfer() {
-    if (Mem().codePending && !Mem().codeSynced && !LinkDown()) CodeTransfer();
+bool RunPendingTransfer() {
+    if (!Mem().codePending || Mem().codeSynced) return true;
+    if (!LinkDown()) CodeTransfer();
+    return !LinkDown();
 }
 
 void ClearExcludeFresh() {
-    Mem().excludeFresh = false;
+    Mem().excludeFresh.reset();
 }
 
 bool ImageByte(uint32_t address, uint8_t &value) {

@@ -45,8 +45,8 @@ void DropReadCaches();
 // caches dropped.
 void InvalidateTargetCaches();
 // The program the host wrote goes to the target now when it has not yet (before code reads, runs and
-// breakpoint probes).
-void RunPendingTransfer();
+// breakpoint probes); false when it has not reached the target (the board lost, or the session ended).
+bool RunPendingTransfer();
 void ClearExcludeFresh();
 
 // Code addresses as the driver's image and the board see them.

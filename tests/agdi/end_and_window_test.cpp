@@ -5,7 +5,8 @@
 // whatever the go meets after (a silent board, its box and its post) and whatever the host sends (serial
 // output). A window withdrawn while an output text is on its way to it: withdrawn from another thread, the
 // call waits for that text to come back; from the window's own thread, which serves the text, it does not
-// wait for ever.
+// wait for ever. A step or a go asked for inside an operation's call to the host runs only where the board
+// is free there.
 
 #include <algorithm>
 #include <functional>
@@ -214,34 +215,37 @@ enum class Inside { Progress, CommandText, OutputText };
 struct Operation {
     const char *name;
     Inside inside;
-    bool connected;                        // the operation comes in a live session
-    unsigned inits;                        // its AG_Init calls (each posts wParam 5 again after an end)
+    bool connected; // the operation comes in a live session
+    unsigned inits; // its AG_Init calls (each posts wParam 5 again after an end)
+    bool boardFree; // the board is free in that call: a step or go asked for there runs
     void (*run)(agdihost::AgdiHost &host); // the operation, whatever it answers
 };
 
 const Operation kOperations[] = {
-    {"a go's code transfer", Inside::Progress, true, 0,
+    {"a go's code transfer", Inside::Progress, true, 0, false,
      [](agdihost::AgdiHost &h) {
          uint32_t until = 0x0010; // among the NOPs: the go ends there by itself
          h.GoStep(3, 0, &until);
      }},
-    {"a step's code transfer", Inside::Progress, true, 0,
+    {"a step's code transfer", Inside::Progress, true, 0, false,
      [](agdihost::AgdiHost &h) { h.GoStep(2, 1, nullptr); }},
-    {"a code read's transfer", Inside::Progress, true, 0,
+    {"a code read's transfer", Inside::Progress, true, 0, false,
      [](agdihost::AgdiHost &h) {
          uint8_t code[16] = {};
          h.read(0xFF000000, code, sizeof code);
      }},
-    {"a reset's command text", Inside::CommandText, true, 1,
+    {"a reset's command text", Inside::CommandText, true, 1, true,
      [](agdihost::AgdiHost &h) { h.Init(AG_INIT_RESET, nullptr); }},
-    {"a connect's output text", Inside::OutputText, false, 1, [](agdihost::AgdiHost &h) { h.connect(); }},
-    {"a connect's command text", Inside::CommandText, false, 1, [](agdihost::AgdiHost &h) { h.connect(); }},
-    {"a download's progress", Inside::Progress, true, 2,
+    {"a connect's output text", Inside::OutputText, false, 1, false,
+     [](agdihost::AgdiHost &h) { h.connect(); }},
+    {"a connect's command text", Inside::CommandText, false, 1, true,
+     [](agdihost::AgdiHost &h) { h.connect(); }},
+    {"a download's progress", Inside::Progress, true, 2, false,
      [](agdihost::AgdiHost &h) {
          h.Init(AG_INIT_FLASH_ERASE, nullptr);
          h.Init(AG_INIT_FLASH_PROGRAM, nullptr);
      }},
-    {"a download's output text", Inside::OutputText, true, 2,
+    {"a download's output text", Inside::OutputText, true, 2, false,
      [](agdihost::AgdiHost &h) {
          h.Init(AG_INIT_FLASH_ERASE, nullptr);
          h.Init(AG_INIT_FLASH_PROGRAM, nullptr);
@@ -261,19 +265,19 @@ void AtTheFirstCall(agdihost::AgdiHost &host, Inside inside, const std::function
 
 // The operation in a rig of its own, `event` made at its first call to the host of its kind; `after` once
 // it has returned.
-void RunWithAnEventAtItsFirstCall(const Operation &op, const std::function<void(agdihost::AgdiHost &)> &event,
-                                  const std::function<void(agdihost::AgdiHost &)> &after) {
+void RunWithAnEventAtItsFirstCall(const Operation &op, const std::function<void(Rig &)> &event,
+                                  const std::function<void(Rig &)> &after) {
     Rig rig;
     agdihost::AgdiHost &host = *rig.host;
     if (op.connected) rig.connectWithAProgram();
     bool made = false;
     AtTheFirstCall(host, op.inside, [&] {
         made = true;
-        event(host);
+        event(rig);
     });
     op.run(host);
     ASSERT_TRUE(made) << "no call of that kind";
-    after(host);
+    after(rig);
 }
 
 } // namespace end_and_window_test
@@ -292,13 +296,15 @@ TEST(DriverEndInsideAHostCall, AnEndInsideEveryOperationsCallToTheHostEndsTheSes
         uint32_t ended = 0xEE;
         end_and_window_test::RunWithAnEventAtItsFirstCall(
             op,
-            [&](agdihost::AgdiHost &host) {
+            [&](end_and_window_test::Rig &rig) {
+                agdihost::AgdiHost &host = *rig.host;
                 ended = host.Init(AG_INIT_END, nullptr);
                 EXPECT_EQ(host.posts(), (std::vector<uintptr_t>{AG_MSG_ENDED}));
                 EXPECT_EQ(end_and_window_test::StatusPolls(true), 0u)
                     << "the status poll lives on after the end";
             },
-            [&](agdihost::AgdiHost &host) {
+            [&](end_and_window_test::Rig &rig) {
+                agdihost::AgdiHost &host = *rig.host;
                 EXPECT_EQ(ended, 0u);
                 const std::vector<uintptr_t> posts = host.posts();
                 EXPECT_EQ(posts.size(), 1u + op.inits);
@@ -321,13 +327,51 @@ TEST(DriverWithdrawnWindow, AWindowWithdrawnInsideEveryOperationsCallToTheHostIs
         size_t outputs = 0;
         end_and_window_test::RunWithAnEventAtItsFirstCall(
             op,
-            [&](agdihost::AgdiHost &host) {
-                host.withdrawWindow(false);
-                outputs = host.outputs().size();
+            [&](end_and_window_test::Rig &rig) {
+                rig.host->withdrawWindow(false);
+                outputs = rig.host->outputs().size();
             },
-            [&](agdihost::AgdiHost &host) {
-                EXPECT_EQ(host.callsToAWithdrawnWindow(), 0u);
-                EXPECT_EQ(host.outputs().size(), outputs);
+            [&](end_and_window_test::Rig &rig) {
+                EXPECT_EQ(rig.host->callsToAWithdrawnWindow(), 0u);
+                EXPECT_EQ(rig.host->outputs().size(), outputs);
             });
+    }
+}
+
+// A step and a go asked for from inside the first call to the host of each operation. Where an operation
+// keeps the board there (a code transfer, a connect's output text, a download's progress and texts), or a
+// step or go is in progress, each answers 0 with nothing run: the board hears nothing but the status poll,
+// the target stays where it was, and no step enters the history. Where the board is free (a reset's or a
+// connect's command text), the step runs: it reaches the board and is traced.
+TEST(DriverGoStepInsideAHostCall, RunsOnlyWhereTheBoardIsFreeAndTracesNothingElse) {
+    for (const end_and_window_test::Operation &op : end_and_window_test::kOperations) {
+        const testing_support::HangGuard guard(120);
+        SCOPED_TRACE(op.name);
+        end_and_window_test::RunWithAnEventAtItsFirstCall(
+            op,
+            [&](end_and_window_test::Rig &rig) {
+                agdihost::AgdiHost &host = *rig.host;
+                const size_t from = rig.server.requests().size();
+                const uint32_t pc = rig.server.target().pc();
+                const int32_t traced = host.HistFunc(3, 0, 0);
+                uint32_t until = 0x0010; // among the NOPs: a go that runs ends there by itself
+                EXPECT_EQ(host.GoStep(2, 1, nullptr), 0u) << "the step";
+                EXPECT_EQ(host.GoStep(3, 0, &until), 0u) << "the go until 0x0010";
+                // A go without an end runs on for ever where it runs.
+                if (!op.boardFree) {
+                    EXPECT_EQ(host.GoStep(4, 0, nullptr), 0u) << "the go";
+                }
+                // Only a step that ran enters the history (a go enters nothing).
+                EXPECT_EQ(host.HistFunc(3, 0, 0), traced + (op.boardFree ? 1 : 0)) << "the history";
+                const std::vector<std::string> sent = rig.server.requestsWithoutPolls(from);
+                if (op.boardFree) {
+                    EXPECT_NE(std::find(sent.begin(), sent.end(), "04"), sent.end()) << "the step never ran";
+                    EXPECT_EQ(rig.server.target().pc(), until) << "the go never ran";
+                } else {
+                    EXPECT_EQ(sent, std::vector<std::string>{}) << "the board got a request";
+                    EXPECT_EQ(rig.server.target().pc(), pc) << "the target ran";
+                }
+            },
+            [](end_and_window_test::Rig &) {});
     }
 }

@@ -3,10 +3,13 @@
 // verify, or the host's first chunk of the program to flash. The transfer gives its work up there: the
 // board gets no request and no piece after the end (qlbsim's log) but the stream end that stops a streamed
 // read cut short, the host is asked for no chunk and shown nothing more, and the display the transfer
-// opened is closed, once.
+// opened is closed, once. An end at every kind of call a whole download makes (its chunk requests, texts
+// and displays, in every step from the lock bits cleared to the lock bits set) leaves no text after it,
+// none blaming the chip, and no success answered for work not done.
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,6 +76,8 @@ const Operation kOperations[] = {
      }},
     {"a code read's transfer", 0, " -L1", "Code memory upload. Please wait...", false, true,
      LoadTheLongProgram, ReadCode},
+    {"a code read's transfer, the code cache on", 0, " -L1 -C1", "Code memory upload. Please wait...", false,
+     true, LoadTheLongProgram, ReadCode},
     {"a banked transfer", 0, kTwoBanks, "Upload bank 0. Please wait...", false, true, LoadBothBanks,
      [](agdihost::AgdiHost &h) {
          uint8_t code[16] = {};
@@ -156,6 +161,126 @@ TEST(DriverEndInsideATransfer, TheTransferSendsShowsAndAsksNothingMoreAndClosesI
         EXPECT_EQ(chunksAfter, 0u) << "a chunk was asked for after the end";
         if (op.answersFailure) {
             EXPECT_NE(answer, 0u) << "success answered for work given up";
+        }
+    }
+}
+
+namespace end_in_transfer_test {
+
+struct Download {
+    const char *name;
+    uint32_t flags;
+    const char *file; // the Intel device with lock commands, else the JEDEC one
+};
+
+const Download kDownloads[] = {
+    {"Intel: identity, lock bits cleared, sector erase, blank check, program, verify, lock bits set",
+     kReadId | kClearLock | kSectorErase | kBlankCheck | kProgram | kVerify | kSetLock, "INTEL.ini"},
+    {"JEDEC: chip erase, program, verify", kChipErase | kProgram | kVerify, "SST.ini"},
+};
+
+// A download's run, both phases, in a session of its own: its calls to the host, what it answered, said and
+// sent after the end, and the chip after each phase.
+struct DownloadRun {
+    std::vector<std::string> calls;
+    uint32_t erase = 0, program = 0;
+    std::vector<std::string> textsAfterTheEnd, sentAfterTheEnd;
+    unsigned erasesAfterTheErasePhase = 0;
+    std::vector<qlbsim::LockChange> lockChangesAfterTheErasePhase;
+    std::vector<uint8_t> cells;
+    std::vector<uint32_t> lockedSectors;
+};
+
+// With `endAt` the host ends the session in the download's call to it of that number (from 1).
+DownloadRun RunDownload(const Download &d, std::optional<size_t> endAt) {
+    ConfigHome config;
+    TempFolder folder;
+    folder.write("SST.ini", kJedecDevice);
+    folder.write("INTEL.ini", kIntelDevice);
+    qlbsim::BoardConfig board = std::string(d.file) == "INTEL.ini" ? IntelBoard("3.05") : ChipBoard("3.05");
+    board.streamChunk = 4096; // a few percents for each read of the chip
+    BoardServer server(board);
+    const std::unique_ptr<agdihost::AgdiHost> host = LoadedHost("8051", Options(d.flags, folder, d.file));
+    EXPECT_EQ(host->connect(), 0u);
+    host->setFlashImage(TwoRunImage());
+    DownloadRun run;
+    size_t logFrom = 0, outputsFrom = 0;
+    bool ended = false;
+    std::string display;
+    const auto called = [&](const std::string &call) {
+        run.calls.push_back(call);
+        if (ended || !endAt || run.calls.size() != *endAt) return;
+        ended = true;
+        logFrom = server.log().size();
+        host->Init(AG_INIT_END, nullptr);
+        outputsFrom = host->outputs().size();
+    };
+    host->progressHook = [&](const agdihost::ProgressEvent &e) {
+        if (e.job == 1) display = e.text;
+        called((e.job == 1 ? "open " : e.job == 2 ? "close " : "percent ") + display);
+    };
+    host->outputHook = [&](const agdihost::Output &o) { called("output " + o.text); };
+    host->chunkHook = [&] { called("chunk"); };
+    const qlbsim::FlashChip &chip = *server.board().flash();
+    run.erase = host->Init(AG_INIT_FLASH_ERASE, nullptr);
+    run.erasesAfterTheErasePhase = chip.eraseCount();
+    run.lockChangesAfterTheErasePhase = chip.lockChanges();
+    run.program = host->Init(AG_INIT_FLASH_PROGRAM, nullptr);
+    host->progressHook = nullptr;
+    host->outputHook = nullptr;
+    host->chunkHook = nullptr;
+    if (ended) {
+        const std::vector<std::string> texts = host->outputTexts();
+        run.textsAfterTheEnd.assign(texts.begin() + long(outputsFrom), texts.end());
+        run.sentAfterTheEnd = SentAfter(server, logFrom);
+    }
+    run.cells = chip.cells();
+    run.lockedSectors = chip.lockedSectors();
+    host->end();
+    return run;
+}
+
+// The calls to end at (from 1): every call but a percent, and the first and last percent of each display.
+std::vector<size_t> Moments(const std::vector<std::string> &calls) {
+    std::vector<size_t> moments;
+    for (size_t i = 0; i < calls.size(); ++i) {
+        const bool percent = calls[i].rfind("percent ", 0) == 0;
+        if (!percent || i == 0 || calls[i - 1] != calls[i] || i + 1 == calls.size() ||
+            calls[i + 1] != calls[i])
+            moments.push_back(i + 1);
+    }
+    return moments;
+}
+
+} // namespace end_in_transfer_test
+
+TEST(DriverEndInsideADownload, AnEndAtAnyCallLeavesNoTextAndNoSuccessForWorkNotDone) {
+    using end_in_transfer_test::DownloadRun, end_in_transfer_test::RunDownload;
+    for (const end_in_transfer_test::Download &d : end_in_transfer_test::kDownloads) {
+        SCOPED_TRACE(d.name);
+        const DownloadRun whole = RunDownload(d, std::nullopt);
+        ASSERT_EQ(whole.erase, 0u);
+        ASSERT_EQ(whole.program, 0u);
+        for (const size_t at : end_in_transfer_test::Moments(whole.calls)) {
+            const testing_support::HangGuard guard(120);
+            SCOPED_TRACE("the end in call " + std::to_string(at) + ": " + whole.calls[at - 1]);
+            const DownloadRun cut = RunDownload(d, at);
+            EXPECT_EQ(cut.textsAfterTheEnd, std::vector<std::string>{})
+                << "the download spoke after the host's end";
+            for (const std::string &sent : cut.sentAfterTheEnd)
+                EXPECT_EQ(sent, "P1 23") << "the board got more after the end";
+            if (cut.erase == 0) {
+                EXPECT_EQ(cut.erasesAfterTheErasePhase, whole.erasesAfterTheErasePhase)
+                    << "the erase phase answered success for an erase not made";
+                EXPECT_EQ(cut.lockChangesAfterTheErasePhase, whole.lockChangesAfterTheErasePhase)
+                    << "the erase phase answered success with lock bits left set";
+            }
+            if (cut.erase == 0 && cut.program == 0) {
+                EXPECT_TRUE(cut.cells == whole.cells)
+                    << "the download answered success for a chip not written";
+                EXPECT_EQ(cut.lockedSectors, whole.lockedSectors)
+                    << "the download answered success with lock bits not set";
+            }
         }
     }
 }

@@ -142,28 +142,30 @@ TEST(DriverLoss, ShortStrayAndLoneIpSilentRepliesNeverCrash) {
     }
 }
 
+// With the code cache on too: a read whose transfer the board did not take is not answered from the image.
 TEST(DriverLoss, BoardKilledDuringABlockWriteOrAStream) {
-    for (int during : {2, 0}) { // the block write's header; the stream request after an upload
-        SCOPED_TRACE(during);
-        BoardServer server;
-        auto host = LoadedHost("8051", "-U1");
-        ASSERT_EQ(host->connect(), 0u);
-        std::vector<uint8_t> program(9000, 0x22);
-        ASSERT_EQ(host->write(0xFF000000, program.data(), uint32_t(program.size()), 3), 0u);
-        uint8_t byte = 0;
-        if (during == 0) {
-            ASSERT_EQ(host->read(0xFF000000, &byte, 1), 0u);
+    for (const char *options : {"-U1", "-U1 -C1"})
+        for (int during : {2, 0}) { // the block write's header; the stream request after an upload
+            SCOPED_TRACE(std::string(options) + ", during " + std::to_string(during));
+            BoardServer server;
+            auto host = LoadedHost("8051", options);
+            ASSERT_EQ(host->connect(), 0u);
+            std::vector<uint8_t> program(9000, 0x22);
+            ASSERT_EQ(host->write(0xFF000000, program.data(), uint32_t(program.size()), 3), 0u);
+            uint8_t byte = 0;
+            if (during == 0) {
+                ASSERT_EQ(host->read(0xFF000000, &byte, 1), 0u);
+            }
+            qlbsim::Faults faults;
+            faults.disconnectAfter = server.board().requestCount() + during;
+            server.board().setFaults(faults);
+            std::vector<uint8_t> code(5000);
+            EXPECT_EQ(host->read(0xFF000000 + (during == 0 ? 0x3000 : 0), code.data(), uint32_t(code.size())),
+                      2u);
+            EXPECT_EQ(host->posts(), (std::vector<uintptr_t>{AG_MSG_ENDED}));
+            EXPECT_EQ(host->boxes().size(), 1u);
+            host->end();
         }
-        qlbsim::Faults faults;
-        faults.disconnectAfter = server.board().requestCount() + during;
-        server.board().setFaults(faults);
-        std::vector<uint8_t> code(5000);
-        EXPECT_EQ(host->read(0xFF000000 + (during == 0 ? 0x3000 : 0), code.data(), uint32_t(code.size())),
-                  2u);
-        EXPECT_EQ(host->posts(), (std::vector<uintptr_t>{AG_MSG_ENDED}));
-        EXPECT_EQ(host->boxes().size(), 1u);
-        host->end();
-    }
 }
 
 // A request answered with the lone 0xAA whose confirming poll is answered as usual: the 0xAA is the

@@ -2,7 +2,8 @@
 // (uncached, from the code image, through the exclude window) returns the program's byte wherever a 0xA5
 // is planted, in a breakpoint's command text on the go's thread and from a second thread, with banking on
 // too; breakpoints added and removed during a go, or changed through AG_BpInfo alone; after the go the
-// target holds the program and the next go runs.
+// target holds the program and the next go runs. A banked read through the exclude window shows the bank
+// it asks for.
 
 #include <algorithm>
 #include <atomic>
@@ -416,6 +417,51 @@ TEST(DriverOpcodeBreakpoints, BankedCodeReadsDuringAGoShowEachBanksProgram) {
                     << "read in bank " << bank << " after the go";
             }
             s.expectTheNextGoRuns();
+        }
+}
+
+// A banked code read that meets the exclude window shows the code of the bank it asks for, from the code
+// image (-C1) or the board, before any run, after a go and after a step: the window lies in the banks'
+// area, across its start, at its top, or in the common area, and during each run the target changes each
+// bank's bytes there, as a program that writes there would. Every byte read is the target's at that bank's
+// address.
+TEST(DriverBankedExcludeWindow, ACodeReadThroughTheWindowShowsTheBankItAsksFor) {
+    using opcode_breakpoint_test::BankedSession, opcode_breakpoint_test::BoardCode,
+        opcode_breakpoint_test::HostCode, opcode_breakpoint_test::kBanks;
+    const struct {
+        uint32_t start, end;
+    } windows[] = {{0x8020, 0x8030}, {0x7FF8, 0x8008}, {0xFFE0, 0xFFF8}, {0x0008, 0x0018}};
+    const struct {
+        const char *name;
+        void (*run)(BankedSession &s); // null: no run
+    } rounds[] = {{"before any run", nullptr},
+                  {"after a go", [](BankedSession &s) { s.expectTheNextGoRuns(); }},
+                  {"after a step", [](BankedSession &s) { EXPECT_EQ(s.host->GoStep(2, 1, nullptr), 0u); }}};
+    for (const auto &w : windows)
+        for (const char *cache : {"-C1", "-C0"}) {
+            const std::string options = std::string("-U1 ") + cache + " -EE1 -ES" + std::to_string(w.start) +
+                                        " -ED" + std::to_string(w.end);
+            SCOPED_TRACE(options);
+            const testing_support::HangGuard guard(120);
+            BankedSession s(options);
+            for (unsigned round = 0; round < std::size(rounds); ++round) {
+                SCOPED_TRACE(rounds[round].name);
+                if (rounds[round].run) {
+                    for (unsigned bank = 0; bank < kBanks; ++bank)
+                        for (uint32_t o = w.start; o < w.end; ++o)
+                            s.server.target().writeCode(BoardCode(bank, o),
+                                                        uint8_t((round * kBanks + bank) * 0x10 + (o & 0x0F)));
+                    rounds[round].run(s);
+                }
+                for (unsigned bank = 0; bank < kBanks; ++bank) {
+                    const uint32_t from = w.start - 8, to = w.end + 8;
+                    std::vector<uint8_t> seen(to - from, 0xEE), target;
+                    EXPECT_EQ(s.host->read(HostCode(bank, from), seen.data(), to - from), 0u);
+                    for (uint32_t o = from; o < to; ++o)
+                        target.push_back(s.server.target().readCode(BoardCode(bank, o)));
+                    EXPECT_EQ(agditest::Hex(seen), agditest::Hex(target)) << "bank " << bank;
+                }
+            }
         }
 }
 

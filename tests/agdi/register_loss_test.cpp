@@ -1,0 +1,159 @@
+// Register reads and writes on a board that leaves the bus or falls silent at the first, a middle or the
+// last request of their exchange. AG_AllReg and AG_RegAcc answer as for a lost target (1), hand the host
+// no value of the driver's old register block as the target's, mark nothing valid, and end the connection
+// themselves: wParam 5 posted once, and the exports after it return at once without a word to the board.
+// The pane's refresh hands the host no old PC. In-process: the status poll, which would find the loss too,
+// is stopped, so that only the export meets it.
+
+#include <functional>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "agdi/connection.h"
+#include "agdi/driver_state.h"
+#include "platform/messages.h"
+#include "tests/agdi/board_server.h"
+#include "tests/agdi/in_process_host.h"
+#include "tests/platform/file_limits.h"
+
+// Named, not anonymous: the suite is one unity build with other files' helpers of the same names.
+namespace register_loss_test {
+
+// What a value holds before a read: a read that hands it back unchanged handed nothing over.
+constexpr uint32_t kUntouched = 0xA5A5A5A5;
+
+struct RegisterCall {
+    const char *name;
+    bool allReg;   // AG_AllReg, else AG_RegAcc
+    uint32_t code; // 1 read, 2 write
+    uint32_t reg;  // AG_RegAcc's register
+    uint32_t value;
+};
+
+// The values written differ from the target's, so that each write reaches the board.
+const RegisterCall kCalls[] = {
+    {"AG_AllReg 1", true, 1, 0, kUntouched},        {"AG_AllReg 2", true, 2, 0, kUntouched},
+    {"AG_RegAcc 1 R3", false, 1, 3, kUntouched},    {"AG_RegAcc 1 ACC", false, 1, 20, kUntouched},
+    {"AG_RegAcc 1 DPTR", false, 1, 24, kUntouched}, {"AG_RegAcc 1 PC", false, 1, 0x500, kUntouched},
+    {"AG_RegAcc 2 R3", false, 2, 3, 0x33},          {"AG_RegAcc 2 ACC", false, 2, 20, 0x5A},
+    {"AG_RegAcc 2 DPTR", false, 2, 24, 0x1234},     {"AG_RegAcc 2 PC", false, 2, 0x500, 0xFF000123},
+};
+
+// One connection with the status poll stopped, against a target whose registers the driver has read once
+// (its block holds them) and which has been reset and changed since: a later read must come from the board.
+struct Session {
+    Session() {
+        EXPECT_EQ(host.connect(), 0u);
+        host.forgetPosts(); // those of the host handles handed over to a driver an earlier round left lost
+        server.target().setPc(0x0123);
+        server.target().writeSfr(0xE0, 0x11);
+        EXPECT_EQ(host.AllReg(1, nullptr), 0u);
+        // The reset drops the driver's DATA and SFR read caches: a read asks the board for every byte.
+        EXPECT_EQ(host.Init(AG_INIT_RESET, nullptr), 0u);
+        agdi::StopStatusPoll();
+        server.target().setPc(0x0456);
+        server.target().writeSfr(0xE0, 0x77);
+    }
+    ~Session() { host.end(); }
+    // The board leaves the bus, or falls silent, from the `cut`th request on (counted from 0).
+    void cutAt(unsigned cut, bool silent) {
+        qlbsim::Faults faults;
+        (silent ? faults.silentAfter : faults.disconnectAfter) = server.board().requestCount() + cut;
+        server.board().setFaults(faults);
+    }
+
+    const platform::MessageRecorder boxes;
+    agditest::BoardServer server; // its reply time-out scaled down
+    agditest::InProcessHost in;
+    agdihost::AgdiHost &host = in.host;
+};
+
+uint32_t Call(agdihost::AgdiHost &host, const RegisterCall &c, uint32_t &value) {
+    return c.allReg ? host.AllReg(c.code, nullptr) : host.RegAcc(c.code, c.reg, &value);
+}
+
+// `call` on a board cut at the first, a middle and the last of the requests it makes on a board that stays
+// (the board leaves the bus), and at the first (the board falls silent); `check` judges each round, its
+// session still open.
+void CutDuringTheExchange(const std::function<void(Session &)> &call,
+                          const std::function<void(Session &)> &check) {
+    unsigned requests = 0;
+    {
+        Session whole;
+        const unsigned before = whole.server.board().requestCount();
+        call(whole);
+        requests = whole.server.board().requestCount() - before;
+    }
+    ASSERT_GT(requests, 0u);
+    const std::set<unsigned> cuts{0, requests / 2, requests - 1};
+    for (const bool silent : {false, true})
+        for (const unsigned cut : cuts) {
+            if (silent && cut != 0) continue;
+            SCOPED_TRACE((silent ? "silent at request " : "gone at request ") + std::to_string(cut));
+            Session s;
+            s.cutAt(cut, silent);
+            call(s);
+            check(s);
+        }
+}
+
+// The loss ended the connection once; after it the exports answer at once and the board hears nothing.
+void ExpectTheConnectionEndedOnce(Session &s) {
+    EXPECT_EQ(s.host.posts(), (std::vector<uintptr_t>{AG_MSG_ENDED}))
+        << "the connection's end not posted once";
+    ASSERT_EQ(s.boxes.Messages().size(), 1u);
+    EXPECT_EQ(s.boxes.Messages()[0].caption, "Connection error");
+    const size_t traffic = s.server.log().size();
+    uint32_t pc = kUntouched;
+    EXPECT_EQ(s.host.RegAcc(1, 0x500, &pc), 1u);
+    EXPECT_EQ(s.host.AllReg(1, nullptr), 1u);
+    EXPECT_EQ(pc, kUntouched);
+    EXPECT_EQ(s.server.log().size(), traffic) << "an export after the loss reached the board";
+    EXPECT_EQ(s.host.posts(), (std::vector<uintptr_t>{AG_MSG_ENDED}));
+}
+
+} // namespace register_loss_test
+
+using register_loss_test::CutDuringTheExchange;
+using register_loss_test::kUntouched;
+using register_loss_test::Session;
+
+TEST(DriverRegistersLost, AReadOrWriteThatMeetsALostBoardAnswersFailureAndEndsTheConnectionOnce) {
+    const testing_support::HangGuard guard(600);
+    for (const register_loss_test::RegisterCall &c : register_loss_test::kCalls) {
+        SCOPED_TRACE(c.name);
+        uint32_t answer = 0, value = 0;
+        CutDuringTheExchange(
+            [&](Session &s) {
+                value = c.value;
+                answer = register_loss_test::Call(s.host, c, value);
+            },
+            [&](Session &s) {
+                EXPECT_EQ(answer, 1u) << "success answered for a register exchange the board did not make";
+                if (!c.allReg && c.code == 1) {
+                    EXPECT_EQ(value, kUntouched) << "the driver's old register handed over as the target's";
+                }
+                EXPECT_FALSE(agdi::State().registersValid) << "a block the board did not take marked valid";
+                register_loss_test::ExpectTheConnectionEndedOnce(s);
+            });
+    }
+}
+
+// The pane's refresh on a lost board hands nothing over: the host's PC is not set from the driver's old
+// block. The status poll posts that connection's end (it is stopped here).
+TEST(DriverRegistersLost, APaneRefreshThatMeetsALostBoardHandsNothingOver) {
+    const testing_support::HangGuard guard(600);
+    CutDuringTheExchange(
+        [&](Session &s) {
+            AgRegisterItem *pc = s.host.paneItem(20);
+            ASSERT_NE(pc, nullptr);
+            s.host.pane()->get(pc, 0x80000000u);
+        },
+        [&](Session &s) {
+            EXPECT_EQ(s.host.pc(), 0u) << "the driver's old PC handed to the host as the target's";
+            ASSERT_EQ(s.boxes.Messages().size(), 1u);
+            EXPECT_EQ(s.boxes.Messages()[0].caption, "Connection error");
+        });
+}
