@@ -620,34 +620,38 @@ void SetNeverInScope(WatchSymbolType &w) {
 }
 
 // A watch read from a file takes its scope from the program loaded now. A location bound to a function
-// is found again by the watch's name and location among the functions' locals: in the function the
-// file names (by its first address), or, for a file that names none (an older version's), in the one
-// function that holds such a local. A file's function that is not there, or a local that no function
-// or several hold, is never in scope: its location holds another function's value. Other locations
-// hold their value everywhere, whatever the file's spare fields say.
+// holds the watched local only in the function the file names by its whole code range (first address
+// and end), and only where that function's local of the watch's name has the watch's location and
+// space: a rebuild may give the start to another function, or the location to another local. A file
+// that names no function (spare fields 0: an older version's, or one of a program without function
+// ranges) binds only where the program knows no range of such a local either, as a watch added there
+// would; otherwise the function it meant is not known. Anything else is never in scope: its location
+// holds another function's value. Other locations hold their value everywhere, whatever the spare
+// fields say.
 void ResolveScope(WatchSymbolType &w) {
     if (!BoundToFunction(w.Space, w.Address)) {
         SetScope(w, {});
         return;
     }
-    const bool named = w.Spare2 != 0;
-    std::vector<LegacyScope> scopes; // each function's once
+    const bool named = w.Spare1 != 0 || w.Spare2 != 0;
+    bool inNamedFunction = false, ranged = false, unranged = false;
     for (const DebugModuleType &module : ModuleTable) {
         for (std::size_t b = 0; b < module.Blocks.size(); ++b) {
             for (const LegacySymbolType &s : module.Blocks[b].Symbols) {
                 if (s.Name != w.Name || s.Address != w.Address || (s.NoAddress ? 0xFF : s.Space) != w.Space)
                     continue;
                 const LegacyScope scope = LocalScope(s, module.Blocks[FunctionBlock(module.Blocks, b)]);
-                if (named && (scope.CodeEnd == 0 || scope.CodeStart != w.Spare1)) continue;
-                if (std::none_of(scopes.begin(), scopes.end(), [&scope](const LegacyScope &other) {
-                        return other.CodeStart == scope.CodeStart && other.CodeEnd == scope.CodeEnd;
-                    }))
-                    scopes.push_back(scope);
+                (scope.CodeEnd == 0 ? unranged : ranged) = true;
+                // The stored end is exclusive.
+                if (scope.CodeEnd != 0 && scope.CodeStart == w.Spare1 && scope.CodeEnd + 1 == w.Spare2)
+                    inNamedFunction = true;
             }
         }
     }
-    if (scopes.size() == 1) {
-        SetScope(w, scopes.front());
+    if (named && inNamedFunction) {
+        SetScope(w, {w.Spare1, w.Spare2 - 1});
+    } else if (!named && unranged && !ranged) {
+        SetScope(w, {});
     } else {
         SetNeverInScope(w);
     }
