@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/debuginfo/ByteCursor.h"
+#include "app/debuginfo/LegacyTypes.h"
 #include "app/debuginfo/TextUtil.h"
 #include "app/debuginfo/WatchBoardFetch.h"
 #include "app/debuginfo/WatchMemory.h"
@@ -16,8 +17,6 @@
 namespace {
 
 constexpr std::size_t MaxLegacyFileSize = std::size_t(64) << 20;
-// The legacy model's codes of an unknown type and of a function.
-constexpr std::uint8_t UnknownCode = 14;
 
 constexpr std::uint32_t NoDescriptor = 0xFFFFFFFF;
 
@@ -86,7 +85,7 @@ class DescriptorCopier {
             std::uint32_t target = 0;
             if (Described(p.TargetCode)) {
                 if (!copy(p.TargetCode, p.TargetIndex, target, depth + 1))
-                    l_.WatchTypes[descriptor].TargetCode = UnknownCode;
+                    l_.WatchTypes[descriptor].TargetCode = LT_UNKNOWN;
                 else
                     l_.WatchTypes[descriptor].TargetDescriptor = target;
             }
@@ -109,13 +108,13 @@ class DescriptorCopier {
             if (a.ElementCode == T_POINTERS || a.ElementCode == T_STRUCTURE) {
                 const std::uint64_t elements = Product(a.Dimensions, 0);
                 if (elements + count_ > MaxWatchDescriptors) {
-                    l_.WatchArrays[descriptor].ElementCode = UnknownCode;
+                    l_.WatchArrays[descriptor].ElementCode = LT_UNKNOWN;
                     return true;
                 }
                 for (std::uint64_t e = 0; e < elements; ++e) {
                     std::uint32_t d = 0;
                     if (!copy(a.ElementCode, a.ElementIndex, d, depth + 1)) {
-                        l_.WatchArrays[descriptor].ElementCode = UnknownCode;
+                        l_.WatchArrays[descriptor].ElementCode = LT_UNKNOWN;
                         l_.WatchArrays[descriptor].Descriptors.clear();
                         return true;
                     }
@@ -135,9 +134,11 @@ class DescriptorCopier {
             descriptor = std::uint32_t(l_.WatchStructures.size());
             l_.WatchStructures.push_back(std::move(w));
             for (const StructureElementType &e : s.Elements) {
-                WatchElementType we{e.Name, e.TypeCode, e.Offset, 0, 0};
+                // A bit-field's layout is its descriptor.
+                WatchElementType we{e.Name, e.TypeCode, e.Offset,
+                                    e.TypeCode == LT_BIT_FIELD ? e.TypeIndex : 0, 0};
                 if (Described(e.TypeCode) && !copy(e.TypeCode, e.TypeIndex, we.Descriptor, depth + 1))
-                    we.TypeCode = UnknownCode;
+                    we.TypeCode = LT_UNKNOWN;
                 l_.WatchStructures[descriptor].Elements.push_back(we);
             }
             return true;
@@ -212,7 +213,11 @@ class RowBuilder {
     std::string typeName(std::uint8_t code, std::uint32_t d, unsigned depth = 0) const {
         if (depth > MaxTypeDepth) return "...";
         if (code <= T_FLOAT) return ScalarNames[code];
-        if (!valid(code, d)) return code == 15 || code == 11 ? "void" : "?";
+        if (code == LT_BIT_FIELD) {
+            const BitFieldType field = UnpackBitField(d);
+            return (field.Signed ? "signed:" : "unsigned:") + std::to_string(field.Width);
+        }
+        if (!valid(code, d)) return code == LT_CODE_LABEL || code == LT_FUNCTION ? "void" : "?";
         if (code == T_POINTERS) {
             const WatchPointerType &p = l_.WatchTypes[d];
             // The readers give a target of no known type (void) the unknown code.
@@ -263,7 +268,7 @@ class RowBuilder {
         if (space == MS_REGISTERS && a == 0xFFFFFFFF) return "no location";
         if (space > MS_REGISTERS) return "?";
         // Without the model a value that must be read shows nothing until a hand-over reads it.
-        if (!held_ && (code <= T_FLOAT || code == T_POINTERS)) return "";
+        if (!held_ && (code <= T_FLOAT || code == T_POINTERS || code == LT_BIT_FIELD)) return "";
         std::uint32_t v = 0;
         switch (code) {
         case T_BIT:
@@ -288,6 +293,11 @@ class RowBuilder {
         case T_POINTERS: {
             if (!valid(code, d) || !pointerValue(a, space, l_.WatchTypes[d].Size, v)) return "?";
             return Hex(v, 2 * l_.WatchTypes[d].Size);
+        }
+        case LT_BIT_FIELD: {
+            const BitFieldType field = UnpackBitField(d);
+            if (!ReadWatchBytes(a, space, BitFieldBytes(field), v)) return "?";
+            return std::to_string(BitFieldValue(field, v));
         }
         case T_ARRAYS:
             return valid(code, d) ? "[...]" : "?";
@@ -424,6 +434,18 @@ void PutString(std::vector<std::uint8_t> &b, const std::string &s) {
     b.insert(b.end(), s.begin(), s.begin() + std::ptrdiff_t(n));
 }
 
+// A member's offset field. A bit-field's layout rides in the top byte, above its offset (24 bits at
+// most): the stream keeps the shape every reader of the file knows, and a bit-field read back keeps its
+// own bits (guards against it showing its whole bytes, or a bit).
+std::uint32_t MemberOffsetField(const WatchElementType &e) {
+    return e.TypeCode == LT_BIT_FIELD ? (e.Offset & 0xFFFFFF) | (e.Descriptor & 0xFF) << 24 : e.Offset;
+}
+
+void SetMemberOffset(WatchElementType &e, std::uint32_t field) {
+    e.Offset = e.TypeCode == LT_BIT_FIELD ? field & 0xFFFFFF : field;
+    if (e.TypeCode == LT_BIT_FIELD) e.Descriptor = field >> 24;
+}
+
 class Encoder {
   public:
     Encoder(const LegacyWatchLists &l, std::vector<std::uint8_t> &b) : l_(l), b_(b) {}
@@ -464,7 +486,7 @@ class Encoder {
                 b_.push_back(0x25);
                 PutString(b_, e.Name);
                 b_.push_back(e.TypeCode);
-                PutLe32(b_, e.Offset);
+                PutLe32(b_, MemberOffsetField(e));
                 if (Described(e.TypeCode)) descriptor(e.TypeCode, e.Descriptor, depth + 1);
             }
         }
@@ -553,7 +575,7 @@ class Decoder {
                 WatchElementType e;
                 e.Name = c_.name();
                 e.TypeCode = c_.u8();
-                e.Offset = c_.le32();
+                SetMemberOffset(e, c_.le32());
                 if (c_.truncated()) return false;
                 if (Described(e.TypeCode) && !descriptor(e.TypeCode, e.Descriptor, depth + 1)) return false;
                 l_.WatchStructures[d].Elements.push_back(e);
@@ -620,34 +642,38 @@ void SetNeverInScope(WatchSymbolType &w) {
 }
 
 // A watch read from a file takes its scope from the program loaded now. A location bound to a function
-// is found again by the watch's name and location among the functions' locals: in the function the
-// file names (by its first address), or, for a file that names none (an older version's), in the one
-// function that holds such a local. A file's function that is not there, or a local that no function
-// or several hold, is never in scope: its location holds another function's value. Other locations
-// hold their value everywhere, whatever the file's spare fields say.
+// holds the watched local only in the function the file names by its whole code range (first address
+// and end), and only where that function's local of the watch's name has the watch's location and
+// space: a rebuild may give the start to another function, or the location to another local. A file
+// that names no function (spare fields 0: an older version's, or one of a program without function
+// ranges) binds only where the program knows no range of such a local either, as a watch added there
+// would; otherwise the function it meant is not known. Anything else is never in scope: its location
+// holds another function's value. Other locations hold their value everywhere, whatever the spare
+// fields say.
 void ResolveScope(WatchSymbolType &w) {
     if (!BoundToFunction(w.Space, w.Address)) {
         SetScope(w, {});
         return;
     }
-    const bool named = w.Spare2 != 0;
-    std::vector<LegacyScope> scopes; // each function's once
+    const bool named = w.Spare1 != 0 || w.Spare2 != 0;
+    bool inNamedFunction = false, ranged = false, unranged = false;
     for (const DebugModuleType &module : ModuleTable) {
         for (std::size_t b = 0; b < module.Blocks.size(); ++b) {
             for (const LegacySymbolType &s : module.Blocks[b].Symbols) {
                 if (s.Name != w.Name || s.Address != w.Address || (s.NoAddress ? 0xFF : s.Space) != w.Space)
                     continue;
                 const LegacyScope scope = LocalScope(s, module.Blocks[FunctionBlock(module.Blocks, b)]);
-                if (named && (scope.CodeEnd == 0 || scope.CodeStart != w.Spare1)) continue;
-                if (std::none_of(scopes.begin(), scopes.end(), [&scope](const LegacyScope &other) {
-                        return other.CodeStart == scope.CodeStart && other.CodeEnd == scope.CodeEnd;
-                    }))
-                    scopes.push_back(scope);
+                (scope.CodeEnd == 0 ? unranged : ranged) = true;
+                // The stored end is exclusive.
+                if (scope.CodeEnd != 0 && scope.CodeStart == w.Spare1 && scope.CodeEnd + 1 == w.Spare2)
+                    inNamedFunction = true;
             }
         }
     }
-    if (scopes.size() == 1) {
-        SetScope(w, scopes.front());
+    if (named && inNamedFunction) {
+        SetScope(w, {w.Spare1, w.Spare2 - 1});
+    } else if (!named && unranged && !ranged) {
+        SetScope(w, {});
     } else {
         SetNeverInScope(w);
     }
@@ -688,7 +714,7 @@ void AddLegacyWatch(std::size_t module, const LegacySymbolType &symbol, bool loc
             LegacyWatches = std::move(copy);
             return;
         }
-        w.TypeCode = UnknownCode;
+        w.TypeCode = LT_UNKNOWN;
     }
     LegacyWatches.WatchList.push_back(w);
 }

@@ -85,7 +85,8 @@ bool DecodeLegacyWatches(std::span<const std::uint8_t> bytes, LegacyWatchLists &
 
 // Loading: a file that cannot be read changes nothing (Refused); one without the header empties the
 // lists (Refused as well). Each watch read takes its scope from the program loaded now: a local is
-// found again among the functions' locals by its name and location, in the function the file names.
+// found again among the functions' locals by its name and location, in the function whose whole code
+// range the file names.
 enum class LegacyFileResult { Loaded, Refused };
 LegacyFileResult LoadWatchList(const std::string &path);
 bool SaveWatchList(const std::string &path);

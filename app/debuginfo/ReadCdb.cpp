@@ -604,7 +604,7 @@ class CdbReader {
             SplitAt(body, '(');
             std::string_view type = SplitAt(body, ')');
             SplitAt(body, ')');
-            LegacyTypeRef t = typeFromText(type, 0);
+            LegacyTypeRef t = memberType(type, offset);
             lastModule().Structures[index].Elements.push_back({member, t.Code, offset, t.Index});
         }
     }
@@ -683,6 +683,26 @@ class CdbReader {
                 block->Block.Symbols[s].NoAddress = false;
             }
         }
+    }
+
+    // A structure member's type. "SB" is a bit-field here ("{1}SB3$4:U": 4 bits from bit 3 of the bytes
+    // at the member's offset, unsigned), where elsewhere it is a bit variable: read as a bit, its value
+    // would come from a bit address. The offset moves to the byte of the field's first bit.
+    LegacyTypeRef memberType(std::string_view text, std::uint32_t &offset) {
+        std::string_view sign = text;
+        SplitAt(sign, '}');
+        const std::string_view link = SplitAt(sign, ':');
+        if (link.substr(0, 2) != "SB") return typeFromText(text, 0);
+        std::string_view layout = link.substr(2);
+        std::uint32_t position = 0, width = 0;
+        if (!LeadingNumber(SplitAt(layout, '$'), position) || !LeadingNumber(layout, width) || width == 0 ||
+            width > 16 || position > 0xFFFF)
+            return {};
+        const std::uint64_t byte = std::uint64_t(offset) + position / 8;
+        // Its offset shares the watch file's offset field with its layout (see the watch file's members).
+        if (byte > 0xFFFFFF) return {};
+        offset = std::uint32_t(byte);
+        return {LT_BIT_FIELD, PackBitField({std::uint8_t(position % 8), std::uint8_t(width), sign == "S"})};
     }
 
     // The code and index of a type text such as "{2}SI:S", "{3}DG,SC:U" or "{24}DA3d,DA4d,SI:S".

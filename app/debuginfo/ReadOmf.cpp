@@ -107,6 +107,7 @@ class LegacyOmfReader {
                 GrowTo(LineMap, size);
             }
             CodeMemory[address] = byte;
+            NoteProgramCode(address, 1);
             if (s_.InBankedFunction && address < s_.BankedMarks.size()) s_.BankedMarks[address] = 1;
         }
     }

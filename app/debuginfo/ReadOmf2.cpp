@@ -183,6 +183,7 @@ class LegacyOmf2Reader {
                 GrowTo(LineMap, size);
             }
             CodeMemory[address] = c.u8();
+            NoteProgramCode(address, 1);
         }
     }
 

@@ -175,6 +175,7 @@ class Omf251Reader {
         // code so far keep theirs.
         GrowTo(LineMap, size);
         if (count == 0) return;
+        NoteProgramCode(address, count);
         for (std::size_t i = 0; i < count; ++i)
             CodeMemory[address + i] = c.u8();
     }

@@ -87,12 +87,14 @@ class Omf51Reader {
             // Guards against lost line entries: the line map never shrinks, so line items read past the
             // code so far keep theirs.
             GrowTo(LineMap, size);
+            NoteProgramCode(offset, count);
             for (std::size_t i = 0; i < count; ++i)
                 CodeMemory[offset + i] = c.u8();
             return;
         }
         // Code of a bank the file did not declare is dropped.
         if (currentBank_ >= int(BankTable.BankImages.size())) return;
+        NoteProgramCode(offset, count);
         if (size > BankTable.AllBanksFlags.size()) {
             BankTable.AllBanksFlags.resize(size);
             for (PrgMemType &image : BankTable.BankImages)

@@ -104,6 +104,7 @@ void LoadBankedProgram() {
     LegacySymbolMode = true;
     CpuState.CurrentBank = 0; // a valid index whatever the previous project left
     DasmStartPoints.clear();
+    ProgramCodeEnd = 0;
     // A banked project whose table cannot work is refused with a clear message rather than run with
     // out-of-range banks.
     if (RefuseBanking(BankTableProblem())) return;

@@ -386,9 +386,10 @@ void SkipInstruction() {
 void SkipLine() {
     const uint32_t next = NextLineAddress(CpuState.Pc);
     // Where no line follows inside the code (past the last line the search ends at the line map's end,
-    // outside the program), Skip passes one instruction as it does in a program without lines.
+    // outside the program), Skip passes one instruction as it does in a program without lines; past
+    // the program's last one lies no instruction (guards against the PC leaving the program).
     if (!IsLineStart(next) || next >= CodeMemory.size()) {
-        SkipInstruction();
+        if (NextInstructionAddress(CpuState.Pc) < ProgramCodeEnd) SkipInstruction();
         return;
     }
     CpuState.Pc = next;

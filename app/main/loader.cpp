@@ -61,6 +61,7 @@ bool LoadProgramFile(const std::string &path) {
 
 void LoadProgram() {
     DasmStartPoints.clear();
+    ProgramCodeEnd = 0;
     if (ProjectSettings.UseCodeFile == 0) {
         CodeMemory = PrgMemType();
         CodeMemory.resize(CodeSizeBytes());

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "app/model/vars.h"
 #include "platform/hex_digit.h"
 
 namespace {
@@ -164,6 +165,7 @@ platform::ReadReport ReadHexImage(const std::string &path, PrgMemType &image, st
                 if (at >= image.size()) image.resize((at & ~0xFFu) + 0x100);
                 image[at] = data[i];
             }
+            NoteProgramCode(address, count);
         },
         codeSpace);
 }
@@ -180,6 +182,7 @@ platform::ReadReport ReadBinImage(const std::string &path, PrgMemType &image) {
     if (!file.Bytes.empty()) {
         image.resize((file.Bytes.size() + 1023) / 1024 * 1024);
         std::copy(file.Bytes.begin(), file.Bytes.end(), image.begin());
+        NoteProgramCode(0, file.Bytes.size());
     }
     return {};
 }

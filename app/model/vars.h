@@ -33,6 +33,9 @@ struct ModelGlobalsType {
     // handles to these globals, so they share storage with it.
     BankMemoryType BankTable;
     PrgMemType CodeMemory;
+    // One past the highest code address the program's files filled, in any bank; 0 before a program is
+    // loaded. The images reach further: readers round them up to whole pages.
+    uint32_t ProgramCodeEnd = 0;
     DasmStartPointsType DasmStartPoints;
     ExecutedMarksType ExecutedMarks;
     BooleanTableType SoftwareBreakpoints;
@@ -98,6 +101,11 @@ inline RxQueueType &Uart1RxQueue = ModelGlobals.Uart1RxQueue;
 
 inline BankMemoryType &BankTable = ModelGlobals.BankTable;
 inline PrgMemType &CodeMemory = ModelGlobals.CodeMemory;
+inline uint32_t &ProgramCodeEnd = ModelGlobals.ProgramCodeEnd;
+// A program's file filled `count` code bytes from `first`.
+inline void NoteProgramCode(std::size_t first, std::size_t count) {
+    if (count != 0 && first + count > ProgramCodeEnd) ProgramCodeEnd = uint32_t(first + count);
+}
 inline DasmStartPointsType &DasmStartPoints = ModelGlobals.DasmStartPoints;
 inline ExecutedMarksType &ExecutedMarks = ModelGlobals.ExecutedMarks;
 inline BooleanTableType &SoftwareBreakpoints = ModelGlobals.SoftwareBreakpoints;

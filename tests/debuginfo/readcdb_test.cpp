@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "app/debuginfo/DebugInfo.h"
+#include "app/debuginfo/LegacyWatch.h"
 #include "app/debuginfo/ReadCdb.h"
 #include "app/debuginfo/SourceLines.h"
 #include "app/debuginfo/TextUtil.h"
@@ -394,6 +395,60 @@ TEST_F(CdbRecord, AFunctionEndsAtTheReturnItsEndLabelLeadsTo) {
         ASSERT_EQ(FunctionRanges.size(), 1u);
         EXPECT_EQ(FunctionRanges[0].End, c.end);
     }
+}
+
+// A structure of bit-fields of every width from 1 to 16 at bit positions 0 to 15 of the bytes at their
+// offsets (SDCC writes 0 to 7; a higher one, written by hand, reaches into the next bytes), unsigned and
+// signed, each planted among bits that are all set: every member shows its own bits, with its width in
+// its type text, and so it does again after a round trip through the watch file. A width of 0 or above
+// 16 is no type that can be read.
+TEST_F(CdbRecord, BitFieldsOfEveryWidthAndPositionShowTheirOwnBits) {
+    ProjectSettings.FileType = FT_CDB;
+    constexpr std::uint32_t At = 0x100;
+    XdataMemory.Data.assign(0x1000, 0xFF);
+    std::string members;
+    std::vector<std::pair<std::string, std::string>> shown; // value and type text of each member
+    for (unsigned width = 1; width <= 16; ++width) {
+        for (unsigned position = 0; position < 16; ++position) {
+            for (const bool sign : {false, true}) {
+                const std::uint32_t offset = std::uint32_t(shown.size()) * 4;
+                const std::uint32_t bits =
+                    (0x5A3Cu * width + 0x1F1u * position + (sign ? 0x93u : 0u)) & ((1u << width) - 1);
+                // Planted bit by bit, the first byte holding the lowest bits.
+                for (unsigned i = 0; i < width; ++i) {
+                    std::uint8_t &byte = XdataMemory.Data[At + offset + (position + i) / 8];
+                    const std::uint8_t mask = std::uint8_t(1u << ((position + i) % 8));
+                    byte = (bits >> i & 1) != 0 ? byte | mask : byte & std::uint8_t(~mask);
+                }
+                const bool negative = sign && (bits >> (width - 1) & 1) != 0;
+                shown.emplace_back(negative ? std::to_string(std::int32_t(bits) - std::int32_t(1u << width))
+                                            : std::to_string(bits),
+                                   (sign ? "signed:" : "unsigned:") + std::to_string(width));
+                members += "({" + std::to_string(offset) + "}S:S$f" + std::to_string(shown.size()) +
+                           "$0_0$0({2}SB" + std::to_string(position) + "$" + std::to_string(width) +
+                           (sign ? ":S" : ":U") + "),Z,0,0)";
+            }
+        }
+    }
+    for (const char *unreadable : {"{1}SB0$0:U", "{4}SB0$17:U", "{2}SB3:U"}) {
+        members += "({0}S:S$bad$0_0$0(" + std::string(unreadable) + "),Z,0,0)";
+        shown.emplace_back("?", "?");
+    }
+    Read("T:Fm$bits[" + members + "]\nS:G$s$0_0$0({2048}STbits:S),F,0,0\nL:G$s$0_0$0:100\n");
+    AddLegacyWatch(0, M().Symbols.at(0), false);
+    BuildLegacyWatchRows();
+    ASSERT_TRUE(ToggleLegacyRow(1));
+    const auto membersShown = [](const std::vector<LegacyWatchRow> &rows) {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (std::size_t r = 1; r < rows.size(); ++r)
+            out.emplace_back(rows[r].Value, rows[r].Type);
+        return out;
+    };
+    EXPECT_EQ(membersShown(BuildLegacyWatchRows()), shown);
+    ASSERT_TRUE(SaveWatchList(Scratch("BITS.WCH")));
+    LegacyWatches = {};
+    ASSERT_EQ(LoadWatchList(Scratch("BITS.WCH")), LegacyFileResult::Loaded);
+    EXPECT_EQ(membersShown(BuildLegacyWatchRows()), shown);
 }
 
 TEST_F(CdbRecord, UnreadableFieldsDropTheirRecordOnly) {

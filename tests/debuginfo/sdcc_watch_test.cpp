@@ -194,11 +194,14 @@ TEST_F(SdccWatch, RecursionReadsTheInnermostFrame) {
 }
 
 // mix's v and sum's n both live in R7 (regscope.c). A watch of v written to a watch file and read back
-// keeps mix as its function: inside mix it shows v, after sum (R7 = 21, sum's n) "not in scope". A file
-// of an older version, whose spare fields name no function, finds mix again by the local's name. The
-// watch never shows R7 outside mix: not when the file names a function the program does not hold,
-// when mix has moved, when no function holds such a v, or when two do and the file names neither.
-// The global out, read back beside it, shows what it showed before.
+// keeps mix as its function: inside mix it shows v, after sum (R7 = 21, sum's n) "not in scope". The
+// watch binds only to the function whose whole range the file names, and only where that function's v
+// is in R7: it never shows R7 when the file names a range no function has (edited by hand), mix's
+// start with another end, a function that has moved, or mix whose v moved to R6. A file whose spare
+// fields name no function (an older version's) cannot say which function's R7 it means: never in
+// scope either, except in a program that knows no function range, where every watch of such a local
+// shows its location everywhere, as one added there does. The global out, read back beside it, shows
+// what it showed before.
 TEST_F(SdccWatch, ALocalReadBackFromAWatchFileKeepsItsFunction) {
     Load("regscope");
     Local("mix", "v");
@@ -226,6 +229,11 @@ TEST_F(SdccWatch, ALocalReadBackFromAWatchFileKeepsItsFunction) {
     };
     const Edit dropV = [&] { vBlock().Symbols.clear(); };
     const Edit vInSum = [&] { block("sum").Symbols.push_back(vBlock().Symbols.front()); };
+    const Edit vToR6 = [&] { vBlock().Symbols.front().Address = 6; };
+    const Edit noRanges = [&] {
+        for (DebugBlockType &b : blocks)
+            b.CodeEnd = 0;
+    };
     struct Case {
         const char *name;
         std::uint32_t spare1, spare2;
@@ -234,13 +242,18 @@ TEST_F(SdccWatch, ALocalReadBackFromAWatchFileKeepsItsFunction) {
     };
     const Case cases[] = {
         {"as written", v.Spare1, v.Spare2, nullptr, " 89 'Y'", "not in scope"},
-        {"an older version's file", 0, 0, nullptr, " 89 'Y'", "not in scope"},
+        {"an older version's file", 0, 0, nullptr, "not in scope", "not in scope"},
         {"a function the program does not hold", mixStart + 4, mixStart + 0x10, nullptr, "not in scope",
          "not in scope"},
+        {"mix's start with another end", v.Spare1, v.Spare2 + 1, nullptr, "not in scope", "not in scope"},
+        {"mix's end with another start", v.Spare1 - 1, v.Spare2, nullptr, "not in scope", "not in scope"},
+        {"an end before the start", v.Spare1, v.Spare1 - 1, nullptr, "not in scope", "not in scope"},
         {"mix moved", v.Spare1, v.Spare2, moveMix, "not in scope", "not in scope"},
+        {"mix's v moved to R6", v.Spare1, v.Spare2, vToR6, "not in scope", "not in scope"},
         {"no function holds v", 0, 0, dropV, "not in scope", "not in scope"},
         {"two functions hold v, the file names mix", v.Spare1, v.Spare2, vInSum, " 89 'Y'", "not in scope"},
         {"two functions hold v, the file names neither", 0, 0, vInSum, "not in scope", "not in scope"},
+        {"no function range known, an older version's file", 0, 0, noRanges, " 89 'Y'", " 21 '.'"},
     };
     const std::vector<DebugModuleType> program = ModuleTable;
     for (const bool insideMix : {true, false}) {

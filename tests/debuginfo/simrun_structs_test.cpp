@@ -3,7 +3,8 @@
 // records of a function's locals before every structure's. Built in both forms and read with its
 // records in every order a tool may write them, each member a watch names shows the value the program
 // gave it; a structure never defined is an empty one; other.c's pair, of another layout, stays its own,
-// also where other.c is missing and its records attach to the module before it.
+// also where other.c is missing and its records attach to the module before it. Bit-fields
+// (bitfields.c), in every space and every record order, show their own bits.
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -80,7 +81,7 @@ class SimrunStructs : public DebugInfoTest {
   protected:
     void SetUp() override {
         DebugInfoTest::SetUp();
-        for (const char *f : {"structs.c", "other.c"})
+        for (const char *f : {"structs.c", "other.c", "bitfields.c"})
             fs::copy_file(FixturePath(std::string("structs/") + f), dir_ / f);
     }
 
@@ -105,21 +106,41 @@ class SimrunStructs : public DebugInfoTest {
                             "FILE_TYPE=CDB\nFILE_PATH=./p.cdb\nUSE_CODE_FILE=TRUE\n");
     }
 
-    // Runs the program to the line marked `stop` and shows each watch; expression -> value shown.
-    std::map<std::string, std::string> Watch(const std::string &stop, const std::vector<std::string> &watches,
-                                             int status = 0) {
-        std::string arguments = "--project '" + Scratch("p.vexo") + "' --break-line structs.c:" +
-                                std::to_string(StopLine(Scratch("structs.c"), stop)) + " --commands run";
+    // Runs the program to the line of `source` marked `stop` and shows each watch; expression -> the
+    // watch's `key` (its value, its type...).
+    std::map<std::string, std::string> Watch(const std::string &source, const std::string &stop,
+                                             const std::vector<std::string> &watches, int status = 0,
+                                             const std::string &key = "value") {
+        std::string arguments = "--project '" + Scratch("p.vexo") + "' --break-line " + source + ":" +
+                                std::to_string(StopLine(Scratch(source), stop)) + " --commands run";
         for (const std::string &w : watches)
             arguments += " --watch '" + w + "'";
         const SimrunResult run = RunSimrun(arguments);
         EXPECT_EQ(run.Status, status) << run.Output;
         std::map<std::string, std::string> shown;
         for (std::size_t n = 1; n <= watches.size(); ++n)
-            shown[watches[n - 1]] = run.Keys.count("watch" + std::to_string(n) + ".value") != 0
-                                        ? run.Keys.at("watch" + std::to_string(n) + ".value")
+            shown[watches[n - 1]] = run.Keys.count("watch" + std::to_string(n) + "." + key) != 0
+                                        ? run.Keys.at("watch" + std::to_string(n) + "." + key)
                                         : "(none)";
         return shown;
+    }
+
+    // Each of the builds `programs` of `source`, its records in every order, run to each stop: every
+    // watch of the stop shows its value (expression -> value).
+    void ExpectInEveryOrder(const std::string &source, const std::vector<std::string> &programs,
+                            const std::map<std::string, std::map<std::string, std::string>> &byStop) {
+        for (const std::string &program : programs) {
+            for (const Order &order : Orders) {
+                SCOPED_TRACE(program + ", " + order.name);
+                Write(program, order);
+                for (const auto &[stop, expected] : byStop) {
+                    std::vector<std::string> watches;
+                    for (const auto &[expression, value] : expected)
+                        watches.push_back(expression);
+                    EXPECT_EQ(Watch(source, stop, watches), expected);
+                }
+            }
+        }
     }
 };
 
@@ -132,18 +153,7 @@ TEST_F(SimrunStructs, MembersOfStructuresDescribedAfterTheirUseShowTheirValuesIn
         {"n1.next->v", "22"},  {"other_pair.c", " 3 '.'"}, {"*hidden", "{...}"}};
     const std::map<std::string, std::string> inSpread = {
         {"spread/local.range.lo", "-5"}, {"spread/local.range.hi", "17"}, {"spread/local.key", " 4 '.'"}};
-    for (const char *program : {"structs", "structs_auto"}) {
-        for (const Order &order : Orders) {
-            SCOPED_TRACE(std::string(program) + ", " + order.name);
-            Write(program, order);
-            for (const auto &[stop, expected] : {std::pair{"main", atMain}, std::pair{"spread", inSpread}}) {
-                std::vector<std::string> watches;
-                for (const auto &[expression, value] : expected)
-                    watches.push_back(expression);
-                EXPECT_EQ(Watch(stop, watches), expected);
-            }
-        }
-    }
+    ExpectInEveryOrder("structs.c", {"structs", "structs_auto"}, {{"main", atMain}, {"spread", inSpread}});
 }
 
 // Without other.c its records follow structs.c's into that module: its pair is still a structure of
@@ -153,11 +163,70 @@ TEST_F(SimrunStructs, AStructureOfAModuleWithoutItsSourceStaysItsOwn) {
     for (const char *program : {"structs", "structs_auto"}) {
         SCOPED_TRACE(program);
         Write(program, Orders[0]);
-        EXPECT_EQ(Watch("main", {"other_pair.c", "c1.range.lo", "pp->hi"}),
+        EXPECT_EQ(Watch("structs.c", "main", {"other_pair.c", "c1.range.lo", "pp->hi"}),
                   (std::map<std::string, std::string>{
                       {"other_pair.c", " 3 '.'"}, {"c1.range.lo", "-5"}, {"pp->hi", "-200"}}));
-        Watch("main", {"other_pair.lo"}, 2); // names no element
+        Watch("structs.c", "main", {"other_pair.lo"}, 2); // names no element
     }
+}
+
+// Each bit-field member shows its own bits as the program set them, unsigned or signed as its record
+// says, with its width in its type text: widths 1 to 16 at bit offsets 0 to 7 and across byte boundaries
+// in IDATA; in DATA beside a whole byte; in XDATA, in an array inside a structure and through a pointer
+// to a structure named before its definition; in a PDATA union; in CODE; in a function's local
+// structure, on the stack with --stack-auto. In any record order.
+TEST_F(SimrunStructs, BitFieldsShowTheirOwnBitsInEverySpaceAndRecordOrder) {
+    const std::map<std::string, std::string> atMain = {{"g.lo", "5"},
+                                                       {"g.mid", "9"},
+                                                       {"g.top", "1"},
+                                                       {"g.wide", "777"},
+                                                       {"g.after", " 66 'B'"},
+                                                       {"h.f[1].wide", "1000"},
+                                                       {"h.f[1].mid", "9"},
+                                                       {"h.next->neg", "-16"},
+                                                       {"h.next->pos", "-1"},
+                                                       {"h.next->all", "40000"},
+                                                       {"h.next->low", "255"},
+                                                       {"wi.w1", "1"},
+                                                       {"wi.w2", "2"},
+                                                       {"wi.w3", "5"},
+                                                       {"wi.w4", "9"},
+                                                       {"wi.w5", "21"},
+                                                       {"wi.w6", "45"},
+                                                       {"wi.w7", "100"},
+                                                       {"wi.w8", "200"},
+                                                       {"wi.w9", "300"},
+                                                       {"wi.b1", "1"},
+                                                       {"wi.b2", "0"},
+                                                       {"wi.b4", "1"},
+                                                       {"wi.b7", "1"},
+                                                       {"wi.w10", "700"},
+                                                       {"wi.w11", "1500"},
+                                                       {"wi.w12", "3000"},
+                                                       {"wi.w13", "6000"},
+                                                       {"wi.w14", "12000"},
+                                                       {"wi.w15", "30000"},
+                                                       {"wi.w16", "60000"},
+                                                       {"u.n.lo", "12"},
+                                                       {"u.n.hi", "11"},
+                                                       {"u.w13", "6844"},
+                                                       {"c_later.neg", "-9"},
+                                                       {"c_later.pos", "3"},
+                                                       {"c_later.all", "65535"},
+                                                       {"c_later.low", "200"}};
+    const std::map<std::string, std::string> inProbe = {{"probe/local.lo", "2"},
+                                                        {"probe/local.mid", "15"},
+                                                        {"probe/local.top", "0"},
+                                                        {"probe/local.wide", "513"},
+                                                        {"probe/local.after", " 1 '.'"}};
+    ExpectInEveryOrder("bitfields.c", {"bitfields", "bitfields_auto"},
+                       {{"main", atMain}, {"probe", inProbe}});
+    EXPECT_EQ(Watch("bitfields.c", "main", {"g.lo", "g.wide", "h.next->neg", "wi.w16", "g.after"}, 0, "type"),
+              (std::map<std::string, std::string>{{"g.lo", "unsigned:3"},
+                                                  {"g.wide", "unsigned:10"},
+                                                  {"h.next->neg", "signed:5"},
+                                                  {"wi.w16", "unsigned:16"},
+                                                  {"g.after", "unsigned char"}}));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // simrun's watch options on an SDCC project: the keys of each --watch, a saved watch file read back as
-// grid rows, a refused file and an expression that names nothing; a register local of the demo.
+// grid rows, a refused file and an expression that names nothing; a register local of the demo, and
+// one read back into rebuilds of its program.
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -100,6 +101,44 @@ TEST_F(SimrunWatch, TheDemosRegisterLocalShowsItsValueInsideItsFunction) {
     EXPECT_EQ(keys["watch1.type"], "unsigned int");
     keys = run(116);
     EXPECT_EQ(keys["watch1.value"], "not in scope");
+}
+
+// One program rebuilt (fixtures/watch/rebuild.c): a watch of one's register local v (R7), saved to a
+// watch file and read back into each build. Inside one as built it shows v. Where two starts where one
+// started but ends elsewhere (its v in R7 too, 19), and where one keeps its range but its v moved to R6
+// (R7 holds its k, 8), it is "not in scope".
+TEST_F(SimrunWatch, ALocalReadBackBindsOnlyToItsWholeFunctionAndItsLocation) {
+    fs::copy_file(FixturePath("watch/rebuild.c"), dir_ / "rebuild.c");
+    const auto run = [&](const std::string &build, const char *stop, const std::string &arguments) {
+        for (const char *ext : {".cdb", ".ihx", ".map"})
+            fs::copy_file(FixturePath("watch/" + build + ext), dir_ / (build + ext),
+                          fs::copy_options::overwrite_existing);
+        WriteText(build + ".vexo", "[GENERAL]\nTYPE=SIMULATOR\nARCHITECTURE=Arvel\nCPUNAME=ARVEL\n[PROGRAM]\n"
+                                   "FILE_TYPE=CDB\nFILE_PATH=./" +
+                                       build + ".cdb\nUSE_CODE_FILE=TRUE\n");
+        const SimrunResult result =
+            RunSimrun("--project '" + Scratch(build + ".vexo") + "' --break-line rebuild.c:" +
+                      std::to_string(StopLine(Scratch("rebuild.c"), stop)) + " --commands run " + arguments);
+        EXPECT_EQ(result.Status, 0) << result.Output;
+        return result.Keys;
+    };
+    const std::string file = Scratch("V.WCH");
+    auto keys = run("rebuild", "one", "--watch one/v --save-watch '" + file + "'");
+    ASSERT_EQ(keys["watch1.value"], " 47 '/'");
+    struct Case {
+        const char *build, *stop, *inR7, *held, *shown;
+    } cases[] = {
+        {"rebuild", "one", "one/v", " 47 '/'", " 47 '/'"},
+        {"rebuild_removed", "two", "two/v", " 19 '.'", "not in scope"},
+        {"rebuild_moved", "one", "one/k", " 8 '.'", "not in scope"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.build);
+        keys = run(c.build, c.stop, "--watch-file '" + file + "' --watch " + c.inR7);
+        EXPECT_EQ(keys["watch1.value"], c.held);
+        EXPECT_EQ(keys["watch1.address"], "R7");
+        EXPECT_EQ(keys["row.1"], std::string("v|") + c.shown + "|R7|REGISTERS|unsigned char");
+    }
 }
 
 } // namespace

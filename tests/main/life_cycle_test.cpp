@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "OmfWriter.h"
@@ -267,18 +268,20 @@ TEST_F(LifeCycleTest, SkipAtTheLastAddressOfAFullImageGoesPastIt) {
         EXPECT_EQ(CpuState.Pc, c.size);
     }
     // By line: past the last line start no line follows, and the skip passes one instruction as by
-    // instruction (not to the line map's end), from the last address too.
+    // instruction (not to the line map's end); at the last address, the program's last instruction, it
+    // leaves the PC there.
     ProjectSettings.Architecture = ARCH_GARRET;
     CodeMemory = PrgMemType();
     CodeMemory.resize(0x10000);
+    ProgramCodeEnd = 0x10000;
     LineMap = SourceIndexTableType();
     LineMap.resize(0x10000);
     LineMap[0xFFF0].Line = 7;
-    for (const uint32_t pc : {0xFFF0u, 0xFFFFu}) {
+    for (const auto &[pc, skipped] : {std::pair{0xFFF0u, 0xFFF1u}, std::pair{0xFFFFu, 0xFFFFu}}) {
         CpuState.Pc = pc;
         ASSERT_TRUE(StartDebugCommand(DC_SKIP_LINE));
         Finish();
-        EXPECT_EQ(CpuState.Pc, pc + 1);
+        EXPECT_EQ(CpuState.Pc, skipped);
     }
 }
 

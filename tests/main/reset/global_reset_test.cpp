@@ -149,6 +149,7 @@ std::vector<Global> Globals() {
              BankTable.BankCount = 2;
          }},
         {"CodeMemory", [] { return Size(CodeMemory); }, [] { CodeMemory.resize(16); }},
+        {"ProgramCodeEnd", [] { return std::to_string(ProgramCodeEnd); }, [] { ProgramCodeEnd = 0x86; }},
         {"DasmStartPoints", [] { return Size(DasmStartPoints); }, [] { DasmStartPoints.push_back(3); }},
         {"ExecutedMarks", [] { return Size(ExecutedMarks); }, [] { ExecutedMarks.resize(4); }},
         {"SoftwareBreakpoints", [] { return Size(SoftwareBreakpoints); },

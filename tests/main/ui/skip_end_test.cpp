@@ -1,6 +1,7 @@
 // Skip by source line where no line follows, in the main window with a real SDCC program: from the
 // program's last line and from library code placed after all of the program's own code, F4 passes one
-// instruction and the PC stays inside the program; F7 then steps on to the caller's next line.
+// instruction and the PC stays inside the program; F7 then steps on to the caller's next line. At the
+// program's last instruction F4 leaves the PC where it is.
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -19,9 +20,9 @@ namespace fs = std::filesystem;
 // lastline.map and its listing: main at 0x68 calls finish at 0x6B (line 13) and goes on at 0x6E
 // (line 14); finish's line 22 starts at 0x8B, its last line 23 (the closing brace, RET) at 0x90; the
 // library's __mulint follows at 0x91 (MOV A,DPL: 2 bytes) and the start-up hook ends the image at
-// 0xB2. The code memory is 0x100 bytes: past the last line the line map ends there.
+// 0xB2 with its RET at 0xB1. The code memory is 0x100 bytes: past the last line the line map ends there.
 constexpr uint32_t Line22 = 0x8B, Line23 = 0x90, Mulint = 0x91, MulintSecond = 0x93, Line14 = 0x6E,
-                   ImageEnd = 0xB2;
+                   LastRet = 0xB1, ImageEnd = 0xB2;
 
 class SkipEndTest : public main_test::MainWindowFixture {
   protected:
@@ -40,17 +41,20 @@ class SkipEndTest : public main_test::MainWindowFixture {
         QTest::keyClick(form_.get(), key);
         ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
     }
+    // Opened and stepped by line into finish's line 22: into finish, then over the library call.
+    void OpenAtLine22() {
+        Open(Project()); // stopped at main
+        ASSERT_FALSE(PrgWinOpen);
+        for (int i = 0; i < 3; ++i)
+            Press(Qt::Key_F7);
+        ASSERT_EQ(CpuState.Pc, Line22);
+    }
 };
 
 TEST_F(SkipEndTest, SkipWhereNoLineFollowsPassesOneInstructionInsideTheProgram) {
-    Open(Project()); // stopped at main
-    ASSERT_FALSE(PrgWinOpen);
+    OpenAtLine22();
     ASSERT_TRUE(IsLineStart(Line23));
     ASSERT_EQ(CodeMemory.size(), 0x100u);
-    // Step Into by line down to finish's line 22: into finish, then over the library call.
-    for (int i = 0; i < 3; ++i)
-        Press(Qt::Key_F7);
-    ASSERT_EQ(CpuState.Pc, Line22);
     struct Skip {
         const char *from;
         uint32_t pc; // after F4
@@ -71,6 +75,23 @@ TEST_F(SkipEndTest, SkipWhereNoLineFollowsPassesOneInstructionInsideTheProgram) 
     Press(Qt::Key_F7);
     EXPECT_EQ(CpuState.Pc, Line14);
     EXPECT_GT(InstructionCycles, cycles);
+}
+
+// F4 from the last line walks the library code and the start-up hook one instruction at a time, up to
+// the image's last instruction, and there it stays: past it lies no code of the program.
+TEST_F(SkipEndTest, SkipAtTheProgramsLastInstructionLeavesThePcThere) {
+    OpenAtLine22();
+    const uint64_t cycles = InstructionCycles;
+    for (int i = 0; i < 40 && CpuState.Pc != LastRet; ++i) {
+        Press(Qt::Key_F4);
+        ASSERT_LT(CpuState.Pc, ImageEnd);
+    }
+    ASSERT_EQ(CpuState.Pc, LastRet);
+    for (int i = 0; i < 2; ++i) {
+        Press(Qt::Key_F4);
+        EXPECT_EQ(CpuState.Pc, LastRet);
+    }
+    EXPECT_EQ(InstructionCycles, cycles);
 }
 
 } // namespace
