@@ -14,6 +14,8 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include "platform/qt/form_size.h"
+
 namespace agdi {
 
 namespace {
@@ -95,6 +97,7 @@ FlashSetupView::FlashSetupView(FlashSetupModel &model, QWidget *parent) : QDialo
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(buttons);
+    FitOnScreen(this);
     Refresh();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // "Flash Download Setup" as a modal Qt dialog over its model: each widget's objectName is its resource
-// number (OK 1, Cancel 2). The window shows the model after every action and keeps nothing itself.
+// number (OK 1, Cancel 2). The window shows the model after every action and keeps nothing itself. It
+// opens inside its screen's available area, its controls scrolling where they need more room.
 
 #include <QDialog>
 

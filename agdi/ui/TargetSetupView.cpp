@@ -13,6 +13,8 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include "platform/qt/form_size.h"
+
 namespace agdi {
 
 namespace {
@@ -110,6 +112,7 @@ TargetSetupView::TargetSetupView(const DriverOptions &options, QWidget *parent)
     top->addLayout(right, 0, 1);
     top->addWidget(help, 1, 0, 1, 2);
     top->addWidget(buttons, 2, 0, 1, 2);
+    FitOnScreen(this);
     Render();
 }
 

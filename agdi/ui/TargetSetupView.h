@@ -1,6 +1,7 @@
 #pragma once
 // "Target Setup" as a modal Qt dialog. Each widget's objectName is its resource number (OK 1, Cancel 2);
-// after every action the window shows again what its model says.
+// after every action the window shows again what its model says. It opens inside its screen's available
+// area, its controls scrolling where they need more room.
 
 #include <map>
 #include <utility>

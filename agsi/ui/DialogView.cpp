@@ -1,5 +1,7 @@
 #include "agsi/ui/DialogView.h"
 
+#include "platform/qt/form_size.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -52,6 +54,7 @@ DialogView::DialogView(DialogClass dialog, std::unique_ptr<DialogPresenter> pres
     setWindowTitle(QString::fromUtf8(InfoOf(dialog).resourceCaption));
     setModal(false);
     Build();
+    FitOnScreen(this);
 }
 
 void DialogView::Build() {

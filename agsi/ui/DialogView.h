@@ -1,6 +1,6 @@
 // A peripheral dialog as a Qt window, built from its presenter's control table: each widget's objectName
 // is its control id. A parentless, modeless top-level window; the close box and Escape close it, Enter does
-// nothing.
+// nothing. It opens inside its screen's available area, its controls scrolling where they need more room.
 #pragma once
 
 #include "agsi/dialog/presenter.h"

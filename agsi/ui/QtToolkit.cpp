@@ -2,6 +2,7 @@
 
 #include "agsi/dialog/presenters.h"
 #include "agsi/ui/DialogView.h"
+#include "platform/qt/form_size.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -28,7 +29,11 @@ class QtDialogWindow : public DialogWindow {
     }
     AgsiWindow Handle() const override { return reinterpret_cast<AgsiWindow>(view_.data()); }
     void SetUp() override { view_->Presenter().SetUp(*view_); }
-    void MoveTo(int32_t left, int32_t top) override { view_->move(left, top); }
+    // A place kept on a larger screen, or on one no longer there, is brought inside the screen.
+    void MoveTo(int32_t left, int32_t top) override {
+        view_->move(left, top);
+        KeepOnScreen(view_);
+    }
     void SetCaption(const std::string &caption) override {
         view_->setWindowTitle(QString::fromStdString(caption));
     }

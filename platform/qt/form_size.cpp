@@ -1,71 +1,240 @@
 #include "platform/qt/form_size.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
 #include <QLayout>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
+#include <optional>
 
 namespace {
 
-class FormSize : public QObject {
+// The name of a form's FormFit, by which KeepOnScreen finds it.
+constexpr const char *FitName = "FormFit";
+
+// The screen a window is on: the one under its frame's centre, else (a place off every screen) the one
+// the window system gave it.
+QScreen *ScreenOf(const QWidget *window) {
+    if (QScreen *screen = QGuiApplication::screenAt(window->frameGeometry().center())) return screen;
+    return window->screen();
+}
+
+// What the window system's frame adds to a window's size. X11 tells the frame only once the window is
+// shown: until then the frame of another framed window of the program stands in, else a title bar.
+QSize FrameExtent(const QWidget *window) {
+    if (window->windowFlags() & Qt::FramelessWindowHint) return {};
+    const auto extent = [](const QWidget *w) { return w->frameGeometry().size() - w->size(); };
+    if (!extent(window).isNull()) return extent(window);
+    for (const QWidget *other : QApplication::topLevelWidgets())
+        if (other->isVisible() && !extent(other).isNull()) return extent(other);
+    return {0, window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window)};
+}
+
+// Moves the window so that its frame lies inside `area`; a frame larger than the area starts at the
+// area's top-left corner.
+void PlaceInside(QWidget *window, const QRect &area) {
+    const QRect frame(window->pos(), window->size() + FrameExtent(window));
+    const int left =
+        std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() + 1 - frame.width()));
+    const int top =
+        std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height()));
+    if (QPoint(left, top) != frame.topLeft()) window->move(left, top);
+}
+
+// A window the user may size: shrunk where it is larger than the room the area leaves it, and placed
+// inside the area.
+void KeepInside(QWidget *window, const QRect &area) {
+    window->resize(window->size().boundedTo(area.size() - FrameExtent(window)));
+    PlaceInside(window, area);
+}
+
+// The size of a window whose content of the size `content` scrolls in `room`: the content's size in
+// each direction that fits, the room's in each that scrolls, and the breadth of a scroll bar for each
+// direction that scrolls.
+QSize Scrolled(QSize content, QSize room, const QScrollArea *scroll) {
+    const int barWidth = scroll->verticalScrollBar()->sizeHint().width();
+    const int barHeight = scroll->horizontalScrollBar()->sizeHint().height();
+    bool down = false, across = false;
+    // Twice: a bar in one direction may make the other one scroll too.
+    for (int pass = 0; pass < 2; ++pass) {
+        down = content.height() + (across ? barHeight : 0) > room.height();
+        across = content.width() + (down ? barWidth : 0) > room.width();
+    }
+    return {std::min(content.width() + (down ? barWidth : 0), room.width()),
+            std::min(content.height() + (across ? barHeight : 0), room.height())};
+}
+
+// The size, and for a window the place on its screen, of a form: a given size grown to its content
+// (SetFormSize), or the size its layout gives it (FitOnScreen).
+class FormFit : public QObject {
   public:
-    FormSize(QWidget *form, QSize size) : QObject(form), form_(form), size_(size) {
-        form->setFixedSize(size);
+    FormFit(QWidget *form, std::optional<QSize> given) : QObject(form), form_(form), given_(given) {
+        setObjectName(FitName);
+        if (given) form->setFixedSize(*given);
         form->installEventFilter(this);
+    }
+
+    // Fits the form's size to its content and, for a window on the screen, to the room there; `place`:
+    // the window is also moved inside its screen (it is being shown, or the program placed it).
+    void Fit(bool place) {
+        ShowTabsWhole();
+        if (!form_->isWindow() || !form_->isVisible()) {
+            if (given_) Fix(Least());
+            return;
+        }
+        const QRect area = ScreenOf(form_)->availableGeometry();
+        const QSize room = area.size() - FrameExtent(form_);
+        const QSize least = Least();
+        if (scroll_ == nullptr && least.boundedTo(room) != least && form_->layout() != nullptr) {
+            const QSize wished = Wished();
+            Scroll();
+            if (!Fixed()) form_->resize(Scrolled(wished, room, scroll_));
+        }
+        if (scroll_ != nullptr) {
+            scroll_->widget()->setMinimumSize(least);
+            const QSize size = Scrolled(least, room, scroll_);
+            if (Fixed()) {
+                Fix(size);
+            } else {
+                form_->setMinimumSize(size);
+                form_->resize(form_->size().expandedTo(size));
+            }
+        } else if (given_) {
+            Fix(least);
+        }
+        if (!place) return;
+        if (Fixed())
+            PlaceInside(form_, area);
+        else
+            KeepInside(form_, area);
     }
 
   protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
-        if (watched == form_ && (event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest))
-            Fit();
+        // The form's content, once it scrolls, asks for its own layout.
+        const bool shown = watched == form_ && event->type() == QEvent::Show;
+        if (shown || event->type() == QEvent::LayoutRequest) Fit(shown);
+        if (watched == form_ && event->type() == QEvent::Resize)
+            KeepGrownInside(*static_cast<QResizeEvent *>(event));
         return false;
     }
 
   private:
-    // The given size, grown where the least the layout can live with does not fit in it.
-    QSize Needed() const {
-        const QLayout *layout = form_->layout();
-        if (layout == nullptr) return size_;
+    const QLayout *Layout() const {
+        return scroll_ != nullptr ? scroll_->widget()->layout() : form_->layout();
+    }
+
+    // The user does not size the form: a given size, or a layout that fixes it.
+    bool Fixed() const {
+        return given_ || (Layout() != nullptr && Layout()->sizeConstraint() == QLayout::SetFixedSize);
+    }
+
+    // The least size of the form's content: the given size grown where the least the layout can live
+    // with does not fit in it; without a given size, what the layout lets it shrink to.
+    QSize Least() const {
+        const QLayout *layout = Layout();
+        if (layout == nullptr) return given_.value_or(form_->size());
+        if (!given_) return Fixed() ? layout->totalSizeHint() : layout->totalMinimumSize();
         const QSize least = layout->totalMinimumSize();
         const QSize hint = layout->totalSizeHint();
-        QSize needed = size_;
-        if (least.width() > size_.width()) needed.setWidth(std::max(least.width(), hint.width()));
+        QSize needed = *given_;
+        if (least.width() > needed.width()) needed.setWidth(std::max(least.width(), hint.width()));
         // Wrapped text is as tall as the width it is given.
         const int leastHeight =
             layout->hasHeightForWidth() ? layout->totalHeightForWidth(needed.width()) : least.height();
-        if (leastHeight > size_.height()) needed.setHeight(std::max(leastHeight, hint.height()));
+        if (leastHeight > given_->height()) needed.setHeight(std::max(leastHeight, hint.height()));
         return needed;
     }
 
-    void Fit() {
-        // Every tab shown whole, none behind scroll arrows: the tab bars then count in what the layout
-        // needs.
+    // The size the form opens at: the least with a given size, else what its layout asks for.
+    QSize Wished() const {
+        return given_ || Layout() == nullptr ? Least() : Layout()->totalSizeHint().expandedTo(Least());
+    }
+
+    // Every tab shown whole, none behind scroll arrows: the tab bars then count in what the layout needs.
+    void ShowTabsWhole() {
         for (QTabWidget *tabs : form_->findChildren<QTabWidget *>()) {
             tabs->setUsesScrollButtons(false);
             tabs->setElideMode(Qt::ElideNone);
         }
-        const QSize needed = Needed();
-        if (needed == form_->size()) return;
+    }
+
+    void Fix(QSize size) {
+        if (size == form_->size()) return;
         // A window placed by the program keeps its centre.
         if (form_->isWindow() && form_->testAttribute(Qt::WA_Moved)) {
-            const QSize grown = needed - form_->size();
+            const QSize grown = size - form_->size();
             form_->move(form_->pos() - QPoint(grown.width() / 2, grown.height() / 2));
         }
-        form_->setFixedSize(needed);
+        form_->setFixedSize(size);
+    }
+
+    // A window inside its screen that grew past the screen's edge (a text it computes grew) is moved
+    // back inside; one the user moved partly off the screen stays there.
+    void KeepGrownInside(const QResizeEvent &event) {
+        if (!form_->isWindow() || !form_->isVisible()) return;
+        const QRect area = ScreenOf(form_)->availableGeometry();
+        if (area.contains(QRect(form_->pos(), event.oldSize() + FrameExtent(form_))))
+            PlaceInside(form_, area);
+    }
+
+    // The form's layout, with the controls it lays out, moves into a scroll area that fills the form.
+    void Scroll() {
+        QLayout *layout = form_->layout();
+        // The margins of a window's layout, which a child's layout would not have.
+        layout->setContentsMargins(layout->contentsMargins());
+        auto *content = new QWidget(form_);
+        // Qt takes a layout off the widget that holds it, and its widgets with it.
+        content->setLayout(layout);
+        content->installEventFilter(this);
+        scroll_ = new QScrollArea(form_);
+        scroll_->setFrameShape(QFrame::NoFrame);
+        // Tab goes from control to control as before.
+        scroll_->setFocusPolicy(Qt::NoFocus);
+        scroll_->setWidgetResizable(true);
+        scroll_->setWidget(content);
+        auto *fill = new QVBoxLayout(form_);
+        fill->setContentsMargins(0, 0, 0, 0);
+        fill->addWidget(scroll_);
+        // The form is on the screen: its content shows, and fills it, now, not a turn of the event loop
+        // later.
+        scroll_->show();
+        fill->activate();
+        // A control that takes the focus (by Tab, or the first one as the window opens) comes into view.
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+            if (now != nullptr && scroll_->widget()->isAncestorOf(now)) scroll_->ensureWidgetVisible(now);
+        });
     }
 
     QWidget *form_;
-    QSize size_;
+    std::optional<QSize> given_;
+    QScrollArea *scroll_ = nullptr;
 };
 
 } // namespace
 
 void SetFormSize(QWidget *form, QSize size) {
-    new FormSize(form, size);
+    new FormFit(form, size);
+}
+
+void FitOnScreen(QWidget *window) {
+    new FormFit(window, std::nullopt);
+}
+
+void KeepOnScreen(QWidget *window) {
+    if (auto *fit = static_cast<FormFit *>(window->findChild<QObject *>(FitName, Qt::FindDirectChildrenOnly)))
+        fit->Fit(true);
+    else
+        KeepInside(window, ScreenOf(window)->availableGeometry());
 }
 
 namespace {

@@ -3,6 +3,10 @@
 // (this platform's default, or one the user chose larger) a given size may cut a label, a tab, a button
 // or a grid's column. A given size holds while the content fits in it; where it does not, the form grows
 // to what its content asks for.
+// A window opens inside the available area of its screen (clear of the screen's edges and panels). Where
+// its content is larger than that area (a large font, a small screen, a high resolution that Qt scales),
+// the content scrolls in a window as large as the area allows, and Tab scrolls each control it reaches
+// into view. A window whose content fits is left as it is.
 
 #include <QSize>
 
@@ -11,8 +15,19 @@ class QWidget;
 
 // In place of `form->setFixedSize(size)`: the form is fixed at `size` now, and whenever it is shown or
 // its layout asks anew it is fixed at `size` grown, in each direction its content needs, to the size
-// its layout asks for. Its tab widgets show every tab whole. A form without a layout keeps `size`.
+// its layout asks for. Its tab widgets show every tab whole. A form without a layout keeps `size`. A form
+// shown as a window is kept inside its screen as said above, and stays fixed.
 void SetFormSize(QWidget *form, QSize size);
+
+// For a window its layout sizes (a dialog built from a table of controls): whenever it is shown or its
+// layout asks anew it is kept inside its screen as said above; while its content fits, its layout alone
+// sizes it.
+void FitOnScreen(QWidget *window);
+
+// The window, placed by the program (a place kept from a larger screen, or from a screen no longer
+// there), is moved inside the available area of the screen it is on now; a window of SetFormSize or
+// FitOnScreen is fitted anew for that screen, any other one shrunk where it is larger than the area.
+void KeepOnScreen(QWidget *window);
 
 // In place of `form->setMinimumSize(least)` for a form the user sizes: the least size is `least` grown,
 // in each direction its content needs, to the least its layout can live with, whenever the layout asks

@@ -12,6 +12,8 @@
 #include <QSignalBlocker>
 #include <QTableWidget>
 
+#include "platform/qt/form_size.h"
+
 namespace {
 
 QLineEdit *NewEdit(QWidget *parent, const char *name) {
@@ -35,8 +37,9 @@ TFlashSettingsForm::TFlashSettingsForm(std::filesystem::path folder, QWidget *pa
     setWindowTitle(FlashSettingsCaption);
     auto *layout = new QGridLayout(this);
     // A bordered dialog: the user does not size it (a window manager draws no resize handle below its
-    // buttons); it is as large as its content.
+    // buttons); it is as large as its content, within its screen.
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    FitOnScreen(this);
 
     Device_Byte_Edit = NewEdit(this, "Device_Byte_Edit");
     Device_Byte_Edit->setReadOnly(true);

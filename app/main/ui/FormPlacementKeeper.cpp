@@ -10,6 +10,7 @@
 
 #include "app/main/FormPlacement.h"
 #include "app/model/vars.h"
+#include "platform/qt/form_size.h"
 
 namespace {
 
@@ -144,16 +145,7 @@ class ScreenKeeper : public QObject {
         auto *window = static_cast<QWidget *>(watched);
         const Qt::WindowType type = window->windowType();
         if (!window->isWindow() || window->inherits("QMainWindow")) return false;
-        if (type != Qt::Window && type != Qt::Dialog && type != Qt::Tool) return false;
-        if (QScreen *screen = window->screen()) {
-            const QRect frame = window->frameGeometry();
-            const FormPlacementType place = CentredFormPlacement(
-                frame.width(), frame.height(), PlacementOf(frame), PlacementOf(screen->availableGeometry()));
-            if (place.Left != frame.left() || place.Top != frame.top()) window->move(place.Left, place.Top);
-            if (place.Width < frame.width() || place.Height < frame.height())
-                window->resize(window->width() - (frame.width() - place.Width),
-                               window->height() - (frame.height() - place.Height));
-        }
+        if (type == Qt::Window || type == Qt::Dialog || type == Qt::Tool) KeepOnScreen(window);
         return false;
     }
 };
