@@ -249,9 +249,10 @@ TEST_F(LifeCycleTest, SkipMovesThePcWithoutExecuting) {
     EXPECT_EQ(InstructionCycles, cycles);
 }
 
-// Addresses count in 32 bits, as the program counter does: a skip past the last instruction of a full
-// 64 KB or 16 MB image leaves the PC past the code, never back at address 0.
-TEST_F(LifeCycleTest, SkipAtTheLastAddressOfAFullImageGoesPastIt) {
+// Addresses count in 32 bits, as the program counter does: a skip by instruction past the last instruction
+// of a full 64 KB or 16 MB image leaves the PC past the code, never back at address 0; a skip by line
+// stays at the program's last instruction.
+TEST_F(LifeCycleTest, SkipByInstructionAtAFullImagesLastAddressGoesPastItAndByLineStays) {
     Open();
     const struct {
         uint8_t architecture;
