@@ -387,9 +387,11 @@ void SkipLine() {
     const uint32_t next = NextLineAddress(CpuState.Pc);
     // Where no line follows inside the code (past the last line the search ends at the line map's end,
     // outside the program), Skip passes one instruction as it does in a program without lines; past
-    // the program's last one lies no instruction (guards against the PC leaving the program).
+    // the program's last one lies no instruction (guards against the PC leaving the program). A project
+    // without a program file has all of code memory as its program.
     if (!IsLineStart(next) || next >= CodeMemory.size()) {
-        if (NextInstructionAddress(CpuState.Pc) < ProgramCodeEnd) SkipInstruction();
+        const std::size_t end = ProgramCodeEnd != 0 ? ProgramCodeEnd : CodeMemory.size();
+        if (NextInstructionAddress(CpuState.Pc) < end) SkipInstruction();
         return;
     }
     CpuState.Pc = next;

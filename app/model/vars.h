@@ -34,7 +34,7 @@ struct ModelGlobalsType {
     BankMemoryType BankTable;
     PrgMemType CodeMemory;
     // One past the highest code address the program's files filled, in any bank; 0 before a program is
-    // loaded. The images reach further: readers round them up to whole pages.
+    // loaded, and without a program file. The images reach further: readers round them up to whole pages.
     uint32_t ProgramCodeEnd = 0;
     DasmStartPointsType DasmStartPoints;
     ExecutedMarksType ExecutedMarks;

@@ -270,19 +270,23 @@ TEST_F(LifeCycleTest, SkipByInstructionAtAFullImagesLastAddressGoesPastItAndByLi
     }
     // By line: past the last line start no line follows, and the skip passes one instruction as by
     // instruction (not to the line map's end); at the last address, the program's last instruction, it
-    // leaves the PC there.
+    // leaves the PC there. Code memory filled by a program file, or sized without one (no code end
+    // noted): the same.
     ProjectSettings.Architecture = ARCH_GARRET;
     CodeMemory = PrgMemType();
     CodeMemory.resize(0x10000);
-    ProgramCodeEnd = 0x10000;
     LineMap = SourceIndexTableType();
     LineMap.resize(0x10000);
     LineMap[0xFFF0].Line = 7;
-    for (const auto &[pc, skipped] : {std::pair{0xFFF0u, 0xFFF1u}, std::pair{0xFFFFu, 0xFFFFu}}) {
-        CpuState.Pc = pc;
-        ASSERT_TRUE(StartDebugCommand(DC_SKIP_LINE));
-        Finish();
-        EXPECT_EQ(CpuState.Pc, skipped);
+    for (const uint32_t codeEnd : {0x10000u, 0u}) {
+        SCOPED_TRACE(codeEnd);
+        ProgramCodeEnd = codeEnd;
+        for (const auto &[pc, skipped] : {std::pair{0xFFF0u, 0xFFF1u}, std::pair{0xFFFFu, 0xFFFFu}}) {
+            CpuState.Pc = pc;
+            ASSERT_TRUE(StartDebugCommand(DC_SKIP_LINE));
+            Finish();
+            EXPECT_EQ(CpuState.Pc, skipped);
+        }
     }
 }
 
