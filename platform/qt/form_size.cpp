@@ -21,11 +21,13 @@ namespace {
 // The name of a form's FormFit, by which KeepOnScreen finds it.
 constexpr const char *FitName = "FormFit";
 
-// The screen a window is on: the one under its frame's centre, else (a place off every screen) the one
-// the window system gave it.
-QScreen *ScreenOf(const QWidget *window) {
-    if (QScreen *screen = QGuiApplication::screenAt(window->frameGeometry().center())) return screen;
-    return window->screen();
+// The available area of the screen a window is on: the one under its frame's centre, else (a place off
+// every screen) the one the window system gave it; none while the system has no screen at all.
+std::optional<QRect> AreaOf(const QWidget *window) {
+    QScreen *screen = QGuiApplication::screenAt(window->frameGeometry().center());
+    if (screen == nullptr) screen = window->screen();
+    if (screen == nullptr) return std::nullopt;
+    return screen->availableGeometry();
 }
 
 // What the window system's frame adds to a window's size. X11 tells the frame only once the window is
@@ -87,12 +89,12 @@ class FormFit : public QObject {
     // the window is also moved inside its screen (it is being shown, or the program placed it).
     void Fit(bool place) {
         ShowTabsWhole();
-        if (!form_->isWindow() || !form_->isVisible()) {
+        const std::optional<QRect> area = AreaOf(form_);
+        if (!form_->isWindow() || !form_->isVisible() || !area) {
             if (given_) Fix(Least());
             return;
         }
-        const QRect area = ScreenOf(form_)->availableGeometry();
-        const QSize room = area.size() - FrameExtent(form_);
+        const QSize room = area->size() - FrameExtent(form_);
         const QSize least = Least();
         if (scroll_ == nullptr && least.boundedTo(room) != least && form_->layout() != nullptr) {
             const QSize wished = Wished();
@@ -113,9 +115,9 @@ class FormFit : public QObject {
         }
         if (!place) return;
         if (Fixed())
-            PlaceInside(form_, area);
+            PlaceInside(form_, *area);
         else
-            KeepInside(form_, area);
+            KeepInside(form_, *area);
     }
 
   protected:
@@ -182,9 +184,9 @@ class FormFit : public QObject {
     // back inside; one the user moved partly off the screen stays there.
     void KeepGrownInside(const QResizeEvent &event) {
         if (!form_->isWindow() || !form_->isVisible()) return;
-        const QRect area = ScreenOf(form_)->availableGeometry();
-        if (area.contains(QRect(form_->pos(), event.oldSize() + FrameExtent(form_))))
-            PlaceInside(form_, area);
+        const std::optional<QRect> area = AreaOf(form_);
+        if (area && area->contains(QRect(form_->pos(), event.oldSize() + FrameExtent(form_))))
+            PlaceInside(form_, *area);
     }
 
     // The form's layout, with the controls it lays out, moves into a scroll area that fills the form.
@@ -233,8 +235,8 @@ void FitOnScreen(QWidget *window) {
 void KeepOnScreen(QWidget *window) {
     if (auto *fit = static_cast<FormFit *>(window->findChild<QObject *>(FitName, Qt::FindDirectChildrenOnly)))
         fit->Fit(true);
-    else
-        KeepInside(window, ScreenOf(window)->availableGeometry());
+    else if (const std::optional<QRect> area = AreaOf(window))
+        KeepInside(window, *area);
 }
 
 namespace {
