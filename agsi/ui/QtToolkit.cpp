@@ -29,9 +29,11 @@ class QtDialogWindow : public DialogWindow {
     }
     AgsiWindow Handle() const override { return reinterpret_cast<AgsiWindow>(view_.data()); }
     void SetUp() override { view_->Presenter().SetUp(*view_); }
-    // The kept place is the frame's (Rect). A place kept on a larger screen, or on one no longer there,
-    // is brought inside the screen.
-    void MoveTo(int32_t left, int32_t top) override { PlaceFrame(view_, {left, top}); }
+    // A place kept on a larger screen, or on one no longer there, is brought inside the screen.
+    void MoveTo(int32_t left, int32_t top) override {
+        view_->move(left, top);
+        KeepOnScreen(view_);
+    }
     void SetCaption(const std::string &caption) override {
         view_->setWindowTitle(QString::fromStdString(caption));
     }
@@ -40,7 +42,7 @@ class QtDialogWindow : public DialogWindow {
     }
     DialogRect Rect() const override {
         if (!view_) return {-1, -1, -1, -1};
-        const QRect r = FrameGeometry(view_);
+        const QRect r = view_->frameGeometry();
         return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
     }
 

@@ -67,20 +67,26 @@ void KeepInside(QWidget *window, const QRect &area, const QMargins &frame) {
     PlaceInside(window, area, frame);
 }
 
-// The size of a window whose content of the size `content` scrolls in `room`: the content's size in
-// each direction that fits, the room's in each that scrolls, and the breadth of a scroll bar for each
-// direction that scrolls.
-QSize Scrolled(QSize content, QSize room, const QScrollArea *scroll) {
+// A window whose content of the size `content` scrolls in `room`: its size (the content's in each
+// direction that fits, the room's in each that scrolls, and the breadth of a scroll bar for each
+// direction that scrolls), and the directions it scrolls in.
+struct Scrolling {
+    QSize size;
+    bool down = false, across = false;
+};
+
+Scrolling Scrolled(QSize content, QSize room, const QScrollArea *scroll) {
     const int barWidth = scroll->verticalScrollBar()->sizeHint().width();
     const int barHeight = scroll->horizontalScrollBar()->sizeHint().height();
-    bool down = false, across = false;
+    Scrolling s;
     // Twice: a bar in one direction may make the other one scroll too.
     for (int pass = 0; pass < 2; ++pass) {
-        down = content.height() + (across ? barHeight : 0) > room.height();
-        across = content.width() + (down ? barWidth : 0) > room.width();
+        s.down = content.height() + (s.across ? barHeight : 0) > room.height();
+        s.across = content.width() + (s.down ? barWidth : 0) > room.width();
     }
-    return {std::min(content.width() + (down ? barWidth : 0), room.width()),
-            std::min(content.height() + (across ? barHeight : 0), room.height())};
+    s.size = {std::min(content.width() + (s.down ? barWidth : 0), room.width()),
+              std::min(content.height() + (s.across ? barHeight : 0), room.height())};
+    return s;
 }
 
 // The size, and for a window the place on its screen, of a form: a given size grown to its content
@@ -109,13 +115,20 @@ class FormFit : public QObject {
         if (scroll_ == nullptr && least.boundedTo(room) != least && form_->layout() != nullptr) {
             const QSize wished = Wished();
             Scroll();
-            if (!Fixed()) form_->resize(Scrolled(wished, room, scroll_));
+            if (!Fixed()) form_->resize(Scrolled(wished, room, scroll_).size);
         }
         if (scroll_ != nullptr) {
             scroll_->widget()->setMinimumSize(least);
-            const QSize size = Scrolled(least, room, scroll_);
+            const Scrolling scrolling = Scrolled(least, room, scroll_);
+            const QSize size = scrolling.size;
             if (Fixed()) {
                 Fix(size);
+                // A form the user does not size shows a scroll bar only where its content scrolls (a
+                // bar's breadth in the window's pixels may differ by one from its own account).
+                scroll_->setVerticalScrollBarPolicy(scrolling.down ? Qt::ScrollBarAsNeeded
+                                                                   : Qt::ScrollBarAlwaysOff);
+                scroll_->setHorizontalScrollBarPolicy(scrolling.across ? Qt::ScrollBarAsNeeded
+                                                                       : Qt::ScrollBarAlwaysOff);
             } else {
                 form_->setMinimumSize(size);
                 form_->resize(form_->size().expandedTo(size));
@@ -128,12 +141,6 @@ class FormFit : public QObject {
             PlaceInside(form_, *area, frame_);
         else
             KeepInside(form_, *area, frame_);
-    }
-
-    // The window's frame goes to `place`, as the frame was last told.
-    void PlaceFrame(QPoint place) {
-        if (form_->isVisible()) Reframe();
-        MoveFrame(form_, place, frame_);
     }
 
   protected:
@@ -275,8 +282,11 @@ class FormFit : public QObject {
         // later.
         scroll_->show();
         fill->activate();
-        // A control that takes the focus (by Tab, or the first one as the window opens) comes into view.
-        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        // A control that takes the focus from another of the window's (by Tab) comes into view. The focus
+        // the window takes as it opens, or is activated again, leaves it where it is: a form opens at the
+        // top of its content.
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+            if (old == nullptr || old->window() != form_) return;
             if (now != nullptr && scroll_->widget()->isAncestorOf(now)) scroll_->ensureWidgetVisible(now);
         });
     }
@@ -304,18 +314,6 @@ void SetFormSize(QWidget *form, QSize size) {
 
 void FitOnScreen(QWidget *window) {
     new FormFit(window, std::nullopt);
-}
-
-QRect FrameGeometry(const QWidget *window) {
-    return window->geometry().marginsAdded(ToldFrame(window));
-}
-
-void PlaceFrame(QWidget *window, QPoint place) {
-    if (FormFit *fit = FitOf(window))
-        fit->PlaceFrame(place);
-    else
-        MoveFrame(window, place, ToldFrame(window));
-    KeepOnScreen(window);
 }
 
 void KeepOnScreen(QWidget *window) {

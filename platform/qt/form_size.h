@@ -11,8 +11,6 @@
 // window is placed again, where the program placed its frame, and fitted for its frame once the window
 // manager has framed it.
 
-#include <QPoint>
-#include <QRect>
 #include <QSize>
 
 class QTableView;
@@ -33,15 +31,6 @@ void FitOnScreen(QWidget *window);
 // there), is moved inside the available area of the screen it is on now; a window of SetFormSize or
 // FitOnScreen is fitted anew for that screen, any other one shrunk where it is larger than the area.
 void KeepOnScreen(QWidget *window);
-
-// The window's frame, title bar included, where the window system has it; the window's own rectangle
-// while no frame is told (X11 frames a window only after it is shown). A place to keep for the window.
-QRect FrameGeometry(const QWidget *window);
-
-// In place of `window->move(place)` for a place kept of the window's frame (FrameGeometry): the frame
-// goes to `place`, and the window is kept on its screen (KeepOnScreen). A window of SetFormSize or
-// FitOnScreen shown but not yet framed keeps that place for its frame once the window manager frames it.
-void PlaceFrame(QWidget *window, QPoint place);
 
 // In place of `form->setMinimumSize(least)` for a form the user sizes: the least size is `least` grown,
 // in each direction its content needs, to the least its layout can live with, whenever the layout asks
