@@ -298,10 +298,6 @@ class FormFit : public QObject {
     std::optional<QPoint> placed_; // where the program placed the frame, till the window is mapped framed
 };
 
-} // namespace
-
-namespace {
-
 FormFit *FitOf(QWidget *window) {
     return static_cast<FormFit *>(window->findChild<QObject *>(FitName, Qt::FindDirectChildrenOnly));
 }

@@ -173,22 +173,24 @@ class Desktop {
     }
 
     // Until openbox manages the screen, a request for frame extents finds nobody: it is asked again.
-    static bool WaitForWindowManager(xcb_connection_t *c, const xcb_screen_t *screen) {
+    // An openbox that ended (not installed, no display) ends the wait.
+    bool WaitForWindowManager(xcb_connection_t *c, const xcb_screen_t *screen) {
         const xcb_window_t probe = MakeProbe(c, screen);
         const xcb_atom_t extents = Atom(c, "_NET_FRAME_EXTENTS");
         bool answered = false;
         int naps = 0;
-        return testing_support::WaitFor(
-                   [&] {
-                       while (xcb_generic_event_t *event = xcb_poll_for_event(c)) {
-                           answered = answered || IsFrameExtentsAnswer(event, probe, extents);
-                           std::free(event);
-                       }
-                       if (!answered && naps++ % 100 == 0) RequestFrameExtents(c, screen->root, probe);
-                       return answered || xcb_connection_has_error(c) != 0;
-                   },
-                   testing_support::Nap) &&
-               answered;
+        testing_support::WaitFor(
+            [&] {
+                while (xcb_generic_event_t *event = xcb_poll_for_event(c)) {
+                    answered = answered || IsFrameExtentsAnswer(event, probe, extents);
+                    std::free(event);
+                }
+                if (!answered && naps++ % 100 == 0) RequestFrameExtents(c, screen->root, probe);
+                if (::waitpid(manager_, nullptr, WNOHANG) == manager_) manager_ = -1;
+                return answered || manager_ < 0 || xcb_connection_has_error(c) != 0;
+            },
+            testing_support::Nap);
+        return answered;
     }
 
     pid_t server_ = -1, manager_ = -1;
