@@ -251,8 +251,10 @@ class FormFit : public QObject {
     }
 
     // Reads the frame the window system tells; one other than the frame last told goes where the program
-    // placed it. Whether the frame changed.
+    // placed it. Whether the frame changed. Once the window is on the screen framed its frame is known
+    // until it is shown again (the window system is not asked at each change of its content).
     bool Reframe() {
+        if (!placed_ && !frame_.isNull()) return false;
         const QMargins told = ToldFrame(form_);
         if (told == frame_) return false;
         frame_ = told;
