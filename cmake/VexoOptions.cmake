@@ -80,13 +80,15 @@ set(VEXO_TEST_TIMEOUT 300 CACHE STRING "Seconds a test may run before it counts 
 set(VEXO_SOAK_TIMEOUT 3600 CACHE STRING "Seconds a soak test may run before it counts as hung")
 
 # vexo_add_gtest(NAME SOURCES... LIBS ... [LABEL label] [TIMEOUT seconds] [SOAK gtest-filter]
-#                [ONE_PROCESS gtest-filter...]):
+#                [ONE_PROCESS gtest-filter...] [DESKTOPS WIDTHxHEIGHT@DPI...]):
 # one GoogleTest executable registered with CTest (label unit and VEXO_TEST_TIMEOUT unless given). SOAK
 # names its tests that draw more under VEXO_SOAK. Each ONE_PROCESS filter (a table of many short cases) runs
 # as one CTest test, named by the filter without its trailing ".*": one process start-up instead of one per
-# case, which in the sanitizer build costs far more than such a case itself.
+# case, which in the sanitizer build costs far more than such a case itself. DESKTOPS: the executable's
+# tests run on desktops of their own (tests/support/desktop/desktop.h), each test once per desktop named, its
+# CTest name prefixed by the desktop's.
 function(vexo_add_gtest name)
-  cmake_parse_arguments(T "" "LABEL;TIMEOUT;SOAK" "SOURCES;LIBS;ONE_PROCESS" ${ARGN})
+  cmake_parse_arguments(T "" "LABEL;TIMEOUT;SOAK" "SOURCES;LIBS;ONE_PROCESS;DESKTOPS" ${ARGN})
   if(NOT T_LABEL)
     set(T_LABEL unit)
   endif()
@@ -115,6 +117,13 @@ function(vexo_add_gtest name)
   if(T_ONE_PROCESS)
     list(JOIN T_ONE_PROCESS ":" joined)
     set(apart TEST_FILTER -${joined})
+  endif()
+  foreach(desktop ${T_DESKTOPS})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX ${desktop}.
+      PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ENVIRONMENT VEXO_TEST_DESKTOP=${desktop})
+  endforeach()
+  if(T_DESKTOPS)
+    return()
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${apart} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
   foreach(filter ${T_ONE_PROCESS})

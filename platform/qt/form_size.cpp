@@ -1,5 +1,7 @@
 #include "platform/qt/form_size.h"
 
+#include "platform/qt/window_frame.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
@@ -13,6 +15,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <optional>
 
@@ -21,58 +24,69 @@ namespace {
 // The name of a form's FormFit, by which KeepOnScreen finds it.
 constexpr const char *FitName = "FormFit";
 
-// The available area of the screen a window is on: the one under its frame's centre, else (a place off
-// every screen) the one the window system gave it; none while the system has no screen at all.
-std::optional<QRect> AreaOf(const QWidget *window) {
-    QScreen *screen = QGuiApplication::screenAt(window->frameGeometry().center());
+// The available area of the screen a window in `frame` is on: the one under its frame's centre, else
+// (a place off every screen) the one the window system gave it; none while the system has no screen.
+std::optional<QRect> AreaOf(const QWidget *window, const QMargins &frame) {
+    QScreen *screen = QGuiApplication::screenAt(window->geometry().marginsAdded(frame).center());
     if (screen == nullptr) screen = window->screen();
     if (screen == nullptr) return std::nullopt;
     return screen->availableGeometry();
 }
 
-// What the window system's frame adds to a window's size. X11 tells the frame only once the window is
-// shown: until then the frame of another framed window of the program stands in, else a title bar.
-QSize FrameExtent(const QWidget *window) {
+// What the window system's frame adds to a window's size. Until the window's own frame is told a title
+// bar stands in (another window's frame may differ: a main window's, a maximised one's); the window is
+// fitted again once its frame is told.
+QSize FrameExtent(const QWidget *window, const QMargins &frame) {
     if (window->windowFlags() & Qt::FramelessWindowHint) return {};
-    const auto extent = [](const QWidget *w) { return w->frameGeometry().size() - w->size(); };
-    if (!extent(window).isNull()) return extent(window);
-    for (const QWidget *other : QApplication::topLevelWidgets())
-        if (other->isVisible() && !extent(other).isNull()) return extent(other);
+    if (!frame.isNull()) return {frame.left() + frame.right(), frame.top() + frame.bottom()};
     return {0, window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window)};
+}
+
+// Moves the window's frame to `place`: the window's own corner goes where `frame` puts it. Before the
+// frame is told the window's corner goes there (a window manager then frames it from there).
+void MoveFrame(QWidget *window, QPoint place, const QMargins &frame) {
+    window->setGeometry(QRect(place + QPoint(frame.left(), frame.top()), window->size()));
 }
 
 // Moves the window so that its frame lies inside `area`; a frame larger than the area starts at the
 // area's top-left corner.
-void PlaceInside(QWidget *window, const QRect &area) {
-    const QRect frame(window->pos(), window->size() + FrameExtent(window));
+void PlaceInside(QWidget *window, const QRect &area, const QMargins &frame) {
+    const QRect outer(window->geometry().topLeft() - QPoint(frame.left(), frame.top()),
+                      window->size() + FrameExtent(window, frame));
     const int left =
-        std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() + 1 - frame.width()));
+        std::clamp(outer.left(), area.left(), std::max(area.left(), area.right() + 1 - outer.width()));
     const int top =
-        std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height()));
-    if (QPoint(left, top) != frame.topLeft()) window->move(left, top);
+        std::clamp(outer.top(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height()));
+    if (QPoint(left, top) != outer.topLeft()) MoveFrame(window, {left, top}, frame);
 }
 
 // A window the user may size: shrunk where it is larger than the room the area leaves it, and placed
 // inside the area.
-void KeepInside(QWidget *window, const QRect &area) {
-    window->resize(window->size().boundedTo(area.size() - FrameExtent(window)));
-    PlaceInside(window, area);
+void KeepInside(QWidget *window, const QRect &area, const QMargins &frame) {
+    window->resize(window->size().boundedTo(area.size() - FrameExtent(window, frame)));
+    PlaceInside(window, area, frame);
 }
 
-// The size of a window whose content of the size `content` scrolls in `room`: the content's size in
-// each direction that fits, the room's in each that scrolls, and the breadth of a scroll bar for each
-// direction that scrolls.
-QSize Scrolled(QSize content, QSize room, const QScrollArea *scroll) {
+// A window whose content of the size `content` scrolls in `room`: its size (the content's in each
+// direction that fits, the room's in each that scrolls, and the breadth of a scroll bar for each
+// direction that scrolls), and the directions it scrolls in.
+struct Scrolling {
+    QSize size;
+    bool down = false, across = false;
+};
+
+Scrolling Scrolled(QSize content, QSize room, const QScrollArea *scroll) {
     const int barWidth = scroll->verticalScrollBar()->sizeHint().width();
     const int barHeight = scroll->horizontalScrollBar()->sizeHint().height();
-    bool down = false, across = false;
+    Scrolling s;
     // Twice: a bar in one direction may make the other one scroll too.
     for (int pass = 0; pass < 2; ++pass) {
-        down = content.height() + (across ? barHeight : 0) > room.height();
-        across = content.width() + (down ? barWidth : 0) > room.width();
+        s.down = content.height() + (s.across ? barHeight : 0) > room.height();
+        s.across = content.width() + (s.down ? barWidth : 0) > room.width();
     }
-    return {std::min(content.width() + (down ? barWidth : 0), room.width()),
-            std::min(content.height() + (across ? barHeight : 0), room.height())};
+    s.size = {std::min(content.width() + (s.down ? barWidth : 0), room.width()),
+              std::min(content.height() + (s.across ? barHeight : 0), room.height())};
+    return s;
 }
 
 // The size, and for a window the place on its screen, of a form: a given size grown to its content
@@ -89,23 +103,32 @@ class FormFit : public QObject {
     // the window is also moved inside its screen (it is being shown, or the program placed it).
     void Fit(bool place) {
         ShowTabsWhole();
-        const std::optional<QRect> area = AreaOf(form_);
+        // A frame told anew moved the window: it is placed for that frame.
+        if (form_->isVisible() && Reframe()) place = true;
+        const std::optional<QRect> area = AreaOf(form_, frame_);
         if (!form_->isWindow() || !form_->isVisible() || !area) {
             if (given_) Fix(Least());
             return;
         }
-        const QSize room = area->size() - FrameExtent(form_);
+        const QSize room = area->size() - FrameExtent(form_, frame_);
         const QSize least = Least();
         if (scroll_ == nullptr && least.boundedTo(room) != least && form_->layout() != nullptr) {
             const QSize wished = Wished();
             Scroll();
-            if (!Fixed()) form_->resize(Scrolled(wished, room, scroll_));
+            if (!Fixed()) form_->resize(Scrolled(wished, room, scroll_).size);
         }
         if (scroll_ != nullptr) {
             scroll_->widget()->setMinimumSize(least);
-            const QSize size = Scrolled(least, room, scroll_);
+            const Scrolling scrolling = Scrolled(least, room, scroll_);
+            const QSize size = scrolling.size;
             if (Fixed()) {
                 Fix(size);
+                // A form the user does not size shows a scroll bar only where its content scrolls (a
+                // bar's breadth in the window's pixels may differ by one from its own account).
+                scroll_->setVerticalScrollBarPolicy(scrolling.down ? Qt::ScrollBarAsNeeded
+                                                                   : Qt::ScrollBarAlwaysOff);
+                scroll_->setHorizontalScrollBarPolicy(scrolling.across ? Qt::ScrollBarAsNeeded
+                                                                       : Qt::ScrollBarAlwaysOff);
             } else {
                 form_->setMinimumSize(size);
                 form_->resize(form_->size().expandedTo(size));
@@ -115,16 +138,22 @@ class FormFit : public QObject {
         }
         if (!place) return;
         if (Fixed())
-            PlaceInside(form_, *area);
+            PlaceInside(form_, *area, frame_);
         else
-            KeepInside(form_, *area);
+            KeepInside(form_, *area, frame_);
     }
 
   protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched != form_ && watched == static_cast<QObject *>(form_->windowHandle())) {
+            if (event->type() == QEvent::Expose) FollowFrame(true);
+            return false;
+        }
         // The form's content, once it scrolls, asks for its own layout.
         const bool shown = watched == form_ && event->type() == QEvent::Show;
+        if (shown) StartFollowingFrame();
         if (shown || event->type() == QEvent::LayoutRequest) Fit(shown);
+        if (watched == form_ && event->type() == QEvent::Move) Moved(event->spontaneous());
         if (watched == form_ && event->type() == QEvent::Resize)
             KeepGrownInside(*static_cast<QResizeEvent *>(event));
         return false;
@@ -184,9 +213,53 @@ class FormFit : public QObject {
     // back inside; one the user moved partly off the screen stays there.
     void KeepGrownInside(const QResizeEvent &event) {
         if (!form_->isWindow() || !form_->isVisible()) return;
-        const std::optional<QRect> area = AreaOf(form_);
-        if (area && area->contains(QRect(form_->pos(), event.oldSize() + FrameExtent(form_))))
-            PlaceInside(form_, *area);
+        if (Reframe()) return Fit(true);
+        const std::optional<QRect> area = AreaOf(form_, frame_);
+        const QPoint corner = form_->geometry().topLeft() - QPoint(frame_.left(), frame_.top());
+        if (area && area->contains(QRect(corner, event.oldSize() + FrameExtent(form_, frame_))))
+            PlaceInside(form_, *area, frame_);
+    }
+
+    // A window manager frames a window only after it is shown (X11), and the program places it before:
+    // where the frame should go, the window's content would land, its title bar above. From the moment
+    // the window shows until the window manager has mapped it framed, the place the program gives its
+    // frame is kept.
+    void StartFollowingFrame() {
+        frame_ = ToldFrame(form_);
+        if (!form_->isWindow() || (form_->windowFlags() & Qt::FramelessWindowHint)) return;
+        placed_ = form_->geometry().topLeft() - QPoint(frame_.left(), frame_.top());
+        if (QWindow *handle = form_->windowHandle()) handle->installEventFilter(this);
+    }
+
+    // A move by the program places the frame, as the frame was last told; one the window system tells
+    // may come with the frame.
+    void Moved(bool told) {
+        if (!placed_) return;
+        if (told)
+            FollowFrame(false);
+        else
+            placed_ = form_->geometry().topLeft() - QPoint(frame_.left(), frame_.top());
+    }
+
+    // The window system told of the window (moved, or mapped on the screen): the window is placed and
+    // fitted for its frame if that changed. Once the window is on the screen framed, where it is is the
+    // user's.
+    void FollowFrame(bool mapped) {
+        if (!placed_ || !form_->isVisible()) return;
+        if (Reframe()) Fit(true);
+        if (mapped && !frame_.isNull()) placed_.reset();
+    }
+
+    // Reads the frame the window system tells; one other than the frame last told goes where the program
+    // placed it. Whether the frame changed. Once the window is on the screen framed its frame is known
+    // until it is shown again (the window system is not asked at each change of its content).
+    bool Reframe() {
+        if (!placed_ && !frame_.isNull()) return false;
+        const QMargins told = ToldFrame(form_);
+        if (told == frame_) return false;
+        frame_ = told;
+        if (placed_) MoveFrame(form_, *placed_, frame_);
+        return true;
     }
 
     // The form's layout, with the controls it lays out, moves into a scroll area that fills the form.
@@ -211,8 +284,11 @@ class FormFit : public QObject {
         // later.
         scroll_->show();
         fill->activate();
-        // A control that takes the focus (by Tab, or the first one as the window opens) comes into view.
-        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        // A control that takes the focus from another of the window's (by Tab) comes into view. The focus
+        // the window takes as it opens, or is activated again, leaves it where it is: a form opens at the
+        // top of its content.
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+            if (old == nullptr || old->window() != form_) return;
             if (now != nullptr && scroll_->widget()->isAncestorOf(now)) scroll_->ensureWidgetVisible(now);
         });
     }
@@ -220,7 +296,13 @@ class FormFit : public QObject {
     QWidget *form_;
     std::optional<QSize> given_;
     QScrollArea *scroll_ = nullptr;
+    QMargins frame_;               // the window's frame as last told
+    std::optional<QPoint> placed_; // where the program placed the frame, till the window is mapped framed
 };
+
+FormFit *FitOf(QWidget *window) {
+    return static_cast<FormFit *>(window->findChild<QObject *>(FitName, Qt::FindDirectChildrenOnly));
+}
 
 } // namespace
 
@@ -233,10 +315,12 @@ void FitOnScreen(QWidget *window) {
 }
 
 void KeepOnScreen(QWidget *window) {
-    if (auto *fit = static_cast<FormFit *>(window->findChild<QObject *>(FitName, Qt::FindDirectChildrenOnly)))
+    if (FormFit *fit = FitOf(window)) {
         fit->Fit(true);
-    else if (const std::optional<QRect> area = AreaOf(window))
-        KeepInside(window, *area);
+        return;
+    }
+    const QMargins frame = ToldFrame(window);
+    if (const std::optional<QRect> area = AreaOf(window, frame)) KeepInside(window, *area, frame);
 }
 
 namespace {

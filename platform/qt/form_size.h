@@ -6,7 +6,10 @@
 // A window opens inside the available area of its screen (clear of the screen's edges and panels). Where
 // its content is larger than that area (a large font, a small screen, a high resolution that Qt scales),
 // the content scrolls in a window as large as the area allows, and Tab scrolls each control it reaches
-// into view. A window whose content fits is left as it is.
+// into view. A window whose content fits is left as it is. What lies inside the area is the window's
+// frame, title bar included: where a window manager frames a window only once it is shown (X11), the
+// window is placed again, where the program placed its frame, and fitted for its frame once the window
+// manager has framed it.
 
 #include <QSize>
 

@@ -184,10 +184,15 @@ inline std::vector<std::string> Unreachable(QWidget *window) {
     window->activateWindow();
     Settle();
     std::set<QWidget *> reached;
-    for (QWidget *focus = QApplication::focusWidget(); focus != nullptr && focus->window() == window;
+    // The focus the window takes as it opens may lie out of view (the window opens at the top of its
+    // content): it is shown once Tab comes round to it.
+    QWidget *const first = QApplication::focusWidget();
+    for (QWidget *focus = first; focus != nullptr && focus->window() == window;
          focus = QApplication::focusWidget()) {
-        if (!reached.insert(focus).second) break; // round the chain
-        if (!Shown(focus)) faults.push_back(Describe(focus) + " has the focus out of view");
+        const bool round = !reached.insert(focus).second;
+        if ((focus != first || round) && !Shown(focus))
+            faults.push_back(Describe(focus) + " has the focus out of view");
+        if (round) break; // round the chain
         QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
         QApplication::sendEvent(focus, &tab);
     }

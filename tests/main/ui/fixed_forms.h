@@ -44,7 +44,8 @@ struct FormCase {
     // Its views in turn (a dialog's pages, a box's captions): how many, and showing one.
     std::function<int(QWidget *form)> views = [](QWidget *) { return 1; };
     std::function<void(QWidget *form, int view)> show = [](QWidget *, int) {};
-    bool fixed = true; // false: a window of the main window's area, which the user sizes
+    bool fixed = true;  // false: a window of the main window's area, which the user sizes
+    bool window = true; // false: the program shows it only as a part of the main window
 };
 
 // What the user sees of a form: its window in the main window's area, or the form itself.
@@ -151,13 +152,15 @@ inline const std::vector<FormCase> &Forms() {
          [](QWidget *) { return new TProgressForm; },
          [](QWidget *) { return int(std::size(ProgressCaptions)); },
          [](QWidget *form, int view) { As<TProgressForm>(form)->SetCaption(ProgressCaptions[view]); }},
-        {"registers panel",
-         {240, 553},
-         [](QWidget *) {
-             auto *panel = new TRegsFrame;
-             panel->setAttribute(Qt::WA_DeleteOnClose);
-             return panel;
-         }},
+        {.name = "registers panel",
+         .given = {240, 553},
+         .open =
+             [](QWidget *) {
+                 auto *panel = new TRegsFrame;
+                 panel->setAttribute(Qt::WA_DeleteOnClose);
+                 return panel;
+             },
+         .window = false},
         {"splash",
          {512, 239},
          [](QWidget *) {

@@ -32,17 +32,32 @@ class FormScreenFit : public main_test::MainWindowFixture {
         MainWindowFixture::TearDown();
     }
 
+    // A window opens on the case's screen, in the middle of it: a form without an owner would open on
+    // the first screen, whatever screen the main window is on. One shown elsewhere is hidden and moved
+    // with its screen (Qt's offscreen platform cannot take a shown window to a screen of another scale).
+    static void OpenOnTheCasesScreen(const ScreenCase &c, QWidget *window) {
+        QScreen *screen = ScreenNamed(c.screen);
+        if (!window->isWindow() || (window->isVisible() && window->screen() == screen)) return;
+        window->hide();
+        window->setScreen(screen);
+        window->move(screen->availableGeometry().center() -
+                     QPoint(window->width() / 2, window->height() / 2));
+    }
+
     // With the main window over the case's screen at the case's font, opens each fixed-size form and
     // runs `check` on what the user sees of each of its views.
+    // `windows`: only the forms the program shows as windows of their own.
     void ForEveryFixedForm(const ScreenCase &c,
-                           const std::function<void(QWidget *, const std::string &)> &check) {
+                           const std::function<void(QWidget *, const std::string &)> &check,
+                           bool windows = false) {
         SetFont(c);
         form_->setGeometry(ScreenNamed(c.screen)->availableGeometry());
         Settle();
         for (const FormCase &form : Forms()) {
-            if (!form.fixed) continue;
+            if (!form.fixed || (windows && !form.window)) continue;
             QPointer<QWidget> shown = form.open(form_.get());
             ASSERT_FALSE(shown.isNull()) << form.name;
+            OpenOnTheCasesScreen(c, Outer(shown));
             shown->show();
             for (int view = 0; view < form.views(shown); ++view) {
                 form.show(shown, view);
@@ -58,12 +73,18 @@ class FormScreenFit : public main_test::MainWindowFixture {
 
 TEST_F(FormScreenFit, EveryFixedFormOpensInsideItsScreenWithEveryControlWithinReach) {
     for (const ScreenCase &c : ScreenCases)
-        ForEveryFixedForm(c, [&c](QWidget *window, const std::string &name) {
-            const std::string where = Describe(c) + ": " + name;
-            EXPECT_EQ(window->minimumSize(), window->maximumSize()) << where << ": sized by the user";
-            for (const std::string &fault : Faults(window))
-                ADD_FAILURE() << where << ": " << fault;
-        });
+        ForEveryFixedForm(
+            c,
+            [&c](QWidget *window, const std::string &name) {
+                const std::string where = Describe(c) + ": " + name;
+                EXPECT_EQ(window->minimumSize(), window->maximumSize()) << where << ": sized by the user";
+                const QScreen *screen = QGuiApplication::screenAt(window->frameGeometry().center());
+                EXPECT_TRUE(screen != nullptr && screen->name() == c.screen)
+                    << where << ": not on its screen";
+                for (const std::string &fault : Faults(window))
+                    ADD_FAILURE() << where << ": " << fault;
+            },
+            true);
 }
 
 TEST_F(FormScreenFit, OnANormalScreenAtThePlatformsFontEveryFixedFormIsAsOnTheLargest) {

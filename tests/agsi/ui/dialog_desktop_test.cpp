@@ -1,0 +1,114 @@
+// The plug-ins' dialogs on a desktop under a window manager (tests/support/desktop/desktop.h), opened from
+// the plug-in's menu as the host opens them: each opens with its whole frame, title bar included, inside the
+// available area of its screen, scrolling only where the screen is too small for it; closed and opened
+// again it opens where it was; a place kept on a larger screen, or on one no longer there, is brought
+// inside with its title bar on the screen.
+#include "tests/agsi/ui/openhost.h"
+#include "tests/support/desktop/desktop.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace dialog_desktop_test {
+
+const PluginBuild EveryBuild[] = {PluginBuild::Esker, PluginBuild::Brenna, PluginBuild::Arvel,
+                                  PluginBuild::Dunmere, PluginBuild::Corrin};
+
+std::string Name(PluginBuild build, const std::string &text) {
+    return std::string(AgsiTestHost::BuildName(build)) + " \"" + text + "\"";
+}
+
+// Opens the dialog from the menu and waits until the window manager has placed it.
+QWidget *OpenPlaced(const PeripheralMenuEntry *entry) {
+    entry->toggle(entry);
+    QWidget *dialog = OpenHost::Dialog(entry->resource);
+    if (dialog != nullptr) desktop::WaitPlaced(dialog);
+    return dialog;
+}
+
+void ExpectPlacedInside(const QWidget *dialog, const std::string &name, bool opened = true) {
+    for (const std::string &fault : desktop::PlaceFaults(dialog, opened))
+        ADD_FAILURE() << name << ": " << fault;
+}
+
+TEST(DialogOnDesktop, EveryDialogOpensWithItsFrameInsideTheScreen) {
+    for (PluginBuild build : EveryBuild) {
+        OpenHost h(build);
+        ASSERT_TRUE(h.ok);
+        for (const auto &m : h.host->menu) {
+            if (m.kind != AGSI_MENU_ITEM) continue;
+            QWidget *dialog = OpenPlaced(m.entry);
+            ASSERT_NE(dialog, nullptr) << m.text;
+            ExpectPlacedInside(dialog, Name(build, m.text));
+            m.entry->toggle(m.entry);
+        }
+    }
+}
+
+// Where the dialog's frame was when it closed is where it opens again, however often.
+TEST(DialogOnDesktop, AReopenedDialogOpensWhereItWasClosed) {
+    OpenHost h(PluginBuild::Esker);
+    ASSERT_TRUE(h.ok);
+    for (const char *text : {"&Power Management Unit", "&External Interrupts"}) {
+        const PeripheralMenuEntry *entry = h.Entry(text);
+        ASSERT_NE(entry, nullptr) << text;
+        QWidget *dialog = OpenPlaced(entry);
+        ASSERT_NE(dialog, nullptr) << text;
+        // Dragged to the top of the screen, its title bar just on it.
+        desktop::DragFrame(dialog, desktop::WorkArea().topLeft() + QPoint(45, 0));
+        // The dialog's pixels lie on whole pixels of the screen's only at every other pixel at 144 dpi:
+        // the place it was dragged to is kept to the nearest of them.
+        const QRect dragged = desktop::Frame(dialog);
+        const int near = int(std::ceil(dialog->devicePixelRatioF())) - 1;
+        for (int opening = 1; opening <= 5; ++opening) {
+            const QRect closed = desktop::Frame(dialog);
+            entry->toggle(entry);
+            dialog = OpenPlaced(entry);
+            ASSERT_NE(dialog, nullptr) << text;
+            const QRect opened = desktop::Frame(dialog);
+            const QPoint moved = opened.topLeft() - closed.topLeft();
+            EXPECT_TRUE(moved.isNull() ||
+                        (opening == 1 && std::abs(moved.x()) <= near && std::abs(moved.y()) <= near))
+                << text << ", opening " << opening << ": its frame moved from " << closed.left() << ","
+                << closed.top() << " to " << opened.left() << "," << opened.top() << " (dragged to "
+                << dragged.left() << "," << dragged.top() << ")";
+            ExpectPlacedInside(dialog, std::string(text) + ", opening " + std::to_string(opening), false);
+        }
+        entry->toggle(entry);
+    }
+}
+
+TEST(DialogOnDesktop, APlaceKeptOnALargerScreenIsBroughtInsideWithItsTitleBar) {
+    OpenHost h(PluginBuild::Esker);
+    ASSERT_TRUE(h.ok);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint places[] = {
+        area.bottomRight() - QPoint(60, 40), // its corner on this screen, the rest past its edges
+        {1700, 1000},                        // where a larger screen had it
+        {30000, 20000},                      // on no screen now
+        {-3000, 400},                        // left of every screen
+        {200, -500},                         // above every screen
+    };
+    for (const auto &m : h.host->menu) {
+        if (m.kind != AGSI_MENU_ITEM) continue;
+        for (const QPoint place : places) {
+            m.entry->state->left = place.x();
+            m.entry->state->top = place.y();
+            QWidget *dialog = OpenPlaced(m.entry);
+            ASSERT_NE(dialog, nullptr) << m.text;
+            ExpectPlacedInside(dialog, "kept at " + std::to_string(place.x()) + "," +
+                                           std::to_string(place.y()) + ": " +
+                                           Name(PluginBuild::Esker, m.text));
+            m.entry->toggle(m.entry);
+        }
+    }
+}
+
+} // namespace dialog_desktop_test
+
+int main(int argc, char **argv) {
+    return desktop::RunOnDesktop(argc, argv);
+}

@@ -1,0 +1,399 @@
+#include "tests/support/desktop/desktop.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <xcb/xcb.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/qt_wait_for.h"
+
+// Qt's xcb platform keeps a D-Bus connection of libdbus's own to the end of the process.
+extern "C" const char *__lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
+
+namespace desktop {
+
+namespace {
+
+struct DesktopSize {
+    int width = 0, height = 0, dpi = 0;
+};
+
+std::optional<DesktopSize> ParseDesktop(const char *text) {
+    DesktopSize size;
+    if (text == nullptr || std::sscanf(text, "%dx%d@%d", &size.width, &size.height, &size.dpi) != 3)
+        return std::nullopt;
+    return size;
+}
+
+// A program of the desktop, started with its output dropped and ended when the test process ends,
+// however it ends.
+pid_t Start(const std::vector<std::string> &args, int keepFd = -1) {
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    for (int fd = 3; fd < 1024; ++fd)
+        if (fd != keepFd) ::close(fd);
+    std::vector<char *> argv;
+    for (const std::string &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+}
+
+// Ends a program of the desktop: asked, then, if it does not end, killed.
+void End(pid_t pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    const bool ended = testing_support::WaitFor([pid] { return ::waitpid(pid, nullptr, WNOHANG) != 0; },
+                                                testing_support::Nap);
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+}
+
+xcb_atom_t Atom(xcb_connection_t *c, const char *name) {
+    xcb_intern_atom_reply_t *reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+// Asks the window manager the frame a window would have (_NET_REQUEST_FRAME_EXTENTS): it answers by
+// setting the window's _NET_FRAME_EXTENTS. Requests are served in order: the answer comes after those
+// of every request made before.
+void RequestFrameExtents(xcb_connection_t *c, xcb_window_t root, xcb_window_t window) {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = Atom(c, "_NET_REQUEST_FRAME_EXTENTS");
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&message));
+    xcb_flush(c);
+}
+
+// A window never shown that asks the window manager its frame extents.
+xcb_window_t MakeProbe(xcb_connection_t *c, const xcb_screen_t *screen) {
+    const xcb_window_t probe = xcb_generate_id(c);
+    const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+    return probe;
+}
+
+bool IsFrameExtentsAnswer(const xcb_generic_event_t *event, xcb_window_t probe, xcb_atom_t extents) {
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+    const auto *property = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+    return property->window == probe && property->atom == extents &&
+           property->state == XCB_PROPERTY_NEW_VALUE;
+}
+
+// Xvfb and openbox on a display of their own. Xvfb chooses a free display and tells it; Qt reads the dpi
+// from the X resources (Xft.dpi); openbox runs once it answers a request for a frame.
+class Desktop {
+  public:
+    explicit Desktop(const DesktopSize &size) {
+        int pipe[2];
+        if (::pipe(pipe) != 0) {
+            error = "no pipe for Xvfb's display";
+            return;
+        }
+        const std::string screen = std::to_string(size.width) + "x" + std::to_string(size.height) + "x24";
+        server_ = Start({"Xvfb", "-displayfd", std::to_string(pipe[1]), "-screen", "0", screen, "-dpi",
+                         std::to_string(size.dpi), "-nolisten", "tcp", "-noreset"},
+                        pipe[1]);
+        ::close(pipe[1]);
+        display = ReadDisplay(pipe[0]);
+        ::close(pipe[0]);
+        if (display.empty()) {
+            error = "Xvfb did not start (is it installed? scripts/install-deps.sh)";
+            return;
+        }
+        xcb_connection_t *c = xcb_connect(display.c_str(), nullptr);
+        if (xcb_connection_has_error(c) != 0) {
+            error = "no connection to Xvfb on " + display;
+            xcb_disconnect(c);
+            return;
+        }
+        const xcb_screen_t *root = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        const std::string resources = "Xft.dpi:\t" + std::to_string(size.dpi) + "\n";
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, root->root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING,
+                            8, uint32_t(resources.size()), resources.data());
+        ::setenv("DISPLAY", display.c_str(), 1);
+        manager_ = Start({"openbox", "--sm-disable"});
+        if (!WaitForWindowManager(c, root))
+            error = "openbox did not start (is it installed? scripts/install-deps.sh)";
+        xcb_disconnect(c);
+    }
+    ~Desktop() {
+        End(manager_);
+        End(server_);
+    }
+
+    std::string display, error;
+
+  private:
+    static std::string ReadDisplay(int fd) {
+        std::string number;
+        char c = 0;
+        pollfd wait{fd, POLLIN, 0};
+        while (testing_support::WaitFor([&] { return ::poll(&wait, 1, 0) > 0; }, testing_support::Nap) &&
+               ::read(fd, &c, 1) == 1 && c != '\n')
+            number += c;
+        return number.empty() ? "" : ":" + number;
+    }
+
+    // Until openbox manages the screen, a request for frame extents finds nobody: it is asked again.
+    // An openbox that ended (not installed, no display) ends the wait.
+    bool WaitForWindowManager(xcb_connection_t *c, const xcb_screen_t *screen) {
+        const xcb_window_t probe = MakeProbe(c, screen);
+        const xcb_atom_t extents = Atom(c, "_NET_FRAME_EXTENTS");
+        bool answered = false;
+        int naps = 0;
+        testing_support::WaitFor(
+            [&] {
+                while (xcb_generic_event_t *event = xcb_poll_for_event(c)) {
+                    answered = answered || IsFrameExtentsAnswer(event, probe, extents);
+                    std::free(event);
+                }
+                if (!answered && naps++ % 100 == 0) RequestFrameExtents(c, screen->root, probe);
+                if (::waitpid(manager_, nullptr, WNOHANG) == manager_) manager_ = -1;
+                return answered || manager_ < 0 || xcb_connection_has_error(c) != 0;
+            },
+            testing_support::Nap);
+        return answered;
+    }
+
+    pid_t server_ = -1, manager_ = -1;
+};
+
+xcb_connection_t *Connection() {
+    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+}
+
+// Sees the window manager's answers to the probe among the application's events.
+class ProbeAnswers : public QAbstractNativeEventFilter {
+  public:
+    ProbeAnswers() {
+        xcb_connection_t *c = Connection();
+        screen_ = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        probe_ = MakeProbe(c, screen_);
+        extents_ = Atom(c, "_NET_FRAME_EXTENTS");
+        qApp->installNativeEventFilter(this);
+    }
+    ~ProbeAnswers() override { qApp->removeNativeEventFilter(this); }
+
+    void Ask() {
+        answered_ = false;
+        xcb_delete_property(Connection(), probe_, extents_);
+        RequestFrameExtents(Connection(), screen_->root, probe_);
+    }
+    bool Answered() const { return answered_; }
+
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override {
+        if (type == "xcb_generic_event_t" &&
+            IsFrameExtentsAnswer(static_cast<const xcb_generic_event_t *>(message), probe_, extents_))
+            answered_ = true;
+        return false;
+    }
+
+  private:
+    const xcb_screen_t *screen_ = nullptr;
+    xcb_window_t probe_ = 0;
+    xcb_atom_t extents_ = 0;
+    bool answered_ = false;
+};
+
+std::unique_ptr<ProbeAnswers> Probe;
+
+// A property of 32-bit numbers of an X window, read from the server.
+std::vector<uint32_t> Cardinals(xcb_window_t window, const char *name) {
+    xcb_connection_t *c = Connection();
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, Atom(c, name), XCB_ATOM_CARDINAL, 0, 16), nullptr);
+    std::vector<uint32_t> values;
+    if (reply != nullptr && reply->format == 32) {
+        const auto *value = static_cast<const uint32_t *>(xcb_get_property_value(reply));
+        values.assign(value, value + reply->value_len);
+    }
+    std::free(reply);
+    return values;
+}
+
+// The frame a window manager put around a window: left, right, top, bottom in the screen's pixels.
+std::vector<uint32_t> FrameExtents(const QWidget *window) {
+    return Cardinals(xcb_window_t(window->winId()), "_NET_FRAME_EXTENTS");
+}
+
+bool HasFrameExtents(const QWidget *window) {
+    return FrameExtents(window).size() == 4;
+}
+
+std::string Describe(const std::vector<uint32_t> &values) {
+    std::string text;
+    for (uint32_t value : values)
+        text += (text.empty() ? "" : ",") + std::to_string(value);
+    return text;
+}
+
+class DesktopEnvironment : public ::testing::Environment {
+  public:
+    DesktopEnvironment(int &argc, char **argv, std::function<void()> started)
+        : argc_(argc), argv_(argv), started_(std::move(started)) {}
+
+    void SetUp() override {
+        const std::optional<DesktopSize> size = ParseDesktop(std::getenv("VEXO_TEST_DESKTOP"));
+        ASSERT_TRUE(size) << "VEXO_TEST_DESKTOP names no desktop as WIDTHxHEIGHT@DPI";
+        desktop_ = std::make_unique<Desktop>(*size);
+        ASSERT_EQ(desktop_->error, "");
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        for (const char *scaling : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_FONT_DPI"})
+            ::unsetenv(scaling);
+        app_ = std::make_unique<QApplication>(argc_, argv_);
+        Probe = std::make_unique<ProbeAnswers>();
+        if (started_) started_();
+    }
+    void TearDown() override {
+        Probe.reset();
+        app_.reset();
+        desktop_.reset();
+    }
+
+  private:
+    int &argc_;
+    char **argv_;
+    std::function<void()> started_;
+    std::unique_ptr<Desktop> desktop_;
+    std::unique_ptr<QApplication> app_;
+};
+
+} // namespace
+
+void SettleWindowManager() {
+    Probe->Ask();
+    testing_support::WaitFor([] { return Probe->Answered(); });
+}
+
+bool WaitPlaced(QWidget *window) {
+    const bool mapped = testing_support::WaitFor([window] {
+        return window->windowHandle() != nullptr && window->windowHandle()->isExposed() &&
+               HasFrameExtents(window);
+    });
+    // Twice: what the program does on the window manager's word asks more of it.
+    SettleWindowManager();
+    SettleWindowManager();
+    return mapped;
+}
+
+QRect Frame(const QWidget *window) {
+    xcb_connection_t *c = Connection();
+    const auto id = xcb_window_t(window->winId());
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
+    xcb_translate_coordinates_reply_t *corner =
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, screen->root, 0, 0), nullptr);
+    const std::vector<uint32_t> extents = FrameExtents(window);
+    QRect frame;
+    if (geometry != nullptr && corner != nullptr && extents.size() == 4)
+        frame =
+            QRect(corner->dst_x, corner->dst_y, geometry->width, geometry->height)
+                .marginsAdded(QMargins(int(extents[0]), int(extents[2]), int(extents[1]), int(extents[3])));
+    std::free(geometry);
+    std::free(corner);
+    return frame;
+}
+
+void DragFrame(const QWidget *window, QPoint corner) {
+    xcb_connection_t *c = Connection();
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = xcb_window_t(window->winId());
+    message.type = Atom(c, "_NET_MOVERESIZE_WINDOW");
+    // North-west gravity (the frame's corner), x and y given, from a pager (as the user's own doing).
+    message.data.data32[0] = 1 | 1 << 8 | 1 << 9 | 2 << 12;
+    message.data.data32[1] = uint32_t(corner.x());
+    message.data.data32[2] = uint32_t(corner.y());
+    xcb_send_event(c, 0, screen->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&message));
+    xcb_flush(c);
+    SettleWindowManager();
+}
+
+QRect WorkArea() {
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(Connection())).data;
+    const std::vector<uint32_t> area = Cardinals(screen->root, "_NET_WORKAREA");
+    return area.size() >= 4 ? QRect(int(area[0]), int(area[1]), int(area[2]), int(area[3]))
+                            : QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
+}
+
+std::vector<std::string> PlaceFaults(const QWidget *window, bool opened) {
+    const auto describe = [](const QRect &r) {
+        return std::to_string(r.width()) + "x" + std::to_string(r.height()) + " at " +
+               std::to_string(r.left()) + "," + std::to_string(r.top());
+    };
+    std::vector<std::string> faults;
+    const QRect frame = Frame(window);
+    const QRect area = WorkArea();
+    if (!area.contains(frame))
+        faults.push_back("its frame " + describe(frame) + " reaches past the work area " + describe(area) +
+                         " (in the screen's pixels; its frame's extents " + Describe(FrameExtents(window)) +
+                         ")");
+    // Short of the area by less than a pixel of the window's at each edge: as large as it can be.
+    const int pixel = 2 * int(std::ceil(window->devicePixelRatioF()));
+    for (const QScrollArea *scroll : window->findChildren<QScrollArea *>()) {
+        if (scroll->window() != window) continue;
+        const QScrollBar *across = scroll->horizontalScrollBar(), *down = scroll->verticalScrollBar();
+        if (across->isVisible() && frame.width() + pixel < area.width())
+            faults.push_back("it scrolls " + std::to_string(across->maximum()) + " px sideways, its frame " +
+                             std::to_string(area.width() - frame.width()) +
+                             " px narrower than the work area");
+        if (down->isVisible() && frame.height() + pixel < area.height())
+            faults.push_back("it scrolls " + std::to_string(down->maximum()) + " px down, its frame " +
+                             std::to_string(area.height() - frame.height()) + " px lower than the work area");
+        if (opened && (across->value() != 0 || down->value() != 0))
+            faults.push_back("it opens scrolled by " + std::to_string(across->value()) + "," +
+                             std::to_string(down->value()) + " px");
+    }
+    return faults;
+}
+
+int RunOnDesktop(int argc, char **argv, const std::function<void()> &started) {
+    static int count = argc;
+    ::testing::InitGoogleTest(&count, argv);
+    ::testing::AddGlobalTestEnvironment(new DesktopEnvironment(count, argv, started));
+    return RUN_ALL_TESTS();
+}
+
+} // namespace desktop
