@@ -6,16 +6,13 @@
 // is stopped, so that only the export meets it.
 
 #include <functional>
-#include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "agdi/connection.h"
 #include "agdi/driver_state.h"
-#include "platform/messages.h"
-#include "tests/agdi/board_server.h"
-#include "tests/agdi/in_process_host.h"
+#include "tests/agdi/loss_session.h"
 #include "tests/platform/file_limits.h"
 
 // Named, not anonymous: the suite is one unity build with other files' helpers of the same names.
@@ -43,31 +40,16 @@ const RegisterCall kCalls[] = {
 
 // One connection with the status poll stopped, against a target whose registers the driver has read once
 // (its block holds them) and which has been reset and changed since: a later read must come from the board.
-struct Session {
+struct Session : agditest::LossSession {
     Session() {
-        EXPECT_EQ(host.connect(), 0u);
-        host.forgetPosts(); // those of the host handles handed over to a driver an earlier round left lost
         server.target().setPc(0x0123);
         server.target().writeSfr(0xE0, 0x11);
         EXPECT_EQ(host.AllReg(1, nullptr), 0u);
         // The reset drops the driver's DATA and SFR read caches: a read asks the board for every byte.
         EXPECT_EQ(host.Init(AG_INIT_RESET, nullptr), 0u);
-        agdi::StopStatusPoll();
         server.target().setPc(0x0456);
         server.target().writeSfr(0xE0, 0x77);
     }
-    ~Session() { host.end(); }
-    // The board leaves the bus, or falls silent, from the `cut`th request on (counted from 0).
-    void cutAt(unsigned cut, bool silent) {
-        qlbsim::Faults faults;
-        (silent ? faults.silentAfter : faults.disconnectAfter) = server.board().requestCount() + cut;
-        server.board().setFaults(faults);
-    }
-
-    const platform::MessageRecorder boxes;
-    agditest::BoardServer server; // its reply time-out scaled down
-    agditest::InProcessHost in;
-    agdihost::AgdiHost &host = in.host;
 };
 
 uint32_t Call(agdihost::AgdiHost &host, const RegisterCall &c, uint32_t &value) {
@@ -77,41 +59,19 @@ uint32_t Call(agdihost::AgdiHost &host, const RegisterCall &c, uint32_t &value) 
 // `call` on a board cut at the first, a middle and the last of the requests it makes on a board that stays
 // (the board leaves the bus), and at the first (the board falls silent); `check` judges each round, its
 // session still open.
-void CutDuringTheExchange(const std::function<void(Session &)> &call,
-                          const std::function<void(Session &)> &check) {
-    unsigned requests = 0;
-    {
-        Session whole;
-        const unsigned before = whole.server.board().requestCount();
-        call(whole);
-        requests = whole.server.board().requestCount() - before;
-    }
-    ASSERT_GT(requests, 0u);
-    const std::set<unsigned> cuts{0, requests / 2, requests - 1};
-    for (const bool silent : {false, true})
-        for (const unsigned cut : cuts) {
-            if (silent && cut != 0) continue;
-            SCOPED_TRACE((silent ? "silent at request " : "gone at request ") + std::to_string(cut));
-            Session s;
-            s.cutAt(cut, silent);
-            call(s);
-            check(s);
-        }
+void CutDuringTheExchange(
+    const std::function<void(Session &)> &call, const std::function<void(Session &)> &check,
+    const std::function<std::vector<agditest::Cut>(unsigned)> &cuts = agditest::FirstMiddleAndLast) {
+    agditest::CutDuringTheCall<Session>([] { return std::make_unique<Session>(); }, call, cuts, check);
 }
 
 // The loss ended the connection once; after it the exports answer at once and the board hears nothing.
 void ExpectTheConnectionEndedOnce(Session &s) {
-    EXPECT_EQ(s.host.posts(), (std::vector<uintptr_t>{AG_MSG_ENDED}))
-        << "the connection's end not posted once";
-    ASSERT_EQ(s.boxes.Messages().size(), 1u);
-    EXPECT_EQ(s.boxes.Messages()[0].caption, "Connection error");
-    const size_t traffic = s.server.log().size();
+    s.expectTheConnectionEndedOnce();
     uint32_t pc = kUntouched;
     EXPECT_EQ(s.host.RegAcc(1, 0x500, &pc), 1u);
     EXPECT_EQ(s.host.AllReg(1, nullptr), 1u);
     EXPECT_EQ(pc, kUntouched);
-    EXPECT_EQ(s.server.log().size(), traffic) << "an export after the loss reached the board";
-    EXPECT_EQ(s.host.posts(), (std::vector<uintptr_t>{AG_MSG_ENDED}));
 }
 
 } // namespace register_loss_test
