@@ -2,8 +2,8 @@
 // last request of their exchange. AG_AllReg and AG_RegAcc answer as for a lost target (1), hand the host
 // no value of the driver's old register block as the target's, mark nothing valid, and end the connection
 // themselves: wParam 5 posted once, and the exports after it return at once without a word to the board.
-// The pane's refresh hands the host no old PC. In-process: the status poll, which would find the loss too,
-// is stopped, so that only the export meets it.
+// The pane's refresh, and a step or go whose ending register read meets the loss, hand the host no old PC.
+// In-process: the status poll, which would find the loss too, is stopped, so that only the export meets it.
 
 #include <functional>
 #include <string>
@@ -116,4 +116,58 @@ TEST(DriverRegistersLost, APaneRefreshThatMeetsALostBoardHandsNothingOver) {
             ASSERT_EQ(s.boxes.Messages().size(), 1u);
             EXPECT_EQ(s.boxes.Messages()[0].caption, "Connection error");
         });
+}
+
+namespace register_loss_test {
+
+// A step, and a go to an address (the target halts there on the board's breakpoint, after one poll).
+const struct {
+    const char *name;
+    uint32_t (*run)(agdihost::AgdiHost &host);
+} kStepsAndGoes[] = {
+    {"AG_GoStep 2", [](agdihost::AgdiHost &host) { return host.GoStep(2, 1, nullptr); }},
+    {"AG_GoStep 3",
+     [](agdihost::AgdiHost &host) {
+         uint32_t until = 0xFF000458; // two instructions past the session's PC
+         return host.GoStep(3, 0, &until);
+     }},
+};
+
+// The requests of the register read that ends a step or go: those of a read after a reset, which drops the
+// read caches as a step or go does.
+unsigned EndReadRequests() {
+    Session s;
+    EXPECT_EQ(s.host.Init(AG_INIT_RESET, nullptr), 0u);
+    const unsigned before = s.requests();
+    EXPECT_EQ(s.host.AllReg(1, nullptr), 0u);
+    return s.requests() - before;
+}
+
+} // namespace register_loss_test
+
+// The register read at the end of a step or a go, on a board that leaves the bus at its first, a middle or
+// its last request, or falls silent at its first: the step or go answers 0, and the host is handed no PC
+// (the driver's block still holds the one from before the step), and the connection ends once.
+TEST(DriverRegistersLost, AStepOrGoWhoseEndingReadMeetsALostBoardHandsNoPcOver) {
+    const testing_support::HangGuard guard(600);
+    const unsigned read = register_loss_test::EndReadRequests();
+    ASSERT_GT(read, 1u);
+    const auto inTheEndingRead = [read](unsigned requests) {
+        const unsigned first = requests - read;
+        return std::vector<agditest::Cut>{
+            {first, false}, {first + read / 2, false}, {requests - 1, false}, {first, true}};
+    };
+    for (const auto &c : register_loss_test::kStepsAndGoes) {
+        SCOPED_TRACE(c.name);
+        uint32_t answer = 1;
+        CutDuringTheExchange([&](Session &s) { answer = c.run(s.host); },
+                             [&](Session &s) {
+                                 EXPECT_EQ(answer, 0u);
+                                 EXPECT_EQ(s.host.pc(), 0u)
+                                     << "a PC the board did not give handed to the host";
+                                 EXPECT_FALSE(agdi::State().registersValid);
+                                 register_loss_test::ExpectTheConnectionEndedOnce(s);
+                             },
+                             inTheEndingRead);
+    }
 }
