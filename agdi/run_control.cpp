@@ -404,7 +404,9 @@ bool ReadPcForHost(uint32_t &pc) {
         uint8_t acon = 0;
         if (ReadSfrBytes(&acon, 0x9D, 1)) Run().acon1Seen = acon & 2;
     }
-    return true;
+    // A bank-select read that met a lost board gave no bank: the PC is not the target's, and a go must
+    // not take its breakpoint's decision (a pass count, a command text) on it.
+    return !LinkDown();
 }
 
 bool WritePc(uint32_t pc) {

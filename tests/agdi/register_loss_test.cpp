@@ -2,9 +2,11 @@
 // last request of their exchange. AG_AllReg and AG_RegAcc answer as for a lost target (1), hand the host
 // no value of the driver's old register block as the target's, mark nothing valid, and end the connection
 // themselves: wParam 5 posted once, and the exports after it return at once without a word to the board.
-// The pane's refresh, and a step or go whose ending register read meets the loss, hand the host no old PC.
-// In-process: the status poll, which would find the loss too, is stopped, so that only the export meets it.
+// The pane's refresh, and a step or go whose ending register read meets the loss, hand the host no old PC;
+// a go whose PC read loses the board at its bank select takes no breakpoint's decision on it. In-process:
+// the status poll, which would find the loss too, is stopped, so that only the export meets it.
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -169,5 +171,50 @@ TEST(DriverRegistersLost, AStepOrGoWhoseEndingReadMeetsALostBoardHandsNoPcOver) 
                                  register_loss_test::ExpectTheConnectionEndedOnce(s);
                              },
                              inTheEndingRead);
+    }
+}
+
+// Banking on (four banks, bank i selected by the value i in P1), P1 showing bank 1, a go halts on the 0xA5
+// of a breakpoint at 0x0010 in the common area: its PC carries bank 1, so a breakpoint with a command text at
+// 0x0010 with bank 0's bits (the PC a select value of 0 would give) is not reached. A board that leaves the
+// bus, or falls silent, at the go's read of the bank select after its PC gives no bank: the go decides on no
+// PC the board did not give (that command text is not run), hands none to the host, and ends the connection
+// once.
+TEST(DriverRegistersLost, AGoWhoseBankReadMeetsALostBoardRunsNoBreakpointOfAnotherBank) {
+    const testing_support::HangGuard guard(600);
+    struct BankedGo : agditest::LossSession {
+        BankedGo() : LossSession({}, nullptr, "-U1 -BE1 -BX4 -BS32768 -BK33024 -BR144 -B0 -B1 -B2 -B3") {
+            server.target().writeSfr(0x90, 1);
+            host.addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, 0xFF000010);
+            host.addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, 0xFF800010, 1, "bank 0 reached");
+            before = requests();
+        }
+        bool commandRan() {
+            const std::vector<std::string> texts = host.commands();
+            return std::find(texts.begin(), texts.end(), "bank 0 reached") != texts.end();
+        }
+        unsigned before = 0;
+    };
+    unsigned bankRead = 0;
+    {
+        BankedGo whole;
+        EXPECT_EQ(whole.host.GoStep(4, 0, nullptr), 0u);
+        EXPECT_EQ(whole.host.pc(), 0xFF810010u);
+        EXPECT_FALSE(whole.commandRan());
+        const std::vector<std::string> sent = whole.server.requests();
+        // The go's PC read once the target halted, then its bank select's.
+        const auto pcRead = std::find(sent.begin() + whole.before, sent.end(), "10");
+        ASSERT_TRUE(pcRead != sent.end() && pcRead + 1 != sent.end());
+        EXPECT_EQ(*(pcRead + 1), "0D9001");
+        bankRead = unsigned(pcRead + 1 - sent.begin()) - whole.before;
+    }
+    for (const bool silent : {false, true}) {
+        SCOPED_TRACE(silent ? "silent" : "gone");
+        BankedGo s;
+        s.cutAt(bankRead, silent);
+        EXPECT_EQ(s.host.GoStep(4, 0, nullptr), 0u);
+        EXPECT_FALSE(s.commandRan()) << "a command text run on a PC the board did not give";
+        EXPECT_EQ(s.host.pc(), 0u);
+        s.expectTheConnectionEndedOnce();
     }
 }
