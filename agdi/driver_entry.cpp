@@ -201,7 +201,9 @@ AgBreakpointNode *BreakFunc(uint32_t code, uint32_t *address, AgBreakpointNode *
     if (State().targetLost) return nullptr;
     if (!address && code != 5) return nullptr;
     AfterCall after;
-    return RunBreakFunc(code, address ? *address : 0, node);
+    AgBreakpointNode *const answer = RunBreakFunc(code, address ? *address : 0, node);
+    // A board lost during the call did not take the change (a go's breakpoints rewritten): no success.
+    return State().targetLost ? nullptr : answer;
 }
 
 uint32_t GoStep(uint32_t code, uint32_t count, uint32_t *address) {
