@@ -1,9 +1,9 @@
 // The exports' answers on a board that leaves the bus or falls silent at any request of their exchange, on
 // firmware 3.05 (streamed reads, block writes on PIPE02) and 3.04: the probe of a code breakpoint that the
-// host sets (AG_BreakFunc 1 and 4, AG_BpInfo 11), and the breakpoints a go rewrites when the host sets one
-// while the target runs. The board gave no answer, so the driver gives no verdict and answers no success: the
-// host's breakpoint list stays as the host made it, and the connection ends once. In-process, with the status
-// poll stopped.
+// host sets (AG_BreakFunc 1 and 4, AG_BpInfo 11), the breakpoints a go rewrites when the host sets one while
+// the target runs, and a code write after the program reached the target (AG_MemAcc 3). The board
+// gave no answer, so the driver gives no verdict and answers no success: the host's breakpoint list stays as
+// the host made it, and the connection ends once. In-process, with the status poll stopped.
 
 #include <functional>
 #include <memory>
@@ -139,5 +139,38 @@ TEST(DriverAnswersOnALostBoard, ABreakpointSetDuringAGoOnALostBoardAnswersFailur
             EXPECT_EQ(lost.s->listed(), (std::vector<uint32_t>{0xFF000008, 0xFF000010}));
             lost.s->expectTheConnectionEndedOnce();
         }
+    }
+}
+
+// With the program on the target, the host writes code (AG_MemAcc 3): the block write has no reply, and a
+// board that leaves the bus or falls silent at any request of the write, the block's own or the wait states'
+// around it, did not take it: the write answers 5 with its address, and the connection ends once.
+TEST(DriverAnswersOnALostBoard, ACodeWriteThatMeetsALostBoardAnswersFailure) {
+    const testing_support::HangGuard guard(600);
+    const auto everyRequestBothWays = [](unsigned requests) {
+        std::vector<agditest::Cut> cuts;
+        for (unsigned at = 0; at < requests; ++at)
+            cuts.insert(cuts.end(), {{at, false}, {at, true}});
+        return cuts;
+    };
+    for (const char *firmware : kFirmwares) {
+        SCOPED_TRACE(firmware);
+        uint32_t answer = 0;
+        AgAddressRecord record{};
+        agditest::CutDuringTheCall<ProgramSession>(
+            [&] { return std::make_unique<ProgramSession>(firmware); },
+            [&](ProgramSession &s) {
+                uint8_t code[16];
+                for (uint8_t &b : code)
+                    b = 0x5A;
+                record = {0x00000020, 0, 0, nullptr};
+                answer = s.host.MemAcc(3, code, &record, sizeof code);
+            },
+            everyRequestBothWays,
+            [&](ProgramSession &s) {
+                EXPECT_EQ(answer, 5u) << "success answered for a code write the board did not take";
+                EXPECT_EQ(record.errorAddress, 0xFF000020u);
+                s.expectTheConnectionEndedOnce();
+            });
     }
 }
