@@ -1,7 +1,7 @@
 // The exports' answers on a board that leaves the bus or falls silent at any request of their exchange, on
 // firmware 3.05 (streamed reads, block writes on PIPE02) and 3.04: the probe of a code breakpoint that the
 // host sets (AG_BreakFunc 1 and 4, AG_BpInfo 11), the breakpoints a go rewrites when the host sets one while
-// the target runs, and a code write after the program reached the target (AG_MemAcc 3). The board
+// the target runs, a code write after the program reached the target (AG_MemAcc 3), and a reset. The board
 // gave no answer, so the driver gives no verdict and answers no success: the host's breakpoint list stays as
 // the host made it, and the connection ends once. In-process, with the status poll stopped.
 
@@ -172,5 +172,20 @@ TEST(DriverAnswersOnALostBoard, ACodeWriteThatMeetsALostBoardAnswersFailure) {
                 EXPECT_EQ(record.errorAddress, 0xFF000020u);
                 s.expectTheConnectionEndedOnce();
             });
+    }
+}
+
+// A reset (AG_Init 0x040D) whose CMD_RESET_DEBUG meets a board that has left the bus or fallen silent: the
+// target was not reset, so the reset answers failure and runs no "U $" for the host.
+TEST(DriverAnswersOnALostBoard, AResetThatMeetsALostBoardAnswersFailure) {
+    const testing_support::HangGuard guard(600);
+    for (const bool silent : {false, true}) {
+        SCOPED_TRACE(silent ? "silent" : "gone");
+        LossSession s;
+        const size_t commands = s.host.commands().size();
+        s.cutAt(0, silent);
+        EXPECT_EQ(s.host.Init(AG_INIT_RESET, nullptr), 1u) << "success answered for a reset not made";
+        EXPECT_EQ(s.host.commands().size(), commands) << "the host shown a reset target";
+        s.expectTheConnectionEndedOnce();
     }
 }
