@@ -143,7 +143,7 @@ void RemoveOpcodeBreakpoint(uint32_t address) {
 }
 
 // Whether a 0xA5 written at the address reads back; nothing when the board cannot be asked now (an
-// operation keeps it through a call to the host) or did not answer it all: a board lost at any of the
+// operation keeps it through a call to the host) or did not answer all of it: a board lost at any of the
 // probe's requests, the write-back and the wait states' restore too, says nothing of the address.
 std::optional<bool> ProbeOpcodeBreakpoint(uint32_t address) {
     if (!Run().opcodeBreakpointsUsed) return false;
