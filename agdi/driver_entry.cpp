@@ -108,10 +108,16 @@ uint32_t Init(uint32_t code, void *arg) {
         // The reset's work on the board is done before its command text: the host's calls from inside that
         // find the reset target.
         if (!LinkDown() && HostWindowSet()) {
-            ResetDebug();
+            const bool reset = ResetDebug();
             DropReadCaches();
-            RunHostCommand("U $\n");
-            ClearHistory();
+            // Guards against answering 0, and showing the host a reset target, for a reset the lost board
+            // never made.
+            if (!reset) {
+                result = 1;
+            } else {
+                RunHostCommand("U $\n");
+                ClearHistory();
+            }
         }
     } else if (code == AG_INIT_ACON_QUERY && arg && Acon1Seen())
         *static_cast<uint32_t *>(arg) = 1;
@@ -201,7 +207,9 @@ AgBreakpointNode *BreakFunc(uint32_t code, uint32_t *address, AgBreakpointNode *
     if (State().targetLost) return nullptr;
     if (!address && code != 5) return nullptr;
     AfterCall after;
-    return RunBreakFunc(code, address ? *address : 0, node);
+    AgBreakpointNode *const answer = RunBreakFunc(code, address ? *address : 0, node);
+    // A board lost during the call did not take the change (a go's breakpoints rewritten): no success.
+    return State().targetLost ? nullptr : answer;
 }
 
 uint32_t GoStep(uint32_t code, uint32_t count, uint32_t *address) {

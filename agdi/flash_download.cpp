@@ -567,19 +567,20 @@ uint32_t Verify(const std::vector<Chunk> &chunks) {
             WaitStateGuard wait;
             read = FlashReadRange(back.data(), c.address, c.length);
         }
-        std::optional<uint32_t> failed;
+        // Guards against blaming the chip for a read that never came back (a lost board, which its
+        // connection box tells, or a session ended): no address failed, as the blank check's read says.
         if (!read) {
-            failed = c.address;
-        } else {
-            auto diff = std::mismatch(back.begin(), back.end(), c.data).first;
-            if (diff != back.end()) failed = c.address + static_cast<uint32_t>(diff - back.begin());
+            ProgressClose();
+            return kFailed;
         }
-        if (failed) {
+        auto diff = std::mismatch(back.begin(), back.end(), c.data).first;
+        if (diff != back.end()) {
+            const uint32_t failed = c.address + static_cast<uint32_t>(diff - back.begin());
             char text[64];
-            std::snprintf(text, sizeof text, "Flash Verify Failed at %04X", *failed);
+            std::snprintf(text, sizeof text, "Flash Verify Failed at %04X", failed);
             SayError(text);
             ProgressClose();
-            return *failed | kFailed;
+            return failed | kFailed;
         }
         done += c.length;
         ProgressPercent(done, all);
@@ -633,7 +634,8 @@ uint32_t FlashProgramPhase() {
         WaitStateGuard wait;
         for (uint32_t start : BlocksUnder(chunks))
             if (!FlashSetLock(start) || LinkDown()) { // the lock commands' own waits decide nothing
-                result = start | kFailed;
+                // A lost board names no block: the failure is the board's, not the block's lock.
+                result = LinkDown() ? kFailed : start | kFailed;
                 break;
             }
     }

@@ -143,18 +143,23 @@ void RemoveOpcodeBreakpoint(uint32_t address) {
 }
 
 // Whether a 0xA5 written at the address reads back; nothing when the board cannot be asked now (an
-// operation keeps it through a call to the host).
+// operation keeps it through a call to the host) or did not answer all of it: a board lost at any of the
+// probe's requests, the write-back and the wait states' restore too, says nothing of the address.
 std::optional<bool> ProbeOpcodeBreakpoint(uint32_t address) {
-    if (!Run().opcodeBreakpointsUsed || LinkDown()) return false;
-    if (BoardKept()) return std::nullopt;
-    RunPendingTransfer();
-    WaitStateGuard waits;
-    uint8_t original = 0, back = 0;
-    if (!ReadTargetCode(address, original) || !WriteTargetCode(address, board::kBreakOpcode) ||
-        !ReadTargetCode(address, back))
-        return false;
-    WriteTargetCode(address, original);
-    return back == board::kBreakOpcode;
+    if (!Run().opcodeBreakpointsUsed) return false;
+    if (LinkDown() || BoardKept() || !RunPendingTransfer()) return std::nullopt;
+    std::optional<bool> holds;
+    {
+        WaitStateGuard waits;
+        uint8_t original = 0, back = 0;
+        if (ReadTargetCode(address, original) && WriteTargetCode(address, board::kBreakOpcode) &&
+            ReadTargetCode(address, back)) {
+            holds = back == board::kBreakOpcode;
+            WriteTargetCode(address, original);
+        }
+    }
+    if (LinkDown()) return std::nullopt;
+    return holds;
 }
 
 // ---- the hardware block ----
@@ -404,7 +409,9 @@ bool ReadPcForHost(uint32_t &pc) {
         uint8_t acon = 0;
         if (ReadSfrBytes(&acon, 0x9D, 1)) Run().acon1Seen = acon & 2;
     }
-    return true;
+    // A bank-select read that met a lost board gave no bank: the PC is not the target's, and a go must
+    // not take its breakpoint's decision (a pass count, a command text) on it.
+    return !LinkDown();
 }
 
 bool WritePc(uint32_t pc) {

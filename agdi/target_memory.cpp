@@ -400,8 +400,14 @@ bool WriteCode(uint32_t address, const uint8_t *data, uint32_t length) {
     std::vector<uint8_t> sent(data, data + length);
     for (uint32_t i = 0; i < length; ++i)
         if (PlantedAt(first + i)) sent[i] = board::kBreakOpcode;
-    WaitStateGuard waits;
-    return WriteCodeMemory(sent.data(), address & 0xFFFFFF, length, false);
+    bool written = false;
+    {
+        WaitStateGuard waits;
+        written = WriteCodeMemory(sent.data(), address & 0xFFFFFF, length, false);
+    }
+    // The block write has no reply: a board gone under it shows first in the wait states' restore, and
+    // the write was not taken.
+    return written && !LinkDown();
 }
 
 bool ReadPiece(uint32_t address, uint8_t *buffer, uint32_t length) {

@@ -1,15 +1,16 @@
 // A board lost in the middle of each step of a flash download (reading the chip's identity, clearing
-// lock bits, erase, program, verify, setting lock bits), pulled or fallen silent: the step fails with the
-// driver's own texts and the connection error, the phase ends without hanging, the connection's end is
-// posted once, and the driver then downloads to a new board.
+// lock bits, erase, blank check, program, verify, setting lock bits), pulled or fallen silent: the step fails
+// with the driver's own texts and the connection error, naming no address of the chip, the phase ends
+// without hanging, the connection's end is posted once, and the driver then downloads to a new board. The
+// reads of the chip (blank check, verify) lost at any of their requests name no address either.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <future>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/agdi/flash_fixture.h"
@@ -41,6 +42,7 @@ const Step kSteps[] = {
     {"identity read", kReadId, false, true, false, TwoRunImage()},
     {"clearing lock bits", kClearLock, true, true, false, OneBlock()},
     {"erase", kSectorErase, false, true, false, TwoRunImage()},
+    {"blank check", kBlankCheck, false, false, false, TwoRunImage()},
     {"program", kProgram, false, false, false, TwoRunImage()},
     {"verify", kVerify, false, false, true, TwoRunImage()},
     {"setting lock bits", kSetLock, true, false, false, OneBlock()},
@@ -118,13 +120,10 @@ void ExpectStepFailed(const Step &step, const PhaseRun &lost, const agdihost::Ag
     } else if (name == "program") {
         EXPECT_EQ(lost.result, 1u);
         EXPECT_LT(chip.programCount(), 5300u) << "lost in the middle of the program";
-    } else if (name == "verify") {
-        ASSERT_TRUE(lost.result == 0xFF000100u || lost.result == 0xFF003000u) << std::hex << lost.result;
-        char text[64];
-        std::snprintf(text, sizeof text, "*** Error: Flash Verify Failed at %04X\n", lost.result & 0xFFFFFF);
-        texts = {text};
     } else {
-        EXPECT_EQ(lost.result, 0xFF003000u) << "the block whose lock was lost";
+        // The blank check, the verify and the lock bits lost on the way: the failure names no address of the
+        // chip, and no text blames it.
+        EXPECT_EQ(lost.result, 0xFF000000u) << std::hex << lost.result;
     }
     EXPECT_EQ(FlashOutputs(host), texts);
 }
@@ -168,6 +167,57 @@ TEST_P(DriverFlashLoss, EachStepFailsWithItsTextsAndTheDriverGoesOn) {
             EXPECT_EQ(host->boxes().size(), 1u);
             host->end();
         }
+}
+
+// Where a read of the chip is cut: at each of its requests when they are few, else at the first and the last
+// few and at a spread between them (firmware 3.04 reads 64 bytes a request).
+std::vector<unsigned> ReadCuts(unsigned span) {
+    constexpr unsigned kEdge = 6, kSpread = 8;
+    std::vector<unsigned> cuts;
+    for (unsigned at = 0; at < span; ++at)
+        if (span <= 2 * kEdge + kSpread || at < kEdge || at >= span - kEdge ||
+            (at - kEdge) % ((span - 2 * kEdge) / kSpread) == 0)
+            cuts.push_back(at);
+    return cuts;
+}
+
+// The blank check and the verify on a board that leaves the bus at any request of their reads, or falls
+// silent at the first or a middle one: the download's texts name no address, nor does its result, whether the
+// read was cut short or came back whole before the loss.
+TEST_P(DriverFlashLoss, AReadOfTheChipOnALostBoardNamesNoAddress) {
+    for (const Step &step : kSteps) {
+        const std::string name = step.name;
+        if (name != "blank check" && name != "verify") continue;
+        unsigned span = 0;
+        {
+            BoardServer server(board(step));
+            auto host = LoadedHost("8051", options(step));
+            const PhaseRun whole = download(server, *host, step, std::nullopt, Loss::Pulled);
+            ASSERT_EQ(whole.result, 0u);
+            span = whole.requests;
+            host->end();
+        }
+        std::vector<std::pair<unsigned, Loss>> cuts;
+        for (unsigned at : ReadCuts(span))
+            cuts.emplace_back(at, Loss::Pulled);
+        cuts.emplace_back(0, Loss::Silent);
+        cuts.emplace_back(span / 2, Loss::Silent);
+        for (const auto &[at, loss] : cuts) {
+            SCOPED_TRACE(testing::Message() << name << (loss == Loss::Pulled ? ", pulled" : ", silent")
+                                            << " at request " << at << " of " << span);
+            BoardServer server(board(step));
+            auto host = LoadedHost("8051", options(step));
+            const PhaseRun lost = download(server, *host, step, at, loss);
+            for (const std::string &text : FlashOutputs(*host))
+                EXPECT_EQ(text.find("Failed at"), std::string::npos) << text;
+            EXPECT_EQ(lost.result & 0xFFFFFF, 0u)
+                << "the result names an address: " << std::hex << lost.result;
+            ASSERT_EQ(host->boxes().size(), 1u);
+            EXPECT_EQ(host->boxes()[0].caption, "Connection error");
+            EXPECT_EQ(host->posts(), (std::vector<uintptr_t>{AG_MSG_ENDED}));
+            host->end();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Firmware, DriverFlashLoss, testing::Values("3.05", "3.04"));

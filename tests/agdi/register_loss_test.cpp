@@ -2,20 +2,19 @@
 // last request of their exchange. AG_AllReg and AG_RegAcc answer as for a lost target (1), hand the host
 // no value of the driver's old register block as the target's, mark nothing valid, and end the connection
 // themselves: wParam 5 posted once, and the exports after it return at once without a word to the board.
-// The pane's refresh hands the host no old PC. In-process: the status poll, which would find the loss too,
-// is stopped, so that only the export meets it.
+// The pane's refresh, and a step or go whose ending register read meets the loss, hand the host no old PC;
+// a go whose PC read loses the board at its bank select takes no breakpoint's decision on it. In-process:
+// the status poll, which would find the loss too, is stopped, so that only the export meets it.
 
+#include <algorithm>
 #include <functional>
-#include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "agdi/connection.h"
 #include "agdi/driver_state.h"
-#include "platform/messages.h"
-#include "tests/agdi/board_server.h"
-#include "tests/agdi/in_process_host.h"
+#include "tests/agdi/loss_session.h"
 #include "tests/platform/file_limits.h"
 
 // Named, not anonymous: the suite is one unity build with other files' helpers of the same names.
@@ -43,31 +42,16 @@ const RegisterCall kCalls[] = {
 
 // One connection with the status poll stopped, against a target whose registers the driver has read once
 // (its block holds them) and which has been reset and changed since: a later read must come from the board.
-struct Session {
+struct Session : agditest::LossSession {
     Session() {
-        EXPECT_EQ(host.connect(), 0u);
-        host.forgetPosts(); // those of the host handles handed over to a driver an earlier round left lost
         server.target().setPc(0x0123);
         server.target().writeSfr(0xE0, 0x11);
         EXPECT_EQ(host.AllReg(1, nullptr), 0u);
         // The reset drops the driver's DATA and SFR read caches: a read asks the board for every byte.
         EXPECT_EQ(host.Init(AG_INIT_RESET, nullptr), 0u);
-        agdi::StopStatusPoll();
         server.target().setPc(0x0456);
         server.target().writeSfr(0xE0, 0x77);
     }
-    ~Session() { host.end(); }
-    // The board leaves the bus, or falls silent, from the `cut`th request on (counted from 0).
-    void cutAt(unsigned cut, bool silent) {
-        qlbsim::Faults faults;
-        (silent ? faults.silentAfter : faults.disconnectAfter) = server.board().requestCount() + cut;
-        server.board().setFaults(faults);
-    }
-
-    const platform::MessageRecorder boxes;
-    agditest::BoardServer server; // its reply time-out scaled down
-    agditest::InProcessHost in;
-    agdihost::AgdiHost &host = in.host;
 };
 
 uint32_t Call(agdihost::AgdiHost &host, const RegisterCall &c, uint32_t &value) {
@@ -77,41 +61,19 @@ uint32_t Call(agdihost::AgdiHost &host, const RegisterCall &c, uint32_t &value) 
 // `call` on a board cut at the first, a middle and the last of the requests it makes on a board that stays
 // (the board leaves the bus), and at the first (the board falls silent); `check` judges each round, its
 // session still open.
-void CutDuringTheExchange(const std::function<void(Session &)> &call,
-                          const std::function<void(Session &)> &check) {
-    unsigned requests = 0;
-    {
-        Session whole;
-        const unsigned before = whole.server.board().requestCount();
-        call(whole);
-        requests = whole.server.board().requestCount() - before;
-    }
-    ASSERT_GT(requests, 0u);
-    const std::set<unsigned> cuts{0, requests / 2, requests - 1};
-    for (const bool silent : {false, true})
-        for (const unsigned cut : cuts) {
-            if (silent && cut != 0) continue;
-            SCOPED_TRACE((silent ? "silent at request " : "gone at request ") + std::to_string(cut));
-            Session s;
-            s.cutAt(cut, silent);
-            call(s);
-            check(s);
-        }
+void CutDuringTheExchange(
+    const std::function<void(Session &)> &call, const std::function<void(Session &)> &check,
+    const std::function<std::vector<agditest::Cut>(unsigned)> &cuts = agditest::FirstMiddleAndLast) {
+    agditest::CutDuringTheCall<Session>([] { return std::make_unique<Session>(); }, call, cuts, check);
 }
 
 // The loss ended the connection once; after it the exports answer at once and the board hears nothing.
 void ExpectTheConnectionEndedOnce(Session &s) {
-    EXPECT_EQ(s.host.posts(), (std::vector<uintptr_t>{AG_MSG_ENDED}))
-        << "the connection's end not posted once";
-    ASSERT_EQ(s.boxes.Messages().size(), 1u);
-    EXPECT_EQ(s.boxes.Messages()[0].caption, "Connection error");
-    const size_t traffic = s.server.log().size();
+    s.expectTheConnectionEndedOnce();
     uint32_t pc = kUntouched;
     EXPECT_EQ(s.host.RegAcc(1, 0x500, &pc), 1u);
     EXPECT_EQ(s.host.AllReg(1, nullptr), 1u);
     EXPECT_EQ(pc, kUntouched);
-    EXPECT_EQ(s.server.log().size(), traffic) << "an export after the loss reached the board";
-    EXPECT_EQ(s.host.posts(), (std::vector<uintptr_t>{AG_MSG_ENDED}));
 }
 
 } // namespace register_loss_test
@@ -156,4 +118,103 @@ TEST(DriverRegistersLost, APaneRefreshThatMeetsALostBoardHandsNothingOver) {
             ASSERT_EQ(s.boxes.Messages().size(), 1u);
             EXPECT_EQ(s.boxes.Messages()[0].caption, "Connection error");
         });
+}
+
+namespace register_loss_test {
+
+// A step, and a go to an address (the target halts there on the board's breakpoint, after one poll).
+const struct {
+    const char *name;
+    uint32_t (*run)(agdihost::AgdiHost &host);
+} kStepsAndGoes[] = {
+    {"AG_GoStep 2", [](agdihost::AgdiHost &host) { return host.GoStep(2, 1, nullptr); }},
+    {"AG_GoStep 3",
+     [](agdihost::AgdiHost &host) {
+         uint32_t until = 0xFF000458; // two instructions past the session's PC
+         return host.GoStep(3, 0, &until);
+     }},
+};
+
+// The requests of the register read that ends a step or go: those of a read after a reset, which drops the
+// read caches as a step or go does.
+unsigned EndReadRequests() {
+    Session s;
+    EXPECT_EQ(s.host.Init(AG_INIT_RESET, nullptr), 0u);
+    const unsigned before = s.requests();
+    EXPECT_EQ(s.host.AllReg(1, nullptr), 0u);
+    return s.requests() - before;
+}
+
+} // namespace register_loss_test
+
+// The register read at the end of a step or a go, on a board that leaves the bus at its first, a middle or
+// its last request, or falls silent at its first: the step or go answers 0, and the host is handed no PC
+// (the driver's block still holds the one from before the step), and the connection ends once.
+TEST(DriverRegistersLost, AStepOrGoWhoseEndingReadMeetsALostBoardHandsNoPcOver) {
+    const testing_support::HangGuard guard(600);
+    const unsigned read = register_loss_test::EndReadRequests();
+    ASSERT_GT(read, 1u);
+    const auto inTheEndingRead = [read](unsigned requests) {
+        const unsigned first = requests - read;
+        return std::vector<agditest::Cut>{
+            {first, false}, {first + read / 2, false}, {requests - 1, false}, {first, true}};
+    };
+    for (const auto &c : register_loss_test::kStepsAndGoes) {
+        SCOPED_TRACE(c.name);
+        uint32_t answer = 1;
+        CutDuringTheExchange([&](Session &s) { answer = c.run(s.host); },
+                             [&](Session &s) {
+                                 EXPECT_EQ(answer, 0u);
+                                 EXPECT_EQ(s.host.pc(), 0u)
+                                     << "a PC the board did not give handed to the host";
+                                 EXPECT_FALSE(agdi::State().registersValid);
+                                 register_loss_test::ExpectTheConnectionEndedOnce(s);
+                             },
+                             inTheEndingRead);
+    }
+}
+
+// Banking on (four banks, bank i selected by the value i in P1), P1 showing bank 1, a go halts on the 0xA5
+// of a breakpoint at 0x0010 in the common area: its PC carries bank 1, so a breakpoint with a command text at
+// 0x0010 with bank 0's bits (the PC a select value of 0 would give) is not reached. A board that leaves the
+// bus, or falls silent, at the go's read of the bank select after its PC gives no bank: the go decides on no
+// PC the board did not give (that command text is not run), hands none to the host, and ends the connection
+// once.
+TEST(DriverRegistersLost, AGoWhoseBankReadMeetsALostBoardRunsNoBreakpointOfAnotherBank) {
+    const testing_support::HangGuard guard(600);
+    struct BankedGo : agditest::LossSession {
+        BankedGo() : LossSession({}, nullptr, "-U1 -BE1 -BX4 -BS32768 -BK33024 -BR144 -B0 -B1 -B2 -B3") {
+            server.target().writeSfr(0x90, 1);
+            host.addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, 0xFF000010);
+            host.addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, 0xFF800010, 1, "bank 0 reached");
+            before = requests();
+        }
+        bool commandRan() {
+            const std::vector<std::string> texts = host.commands();
+            return std::find(texts.begin(), texts.end(), "bank 0 reached") != texts.end();
+        }
+        unsigned before = 0;
+    };
+    unsigned bankRead = 0;
+    {
+        BankedGo whole;
+        EXPECT_EQ(whole.host.GoStep(4, 0, nullptr), 0u);
+        EXPECT_EQ(whole.host.pc(), 0xFF810010u);
+        EXPECT_FALSE(whole.commandRan());
+        const std::vector<std::string> sent = whole.server.requests();
+        // The go's PC read once the target halted, then its bank select's.
+        const auto pcRead = std::find(sent.begin() + whole.before, sent.end(), "10");
+        ASSERT_TRUE(pcRead != sent.end() && pcRead + 1 != sent.end());
+        EXPECT_EQ(*(pcRead + 1), "0D9001");
+        bankRead = unsigned(pcRead + 1 - sent.begin()) - whole.before;
+    }
+    for (const bool silent : {false, true}) {
+        SCOPED_TRACE(silent ? "silent" : "gone");
+        BankedGo s;
+        s.cutAt(bankRead, silent);
+        EXPECT_EQ(s.host.GoStep(4, 0, nullptr), 0u);
+        EXPECT_FALSE(s.commandRan()) << "a command text run on a PC the board did not give";
+        EXPECT_EQ(s.host.pc(), 0u);
+        s.expectTheConnectionEndedOnce();
+    }
 }
