@@ -12,6 +12,7 @@
 
 #include "OmfWriter.h"
 #include "app/debuginfo/DebugInfo.h"
+#include "app/main/BankLoader.h"
 #include "app/main/BreakpointFile.h"
 #include "app/main/CommandLine.h"
 #include "app/main/MainHooks.h"
@@ -273,8 +274,8 @@ TEST_F(LifeCycleTest, SkipByInstructionAtAFullImagesLastAddressGoesPastItAndByLi
     }
     // By line: past the last line start no line follows, and the skip passes one instruction as by
     // instruction (not to the line map's end); at the last address, the program's last instruction, it
-    // leaves the PC there. Code memory filled by a program file, or sized without one (all of it the
-    // program): the same.
+    // leaves the PC there. Code memory filled by a program file, or sized without one, banked or not (all
+    // of it the program): the same.
     ProjectSettings.Architecture = ARCH_GARRET;
     const struct {
         const char *name;
@@ -293,6 +294,17 @@ TEST_F(LifeCycleTest, SkipByInstructionAtAFullImagesLastAddressGoesPastItAndByLi
                          ProjectSettings.UseCodeFile = 0;
                          ProjectSettings.CodeSize = 64;
                          LoadProgram();
+                     },
+                     0xFFFE},
+                    {"banked, no program file, 64 KB of code memory",
+                     [] {
+                         ProjectSettings.UseCodeFile = 0;
+                         ProjectSettings.CodeSize = 64;
+                         ProjectSettings.Banking = 1;
+                         BankTable.BankCount = 2;
+                         BankTable.BankSelectSfr = 0x90;
+                         BankTable.BankSelectValues = {0, 1};
+                         LoadBankedProgram();
                      },
                      0xFFFE}};
     for (const auto &program : programs) {
