@@ -102,8 +102,9 @@ TEST_F(SkipEndTest, SkipAtTheProgramsLastInstructionLeavesThePcThere) {
 //   20 (0x6E); spin at 0x6F (INC _count, 2 bytes) ends in SJMP $ at 0x71, the image's last instruction,
 //   and SDCC writes spin's closing line at 0x73, one past the image: no line of the program, so F4
 //   passes one instruction to the SJMP and stays there.
-// - hightable: main at 0x66 ends in its RET at 0x76 (line 18); the constant table fills 0x200 to 0x203
-//   and the bytes between them are no program: F4 at the RET stays there.
+// - hightable: main at 0x66 ends in its RET at 0x76 (line 18), the code's last byte; the constant table
+//   fills 0x200 to 0x203, and the bytes between the code and the table are no program: F4 at the RET
+//   stays there.
 TEST_F(SkipEndTest, SkipByLineNeverPutsThePcOnAByteTheProgramDoesNotHold) {
     const struct {
         const char *program;
