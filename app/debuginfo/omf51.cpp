@@ -94,7 +94,12 @@ class Omf51Reader {
         }
         // Code of a bank the file did not declare is dropped.
         if (currentBank_ >= int(BankTable.BankImages.size())) return;
-        NoteProgramCode(offset, count);
+        if (currentBank_ >= 0) {
+            MarkProgramCode(BankTable.BankProgramCodeMarks[currentBank_], offset, count);
+        } else {
+            for (BooleanTableType &marks : BankTable.BankProgramCodeMarks)
+                MarkProgramCode(marks, offset, count);
+        }
         if (size > BankTable.AllBanksFlags.size()) {
             BankTable.AllBanksFlags.resize(size);
             for (PrgMemType &image : BankTable.BankImages)
@@ -355,6 +360,7 @@ class Omf51Reader {
         banked_ = true;
         BankTable.BankSelectValues.resize(count);
         BankTable.BankImages.resize(count);
+        BankTable.BankProgramCodeMarks.resize(count);
         BankTable.BankExecutedMarks.resize(count);
         BankTable.BankLineMaps.resize(count);
         BankTable.BankLineRecords.resize(count);

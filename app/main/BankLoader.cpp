@@ -92,6 +92,7 @@ bool LoadBankFiles() {
     if (!fits) {
         ClearBanks(); // what was copied goes at once; the project does not open
         CodeMemory = PrgMemType();
+        ProgramCodeMarks = BooleanTableType();
         LineMap = SourceIndexTableType();
         LineRecords = CommentsTableType();
         return false;
@@ -104,7 +105,10 @@ void LoadBankedProgram() {
     LegacySymbolMode = true;
     CpuState.CurrentBank = 0; // a valid index whatever the previous project left
     DasmStartPoints.clear();
-    ProgramCodeEnd = 0;
+    // The program's code is the new program's alone, in every bank, not what an earlier one filled.
+    ProgramCodeMarks = BooleanTableType();
+    BankTable.BankProgramCodeMarks.clear();
+    BankTable.BankProgramCodeMarks.resize(BankTable.BankCount);
     // A banked project whose table cannot work is refused with a clear message rather than run with
     // out-of-range banks.
     if (RefuseBanking(BankTableProblem())) return;
@@ -130,6 +134,7 @@ void LoadBankedProgram() {
     if (RefuseBanking(BankMemoryProblem(size, false))) return;
     CodeMemory = PrgMemType();
     CodeMemory.resize(size);
+    NoteProgramCode(0, size); // without a program file all of code memory is the program
     SizeCodeArrays(size);
     ExecutedMarks.resize(size);
     SoftwareBreakpoints.resize(size);

@@ -384,16 +384,15 @@ void SkipInstruction() {
 }
 
 void SkipLine() {
-    const uint32_t next = NextLineAddress(CpuState.Pc);
-    // Where no line follows inside the code (past the last line the search ends at the line map's end,
-    // outside the program), Skip passes one instruction as it does in a program without lines; past
-    // the program's last one lies no instruction (guards against the PC leaving the program). A project
-    // without a program file has all of code memory as its program.
-    if (!IsLineStart(next) || next >= CodeMemory.size()) {
-        const std::size_t end = ProgramCodeEnd != 0 ? ProgramCodeEnd : CodeMemory.size();
-        if (NextInstructionAddress(CpuState.Pc) < end) SkipInstruction();
-        return;
-    }
+    const uint32_t line = NextLineAddress(CpuState.Pc);
+    // Where no line of the program follows, Skip passes one instruction as it does in a program without
+    // lines: past the last line the search ends at the line map's end, and a line start on a byte the
+    // program does not hold (SDCC writes a naked function's closing line one past its code) is none.
+    const uint32_t next =
+        IsLineStart(line) && IsProgramCode(line) ? line : NextInstructionAddress(CpuState.Pc);
+    // Guards against the PC leaving the program: past its last instruction, or into a gap between the
+    // code and a table above it, the PC stays where it is.
+    if (!IsProgramCode(next)) return;
     CpuState.Pc = next;
     if (Hardware()) target::WritePc();
 }

@@ -83,8 +83,9 @@ void SkipInstruction();
 void StepInstruction();
 void StepOverInstruction();
 void RunTarget();
-// Skip by source line: the PC moves to the next line start, or past one instruction where no line
-// starts after it inside the code, and stays at the program's last instruction; nothing is executed.
+// Skip by source line: the PC moves to the next line start, or past one instruction where no line of the
+// program follows; never onto a byte the program does not hold (ProgramCodeMarks): there the PC stays.
+// Nothing is executed.
 void SkipLine();
 // True when the running command must end: a stop request, the project closed, or the link lost.
 bool CommandMustEnd();

@@ -61,10 +61,12 @@ bool LoadProgramFile(const std::string &path) {
 
 void LoadProgram() {
     DasmStartPoints.clear();
-    ProgramCodeEnd = 0;
+    // The program's code is the new program's alone, not what an earlier one filled.
+    ProgramCodeMarks = BooleanTableType();
     if (ProjectSettings.UseCodeFile == 0) {
         CodeMemory = PrgMemType();
         CodeMemory.resize(CodeSizeBytes());
+        NoteProgramCode(0, CodeMemory.size()); // without a program file all of code memory is the program
         SizeCodeArrays(CodeMemory.size());
         return;
     }

@@ -336,6 +336,8 @@ void BuildBankFileNames() {
     // Fresh, unshared lists per bank (resize default-constructs each handle with its own storage).
     BankTable.BankImages.clear();
     BankTable.BankImages.resize(n);
+    BankTable.BankProgramCodeMarks.clear();
+    BankTable.BankProgramCodeMarks.resize(n);
     BankTable.BankLineRecords.clear();
     BankTable.BankLineRecords.resize(n);
     BankTable.BankSoftwareBreakpoints.clear();

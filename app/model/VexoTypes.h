@@ -371,6 +371,8 @@ struct BankMemoryType {
     std::vector<std::string> BankFileNames; // one image file per bank
     std::vector<uint8_t> BankSelectValues;
     std::vector<PrgMemType> BankImages;
+    // Per bank, the program marks of its image (ProgramCodeMarks): where the program's files filled it.
+    std::vector<BooleanTableType> BankProgramCodeMarks;
     std::vector<ExecutedMarksType> BankExecutedMarks;
     std::vector<SourceIndexTableType> BankLineMaps;
     std::vector<CommentsTableType> BankLineRecords;

@@ -38,11 +38,11 @@ std::string BankTableProblem() {
 }
 
 std::string BankMemoryProblem(std::size_t codeLength, bool lineMaps) {
-    // Per bank and address: a byte of image, an executed mark and a breakpoint flag, and a line-map
-    // entry. Once per address beside them: the image being loaded, the opcode breakpoints, the
-    // common-code flags and the line map in use.
-    const std::size_t perBank = 3 + (lineMaps ? sizeof(SourceIndexEntryType) : 0);
-    const std::size_t shared = 3 + sizeof(SourceIndexEntryType);
+    // Per bank and address: a byte of image, a program mark, an executed mark and a breakpoint flag, and
+    // a line-map entry. Once per address beside them: the image being loaded with its program marks, the
+    // opcode breakpoints, the common-code flags and the line map in use.
+    const std::size_t perBank = 4 + (lineMaps ? sizeof(SourceIndexEntryType) : 0);
+    const std::size_t shared = 4 + sizeof(SourceIndexEntryType);
     const std::size_t banks = BankTable.BankCount;
     if (codeLength == 0) return {};
     const std::size_t perAddress = BankMemoryLimit / codeLength;
@@ -63,6 +63,7 @@ void ClearBanks() {
     BankTable.BankFileNames.clear();
     BankTable.BankSelectValues.clear();
     BankTable.BankImages.clear();
+    BankTable.BankProgramCodeMarks.clear();
     BankTable.BankExecutedMarks.clear();
     BankTable.BankLineMaps.clear();
     BankTable.BankLineRecords.clear();
@@ -79,6 +80,8 @@ void SizeBankArrays(std::size_t n) {
 void SaveBankImage(uint8_t bank) {
     if (bank >= BankTable.BankImages.size() || CodeMemory.empty()) return;
     BankTable.BankImages[bank] = CodeMemory.Detached();
+    if (bank < BankTable.BankProgramCodeMarks.size())
+        BankTable.BankProgramCodeMarks[bank] = ProgramCodeMarks.Detached();
 }
 
 void SaveBankDebugInfo(uint8_t bank) {
@@ -95,6 +98,9 @@ void SaveBankDebugInfo(uint8_t bank) {
 void SelectBank(uint8_t bank) {
     if (!HasBank(bank)) return;
     CodeMemory = BankTable.BankImages[bank];
+    // A bank the loaders gave no marks holds no program.
+    ProgramCodeMarks = bank < BankTable.BankProgramCodeMarks.size() ? BankTable.BankProgramCodeMarks[bank]
+                                                                    : BooleanTableType();
     LineMap = BankTable.BankLineMaps[bank];
     LineRecords = BankTable.BankLineRecords[bank];
     SoftwareBreakpoints = BankTable.BankSoftwareBreakpoints[bank];

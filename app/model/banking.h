@@ -1,7 +1,7 @@
 #pragma once
 // Code banking: one code image and one set of code tables per bank. Selecting a bank makes the
-// globals CodeMemory, LineMap, LineRecords, SoftwareBreakpoints and ExecutedMarks name that bank's
-// lists (shared storage), so everything written through them lands in the current bank.
+// globals CodeMemory, ProgramCodeMarks, LineMap, LineRecords, SoftwareBreakpoints and ExecutedMarks name
+// that bank's lists (shared storage), so everything written through them lands in the current bank.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,10 +14,11 @@ std::string BankSelectSfrProblem(int64_t address);
 // "" when it can.
 std::string BankTableProblem();
 
-// The memory the code tables of a banked program may take together: every bank's image, executed
-// marks, software breakpoints and line map, and the tables held once (the image being loaded, the
-// opcode breakpoints, the common-code flags, the line map in use). Every bank holds its tables for
-// the whole code length, so 255 banks of a 16 MB code space would need gigabytes.
+// The memory the code tables of a banked program may take together: every bank's image, program marks,
+// executed marks, software breakpoints and line map, and the tables held once (the image being loaded
+// with its program marks, the opcode breakpoints, the common-code flags, the line map in use). Every
+// bank holds its tables for the whole code length, so 255 banks of a 16 MB code space would need
+// gigabytes.
 inline constexpr std::size_t BankMemoryLimit = std::size_t(1) << 30;
 // Why BankCount banks of `codeLength` addresses cannot be held (more than BankMemoryLimit); "" when
 // they can. `lineMaps`: each bank keeps a line map too.
@@ -27,7 +28,7 @@ std::string BankMemoryProblem(std::size_t codeLength, bool lineMaps);
 void ClearBanks();
 // Every bank's executed marks and software breakpoints get n entries.
 void SizeBankArrays(std::size_t n);
-// Bank b's image := a copy of CodeMemory.
+// Bank b's image := a copy of CodeMemory, with its program marks.
 void SaveBankImage(uint8_t bank);
 // Sizes bank b's marks and breakpoints to the code and copies LineMap and LineRecords into it.
 void SaveBankDebugInfo(uint8_t bank);

@@ -41,7 +41,7 @@ platform::ReadReport ReadHexRecords(const std::string &path, const HexRecordSink
 // extended address above 0xFF, data at or beyond codeSpace or a file whose last record is no end record
 // stop with the HEX message; a field that is not hexadecimal with "'xx' is not a valid integer value". A
 // file that cannot be read gets the input/output message, one over MaxHexFileSize the HEX message with
-// a line saying so. The program's code end (ProgramCodeEnd) covers every byte read.
+// a line saying so. Every byte read is marked as the program's (ProgramCodeMarks).
 platform::ReadReport ReadHexImage(const std::string &path, PrgMemType &image,
                                   std::size_t codeSpace = MaxCodeImageSize);
 
@@ -51,6 +51,6 @@ platform::ReadReport ReadHexImage(const std::string &path, PrgMemType &image,
 bool StoppedAtADamagedRecord(const platform::ReadReport &report);
 
 // Empties image and reads the file into it from address 0; the length is rounded up to a multiple
-// of 1024. A file larger than the 24-bit code space is refused and leaves image unchanged. The
-// program's code end (ProgramCodeEnd) is the file's.
+// of 1024. A file larger than the 24-bit code space is refused and leaves image unchanged. The file's
+// bytes are marked as the program's (ProgramCodeMarks), not the rounding after them.
 platform::ReadReport ReadBinImage(const std::string &path, PrgMemType &image);

@@ -12,13 +12,17 @@
 
 #include "OmfWriter.h"
 #include "app/debuginfo/DebugInfo.h"
+#include "app/main/BankLoader.h"
 #include "app/main/BreakpointFile.h"
+#include "app/main/CommandLine.h"
 #include "app/main/MainHooks.h"
 #include "app/main/MainState.h"
 #include "app/main/ProgramFiles.h"
 #include "app/main/TargetOps.h"
+#include "app/main/loader.h"
 #include "app/model/BreakPoints.h"
 #include "app/model/GlobalReset.h"
+#include "app/model/banking.h"
 #include "app/model/constants.h"
 #include "app/model/simconfig.h"
 #include "platform/ini_file.h"
@@ -270,18 +274,48 @@ TEST_F(LifeCycleTest, SkipByInstructionAtAFullImagesLastAddressGoesPastItAndByLi
     }
     // By line: past the last line start no line follows, and the skip passes one instruction as by
     // instruction (not to the line map's end); at the last address, the program's last instruction, it
-    // leaves the PC there. Code memory filled by a program file, or sized without one (no code end
-    // noted): the same.
+    // leaves the PC there. Code memory filled by a program file, or sized without one, banked or not (all
+    // of it the program): the same.
     ProjectSettings.Architecture = ARCH_GARRET;
-    CodeMemory = PrgMemType();
-    CodeMemory.resize(0x10000);
-    LineMap = SourceIndexTableType();
-    LineMap.resize(0x10000);
-    LineMap[0xFFF0].Line = 7;
-    for (const uint32_t codeEnd : {0x10000u, 0u}) {
-        SCOPED_TRACE(codeEnd);
-        ProgramCodeEnd = codeEnd;
-        for (const auto &[pc, skipped] : {std::pair{0xFFF0u, 0xFFF1u}, std::pair{0xFFFFu, 0xFFFFu}}) {
+    const struct {
+        const char *name;
+        std::function<void()> load;
+        uint32_t last;
+    } programs[] = {{"a file filled all 64 KB",
+                     [] {
+                         CodeMemory = PrgMemType();
+                         CodeMemory.resize(0x10000);
+                         ProgramCodeMarks = BooleanTableType();
+                         NoteProgramCode(0, 0x10000);
+                     },
+                     0xFFFF},
+                    {"no program file, 64 KB of code memory",
+                     [] {
+                         ProjectSettings.UseCodeFile = 0;
+                         ProjectSettings.CodeSize = 64;
+                         LoadProgram();
+                     },
+                     0xFFFE},
+                    {"banked, no program file, 64 KB of code memory",
+                     [] {
+                         ProjectSettings.UseCodeFile = 0;
+                         ProjectSettings.CodeSize = 64;
+                         ProjectSettings.Banking = 1;
+                         BankTable.BankCount = 2;
+                         BankTable.BankSelectSfr = 0x90;
+                         BankTable.BankSelectValues = {0, 1};
+                         LoadBankedProgram();
+                     },
+                     0xFFFE}};
+    for (const auto &program : programs) {
+        SCOPED_TRACE(program.name);
+        program.load();
+        ASSERT_EQ(CodeMemory.size(), program.last + 1);
+        LineMap = SourceIndexTableType();
+        LineMap.resize(CodeMemory.size());
+        LineMap[0xFFF0].Line = 7;
+        for (const auto &[pc, skipped] :
+             {std::pair{0xFFF0u, 0xFFF1u}, std::pair{program.last, program.last}}) {
             CpuState.Pc = pc;
             ASSERT_TRUE(StartDebugCommand(DC_SKIP_LINE));
             Finish();
@@ -321,6 +355,111 @@ TEST_F(LifeCycleTest, SkipByLineInABankNeverGoesToALineStartPastItsCode) {
     ASSERT_TRUE(StartDebugCommand(DC_SKIP_LINE));
     Finish();
     EXPECT_EQ(CpuState.Pc, 0x8001u);
+}
+
+// The program is the bytes its files filled, in every format and in each bank: every reader marks the
+// code it stores, and a second, shorter program loaded in the same session replaces what the first
+// filled. Skip by line walks the program's NOPs to its RET and stays there: past it lie bytes no file
+// filled, below a RET at 0x10 where the format has records (a table above the code), and a line one past
+// the code where the format has lines (as SDCC writes a naked function's closing line).
+TEST_F(LifeCycleTest, SkipByLineStaysOnTheBytesEachProgramFormatFilled) {
+    struct Program {
+        std::vector<uint8_t> code; // from address 0
+        std::string hex;           // its data record
+    };
+    const Program first = {{0x00, 0x00, 0x22}, ":03000000000022DB\n"}; // NOP, NOP, RET
+    const Program second = {{0x00, 0x22}, ":020000000022DC\n"};        // NOP, RET
+    const Program longer = {{0x00, 0x00, 0x00, 0x00, 0x22}, ":050000000000000022D9\n"};
+    const std::string tableRecord = ":0100100022CD\n", endRecord = ":00000001FF\n"; // RET at 0x10
+    const auto hex = [&](const Program &p, bool table) {
+        return p.hex + (table ? tableRecord : "") + endRecord;
+    };
+    const auto omf51 = [](const Program &p, bool table) {
+        OmfWriter w;
+        w.translator("C51").moduleHeader("M").scope(0, "M").content(0, p.code);
+        w.lines({{0, 1}, {p.code.size(), 2}});
+        if (table) w.content(0x10, {0x22});
+        w.scope(3, "M").moduleEnd("M");
+        return std::string(w.bytes().begin(), w.bytes().end());
+    };
+    const auto omf2 = [](const Program &p, bool table) {
+        OmfWriter w;
+        w.translator("OMF2").module2("M").content2(0, p.code).lines2({{0, 1}, {p.code.size(), 2}});
+        if (table) w.content2(0x10, {0x22});
+        return std::string(w.bytes().begin(), w.bytes().end());
+    };
+    const auto bin = [](const Program &p, bool) { return std::string(p.code.begin(), p.code.end()); };
+    const struct {
+        const char *format;
+        const char *fileType;
+        std::vector<std::string> commandLine;
+        std::function<std::string(const Program &, bool)> file;
+    } formats[] = {
+        {"HEX", "HEX", {}, hex},      {"binary image", "BIN", {}, bin},
+        {"OMF-51", "OMF", {}, omf51}, {"OMF-51, legacy symbols", "OMF", {"-oldomf"}, omf51},
+        {"OMF2", "OMF2", {}, omf2},   {"OMF2, legacy symbols", "OMF2", {"-oldomf"}, omf2},
+    };
+    // The PCs after each of `count` skips by line from address 0.
+    const auto skips = [this](std::size_t count) {
+        std::vector<uint32_t> pcs;
+        CpuState.Pc = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            EXPECT_TRUE(StartDebugCommand(DC_SKIP_LINE));
+            Finish();
+            pcs.push_back(CpuState.Pc);
+        }
+        return pcs;
+    };
+    const std::vector<uint32_t> firstWalk = {1, 2, 2, 2}, secondWalk = {1, 1, 1};
+    const std::filesystem::path program = scratch_.dir() / "prog.x";
+    const std::string general = "[GENERAL]\nTYPE=SIMULATOR\nARCHITECTURE=Garret\nCPUNAME=GARRET\n";
+    for (const auto &f : formats) {
+        SCOPED_TRACE(f.format);
+        SetCommandLine(f.commandLine);
+        WriteText(program, f.file(first, true));
+        WriteText(scratch_.project(),
+                  general + "[PROGRAM]\nFILE_TYPE=" + f.fileType + "\nFILE_PATH=.\\prog.x\n");
+        OpenProjectFile(scratch_.project());
+        ASSERT_TRUE(ProjectReady());
+        EXPECT_EQ(skips(firstWalk.size()), firstWalk);
+        // The same session, another program: the simulator starts afresh on it.
+        WriteText(program, f.file(second, false));
+        SimNewSession();
+        EXPECT_EQ(skips(secondWalk.size()), secondWalk);
+        EXPECT_EQ(messages_.Texts(), std::vector<std::string>{});
+        CloseProject();
+    }
+
+    // A banked program: each bank holds what its bank files filled, bank 1 on top of bank 0; bank 1's
+    // longer code is none of bank 0's.
+    SetCommandLine({});
+    const auto banked = [&](const Program &bank0, const Program &bank1) {
+        WriteText(scratch_.dir() / "prog.hex", hex(bank0, false));
+        WriteText(scratch_.dir() / "prog.H00", hex(bank0, false));
+        WriteText(scratch_.dir() / "prog.H01", hex(bank1, false));
+    };
+    using Walks = std::vector<std::vector<uint32_t>>;
+    const auto bankWalks = [&] {
+        Walks walks;
+        for (const int bank : {0, 1}) {
+            SfrAt(0x90).Value = uint8_t(bank); // the bank-select register
+            CheckBankSwitch();
+            walks.push_back(skips(4 + 2 * bank));
+        }
+        return walks;
+    };
+    banked(first, longer);
+    WriteText(scratch_.project(), general +
+                                      "[BANKING]\nENABLE=TRUE\nREGISTER=0x90\nNUMBER=2\nBANK00=0\nBANK01=1\n"
+                                      "[PROGRAM]\nFILE_TYPE=HEX\nFILE_PATH=.\\prog.hex\n");
+    OpenProjectFile(scratch_.project());
+    ASSERT_TRUE(ProjectReady());
+    ASSERT_EQ(ProjectSettings.Banking, 1);
+    EXPECT_EQ(bankWalks(), (Walks{{1, 2, 2, 2}, {1, 2, 3, 4, 4, 4}}));
+    banked(second, first);
+    SimNewSession();
+    EXPECT_EQ(bankWalks(), (Walks{{1, 1, 1, 1}, {1, 2, 2, 2, 2, 2}}));
+    EXPECT_EQ(messages_.Texts(), std::vector<std::string>{});
 }
 
 TEST_F(LifeCycleTest, CommandsAtTheEndOfCodeMemory) {

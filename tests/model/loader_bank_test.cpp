@@ -277,8 +277,8 @@ TEST_F(BankTest, BankFilesAreLoadedOneByOne) {
     }
 }
 
-// The bank limit counts every code table of a banked program: each bank's image, marks, breakpoints
-// (and line map, when the banks have one) and the tables held once beside them.
+// The bank limit counts every code table of a banked program: each bank's image, program marks, executed
+// marks, breakpoints (and line map, when the banks have one) and the tables held once beside them.
 TEST(BankMemory, TheLimitCountsEveryCodeTable) {
     struct Case {
         unsigned banks;
@@ -288,9 +288,17 @@ TEST(BankMemory, TheLimitCountsEveryCodeTable) {
     };
     const std::size_t mb16 = 0x1000000;
     const Case cases[] = {
-        {16, mb16, false, true},      {17, mb16, false, false}, {21, mb16, false, false},
-        {3, mb16, true, true},        {4, mb16, true, false},   {255, 0x10000, true, true},
-        {255, 0x100000, false, true}, {1, 0, false, true},      {255, std::size_t(1) << 40, false, false},
+        {12, mb16, false, true},
+        {13, mb16, false, false},
+        {17, mb16, false, false},
+        {21, mb16, false, false},
+        {3, mb16, true, true},
+        {4, mb16, true, false},
+        {255, 0x10000, true, true},
+        {252, 0x100000, false, true},
+        {253, 0x100000, false, false},
+        {1, 0, false, true},
+        {255, std::size_t(1) << 40, false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.banks) + " banks of " + std::to_string(c.codeLength));
@@ -363,7 +371,9 @@ TEST_F(BankTest, BanksThatWouldTakeTooMuchMemoryAreRefused) {
             held += image.size();
         for (const ExecutedMarksType &marks : BankTable.BankExecutedMarks)
             held += marks.size();
-        EXPECT_EQ(held, 0u);
+        for (const BooleanTableType &marks : BankTable.BankProgramCodeMarks)
+            held += marks.size();
+        EXPECT_EQ(held + ProgramCodeMarks.size(), 0u);
     }
 }
 

@@ -143,13 +143,18 @@ std::vector<Global> Globals() {
              return std::to_string(any);
          },
          [] { Uart1RxQueue.Push(1); }},
-        {"BankTable", [] { return Size(BankTable.BankImages) + "|" + std::to_string(BankTable.BankCount); },
+        {"BankTable",
+         [] {
+             return Size(BankTable.BankImages) + "|" + Size(BankTable.BankProgramCodeMarks) + "|" +
+                    std::to_string(BankTable.BankCount);
+         },
          [] {
              BankTable.BankImages.resize(2);
+             BankTable.BankProgramCodeMarks.resize(2);
              BankTable.BankCount = 2;
          }},
         {"CodeMemory", [] { return Size(CodeMemory); }, [] { CodeMemory.resize(16); }},
-        {"ProgramCodeEnd", [] { return std::to_string(ProgramCodeEnd); }, [] { ProgramCodeEnd = 0x86; }},
+        {"ProgramCodeMarks", [] { return Size(ProgramCodeMarks); }, [] { NoteProgramCode(0x80, 6); }},
         {"DasmStartPoints", [] { return Size(DasmStartPoints); }, [] { DasmStartPoints.push_back(3); }},
         {"ExecutedMarks", [] { return Size(ExecutedMarks); }, [] { ExecutedMarks.resize(4); }},
         {"SoftwareBreakpoints", [] { return Size(SoftwareBreakpoints); },

@@ -1,11 +1,13 @@
 // Skip by source line where no line follows, in the main window with a real SDCC program: from the
 // program's last line and from library code placed after all of the program's own code, F4 passes one
 // instruction and the PC stays inside the program; F7 then steps on to the caller's next line. At the
-// program's last instruction F4 leaves the PC where it is.
+// program's last instruction F4 leaves the PC where it is, and it never puts the PC on a byte the
+// program's file left empty (a closing line one past the image, a gap below a constant table).
 #include <gtest/gtest.h>
 
 #include <QTest>
 #include <cstdint>
+#include <vector>
 
 #include "app/main/SourceDebug.h"
 #include "app/main/ui/MainForm.h"
@@ -26,14 +28,14 @@ constexpr uint32_t Line22 = 0x8B, Line23 = 0x90, Mulint = 0x91, MulintSecond = 0
 
 class SkipEndTest : public main_test::MainWindowFixture {
   protected:
-    // The lastline program in the scratch folder as the demo's project names its program.
-    std::string Project() {
+    // A program of the fixtures in the scratch folder as the demo's project names its program.
+    std::string Project(const std::string &program = "lastline") {
         const fs::path from = main_test::SourceDir() / "tests/main/fixtures";
-        for (const char *file : {"lastline.c", "lastline.cdb", "lastline.ihx"})
-            fs::copy_file(from / file, scratch_.dir() / file);
+        for (const char *extension : {".c", ".cdb", ".ihx"})
+            fs::copy_file(from / (program + extension), scratch_.dir() / (program + extension));
         std::string text = main_test::ReadText(scratch_.project());
-        text.replace(text.find("./demo.cdb"), 10, "./lastline.cdb");
-        const fs::path project = scratch_.dir() / "lastline.vexo";
+        text.replace(text.find("./demo.cdb"), 10, "./" + program + ".cdb");
+        const fs::path project = scratch_.dir() / (program + ".vexo");
         main_test::WriteText(project, text);
         return project.string();
     }
@@ -92,6 +94,39 @@ TEST_F(SkipEndTest, SkipAtTheProgramsLastInstructionLeavesThePcThere) {
         EXPECT_EQ(CpuState.Pc, LastRet);
     }
     EXPECT_EQ(InstructionCycles, cycles);
+}
+
+// The program is the bytes its file filled, not its image up to the last one: F4 from main walks the
+// lines and never puts the PC on a byte the file left empty.
+// - nakedend (nakedend.map and its listing): main at 0x66 loops at line 19 (0x69, LCALL spin) and line
+//   20 (0x6E); spin at 0x6F (INC _count, 2 bytes) ends in SJMP $ at 0x71, the image's last instruction,
+//   and SDCC writes spin's closing line at 0x73, one past the image: no line of the program, so F4
+//   passes one instruction to the SJMP and stays there.
+// - hightable: main at 0x66 ends in its RET at 0x76 (line 18), the code's last byte; the constant table
+//   fills 0x200 to 0x203, and the bytes between the code and the table are no program: F4 at the RET
+//   stays there.
+TEST_F(SkipEndTest, SkipByLineNeverPutsThePcOnAByteTheProgramDoesNotHold) {
+    const struct {
+        const char *program;
+        std::vector<uint32_t> pcs; // after each F4, the last one at the end
+    } cases[] = {{"nakedend", {0x69, 0x6E, 0x6F, 0x71}}, {"hightable", {0x6D, 0x76}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.program);
+        Open(Project(c.program)); // stopped at main
+        ASSERT_EQ(CpuState.Pc, 0x66u);
+        ASSERT_FALSE(PrgWinOpen);
+        const uint64_t cycles = InstructionCycles;
+        std::vector<uint32_t> pcs;
+        for (std::size_t i = 0; i < c.pcs.size() + 2; ++i) {
+            Press(Qt::Key_F4);
+            pcs.push_back(CpuState.Pc);
+        }
+        std::vector<uint32_t> expected = c.pcs;
+        expected.insert(expected.end(), 2, c.pcs.back());
+        EXPECT_EQ(pcs, expected);
+        EXPECT_EQ(InstructionCycles, cycles);
+        CloseProject();
+    }
 }
 
 } // namespace
