@@ -385,13 +385,12 @@ void SkipInstruction() {
 
 void SkipLine() {
     const uint32_t line = NextLineAddress(CpuState.Pc);
-    // Where no line of the program follows, Skip passes one instruction as it does in a program without
-    // lines: past the last line the search ends at the line map's end, and a line start on a byte the
-    // program does not hold (SDCC writes a naked function's closing line one past its code) is none.
-    const uint32_t next =
-        IsLineStart(line) && IsProgramCode(line) ? line : NextInstructionAddress(CpuState.Pc);
-    // Guards against the PC leaving the program: past its last instruction, or into a gap between the
-    // code and a table above it, the PC stays where it is.
+    // Where no line follows (past the last line the search ends at the line map's end), Skip passes one
+    // instruction as it does in a program without lines.
+    const uint32_t next = IsLineStart(line) ? line : NextInstructionAddress(CpuState.Pc);
+    // Guards against the PC leaving the program: a line start or an instruction on a byte the program's
+    // files did not fill (SDCC writes a naked function's closing line one past its code; the gap below a
+    // table) leaves the PC where it is.
     if (!IsProgramCode(next)) return;
     CpuState.Pc = next;
     if (Hardware()) target::WritePc();

@@ -83,8 +83,8 @@ void SkipInstruction();
 void StepInstruction();
 void StepOverInstruction();
 void RunTarget();
-// Skip by source line: the PC moves to the next line start, or past one instruction where no line of the
-// program follows; never onto a byte the program does not hold (ProgramCodeMarks): there the PC stays.
+// Skip by source line: the PC moves to the next line start, or past one instruction where no line follows;
+// never onto a byte the program does not hold (ProgramCodeMarks): where that lies there, the PC stays.
 // Nothing is executed.
 void SkipLine();
 // True when the running command must end: a stop request, the project closed, or the link lost.

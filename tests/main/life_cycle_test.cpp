@@ -325,8 +325,8 @@ TEST_F(LifeCycleTest, SkipByInstructionAtAFullImagesLastAddressGoesPastItAndByLi
 }
 
 // A banked OMF-51 program whose bank 1 has a line record past its code (its line map grows there, its
-// image does not): Skip by line from bank 1's last line inside the code passes one instruction instead
-// of putting the PC at that line, outside the bank's code.
+// image does not): Skip by line from bank 1's last line inside the code leaves the PC where it is instead
+// of putting it at that line, outside the bank's code.
 TEST_F(LifeCycleTest, SkipByLineInABankNeverGoesToALineStartPastItsCode) {
     OmfWriter w;
     w.translator("C51")
@@ -354,14 +354,13 @@ TEST_F(LifeCycleTest, SkipByLineInABankNeverGoesToALineStartPastItsCode) {
     ASSERT_TRUE(IsLineStart(0x9000));
     ASSERT_TRUE(StartDebugCommand(DC_SKIP_LINE));
     Finish();
-    EXPECT_EQ(CpuState.Pc, 0x8001u);
+    EXPECT_EQ(CpuState.Pc, 0x8000u);
 }
 
 // The program is the bytes its files filled, in every format and in each bank: every reader marks the
 // code it stores, and a second, shorter program loaded in the same session replaces what the first
-// filled. Skip by line walks the program's NOPs to its RET and stays there: past it lie bytes no file
-// filled, below a RET at 0x10 where the format has records (a table above the code), and a line one past
-// the code where the format has lines (as SDCC writes a naked function's closing line).
+// filled. Skip by line walks the program's lines and NOPs to its RET and stays there: past it lie bytes
+// no file filled, below a RET at 0x10 where the format has records (a table above the code).
 TEST_F(LifeCycleTest, SkipByLineStaysOnTheBytesEachProgramFormatFilled) {
     struct Program {
         std::vector<uint8_t> code; // from address 0
@@ -377,14 +376,14 @@ TEST_F(LifeCycleTest, SkipByLineStaysOnTheBytesEachProgramFormatFilled) {
     const auto omf51 = [](const Program &p, bool table) {
         OmfWriter w;
         w.translator("C51").moduleHeader("M").scope(0, "M").content(0, p.code);
-        w.lines({{0, 1}, {p.code.size(), 2}});
+        w.lines({{0, 1}, {1, 2}});
         if (table) w.content(0x10, {0x22});
         w.scope(3, "M").moduleEnd("M");
         return std::string(w.bytes().begin(), w.bytes().end());
     };
     const auto omf2 = [](const Program &p, bool table) {
         OmfWriter w;
-        w.translator("OMF2").module2("M").content2(0, p.code).lines2({{0, 1}, {p.code.size(), 2}});
+        w.translator("OMF2").module2("M").content2(0, p.code).lines2({{0, 1}, {1, 2}});
         if (table) w.content2(0x10, {0x22});
         return std::string(w.bytes().begin(), w.bytes().end());
     };

@@ -100,8 +100,7 @@ TEST_F(SkipEndTest, SkipAtTheProgramsLastInstructionLeavesThePcThere) {
 // lines and never puts the PC on a byte the file left empty.
 // - nakedend (nakedend.map and its listing): main at 0x66 loops at line 19 (0x69, LCALL spin) and line
 //   20 (0x6E); spin at 0x6F (INC _count, 2 bytes) ends in SJMP $ at 0x71, the image's last instruction,
-//   and SDCC writes spin's closing line at 0x73, one past the image: no line of the program, so F4
-//   passes one instruction to the SJMP and stays there.
+//   and SDCC writes spin's closing line at 0x73, one past the image: F4 at spin's line stays there.
 // - hightable: main at 0x66 ends in its RET at 0x76 (line 18), the code's last byte; the constant table
 //   fills 0x200 to 0x203, and the bytes between the code and the table are no program: F4 at the RET
 //   stays there.
@@ -109,7 +108,7 @@ TEST_F(SkipEndTest, SkipByLineNeverPutsThePcOnAByteTheProgramDoesNotHold) {
     const struct {
         const char *program;
         std::vector<uint32_t> pcs; // after each F4, the last one at the end
-    } cases[] = {{"nakedend", {0x69, 0x6E, 0x6F, 0x71}}, {"hightable", {0x6D, 0x76}}};
+    } cases[] = {{"nakedend", {0x69, 0x6E, 0x6F}}, {"hightable", {0x6D, 0x76}}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.program);
         Open(Project(c.program)); // stopped at main
