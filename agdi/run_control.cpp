@@ -143,10 +143,10 @@ void RemoveOpcodeBreakpoint(uint32_t address) {
 }
 
 // Whether a 0xA5 written at the address reads back; nothing when the board cannot be asked now (an
-// operation keeps it through a call to the host).
+// operation keeps it through a call to the host, or the address's bank cannot be selected now).
 std::optional<bool> ProbeOpcodeBreakpoint(uint32_t address) {
     if (!Run().opcodeBreakpointsUsed || LinkDown()) return false;
-    if (BoardKept()) return std::nullopt;
+    if (BoardKept() || !CodeReachable(address)) return std::nullopt;
     RunPendingTransfer();
     WaitStateGuard waits;
     uint8_t original = 0, back = 0;
@@ -296,11 +296,18 @@ bool StartTarget(board::Reply &reply) {
     return RunCommand(board::CMD_GO, reply);
 }
 
+// The board runs the program for the life of the guard (State().targetRuns).
+struct TargetRunning {
+    TargetRunning() { State().targetRuns = true; }
+    ~TargetRunning() { State().targetRuns = false; }
+};
+
 void DriverGo() {
     if (!StepOnce(false) || MarkAt(Run().currentPc) == kMarkPlanted) return;
     board::Reply reply;
     if (!StartTarget(reply)) return;
     uint8_t state = reply.bytes[0];
+    const TargetRunning runs;
     while (state == board::RS_RUNNING && !State().targetLost) {
         if (!RunCommand(board::CMD_POLL, reply)) return;
         state = reply.bytes[0];
