@@ -79,20 +79,9 @@ struct BankedBench {
     BoardChannel channel{pipes, clock};
 };
 
-std::string Hex(const Bytes &bytes) {
-    std::string out;
-    char two[3];
-    for (uint8_t b : bytes) {
-        std::snprintf(two, sizeof two, "%02X", b);
-        out += two;
-    }
-    return out;
-}
-
 } // namespace banked_board_test
 
 using banked_board_test::BankedBench;
-using banked_board_test::Hex;
 using namespace board;
 
 // Each bank's bytes at both ends of the bank area, written with block writes, single writes and at an
@@ -112,11 +101,11 @@ TEST(BankedBoard, CodeInTheBankAreaLiesInTheSelectedBankAndTheRestIsCommon) {
     for (unsigned bank = 0; bank < 4; ++bank) {
         SCOPED_TRACE("bank " + std::to_string(bank));
         b.select(uint8_t(bank));
-        const std::string expected = "77" + Hex({uint8_t(0xB0 + bank), uint8_t(bank)});
-        EXPECT_EQ(Hex(b.read(0x7FFF, 3)), expected);
-        EXPECT_EQ(Hex(b.stream(0x7FFF, 3)), expected);
-        EXPECT_EQ(Hex(b.read(0x827FFF, 3)), expected) << "bits 16 to 23 not wired";
-        EXPECT_EQ(Hex(b.read(0xFFFF, 1)), Hex({uint8_t(0xE0 + bank)}));
+        const Bytes expected{0x77, uint8_t(0xB0 + bank), uint8_t(bank)};
+        EXPECT_EQ(b.read(0x7FFF, 3), expected);
+        EXPECT_EQ(b.stream(0x7FFF, 3), expected);
+        EXPECT_EQ(b.read(0x827FFF, 3), expected) << "bits 16 to 23 not wired";
+        EXPECT_EQ(b.read(0xFFFF, 1), Bytes{uint8_t(0xE0 + bank)});
         EXPECT_EQ(b.read(0x8100 + bank, 1), Bytes{uint8_t(0xC0 + bank)});
         EXPECT_EQ(b.read(0x0100, 1), Bytes{0x66}) << "the common area";
         for (unsigned other = 0; other < 4; ++other)
@@ -132,7 +121,7 @@ TEST(BankedBoard, TheCoreRunsTheSelectedBanksCode) {
     b.ask(RunToRequest(banked_board_test::kDone));
     EXPECT_EQ(b.ask(CommandRequest(CMD_POLL)).bytes[0], RS_BREAK);
     EXPECT_EQ(DecodePc(b.ask(CommandRequest(CMD_READ_PC)).view(), 0, 2), banked_board_test::kDone);
-    EXPECT_EQ(Hex({b.idm(0x30), b.idm(0x31), b.idm(0x32), b.idm(0x33)}), "00010200");
+    EXPECT_EQ((Bytes{b.idm(0x30), b.idm(0x31), b.idm(0x32), b.idm(0x33)}), (Bytes{0, 1, 2, 0}));
 }
 
 // A 0xA5 written into bank 2 halts the core when it enters bank 2, not when bank 1's code at the same
