@@ -35,6 +35,8 @@ struct DriverState {
     // The host ended the live session (AG_Init 0x040C): what the end cut short is no fault of the target's.
     std::atomic<bool> endedByHost{false};
     std::atomic<bool> running{false};
+    // The board runs the program: from a go's CMD_GO until its poll sees the target halted.
+    std::atomic<bool> targetRuns{false};
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> flashMode{false};
     std::atomic<bool> pollAllowed{false};

@@ -143,11 +143,12 @@ void RemoveOpcodeBreakpoint(uint32_t address) {
 }
 
 // Whether a 0xA5 written at the address reads back; nothing when the board cannot be asked now (an
-// operation keeps it through a call to the host) or did not answer all of it: a board lost at any of the
-// probe's requests, the write-back and the wait states' restore too, says nothing of the address.
+// operation keeps it through a call to the host, or the address's bank cannot be selected now) or did not
+// answer all of it: a board lost at any of the probe's requests, the write-back and the wait states'
+// restore too, says nothing of the address.
 std::optional<bool> ProbeOpcodeBreakpoint(uint32_t address) {
     if (!Run().opcodeBreakpointsUsed) return false;
-    if (LinkDown() || BoardKept() || !RunPendingTransfer()) return std::nullopt;
+    if (LinkDown() || BoardKept() || !CodeReachable(address) || !RunPendingTransfer()) return std::nullopt;
     std::optional<bool> holds;
     {
         WaitStateGuard waits;
@@ -301,11 +302,18 @@ bool StartTarget(board::Reply &reply) {
     return RunCommand(board::CMD_GO, reply);
 }
 
+// The board runs the program for the life of the guard (State().targetRuns).
+struct TargetRunning {
+    TargetRunning() { State().targetRuns = true; }
+    ~TargetRunning() { State().targetRuns = false; }
+};
+
 void DriverGo() {
     if (!StepOnce(false) || MarkAt(Run().currentPc) == kMarkPlanted) return;
     board::Reply reply;
     if (!StartTarget(reply)) return;
     uint8_t state = reply.bytes[0];
+    const TargetRunning runs;
     while (state == board::RS_RUNNING && !State().targetLost) {
         if (!RunCommand(board::CMD_POLL, reply)) return;
         state = reply.bytes[0];

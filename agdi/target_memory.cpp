@@ -4,12 +4,14 @@
 #include <array>
 #include <bitset>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <new>
 #include <optional>
 #include <set>
 #include <vector>
 
+#include "agdi/bank_select.h"
 #include "agdi/board_commands.h"
 #include "agdi/driver_state.h"
 #include "agdi/host_link.h"
@@ -141,6 +143,43 @@ bool ReadProgramCode(uint8_t *out, uint32_t first, uint32_t boardAddress, uint32
     return true;
 }
 
+// ---- code exchanges at a host's code address ----
+
+// Where the board holds a host's code address: with banking on, the 16-bit offset in the bank that the
+// address names (the board's bank area holds one bank at a time), else bits 0..23.
+uint32_t BoardCodeAddress(uint32_t address) {
+    return address & (BankingOn() ? 0xFFFF : 0xFFFFFF);
+}
+
+// A board exchange of the host's code range [address, address + length), at the board's address and with
+// the bank the address names selected around it.
+bool InAddressBank(uint32_t address, uint32_t length, const std::function<bool()> &access) {
+    if (!BankingOn()) return access();
+    return InBoardBank(CodeBank(address), address & 0xFFFF, length, access);
+}
+
+// A read within one bank (code reads stop at the bank's end).
+bool ReadBankedCode(uint8_t *out, uint32_t address, uint32_t n) {
+    return InAddressBank(address, n, [&] {
+        return ReadProgramCode(out, ImageAddress(address), BoardCodeAddress(address), n);
+    });
+}
+
+bool WriteBankedCode(uint32_t address, const uint8_t *data, uint32_t n) {
+    if (!BankingOn()) return WriteCodeMemory(data, BoardCodeAddress(address), n, false);
+    // Guards against a write that runs past a bank's end wrapping round into its start on the board: the
+    // rest is the next bank's.
+    for (uint32_t done = 0; done < n;) {
+        const uint32_t at = (address & 0xFF000000) | ((address + done) & 0xFFFFFF);
+        const uint32_t run = std::min(n - done, kBankSize - (at & 0xFFFF));
+        if (!InAddressBank(at, run,
+                           [&] { return WriteCodeMemory(data + done, BoardCodeAddress(at), run, false); }))
+            return false;
+        done += run;
+    }
+    return true;
+}
+
 void CopyImage(uint32_t first, uint8_t *out, uint32_t n) {
     for (uint32_t i = 0; i < n;) {
         const uint32_t at = first + i;
@@ -165,16 +204,6 @@ bool ExcludeWindow(uint32_t address, uint32_t &start, uint32_t &end) {
         end = std::min(start + length, bank + kBankSize);
     }
     return true;
-}
-
-uint8_t ReadBankSelect() {
-    uint8_t value = 0;
-    ReadSfrBytes(&value, static_cast<uint8_t>(State().options.bankSfr), 1);
-    return value;
-}
-
-void WriteBankSelect(uint8_t value) {
-    WriteSfrBytes(&value, static_cast<uint8_t>(State().options.bankSfr), 1, false);
 }
 
 // ---- the compare report ----
@@ -212,18 +241,18 @@ struct CompareReport {
 
 void BankedTransfer(uint32_t piece) {
     const DriverOptions &o = State().options;
-    // The bank area comes from a stored option string and may hold any value: it is clipped to the
-    // bank image, and an area that is empty after that transfers nothing.
-    const uint32_t start = std::min<uint32_t>(o.bankStart, kBankSize);
-    const uint32_t end = std::max(start, std::min<uint32_t>(o.bankEnd, kBankSize));
+    // An area that is empty in the bank image transfers nothing.
+    const auto [start, end] = BoardBankArea();
     const unsigned count = std::min<unsigned>(o.bankCount, 256);
     // A session ended during a call to the host (or a lost board) ends each loop: no bank is selected,
     // shown or sent after it, and the display opened is closed.
     if (State().uploadActive) {
         for (unsigned i = 0; i < count && !LinkDown(); ++i) {
             Bank *bank = BankFor(i, false);
-            if (!bank) continue;
-            WriteBankSelect(o.bankSelect[i]);
+            // A bank the board cannot select would land in another bank.
+            const std::optional<uint8_t> select = BankSelectValue(i);
+            if (!bank || !select) continue;
+            WriteBankSelect(*select);
             char text[64];
             std::snprintf(text, sizeof text, "Upload bank %d. Please wait...", i);
             if (!ProgressOpen(text)) break;
@@ -235,8 +264,10 @@ void BankedTransfer(uint32_t piece) {
     if (State().readBackActive && !LinkDown()) {
         for (unsigned i = 0; i < count && !LinkDown(); ++i) {
             Bank *bank = BankFor(i, false);
-            if (!bank) continue;
-            WriteBankSelect(o.bankSelect[i]);
+            // A bank the board cannot select would read another bank's code.
+            const std::optional<uint8_t> select = BankSelectValue(i);
+            if (!bank || !select) continue;
+            WriteBankSelect(*select);
             char text[64];
             std::snprintf(text, sizeof text, "Download bank %d. Please wait...", i);
             if (!ProgressOpen(text)) break;
@@ -250,7 +281,7 @@ void BankedTransfer(uint32_t piece) {
         }
         ProgressClose();
     }
-    WriteBankSelect(o.bankSelect[0]);
+    if (const std::optional<uint8_t> select = BankSelectValue(0)) WriteBankSelect(*select);
 }
 
 // An operation that keeps the board: the host's calls from inside its progress answer without it. A
@@ -365,7 +396,7 @@ bool ReadCode(uint32_t address, uint8_t *buffer, uint32_t length) {
                 std::vector<uint8_t> window(xe - xs);
                 {
                     WaitStateGuard waits;
-                    if (!ReadProgramCode(window.data(), ws, xs, xe - xs)) return false;
+                    if (!ReadBankedCode(window.data(), xs, xe - xs)) return false;
                 }
                 StoreImage(ws, window.data(), xe - xs);
                 m.excludeFresh.set(ws >> 16);
@@ -378,7 +409,7 @@ bool ReadCode(uint32_t address, uint8_t *buffer, uint32_t length) {
     std::vector<uint8_t> target(n);
     {
         WaitStateGuard waits;
-        if (!ReadProgramCode(target.data(), first, address & 0xFFFFFF, n)) return false;
+        if (!ReadBankedCode(target.data(), address, n)) return false;
     }
     StoreImage(first, target.data(), n);
     std::copy_n(target.begin(), length, buffer);
@@ -403,7 +434,7 @@ bool WriteCode(uint32_t address, const uint8_t *data, uint32_t length) {
     bool written = false;
     {
         WaitStateGuard waits;
-        written = WriteCodeMemory(sent.data(), address & 0xFFFFFF, length, false);
+        written = WriteBankedCode(address, sent.data(), length);
     }
     // The block write has no reply: a board gone under it shows first in the wait states' restore, and
     // the write was not taken.
@@ -645,17 +676,23 @@ bool EnsureImageByte(uint32_t address) {
     return true;
 }
 
+bool CodeReachable(uint32_t address) {
+    return !BankingOn() || BankReachable(CodeBank(address), address & 0xFFFF, 1);
+}
+
 bool ReadTargetCode(uint32_t address, uint8_t &value) {
-    return ReadCodeMemory(&value, address & 0xFFFFFF, 1, false);
+    return InAddressBank(address, 1,
+                         [&] { return ReadCodeMemory(&value, BoardCodeAddress(address), 1, false); });
 }
 
 bool WriteTargetCode(uint32_t address, uint8_t value) {
-    return WriteCodeMemory(&value, address & 0xFFFFFF, 1, false);
+    return WriteBankedCode(address, &value, 1);
 }
 
 uint32_t AddBankToPc(uint32_t pc) {
     const DriverOptions &o = State().options;
-    const uint8_t select = ReadBankSelect();
+    uint8_t select = 0;
+    ReadBankSelect(select);
     for (unsigned i = 0; i < std::min<unsigned>(o.bankCount, 256); ++i)
         if ((select & o.bankSelect[i]) == o.bankSelect[i]) pc |= (0x80u + i) << 16;
     return pc;

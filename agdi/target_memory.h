@@ -61,7 +61,12 @@ std::vector<uint32_t> PlantedMarks();
 // the byte from the target when the image never held it); false when it cannot.
 bool EnsureImageByte(uint32_t address);
 
-// Target code access for breakpoints: one byte at the address's bits 0..23, as the host gave it.
+// Whether the board's code at a host code address can be exchanged now: with banking on, code in the
+// bank area needs its bank selected, which is never done for a bank the board cannot select nor under a
+// running program (agdi/bank_select.h).
+bool CodeReachable(uint32_t address);
+// Target code access for breakpoints: the byte at a host code address, as the board holds it (in the bank
+// the address names, with banking on).
 bool ReadTargetCode(uint32_t address, uint8_t &value);
 bool WriteTargetCode(uint32_t address, uint8_t value);
 

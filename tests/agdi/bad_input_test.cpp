@@ -114,7 +114,8 @@ std::string RandomBankArea(std::mt19937 &random) {
 // Option strings as a stored project may hold them, with banking on (any bank area, count, select
 // register and values, any other key) and a program loaded into two banks: the driver uploads, reads
 // back and reads code without reading or writing past its images (the sanitizer build holds it to
-// that) and stays connected.
+// that) and stays connected. A read of a bank that the board cannot select (past the count, a value that
+// a lower bank has, no SFR) answers a read error.
 TEST(DriverBadInput, RandomOptionStringsWithBankingOn) {
     std::mt19937 random(49);
     const int rounds = testing_support::SoakCount(100, 10000);
@@ -136,8 +137,10 @@ TEST(DriverBadInput, RandomOptionStringsWithBankingOn) {
         for (uint32_t address : {0xFF800000u, 0xFF80FFFCu, 0xFF81FFFEu, 0xFF000100u})
             EXPECT_EQ(host->write(address, program, 4, 3), 0u);
         uint8_t back[4] = {};
-        for (uint32_t address : {0xFF800000u, 0xFF80FFFCu, 0xFF81FFFEu})
-            EXPECT_EQ(host->read(address, back, 4), 0u);
+        for (uint32_t address : {0xFF800000u, 0xFF80FFFCu, 0xFF81FFFEu}) {
+            const uint32_t result = host->read(address, back, 4);
+            EXPECT_TRUE(result == 0 || result == 2) << result;
+        }
         EXPECT_TRUE(host->boxes().empty());
         host->end();
     }

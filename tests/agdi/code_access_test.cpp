@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/agdi/banked_board.h"
 #include "tests/agdi/board_server.h"
 #include "tests/platform/file_limits.h"
 #include "tests/support/wait_for.h"
@@ -180,17 +181,20 @@ TEST(DriverCodeAccess, ABoardLostDuringTheseReads) {
             }
 }
 
-// A stop at every moment of a go and of a step of many instructions, banking on: the command ends,
-// the stop reports the target stopped, and the PC the host holds is the board's, with the bank.
+// A stop at every moment of a go and of a step of many instructions, banking on, on a board wired for
+// banking that runs the banked program (it selects banks itself): the command ends, the stop reports the
+// target stopped, and the PC the host holds is the board's, with the bank the board has selected.
 TEST(DriverCodeAccess, StopsAtEveryMomentOfAGoAndAStepWithBankingOn) {
     const testing_support::HangGuard guard(600);
     for (const bool go : {true, false})
         for (unsigned k = 1; k <= 12; ++k) {
             SCOPED_TRACE(std::string(go ? "go" : "step") + " stopped after request " + std::to_string(k));
-            BoardServer server;
-            auto host = LoadedHost("8051", "-U1 -BE1 -BX2 -BS32768 -BK65536 -BR144 -B1 -B2");
+            BoardServer server({}, agditest::BankedTarget());
+            auto host = LoadedHost("8051", std::string("-U1") + agditest::kFourBanks);
             ASSERT_EQ(host->connect(), 0u);
-            server.target().writeSfr(0x90, 0x03); // the port selects both banks
+            ASSERT_TRUE(agditest::LoadBanks(*host));
+            uint8_t first = 0;
+            ASSERT_EQ(host->read(agditest::HostCode(0, 0), &first, 1), 0u) << "the transfer";
             const size_t from = server.requests().size();
             const unsigned before = server.board().requestCount();
             auto command = std::async(std::launch::async,
@@ -205,7 +209,8 @@ TEST(DriverCodeAccess, StopsAtEveryMomentOfAGoAndAStepWithBankingOn) {
             ASSERT_EQ(command.wait_for(testing_support::kWaitHangsAfter), std::future_status::ready)
                 << "HUNG: the stopped command";
             EXPECT_EQ(command.get(), 0u);
-            EXPECT_EQ(host->pc(), 0xFF810000u | server.target().pc()) << "both banks' bits: 0x80 | 0x81";
+            EXPECT_EQ(host->pc(), agditest::HostCode(server.target().readSfr(agditest::kBankSelectSfr),
+                                                     server.target().pc()));
             EXPECT_TRUE(host->boxes().empty());
             host->end();
         }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/agdi/banked_board.h"
 #include "tests/agdi/board_server.h"
 
 using agditest::BoardServer;
@@ -169,35 +170,44 @@ TEST(DriverMemory, ReadBackReportListsEveryDifferingByte) {
     std::filesystem::remove_all(dir);
 }
 
-// A banked project's code reads, writes and PC go to the board at the host's address bits 0..23, bank
-// bits and all, and no access writes the bank-select SFR around it; only the upload selects banks.
-TEST(DriverMemory, BankedCodeGoesToTheBoardAtTheHostsAddressWithoutBankSelection) {
-    BoardServer server;
-    auto host = LoadedHost("8051", "-U1 -BE1 -BX2 -BS32768 -BK65536 -BR144 -B1 -B2");
+// A banked project's code read goes to the board at the 16-bit offset in the bank that the host's address
+// names: that bank is selected around the read and the bank-select SFR put back as the target had it; so
+// is a later code write. The upload selects each bank for its area, and bank 0 after it. The PC keeps its
+// bank bits.
+TEST(DriverMemory, BankedCodeGoesToTheBoardInTheBankTheHostsAddressNames) {
+    BoardServer server({}, agditest::BankedTarget());
+    auto host = LoadedHost("8051", std::string("-U1") + agditest::kFourBanks);
     ASSERT_EQ(host->connect(), 0u);
     const uint8_t bytes[2] = {0x12, 0x34};
     ASSERT_EQ(host->write(0xFF818100, bytes, 2, 3), 0u) << "bank 1";
     ASSERT_EQ(host->write(0xFF010100, bytes, 2, 3), 0u) << "outside the banks: dropped";
-    server.target().writeCode(0x818100, 0x56);
+    const auto selections = [&](size_t from) {
+        std::vector<std::string> seen;
+        for (const std::string &r : RequestsOf(server, from, ""))
+            if (r.rfind("0A90", 0) == 0 || r.rfind("0D90", 0) == 0 || r.rfind("20", 0) == 0 ||
+                r.rfind("22", 0) == 0)
+                seen.push_back(r);
+        return seen;
+    };
     const size_t from = server.requests().size();
     uint8_t back[2] = {};
     ASSERT_EQ(host->read(0xFF818100, back, 2), 0u);
-    EXPECT_EQ(back[0], 0x56) << "the target's byte at 0x818100";
-    std::vector<std::string> seen;
-    for (const std::string &r : RequestsOf(server, from, ""))
-        if (r.rfind("0A90", 0) == 0 || r.rfind("20", 0) == 0 || r.rfind("22", 0) == 0) seen.push_back(r);
-    // The upload of bank 1's area, bank 0 selected after it; then the read at the host's address.
-    EXPECT_EQ(seen, (std::vector<std::string>{"0A900102", "20008000", "0A900101", "22818100"}));
-    EXPECT_EQ(server.target().readCode(0x8100), 0x12);
-    EXPECT_EQ(server.target().readCode(0x0100), 0x00);
+    EXPECT_EQ(agditest::Hex({back[0], back[1]}), "1234");
+    // The upload of bank 1's area, bank 0 selected after it; then the read in bank 1, bank 0 put back.
+    EXPECT_EQ(selections(from), (std::vector<std::string>{"0A900101", "20008000", "0A900100", "0D9001",
+                                                          "0A900101", "22008100", "0A900100"}));
+    EXPECT_EQ(server.target().readBankCode(1, 0x8100), 0x12);
+    EXPECT_EQ(server.target().readBankCode(0, 0x8100), 0x00);
 
     const size_t before = server.requests().size();
     ASSERT_EQ(host->write(0xFF818200, bytes, 1, 3), 0u);
-    EXPECT_EQ(server.target().readCode(0x818200), 0x12) << "a later code write at the host's address";
+    EXPECT_EQ(selections(before), (std::vector<std::string>{"0D9001", "0A900101", "20008200", "0A900100"}));
+    EXPECT_EQ(server.target().readBankCode(1, 0x8200), 0x12) << "a later code write in bank 1";
+    EXPECT_EQ(server.target().readBankCode(0, 0x8200), 0x00);
+    EXPECT_EQ(server.target().readSfr(0x90), 0x00) << "the program's bank";
     uint32_t pc = 0xFF818123;
     ASSERT_EQ(host->RegAcc(2, 0x500, &pc), 0u);
     EXPECT_EQ(server.requestsWithoutPolls(0).back(), "11818123") << "the PC with its bank bits";
-    EXPECT_TRUE(RequestsOf(server, before, "0A90").empty()) << "no bank selection around an access";
     host->end();
 }
 

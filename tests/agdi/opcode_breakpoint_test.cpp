@@ -1,9 +1,9 @@
 // Opcode breakpoints planted during a go against the board's instruction-set simulator: a code read
 // (uncached, from the code image, through the exclude window) returns the program's byte wherever a 0xA5
 // is planted, in a breakpoint's command text on the go's thread and from a second thread, with banking on
-// too; breakpoints added and removed during a go, or changed through AG_BpInfo alone; after the go the
-// target holds the program and the next go runs. A banked read through the exclude window shows the bank
-// it asks for.
+// too (a board wired for banking, running the banked SDCC program); breakpoints added and removed during a
+// go, or changed through AG_BpInfo alone; after the go the target holds the program and the next go runs.
+// A banked read through the exclude window shows the bank it asks for.
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/agdi/banked_board.h"
 #include "tests/agdi/board_server.h"
 #include "tests/agdi/window_thread.h"
 #include "tests/platform/file_limits.h"
@@ -128,7 +129,7 @@ struct Session : CoreSession {
 // A go in which `act` runs once, then ended by the host's Stop: in the command text `text` on the go's
 // thread (a breakpoint that the loop reaches runs it), or from this thread while the go polls the running
 // target. False when `act` never ran.
-template <class Act> bool ActDuringAGo(CoreSession &s, bool inCommandText, const std::string &text, Act act) {
+template <class S, class Act> bool ActDuringAGo(S &s, bool inCommandText, const std::string &text, Act act) {
     std::atomic<bool> acted{false};
     if (inCommandText)
         s.host->commandHook = [&](const std::string &command) {
@@ -155,89 +156,91 @@ template <class Act> bool ActDuringAGo(CoreSession &s, bool inCommandText, const
 
 // ---- banking on ----
 
-// Four banks, bank b selected by the value b in P1 (SFR 0x90), the bank area 0x8000..0x80FF.
-const char *const kBanking = " -BE1 -BX4 -BS32768 -BK33024 -BR144 -B0 -B1 -B2 -B3";
-constexpr unsigned kBanks = 4, kBankShown = 1, kBankNotShown = 2;
-// Each bank's program; the reads of a bank, as the host's disassembly makes them, cover it from 0x8002
-// in two parts, split at 0x8040.
-constexpr uint32_t kBankProgram = 0x8000, kBankProgramEnd = 0x8051, kBankReadFrom = 0x8002,
-                   kBankReadSplit = 0x8040;
-
-// A code address as the host gives it for a bank.
-constexpr uint32_t HostCode(unsigned bank, uint32_t offset) {
-    return 0xFF000000 | (0x80u + bank) << 16 | offset;
-}
-
-// The board holds a bank's code at the address the driver sends for it: the host's, bank bits included.
-constexpr uint32_t BoardCode(unsigned bank, uint32_t offset) {
-    return HostCode(bank, offset) & 0xFFFFFF;
-}
-
-std::vector<uint8_t> BankBytes(unsigned bank, uint32_t first, uint32_t end) {
-    std::vector<uint8_t> bytes;
-    for (uint32_t o = first; o < end; ++o)
-        bytes.push_back(static_cast<uint8_t>(0x10 * bank + o - kBankProgram));
-    return bytes;
-}
+using agditest::BankBytes;
+using agditest::BoardBankBytes;
+using agditest::HostCode;
+using agditest::kBankEntry;
+using agditest::kBanks;
+constexpr unsigned kBankShown = 1, kBankNotShown = 2;
+// The reads of a bank, as the host's disassembly makes them, cover it from 0x800C (past each bank's entry,
+// which the program runs) to 0x8051 in two parts, split at 0x8040.
+constexpr uint32_t kBankReadFrom = 0x800C, kBankReadSplit = 0x8040, kBankReadEnd = 0x8051;
 
 // In each bank that has breakpoints: the read's first byte, one inside, the last of its first part and
-// the last of its second.
-const uint32_t kBankBreakpoints[] = {0x8002, 0x8010, 0x803F, 0x8050};
+// the last of its second; none on the program's path.
+const uint32_t kBankBreakpoints[] = {0x800C, 0x8010, 0x803F, 0x8050};
 
-// The loop of Session in the common area, where the core runs it, with P1 showing bank 1: the PC the
-// driver hands over is 0xFF81xxxx. The board's PC has 16 bits; breakpoints planted in the banks lie at
-// the bank's 24-bit addresses, away from the loop.
-struct BankedSession : CoreSession {
-    explicit BankedSession(const std::string &options) : CoreSession(options + kBanking) {
-        for (uint32_t a = 0; a < 6; ++a)
-            server.target().writeCode(a, ProgramByte(a));
-        for (unsigned bank = 0; bank < kBanks; ++bank) {
-            const std::vector<uint8_t> code = BankBytes(bank, kBankProgram, kBankProgramEnd);
-            for (uint32_t i = 0; i < code.size(); ++i)
-                server.target().writeCode(BoardCode(bank, kBankProgram + i), code[i]);
-            EXPECT_EQ(host->write(HostCode(bank, kBankProgram), code.data(), uint32_t(code.size()), 3), 0u);
-        }
-        // The first code read sends the loaded banks, and selects bank 0 at its end; then bank 1 is shown.
-        uint8_t first = 0;
-        EXPECT_EQ(host->read(HostCode(0, kBankProgram), &first, 1), 0u);
-        server.target().writeSfr(0x90, kBankShown);
-        EXPECT_EQ(host->AllReg(1, nullptr), 0u);
-        uint32_t pc = 0;
-        EXPECT_EQ(host->RegAcc(1, 0x500, &pc), 0u);
-        EXPECT_EQ(pc, HostCode(kBankShown, 0x0000));
+// A code byte written into a bank of the target as the program's own write would change it, the bank
+// the program selected left as it was.
+void WriteBankCode(qlbsim::BoardTarget &target, unsigned bank, uint32_t offset, uint8_t value) {
+    const uint8_t selected = target.readSfr(agditest::kBankSelectSfr);
+    target.writeSfr(agditest::kBankSelectSfr, uint8_t(bank));
+    target.writeCode(offset, value);
+    target.writeSfr(agditest::kBankSelectSfr, selected);
+}
+
+// The banked program on a board wired for banking, its banks sent by the driver's transfer; with
+// `entered`, halted where it entered the shown bank: the PC the driver hands over is 0xFF81xxxx.
+struct BankedSession {
+    explicit BankedSession(const std::string &options, bool entered = true)
+        : server({}, agditest::BankedTarget()), host(LoadedHost("8051", options + agditest::kFourBanks)) {
+        EXPECT_EQ(host->connect(), 0u);
+        EXPECT_TRUE(agditest::LoadBanks(*host));
+        if (entered) goTo(kBankShown);
     }
+    ~BankedSession() { host->end(); }
 
     AgBreakpointNode *add(unsigned bank, uint32_t offset, const char *command = nullptr) {
         return host->addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, HostCode(bank, offset), 1, command);
     }
-    // A go that steps and compares each PC with its breakpoints: the board's own breakpoints, at the
-    // banks' 24-bit addresses, never halt the loop.
+    void removeAll() {
+        for (AgBreakpointNode *node : host->list())
+            host->removeBreakpoint(node);
+    }
+    // A go until the program enters the bank.
+    void goTo(unsigned bank) {
+        AgBreakpointNode *node = add(bank, kBankEntry);
+        EXPECT_EQ(host->GoStep(4, 0, nullptr), 0u);
+        host->removeBreakpoint(node);
+        EXPECT_EQ(host->pc(), HostCode(bank, kBankEntry));
+    }
+    // A go that steps and compares each PC with its breakpoints (the target halted between the steps).
     void stepTheGo() { host->addBreakpoint(AG_BP_COND | AG_BP_ENABLED, HostCode(kBankShown, 0x0100)); }
-    std::vector<uint8_t> readCode(unsigned bank) {
-        std::vector<uint8_t> bytes(kBankProgramEnd - kBankReadFrom, 0xEE);
-        AgAddressRecord record{BoardCode(bank, kBankReadFrom), 0, 0, nullptr};
-        EXPECT_EQ(host->MemAcc(4, bytes.data(), &record, kBankReadSplit - kBankReadFrom), 0u);
-        EXPECT_EQ(host->read(HostCode(bank, kBankReadSplit), bytes.data() + (kBankReadSplit - kBankReadFrom),
-                             kBankProgramEnd - kBankReadSplit),
-                  0u);
-        return bytes;
+    // Bank 3's calls: the program's loops.
+    uint8_t counter() { return agditest::BankCalls(server.target())[3]; }
+    size_t commandsRun(const std::string &text) {
+        size_t n = 0;
+        for (const std::string &c : host->commands())
+            n += c == text;
+        return n;
     }
-    std::vector<uint8_t> targetCode(unsigned bank) {
-        std::vector<uint8_t> bytes;
-        for (uint32_t o = kBankProgram; o < kBankProgramEnd; ++o)
-            bytes.push_back(server.target().readCode(BoardCode(bank, o)));
-        return bytes;
+    // The bank's code as the host's disassembly reads it: from the code image's form (AG_MemAcc 4, the
+    // address without its space byte) and in the code space (AG_MemAcc 1); "read failed" when refused.
+    std::string readCode(unsigned bank) {
+        std::vector<uint8_t> bytes(kBankReadEnd - kBankReadFrom, 0xEE);
+        AgAddressRecord record{HostCode(bank, kBankReadFrom) & 0xFFFFFF, 0, 0, nullptr};
+        if (host->MemAcc(4, bytes.data(), &record, kBankReadSplit - kBankReadFrom) != 0 ||
+            host->read(HostCode(bank, kBankReadSplit), bytes.data() + (kBankReadSplit - kBankReadFrom),
+                       kBankReadEnd - kBankReadSplit) != 0)
+            return "read failed";
+        return agditest::Hex(bytes);
     }
-    // A go to the shown bank's 0x0004 runs the loop's INC once.
+    static std::string programCode(unsigned bank) {
+        return agditest::Hex(BankBytes(bank, kBankReadFrom, kBankReadEnd));
+    }
+    // The next go runs the program: between two goes into the shown bank every bank's code counts one call.
     void expectTheNextGoRuns() {
         removeAll();
-        add(kBankShown, 0x0004);
-        stepTheGo();
-        const uint8_t before = counter();
-        EXPECT_EQ(host->GoStep(4, 0, nullptr), 0u);
-        EXPECT_EQ(host->pc(), HostCode(kBankShown, 0x0004));
-        EXPECT_EQ(counter(), uint8_t(before + 1));
+        goTo(kBankShown);
+        std::vector<uint8_t> calls = agditest::BankCalls(server.target());
+        goTo(kBankShown);
+        for (uint8_t &c : calls)
+            ++c;
+        EXPECT_EQ(agditest::BankCalls(server.target()), calls);
     }
+
+    BoardServer server;
+    std::unique_ptr<agdihost::AgdiHost> host;
 };
 
 // ---- breakpoints changed through AG_BpInfo ----
@@ -373,16 +376,14 @@ TEST(DriverOpcodeBreakpoints, ABreakpointAddedDuringAStepIsNotLeftInTheTarget) {
 }
 
 // Banking on, breakpoints planted in the bank shown (the PC's) and in a bank not shown: the host reads
-// both banks during the go, in a breakpoint's command text on the go's thread (the go steps) and from a
-// second thread while the go polls the running target; each read covers planted and plain bytes and
-// shows the bank's program. After the go the target holds the program in every bank, a read shows it,
-// and the next go runs.
+// both banks during the go, in a breakpoint's command text on the go's thread (the go steps, the target
+// halted) and from a second thread while the go polls the running program, which selects banks itself.
+// Each read covers planted and plain bytes and shows the bank's program; uncached under the running
+// program no bank is selected, and the read answers a read error. After the go the target holds the
+// program in every bank, a read shows it, and the next go runs.
 TEST(DriverOpcodeBreakpoints, BankedCodeReadsDuringAGoShowEachBanksProgram) {
-    using opcode_breakpoint_test::BankBytes, opcode_breakpoint_test::BankedSession,
-        opcode_breakpoint_test::BoardCode, opcode_breakpoint_test::kBankBreakpoints,
-        opcode_breakpoint_test::kBankNotShown, opcode_breakpoint_test::kBankProgram,
-        opcode_breakpoint_test::kBankProgramEnd, opcode_breakpoint_test::kBankReadFrom,
-        opcode_breakpoint_test::kBanks, opcode_breakpoint_test::kBankShown;
+    using opcode_breakpoint_test::BankedSession, opcode_breakpoint_test::kBankBreakpoints,
+        opcode_breakpoint_test::kBankNotShown, opcode_breakpoint_test::kBankShown;
     for (const char *options : {"-U1", "-U1 -C1"})
         for (const bool inCommandText : {true, false}) {
             SCOPED_TRACE(std::string(options) +
@@ -393,27 +394,26 @@ TEST(DriverOpcodeBreakpoints, BankedCodeReadsDuringAGoShowEachBanksProgram) {
                 for (uint32_t offset : kBankBreakpoints)
                     s.add(bank, offset);
             if (inCommandText) {
-                s.add(kBankShown, 0x0002, "show code");
+                s.add(kBankShown, 0x8003, "show code");
                 s.stepTheGo();
             }
-            std::map<unsigned, std::vector<uint8_t>> seen;
+            std::map<unsigned, std::string> seen;
             ASSERT_TRUE(opcode_breakpoint_test::ActDuringAGo(s, inCommandText, "show code", [&] {
                 for (const unsigned bank : {kBankShown, kBankNotShown}) {
-                    EXPECT_EQ(s.server.target().readCode(BoardCode(bank, 0x8010)), 0xA5)
+                    EXPECT_EQ(s.server.target().readBankCode(bank, 0x8010), 0xA5)
                         << "planted in bank " << bank;
                     seen[bank] = s.readCode(bank);
                 }
             }));
+            const bool refused = !inCommandText && std::string(options) == "-U1";
             for (const unsigned bank : {kBankShown, kBankNotShown})
-                EXPECT_EQ(agditest::Hex(seen[bank]),
-                          agditest::Hex(BankBytes(bank, kBankReadFrom, kBankProgramEnd)))
+                EXPECT_EQ(seen[bank], refused ? "read failed" : BankedSession::programCode(bank))
                     << "read in bank " << bank << " during the go";
-            for (unsigned bank = 0; bank < kBanks; ++bank) {
-                EXPECT_EQ(agditest::Hex(s.targetCode(bank)),
-                          agditest::Hex(BankBytes(bank, kBankProgram, kBankProgramEnd)))
+            for (unsigned bank = 0; bank < agditest::kBanks; ++bank) {
+                EXPECT_EQ(agditest::Hex(agditest::BoardBankBytes(s.server.target(), bank, 0x8000, 0x10000)),
+                          agditest::Hex(agditest::BankBytes(bank, 0x8000, 0x10000)))
                     << "the target's bank " << bank;
-                EXPECT_EQ(agditest::Hex(s.readCode(bank)),
-                          agditest::Hex(BankBytes(bank, kBankReadFrom, kBankProgramEnd)))
+                EXPECT_EQ(s.readCode(bank), BankedSession::programCode(bank))
                     << "read in bank " << bank << " after the go";
             }
             s.expectTheNextGoRuns();
@@ -422,12 +422,12 @@ TEST(DriverOpcodeBreakpoints, BankedCodeReadsDuringAGoShowEachBanksProgram) {
 
 // A banked code read that meets the exclude window shows the code of the bank it asks for, from the code
 // image (-C1) or the board, before any run, after a go and after a step: the window lies in the banks'
-// area, across its start, at its top, or in the common area, and during each run the target changes each
-// bank's bytes there, as a program that writes there would. Every byte read is the target's at that bank's
-// address.
+// area, across its start, at its top, or in the common area, and after each run the target holds other
+// bytes in each bank there, as a program that writes there would leave them. Every byte read is the
+// target's at that bank's address; the program's bytes go back before the next run.
 TEST(DriverBankedExcludeWindow, ACodeReadThroughTheWindowShowsTheBankItAsksFor) {
-    using opcode_breakpoint_test::BankedSession, opcode_breakpoint_test::BoardCode,
-        opcode_breakpoint_test::HostCode, opcode_breakpoint_test::kBanks;
+    using opcode_breakpoint_test::BankedSession, opcode_breakpoint_test::WriteBankCode, agditest::HostCode,
+        agditest::kBanks;
     const struct {
         uint32_t start, end;
     } windows[] = {{0x8020, 0x8030}, {0x7FF8, 0x8008}, {0xFFE0, 0xFFF8}, {0x0008, 0x0018}};
@@ -443,24 +443,27 @@ TEST(DriverBankedExcludeWindow, ACodeReadThroughTheWindowShowsTheBankItAsksFor) 
                                         " -ED" + std::to_string(w.end);
             SCOPED_TRACE(options);
             const testing_support::HangGuard guard(120);
-            BankedSession s(options);
+            BankedSession s(options, false);
             for (unsigned round = 0; round < std::size(rounds); ++round) {
                 SCOPED_TRACE(rounds[round].name);
                 if (rounds[round].run) {
+                    rounds[round].run(s);
                     for (unsigned bank = 0; bank < kBanks; ++bank)
                         for (uint32_t o = w.start; o < w.end; ++o)
-                            s.server.target().writeCode(BoardCode(bank, o),
-                                                        uint8_t((round * kBanks + bank) * 0x10 + (o & 0x0F)));
-                    rounds[round].run(s);
+                            WriteBankCode(s.server.target(), bank, o,
+                                          uint8_t((round * kBanks + bank) * 0x10 + (o & 0x0F)));
                 }
                 for (unsigned bank = 0; bank < kBanks; ++bank) {
                     const uint32_t from = w.start - 8, to = w.end + 8;
-                    std::vector<uint8_t> seen(to - from, 0xEE), target;
+                    std::vector<uint8_t> seen(to - from, 0xEE);
                     EXPECT_EQ(s.host->read(HostCode(bank, from), seen.data(), to - from), 0u);
-                    for (uint32_t o = from; o < to; ++o)
-                        target.push_back(s.server.target().readCode(BoardCode(bank, o)));
-                    EXPECT_EQ(agditest::Hex(seen), agditest::Hex(target)) << "bank " << bank;
+                    EXPECT_EQ(agditest::Hex(seen),
+                              agditest::Hex(agditest::BoardBankBytes(s.server.target(), bank, from, to)))
+                        << "bank " << bank;
                 }
+                for (unsigned bank = 0; bank < kBanks; ++bank)
+                    for (uint32_t o = w.start; o < w.end; ++o)
+                        WriteBankCode(s.server.target(), bank, o, agditest::BankBytes(bank, o, o + 1)[0]);
             }
         }
 }

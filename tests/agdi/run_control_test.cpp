@@ -297,9 +297,9 @@ TEST(DriverRunControl, BreakpointOutsideTheLoadedProgramPutsTheTargetsByteBack) 
 
 namespace run_control_test {
 
-// A banked project's code breakpoints go to the board at the host's 24-bit address (bank 1 as 0x81 in
-// bits 16..23), as its code reads, writes and the PC do: 0xA5 is planted and read back there, the
-// hardware code breakpoint holds that address, and no bank is selected around any of it.
+// A banked project's hardware code breakpoint holds the host's 24-bit address (bank 1 as 0x81 in bits
+// 16..23), as the PC does, and no bank is selected for it. (An opcode breakpoint is planted in the bank the
+// address names: banked_code_test.cpp.)
 TEST(DriverRunControl, BankedCodeBreakpointsTakeTheHostsAddress) {
     const testing_support::HangGuard guard(120);
     struct Case {
@@ -309,7 +309,6 @@ TEST(DriverRunControl, BankedCodeBreakpointsTakeTheHostsAddress) {
         bool opcodeWrites; // 0xA5 is written at the address
     };
     const Case cases[] = {
-        {"opcode breakpoint", {4, 0, 4}, true, true},
         {"hardware code breakpoint of a node (old debug IP)", {4, 0, 3}, true, false},
         {"go until the address", {4, 0, 4}, false, false},
     };

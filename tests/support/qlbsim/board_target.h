@@ -30,6 +30,12 @@ class BoardTarget {
     virtual void step() = 0;
     // Whether the last step read (write false) or wrote the location.
     virtual bool accessed(Space space, uint32_t address, bool write) = 0;
+    // The code byte at the address as bank `bank` holds it, whichever bank is selected (a board wired
+    // for banking, CoreTarget::wireBanks); a board without banks has its one code memory.
+    virtual uint8_t readBankCode(unsigned bank, uint32_t address) {
+        (void)bank;
+        return readCode(address);
+    }
 };
 
 // A 24-bit memory whose 64 KB pages come into being when first written; unwritten bytes read 0.

@@ -65,6 +65,10 @@ class LockedTarget : public BoardTarget {
         Guard g(mutex_);
         return inner_.accessed(s, a, w);
     }
+    uint8_t readBankCode(unsigned bank, uint32_t a) override {
+        Guard g(mutex_);
+        return inner_.readBankCode(bank, a);
+    }
 
   private:
     BoardTarget &inner_;

@@ -8,7 +8,7 @@
 //          [--project FILE.vexo [--core-dir DIR]] [--rom A:B] [--log FILE]
 //          [--flash-kind jedec|intel] [--flash-gate SFR.BIT] [--reset-control SFR.BIT] [--busy-reads N]
 //          [--never-ready] [--stuck-cell ADDR:VALUE] [--locked-sector ADDR] [--flash-dump FILE]
-//          [--lock-dump FILE] [--silent-at-erase] [--ip-silent-from N]
+//          [--lock-dump FILE] [--silent-at-erase] [--ip-silent-from N] [--banking SFR:A:B:V0,V1,...]
 //
 // --project: the board runs that project's core, peripherals, features and program, as simrun --project
 // opens it (--arch and --program do not apply). --rom: code addresses A..B-1 ignore writes. --log: one
@@ -16,7 +16,10 @@
 // hexadecimal (PROTOCOL.md). The flash options shape the chip of --flash (PROTOCOL.md, "Flash chip");
 // --flash-dump writes the chip's cells to FILE at exit, also on SIGTERM; --lock-dump the starts of its
 // locked sectors, one "0x%06X" line each in ascending order.
-// hexadecimal (PROTOCOL.md).
+// --banking: a board wired for code banking (PROTOCOL.md, "Code banking"): code addresses A..B-1 are the
+// bank area, where bank i lies when SFR holds Vi; the rest of the 16-bit code bus is common to all banks.
+// Every bank starts with the --program image. A --project whose BANKING section is on banks the board
+// by itself (its register and values, every bank a whole 64 KB); --banking is refused beside it.
 //
 // The serial side (PROTOCOL.md, "RS-232"), alone or beside --usb-socket, on the same target:
 //   qlbsim --serial PATH [--drop-byte N] [--silent-after N] [--stray-after N] [--no-ip] [--log FILE] ...
@@ -38,6 +41,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -98,6 +102,31 @@ void DumpAndExit(int) {
     ::_exit(143);
 }
 
+// SFR:A:B:V0,V1,... (numbers decimal, 0x hexadecimal or 0 octal).
+qlbsim::BankWiring Banking(const char *text) {
+    const char *bad = "--banking needs SFR:A:B:V0,V1,..., e.g. 0x90:0x8000:0x10000:0,1,2,3";
+    qlbsim::BankWiring wiring;
+    char *at = nullptr;
+    auto number = [&](const char *from, char after) {
+        const unsigned long v = std::strtoul(from, &at, 0);
+        if (at == from || *at != after || v > 0x10000) Usage(bad);
+        return uint32_t(v);
+    };
+    const uint32_t sfr = number(text, ':');
+    wiring.areaStart = number(at + 1, ':');
+    wiring.areaEnd = number(at + 1, ':');
+    for (char end = ','; end == ',';) {
+        const char *from = at + 1;
+        const unsigned long v = std::strtoul(from, &at, 0);
+        end = *at;
+        if (at == from || (end != ',' && end != '\0') || v > 0xFF) Usage(bad);
+        wiring.selectValues.push_back(uint8_t(v));
+    }
+    if (sfr > 0xFF) Usage(bad);
+    wiring.selectSfr = uint8_t(sfr);
+    return wiring;
+}
+
 std::pair<uint8_t, uint8_t> SfrBit(const char *text, const char *option) {
     unsigned sfr = 0, bit = 0;
     char tail = 0;
@@ -119,6 +148,7 @@ int main(int argc, char **argv) {
     const char *dumpPath = nullptr, *lockDumpPath = nullptr;
     std::string serialPath;
     qlbsim::SerialFaults serialFaults;
+    std::optional<qlbsim::BankWiring> banking;
     for (int i = 1; i < argc; ++i) {
         std::string opt = argv[i];
         auto value = [&]() -> const char * {
@@ -209,6 +239,8 @@ int main(int argc, char **argv) {
             serialPath = value();
         else if (opt == "--drop-byte")
             serialFaults.dropByte = Number(value());
+        else if (opt == "--banking")
+            banking = Banking(value());
         else
             Usage(("unknown option " + opt).c_str());
     }
@@ -225,6 +257,7 @@ int main(int argc, char **argv) {
     std::string error;
     if (!program.empty() && !target.loadProgram(program, error)) Usage(error.c_str());
     if (!project.empty() && !target.openProject(project, coreDir, error)) Usage(error.c_str());
+    if (banking && !target.wireBanks(*banking, error)) Usage(("--banking: " + error).c_str());
     qlbsim::TransferLog log;
     if (!logPath.empty() && !log.open(logPath)) Usage(("cannot write " + logPath).c_str());
     if (config.flash) {

@@ -249,6 +249,55 @@ TEST(QlbsimProject, RunsTheProjectsCoreAsSimrunDoes) {
     EXPECT_EQ(sfr.str(), expected.at("SFR"));
 }
 
+// --banking: each bank's bytes, written while its value is in P1, read back while it is selected again;
+// the common area is one for all banks.
+TEST(QlbsimBanking, TheOptionWiresTheBoardForBanking) {
+    Client c({"--banking", "0x90:0x8000:0x10000:0,1,2,3"});
+    ASSERT_TRUE(c.start());
+    for (uint8_t bank = 0; bank < 4; ++bank) {
+        EXPECT_EQ(c.ask({10, 0x90, 1, bank}), (Bytes{bank}));
+        c.send({7, 0, 0x80, 0x20, 2, uint8_t(0xB0 + bank), 0x0F});
+    }
+    c.send({7, 0, 0x7F, 0xFF, 1, 0x77});
+    for (uint8_t bank : {2, 0, 3, 1}) {
+        EXPECT_EQ(c.ask({10, 0x90, 1, bank}), (Bytes{bank}));
+        EXPECT_EQ(c.ask({11, 0, 0x80, 0x20, 2}), (Bytes{uint8_t(0xB0 + bank), 0x0F})) << int(bank);
+        EXPECT_EQ(c.ask({11, 0, 0x7F, 0xFF, 1}), (Bytes{0x77})) << int(bank);
+    }
+}
+
+// A project with code banking on banks the board by itself, as the simulator banks: P1 = 0x01 selects
+// bank 1 (tag 0xB1 at 0x8000), 0xFF bank 0, and every bank is a whole 64 KB (a write in bank 1 at 0x0100
+// is not bank 0's). --banking beside it is refused.
+TEST(QlbsimBanking, AProjectThatBanksWiresTheBoardItself) {
+    Client c({"--project", BANKED_PROJECT});
+    ASSERT_TRUE(c.start());
+    EXPECT_EQ(c.ask({10, 0x90, 1, 0x01}), (Bytes{0x01}));
+    EXPECT_EQ(c.ask({11, 0, 0x80, 0x00, 1}), (Bytes{0xB1}));
+    c.send({7, 0, 0x01, 0x00, 1, 0x5A});
+    EXPECT_EQ(c.ask({10, 0x90, 1, 0xFF}), (Bytes{0xFF}));
+    EXPECT_EQ(c.ask({11, 0, 0x80, 0x00, 1}), (Bytes{0xB0}));
+    EXPECT_NE(c.ask({11, 0, 0x01, 0x00, 1}), (Bytes{0x5A}));
+    const testing_support::CommandRun run = testing_support::RunCommand(
+        qlbsim::QlbsimExecutable() + " --usb-socket /tmp/unused.sock --project '" + BANKED_PROJECT +
+        "' --banking 0x90:0x8000:0x10000:0,1 2>&1");
+    EXPECT_EQ(run.Status, 2) << run.Output;
+    EXPECT_NE(run.Output.find("--banking: the project banks the board already"), std::string::npos)
+        << run.Output;
+}
+
+TEST(QlbsimBanking, BadWiringsAreRefused) {
+    for (const char *wiring : {"0x90:0x8000:0x10000", "0x90:0x8000:0x10000:", "0x7F:0x8000:0x10000:0,1",
+                               "0x90:0x9000:0x8000:0", "0x90:0x8000:0x10001:0", "0x90:0x8000:0x10000:0,256",
+                               "0x90:0x8000:0x10000:0,,1", "x", "0x90:0x8000:0x10000:0 --arch fenwick"}) {
+        const testing_support::CommandRun run = testing_support::RunCommand(
+            qlbsim::QlbsimExecutable() + " --usb-socket /tmp/unused.sock --banking " + wiring + " 2>&1");
+        EXPECT_EQ(run.Status, 2) << wiring;
+        EXPECT_NE(run.Output.find("--banking"), std::string::npos) << run.Output;
+        EXPECT_EQ(run.Output.find("listening"), std::string::npos) << run.Output;
+    }
+}
+
 TEST(QlbsimProject, AMissingProjectEndsTheProcess) {
     const testing_support::CommandRun run = testing_support::RunCommand(
         qlbsim::QlbsimExecutable() + " --usb-socket /tmp/unused.sock --project /nonexistent/p.vexo 2>&1");

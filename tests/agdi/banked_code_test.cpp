@@ -1,0 +1,310 @@
+// Banked code on a board wired for banking (tests/agdi/banked_board.h), the banks sent by the driver's
+// own transfer: every code exchange of the driver meets the bank that the host's address names, at its
+// 16-bit offset, and leaves the program's bank as it was. Every bank reads back its own bytes uncached,
+// from the code image and through the exclude window in the bank area and at its edges, before any run
+// and after a go and a step in each bank; a code write to bank 2 changes bank 2 only; a go with an opcode
+// breakpoint in bank 2 halts where the program enters bank 2 and leaves no 0xA5 in any bank; no bank is
+// selected under the running program; a board that goes away or falls silent at any request of a bank
+// selection answers no success; a bank the board cannot select is neither sent nor read; a write past a
+// bank's end goes on in the next bank.
+
+#include <future>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/agdi/banked_board.h"
+#include "tests/agdi/board_server.h"
+#include "tests/platform/file_limits.h"
+#include "tests/support/qlbsim/core_target.h"
+#include "tests/support/wait_for.h"
+
+using agditest::BoardServer;
+using agditest::LoadedHost;
+
+// Named, not anonymous: the suite is one unity build with other files' helpers of the same names.
+namespace banked_code_test {
+
+using agditest::BankBytes;
+using agditest::BoardBankBytes;
+using agditest::HostCode;
+using agditest::kBankEntry;
+using agditest::kBanks;
+
+// Where the banks differ: from the common code below the bank area over each bank's entry and its
+// constants, and the constants at the bank area's top.
+const struct { uint32_t from, to; } kRanges[] = {{0x7FF0, 0x8060}, {0xFFA0, 0x10000}};
+
+// A connected host that has loaded every bank, against the banked board.
+struct BankedCodeSession {
+    explicit BankedCodeSession(const std::string &options, qlbsim::BoardConfig config = {})
+        : server(config, agditest::BankedTarget()), host(LoadedHost("8051", options + agditest::kFourBanks)) {
+        EXPECT_EQ(host->connect(), 0u);
+        EXPECT_TRUE(agditest::LoadBanks(*host));
+    }
+    ~BankedCodeSession() { host->end(); }
+
+    // A go until the program reaches the bank's offset: an opcode breakpoint there, removed after.
+    void goTo(unsigned bank, uint32_t offset) {
+        AgBreakpointNode *node = host->addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, HostCode(bank, offset));
+        EXPECT_EQ(host->GoStep(4, 0, nullptr), 0u);
+        host->removeBreakpoint(node);
+        EXPECT_EQ(host->pc(), HostCode(bank, offset)) << "the go into bank " << bank;
+    }
+    // The ranges of a bank as the host reads them; "read failed" when one is refused.
+    std::string hostBank(unsigned bank) {
+        std::vector<uint8_t> all;
+        for (const auto &r : kRanges) {
+            std::vector<uint8_t> bytes(r.to - r.from, 0xEE);
+            if (host->read(HostCode(bank, r.from), bytes.data(), r.to - r.from) != 0) return "read failed";
+            all.insert(all.end(), bytes.begin(), bytes.end());
+        }
+        return agditest::Hex(all);
+    }
+    // The same ranges of the program, with `changed` in place of bank 2's bytes from 0x8020.
+    static std::string programBank(unsigned bank, const std::vector<uint8_t> &changed = {}) {
+        std::vector<uint8_t> all;
+        for (const auto &r : kRanges) {
+            std::vector<uint8_t> bytes = BankBytes(bank, r.from, r.to);
+            if (bank == 2 && r.from <= 0x8020 && 0x8020 < r.to)
+                std::copy(changed.begin(), changed.end(), bytes.begin() + (0x8020 - r.from));
+            all.insert(all.end(), bytes.begin(), bytes.end());
+        }
+        return agditest::Hex(all);
+    }
+    // The bank area of every bank as the board holds it is the program's (no 0xA5 left, nothing
+    // overwritten).
+    void expectBoardHoldsTheProgram(const std::vector<uint8_t> &changed = {}) {
+        for (unsigned bank = 0; bank < kBanks; ++bank) {
+            std::vector<uint8_t> expected = BankBytes(bank, 0x8000, 0x10000);
+            if (bank == 2) std::copy(changed.begin(), changed.end(), expected.begin() + 0x20);
+            EXPECT_EQ(agditest::Hex(BoardBankBytes(server.target(), bank, 0x8000, 0x10000)),
+                      agditest::Hex(expected))
+                << "the board's bank " << bank;
+        }
+    }
+    void expectEveryBankReadsItsOwn(const char *when, const std::vector<uint8_t> &changed = {}) {
+        for (unsigned bank = 0; bank < kBanks; ++bank)
+            EXPECT_EQ(hostBank(bank), programBank(bank, changed)) << "bank " << bank << " " << when;
+    }
+    uint8_t bankSelect() { return server.target().readSfr(agditest::kBankSelectSfr); }
+
+    BoardServer server;
+    std::unique_ptr<agdihost::AgdiHost> host;
+};
+
+// Uncached; the code image; the code image with the exclude window in the bank area (0x8020..0x802F),
+// across its start (0x7FF8..0x8007) and at its top (0xFFF0..0xFFFF).
+const char *const kReadOptions[] = {"-U1", "-U1 -C1", "-U1 -C1 -EE1 -ES32800 -ED32816",
+                                    "-U1 -C1 -EE1 -ES32760 -ED32776", "-U1 -C1 -EE1 -ES65520 -ED65536"};
+
+} // namespace banked_code_test
+
+using banked_code_test::BankedCodeSession;
+
+// The program selects each bank itself and calls its entry: a go halts there in each bank, and a step
+// runs that bank's next instruction. Every bank reads its own bytes in between, and the program goes on in
+// the bank it had selected: each bank's code counts its one call.
+TEST(DriverBankedCode, EveryBankReadsItsOwnBytesBeforeAnyRunAndAfterAGoAndAStepInEachBank) {
+    const testing_support::HangGuard guard(600);
+    for (const char *options : banked_code_test::kReadOptions) {
+        SCOPED_TRACE(options);
+        BankedCodeSession s(options);
+        s.expectEveryBankReadsItsOwn("before any run");
+        for (unsigned bank = 0; bank < agditest::kBanks; ++bank) {
+            SCOPED_TRACE("bank " + std::to_string(bank));
+            s.goTo(bank, agditest::kBankEntry);
+            s.expectEveryBankReadsItsOwn("after a go");
+            EXPECT_EQ(s.host->GoStep(2, 1, nullptr), 0u);
+            EXPECT_EQ(s.host->pc(), HostCode(bank, 0x8003)) << "the step ran in the program's bank";
+            s.expectEveryBankReadsItsOwn("after a step");
+        }
+        s.goTo(0, agditest::kBankEntry);
+        EXPECT_EQ(agditest::BankCalls(s.server.target()), (std::vector<uint8_t>{1, 1, 1, 1}));
+        s.expectBoardHoldsTheProgram();
+    }
+}
+
+// With the program in bank 1, the host writes bank 2's bytes at 0x8020: bank 2 holds them, no other bank
+// changes, every bank reads as written, and the program goes on in bank 1.
+TEST(DriverBankedCode, ACodeWriteToBank2ChangesBank2Only) {
+    const testing_support::HangGuard guard(300);
+    const std::vector<uint8_t> changed{0xD0, 0xD1, 0xD2, 0xA5, 0xD4, 0xD5, 0xD6, 0xD7};
+    for (const char *options : {"-U1", "-U1 -C1"}) {
+        SCOPED_TRACE(options);
+        BankedCodeSession s(options);
+        s.goTo(1, agditest::kBankEntry);
+        EXPECT_EQ(s.host->write(HostCode(2, 0x8020), changed.data(), uint32_t(changed.size()), 3), 0u);
+        s.expectBoardHoldsTheProgram(changed);
+        s.expectEveryBankReadsItsOwn("after the write", changed);
+        EXPECT_EQ(s.bankSelect(), 1) << "the program's bank";
+        EXPECT_EQ(s.host->GoStep(2, 1, nullptr), 0u);
+        EXPECT_EQ(s.host->pc(), HostCode(1, 0x8003));
+    }
+}
+
+// An opcode breakpoint in bank 2 at an address that every bank's entry runs: the go halts there once the
+// program enters bank 2, after banks 0 and 1 ran theirs. No 0xA5 is left in any bank (bank 2's own 0xA5
+// constant stays), every bank reads as written, and the program goes on.
+TEST(DriverBankedCode, AGoWithABreakpointInBank2HaltsWhereTheProgramEntersBank2) {
+    const testing_support::HangGuard guard(300);
+    for (const char *options : {"-U1", "-U1 -C1"}) {
+        SCOPED_TRACE(options);
+        BankedCodeSession s(options);
+        AgBreakpointNode *node = s.host->addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, HostCode(2, 0x8003));
+        EXPECT_EQ(s.host->GoStep(4, 0, nullptr), 0u);
+        EXPECT_EQ(s.host->pc(), HostCode(2, 0x8003));
+        EXPECT_EQ(agditest::BankCalls(s.server.target()), (std::vector<uint8_t>{1, 1, 0, 0}));
+        s.expectBoardHoldsTheProgram();
+        s.expectEveryBankReadsItsOwn("after the go");
+        s.host->removeBreakpoint(node);
+        s.goTo(0, agditest::kBankEntry);
+        EXPECT_EQ(agditest::BankCalls(s.server.target()), (std::vector<uint8_t>{1, 1, 1, 1}));
+    }
+}
+
+// While the go runs the program, which selects banks itself, the host reads bank 2 uncached, writes it
+// and sets a breakpoint there: none selects a bank under the program (it would run on in that bank, and
+// may switch banks meanwhile). The read answers a read error, the write a write error, and the breakpoint
+// gets no verdict: a failure, the host's list as it was. After the stop nothing is overwritten and every
+// bank reads its own.
+TEST(DriverBankedCode, NoBankIsSelectedUnderTheRunningProgram) {
+    const testing_support::HangGuard guard(300);
+    BankedCodeSession s("-U1");
+    uint8_t first = 0;
+    ASSERT_EQ(s.host->read(HostCode(0, 0), &first, 1), 0u) << "the transfer";
+    // In common code that the program never runs; bank 2's attributes made by the host's query.
+    s.host->addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, HostCode(0, 0x0100));
+    uint32_t at = HostCode(2, 0x8020);
+    EXPECT_EQ(s.host->BpInfo(1, &at), 0u);
+    auto go = std::async(std::launch::async, [&] { return s.host->GoStep(4, 0, nullptr); });
+    testing_support::WaitFor([&] { return agditest::BankCalls(s.server.target())[3] >= 2; },
+                             testing_support::Nap);
+    const size_t from = s.server.requests().size();
+    std::vector<uint8_t> bytes(16, 0xEE);
+    EXPECT_EQ(s.host->read(HostCode(2, 0x8020), bytes.data(), 16), 2u);
+    EXPECT_EQ(s.host->write(HostCode(2, 0x8020), bytes.data(), 16, 3), 5u);
+    AgBreakpointNode *node = s.host->linkBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, HostCode(2, 0x8020));
+    EXPECT_EQ(s.host->BreakFunc(1, 0, &at, node), nullptr);
+    EXPECT_EQ(s.host->list().size(), 2u) << "no node unlinked";
+    for (const std::string &r : s.server.requestsWithoutPolls(from))
+        EXPECT_NE(r.rfind("0A90", 0), 0u) << "a bank selected under the running program: " << r;
+    EXPECT_EQ(s.host->GoStep(1, 0, nullptr), 1u);
+    EXPECT_EQ(go.get(), 0u);
+    s.expectBoardHoldsTheProgram();
+    s.expectEveryBankReadsItsOwn("after the stop");
+    EXPECT_TRUE(s.host->boxes().empty());
+}
+
+// The board goes away, or falls silent, at each request from the read of the bank-select SFR to its
+// put-back around an uncached read of bank 2 and a code write to bank 2, the program in bank 1: the read
+// answers a read error, the write a write error, the connection ends with one box, and no bank but bank 2
+// changes.
+TEST(DriverBankedCode, ABoardLostAtEachRequestOfABankSelection) {
+    const testing_support::HangGuard guard(900);
+    const std::vector<uint8_t> changed(8, 0xD5);
+    for (const bool write : {false, true}) {
+        const auto exchange = [&](BankedCodeSession &s) {
+            std::vector<uint8_t> bytes(8, 0xEE);
+            return write ? s.host->write(HostCode(2, 0x8020), changed.data(), 8, 3)
+                         : s.host->read(HostCode(2, 0x8020), bytes.data(), 8);
+        };
+        // Where the selection begins and ends among the exchange's requests, on a board that stays.
+        size_t first = 0, last = 0;
+        {
+            BankedCodeSession s("-U1");
+            s.goTo(1, agditest::kBankEntry);
+            const size_t from = s.server.requests().size();
+            EXPECT_EQ(exchange(s), 0u);
+            const std::vector<std::string> sent = s.server.requestsWithoutPolls(from);
+            for (size_t i = sent.size(); i-- > 0;)
+                if (sent[i].rfind("0D9001", 0) == 0) first = i;
+            for (size_t i = 0; i < sent.size(); ++i)
+                if (sent[i].rfind("0A9001", 0) == 0) last = i;
+            ASSERT_EQ(sent.at(first + 1), "0A900102") << "bank 2 selected";
+            ASSERT_EQ(sent.at(last), "0A900101") << "bank 1 put back";
+        }
+        for (const bool silent : {false, true})
+            for (size_t cut = first; cut <= last; ++cut) {
+                SCOPED_TRACE(std::string(write ? "write" : "read") + (silent ? ", silent" : ", gone") +
+                             " from request " + std::to_string(cut + 1));
+                BankedCodeSession s("-U1");
+                s.goTo(1, agditest::kBankEntry);
+                qlbsim::Faults faults;
+                (silent ? faults.silentAfter : faults.disconnectAfter) =
+                    s.server.board().requestCount() + unsigned(cut);
+                s.server.board().setFaults(faults);
+                EXPECT_EQ(exchange(s), write ? 5u : 2u);
+                EXPECT_TRUE(s.host->waitForPost(AG_MSG_ENDED));
+                EXPECT_EQ(s.host->boxes().size(), 1u);
+                for (const unsigned bank : {0u, 1u, 3u})
+                    EXPECT_EQ(agditest::Hex(BoardBankBytes(s.server.target(), bank, 0x8000, 0x10000)),
+                              agditest::Hex(BankBytes(bank, 0x8000, 0x10000)))
+                        << "bank " << bank;
+            }
+    }
+}
+
+// Banks that the board cannot select: one whose select value a lower bank has, one past the count, and
+// every bank when the select register is no SFR. Their code never reaches the board (no bank is written
+// over another) and an uncached read of them answers a read error; the banks the board can select hold
+// and read their own code.
+TEST(DriverBankedCode, ABankTheBoardCannotSelectIsNeitherSentNorRead) {
+    const testing_support::HangGuard guard(300);
+    const struct {
+        const char *what, *options;
+        std::vector<bool> selectable;
+    } cases[] = {
+        {"bank 2 has bank 1's value",
+         " -BE1 -BX4 -BS32768 -BK65536 -BR144 -B0 -B1 -B1 -B3",
+         {true, true, false, true}},
+        {"bank 3 past the count",
+         " -BE1 -BX3 -BS32768 -BK65536 -BR144 -B0 -B1 -B2",
+         {true, true, true, false}},
+        {"no SFR", " -BE1 -BX4 -BS32768 -BK65536 -BR80 -B0 -B1 -B2 -B3", {false, false, false, false}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        BoardServer server({}, agditest::BankedTarget());
+        auto host = LoadedHost("8051", std::string("-U1") + c.options);
+        ASSERT_EQ(host->connect(), 0u);
+        EXPECT_TRUE(agditest::LoadBanks(*host));
+        uint8_t first = 0;
+        EXPECT_EQ(host->read(HostCode(0, 0), &first, 1), 0u) << "the transfer; common code";
+        for (unsigned bank = 0; bank < kBanks; ++bank) {
+            SCOPED_TRACE("bank " + std::to_string(bank));
+            const std::vector<uint8_t> expected =
+                c.selectable[bank] ? BankBytes(bank, 0x8000, 0x10000) : std::vector<uint8_t>(0x8000);
+            EXPECT_EQ(agditest::Hex(BoardBankBytes(server.target(), bank, 0x8000, 0x10000)),
+                      agditest::Hex(expected));
+            std::vector<uint8_t> bytes(16, 0xEE);
+            EXPECT_EQ(host->read(HostCode(bank, 0x8020), bytes.data(), 16), c.selectable[bank] ? 0u : 2u);
+            if (c.selectable[bank]) {
+                EXPECT_EQ(agditest::Hex(bytes), agditest::Hex(BankBytes(bank, 0x8020, 0x8030)));
+            }
+        }
+        EXPECT_TRUE(host->boxes().empty());
+        host->end();
+    }
+}
+
+// With the bank area the whole 64 KB of a bank (as the simulator's banks are), a code write that runs past
+// bank 1's end goes on at the start of bank 2, never round into bank 1's.
+TEST(DriverBankedCode, ACodeWritePastABanksEndGoesOnInTheNextBank) {
+    auto target = std::make_unique<qlbsim::CoreTarget>(1);
+    std::string error;
+    ASSERT_TRUE(target->wireBanks({agditest::kBankSelectSfr, 0, 0x10000, {0, 1, 2, 3}}, error)) << error;
+    BoardServer server({}, std::move(target));
+    auto host = LoadedHost("8051", "-U1 -BE1 -BX4 -BS0 -BK65536 -BR144 -B0 -B1 -B2 -B3");
+    ASSERT_EQ(host->connect(), 0u);
+    uint8_t byte = 0x11;
+    ASSERT_EQ(host->write(HostCode(0, 0), &byte, 1, 3), 0u);
+    ASSERT_EQ(host->read(HostCode(0, 0), &byte, 1), 0u) << "the transfer";
+    const uint8_t bytes[4] = {0xC1, 0xC2, 0xC3, 0xC4};
+    EXPECT_EQ(host->write(HostCode(1, 0xFFFE), bytes, 4, 3), 0u);
+    EXPECT_EQ(agditest::Hex(BoardBankBytes(server.target(), 1, 0xFFFE, 0x10000)), "C1C2");
+    EXPECT_EQ(agditest::Hex(BoardBankBytes(server.target(), 2, 0, 2)), "C3C4");
+    EXPECT_EQ(agditest::Hex(BoardBankBytes(server.target(), 1, 0, 2)), "0000");
+    host->end();
+}
