@@ -70,16 +70,18 @@ std::uint64_t SubtreeSize(const std::vector<std::uint32_t> &d, unsigned level) {
     return size;
 }
 
-// Copies the module's type graph into the watch lists.
+// Copies the module's type graph into the watch lists, within `room`: one for each descriptor, member
+// and array node (MaxCopyWeight for one watch).
 class DescriptorCopier {
   public:
-    DescriptorCopier(const DebugModuleType &module, LegacyWatchLists &lists) : m_(module), l_(lists) {}
+    DescriptorCopier(const DebugModuleType &module, LegacyWatchLists &lists, std::size_t room)
+        : m_(module), l_(lists), room_(room) {}
 
     // The descriptor of a type, or false when it cannot be copied (the watch then shows "?").
     bool copy(std::uint8_t code, std::uint32_t index, std::uint32_t &descriptor, unsigned depth = 0) {
         if (depth > MaxWatchNesting || ++count_ > MaxWatchDescriptors) return false;
         if (code == T_POINTERS) {
-            if (index >= m_.Pointers.size()) return false;
+            if (index >= m_.Pointers.size() || !take(1)) return false;
             const PointerSymbolType p = m_.Pointers[index];
             WatchPointerType w{p.Size, p.TargetCode, p.Space, 0, 0, 0, 0};
             descriptor = std::uint32_t(l_.WatchTypes.size());
@@ -96,7 +98,9 @@ class DescriptorCopier {
         if (code == T_ARRAYS) {
             if (index >= m_.Arrays.size()) return false;
             const ArraySymbolType a = m_.Arrays[index];
-            if (a.Dimensions.empty() || ArrayNodeCount(a.Dimensions) > MaxArrayNodes) return false;
+            if (a.Dimensions.empty() || ArrayNodeCount(a.Dimensions) > MaxArrayNodes ||
+                !take(1 + ArrayNodeCount(a.Dimensions)))
+                return false;
             WatchArrayType w;
             w.Dimensions = a.Dimensions;
             w.ElementCode = a.ElementCode;
@@ -126,7 +130,9 @@ class DescriptorCopier {
             return true;
         }
         if (code == T_STRUCTURE) {
-            if (index >= m_.Structures.size()) return false;
+            if (index >= m_.Structures.size() ||
+                !take(1 + std::uint64_t(m_.Structures[index].Elements.size())))
+                return false;
             const StructureSymbolType s = m_.Structures[index];
             WatchStructureType w;
             w.TagName = s.TagName;
@@ -148,7 +154,18 @@ class DescriptorCopier {
         return false;
     }
 
+    // Whether a copy ran out of room.
+    bool full() const { return full_; }
+    std::size_t room() const { return room_; }
+
   private:
+    bool take(std::uint64_t weight) {
+        if (weight > room_) full_ = true;
+        if (full_) return false;
+        room_ -= std::size_t(weight);
+        return true;
+    }
+
     std::uint32_t elementSize(std::uint8_t code, std::uint32_t index) const {
         if (code == T_POINTERS) return index < m_.Pointers.size() ? m_.Pointers[index].Size : 0;
         if (code == T_STRUCTURE) return index < m_.Structures.size() ? m_.Structures[index].Size : 0;
@@ -158,6 +175,8 @@ class DescriptorCopier {
     const DebugModuleType &m_;
     LegacyWatchLists &l_;
     std::size_t count_ = 0;
+    std::size_t room_;
+    bool full_ = false;
 };
 
 const char *const ScalarNames[] = {"bit",          "signed char",     "unsigned char",     "signed int",
@@ -646,16 +665,28 @@ void SetNeverInScope(WatchSymbolType &w) {
     w.ScopeStart = w.ScopeEnd = 0xFFFFFFFF;
 }
 
-// A copy of a module's type into the lists (false, and the lists as they were, when it cannot be made).
-bool CopyModuleType(const DebugModuleType &module, std::uint8_t code, std::uint32_t index,
-                    LegacyWatchLists &lists, std::uint32_t &descriptor) {
+// What the type copies of one watch, and those of a whole list read from a file, may weigh: one for
+// each descriptor, member and array node. A file names a symbol in a few bytes, and each of its
+// watches of a large type would copy all of it.
+constexpr std::size_t MaxCopyWeight = std::size_t(8) << 20;
+
+enum class TypeCopy { Copied, Failed, NoRoom };
+
+// A copy of a module's type into the lists within `room` (what it takes is taken from it); the lists as
+// they were when it cannot be made.
+TypeCopy CopyModuleType(const DebugModuleType &module, std::uint8_t code, std::uint32_t index,
+                        LegacyWatchLists &lists, std::uint32_t &descriptor, std::size_t &room) {
     const std::size_t pointers = lists.WatchTypes.size(), arrays = lists.WatchArrays.size(),
                       structures = lists.WatchStructures.size();
-    if (DescriptorCopier(module, lists).copy(code, index, descriptor)) return true;
+    DescriptorCopier copier(module, lists, room);
+    if (copier.copy(code, index, descriptor) && !copier.full()) {
+        room = copier.room();
+        return TypeCopy::Copied;
+    }
     lists.WatchTypes.resize(pointers);
     lists.WatchArrays.resize(arrays);
     lists.WatchStructures.resize(structures);
-    return false;
+    return copier.full() ? TypeCopy::NoRoom : TypeCopy::Failed;
 }
 
 // A watch's stored descriptor tree copied from one set of lists into another; the descriptor of the
@@ -772,6 +803,8 @@ void KeepStoredPlace(WatchSymbolType &w) {
 LegacyWatchLists BindToProgram(const LegacyWatchLists &stored) {
     const LegacyProgramSymbols symbols;
     LegacyWatchLists out;
+    std::size_t room = MaxCopyWeight;
+    bool full = false; // once a copy found no room, no more is tried
     for (const WatchSymbolType &w : stored.WatchList) {
         WatchSymbolType now = w;
         const std::optional<LegacyWatchSymbol> found = symbols.Find(w);
@@ -790,10 +823,17 @@ LegacyWatchLists BindToProgram(const LegacyWatchLists &stored) {
         if (now.TypeCode != w.TypeCode) now.DisplayFormat = AS_DEFAULT;
         SetScope(now, found->Function ? LocalScope(s, *found->Function) : LegacyScope{});
         if (Described(s.TypeCode)) {
-            if (!CopyModuleType(ModuleTable[found->Module], s.TypeCode, s.TypeIndex, out, now.Descriptor))
+            const TypeCopy copy = full ? TypeCopy::NoRoom
+                                       : CopyModuleType(ModuleTable[found->Module], s.TypeCode, s.TypeIndex,
+                                                        out, now.Descriptor, room);
+            full = copy == TypeCopy::NoRoom;
+            if (copy != TypeCopy::Copied) {
+                // As a type that cannot be copied: the watch shows "?".
                 now.TypeCode = LT_UNKNOWN;
-            else if (now.TypeCode == w.TypeCode)
+                now.Descriptor = 0;
+            } else if (now.TypeCode == w.TypeCode) {
                 CarryWatchTree(stored, w.TypeCode, w.Descriptor, out, now.Descriptor);
+            }
         }
         out.WatchList.push_back(now);
     }
@@ -821,8 +861,9 @@ void AddLegacyWatch(std::size_t module, const LegacySymbolType &symbol, bool loc
     w.TypeCode = symbol.TypeCode;
     w.Local = local;
     SetScope(w, scope);
-    if (Described(symbol.TypeCode) &&
-        !CopyModuleType(ModuleTable[module], symbol.TypeCode, symbol.TypeIndex, LegacyWatches, w.Descriptor))
+    std::size_t room = MaxCopyWeight;
+    if (Described(symbol.TypeCode) && CopyModuleType(ModuleTable[module], symbol.TypeCode, symbol.TypeIndex,
+                                                     LegacyWatches, w.Descriptor, room) != TypeCopy::Copied)
         w.TypeCode = LT_UNKNOWN;
     LegacyWatches.WatchList.push_back(w);
 }

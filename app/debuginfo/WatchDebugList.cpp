@@ -171,7 +171,8 @@ struct Regrowth {
     std::vector<WatchType> &out;
     const std::vector<WatchType> &stored;
     TokenSource &tokens;
-    // Rows a file can hold: types that grew since cannot make more of the rows unfolded.
+    // Rows a file can hold: types that grew since cannot make more of the rows unfolded. Once an
+    // unfolding would pass it, nothing more unfolds.
     std::size_t budget = MaxWatchFileSize / WatchRecordSize;
 };
 
@@ -192,10 +193,14 @@ std::vector<std::size_t> StoredChildren(const std::vector<WatchType> &stored, st
 void Regrow(Regrowth &g, std::size_t at, std::size_t from, std::size_t end, unsigned depth) {
     g.out[at].Expanded = 0;
     std::vector<WatchType> children;
-    if (!g.stored[from].Expanded || depth >= MaxNesting ||
+    if (!g.stored[from].Expanded || depth >= MaxNesting || g.out.size() >= g.budget ||
         !Expandable(g.out[at].TypeCode, g.out[at].TypeIndex) ||
-        !MakeChildren(g.out[at], g.tokens.next(), children) || g.out.size() + children.size() > g.budget)
+        !MakeChildren(g.out[at], g.tokens.next(), children))
         return;
+    if (g.out.size() + children.size() > g.budget) {
+        g.budget = 0;
+        return;
+    }
     g.out[at].Expanded = 1;
     g.out[at].ChildCount = std::uint32_t(children.size());
     const std::vector<std::size_t> stored = StoredChildren(g.stored, from, end);

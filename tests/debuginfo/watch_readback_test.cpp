@@ -2,14 +2,17 @@
 // file" and "Save to file": each watch shows its own variable as the program has it now, or "not in
 // scope", never another variable under its name. The legacy window's "v2.00" files with SDCC programs
 // built twice (fixtures/watch/memlocal.c), hand-edited files and two modules' statics of one name; the
-// default window's "v2.02" files with an OMF-51 program written twice here, and with a program that has
-// no symbols.
+// default window's "v2.02" files with an OMF-51 program written twice here (and committed), and with a
+// program that has no symbols.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 
 #include "OmfWriter.h"
 #include "app/debuginfo/LegacyWatch.h"
+#include "app/debuginfo/WatchDebugList.h"
 #include "app/model/vars.h"
 #include "test_support.h"
 
@@ -234,12 +237,33 @@ std::string OmfStop(bool rebuilt) {
     return rebuilt ? "--until 0x2D" : "--until 0x21";
 }
 
+std::string OmfFixture(bool rebuilt) {
+    return FixturePath(rebuilt ? "watch/omfwatch_rebuilt.omf" : "watch/omfwatch.omf");
+}
+
+// The two builds of OmfProgram are committed for the tests of the main window, which reads them as a
+// user's program: they are what the writer makes. VEXO_WRITE_FIXTURES=1 writes them anew.
+TEST_F(WatchReadBack, TheCommittedOmfProgramsAreTheWriters) {
+    for (const bool rebuilt : {false, true}) {
+        const std::vector<std::uint8_t> made = OmfProgram(rebuilt);
+        if (std::getenv("VEXO_WRITE_FIXTURES") != nullptr)
+            std::ofstream(OmfFixture(rebuilt), std::ios::binary)
+                .write(reinterpret_cast<const char *>(made.data()), std::streamsize(made.size()));
+        std::ifstream in(OmfFixture(rebuilt), std::ios::binary);
+        EXPECT_EQ(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}), made) << rebuilt;
+    }
+}
+
 // Watches of the OMF program's variables, pr and arr unfolded, read back into the rebuild: each shows
 // its own symbol as the rebuild has it (g at its new place, each count its own module's, main's i at
-// its new place), pr and arr unfolded from their new types; gone is "not in scope". In a project whose
-// program has no symbols (the rebuild's code as a BIN file) the rows keep their stored places.
+// its new place), pr and arr unfolded from their new types; gone is "not in scope". Into the program
+// they were written for, they come back as they were. In a project whose program has no symbols (the
+// rebuild's code as a BIN file) the rows keep their stored places.
 TEST_F(WatchReadBack, DefaultWatchesOfARebuiltOmfProgramShowTheirOwnVariables) {
-    WriteFile("prog.omf", OmfProgram(false));
+    const auto program = [this](bool rebuilt) {
+        fs::copy_file(OmfFixture(rebuilt), dir_ / "prog.omf", fs::copy_options::overwrite_existing);
+    };
+    program(false);
     const std::string file = WatchFile("prog.wch");
     Keys keys =
         RunProject("OMF", "./prog.omf",
@@ -252,10 +276,8 @@ TEST_F(WatchReadBack, DefaultWatchesOfARebuiltOmfProgramShowTheirOwnVariables) {
     };
     for (const auto &[key, value] : written)
         ASSERT_EQ(keys[key], value) << key;
-    const std::vector<std::string> asWritten =
-        Rows(RunProject("OMF", "./prog.omf", OmfStop(false) + " --watch-file " + file));
 
-    WriteFile("prog.omf", OmfProgram(true));
+    program(true);
     EXPECT_EQ(Rows(RunProject("OMF", "./prog.omf", OmfStop(true) + " --watch-file " + file)),
               (std::vector<std::string>{
                   "g|33 '!'|0x31|DATA|unsigned char",
@@ -274,10 +296,22 @@ TEST_F(WatchReadBack, DefaultWatchesOfARebuiltOmfProgramShowTheirOwnVariables) {
                   "gone|not in scope|0x50|DATA|unsigned char",
               }));
 
-    // The program as written: the rows as they were.
-    WriteFile("prog.omf", OmfProgram(false));
-    EXPECT_EQ(Rows(RunProject("OMF", "./prog.omf", OmfStop(false) + " --watch-file " + file)), asWritten);
-    EXPECT_EQ(asWritten.at(0), "g|33 '!'|0x30|DATA|unsigned char");
+    program(false);
+    EXPECT_EQ(Rows(RunProject("OMF", "./prog.omf", OmfStop(false) + " --watch-file " + file)),
+              (std::vector<std::string>{
+                  "g|33 '!'|0x30|DATA|unsigned char",
+                  "count|4 '.'|0x40|DATA|unsigned char",
+                  "count|9 '.'|0x41|DATA|unsigned char",
+                  "i|7 '.'|0x08|DATA|unsigned char",
+                  "pr|{..}|0x38|DATA|pair",
+                  "  |-->a|1 '.'|0x38|DATA|unsigned char",
+                  "  |-->b|258|0x39|DATA|unsigned int",
+                  "arr|[..]|0x3C|DATA|[3]unsigned char",
+                  "  [0]|10 '.'|0x3C|DATA|unsigned char",
+                  "  [1]|11 '.'|0x3D|DATA|unsigned char",
+                  "  [2]|12 '.'|0x3E|DATA|unsigned char",
+                  "gone|99 'c'|0x50|DATA|unsigned char",
+              }));
 
     // A program without symbols (the rebuild's code alone): the rows at their stored places, whatever
     // these hold now; the unfolded rows of types the program does not describe are folded.
@@ -335,6 +369,93 @@ TEST_F(WatchReadBack, ALegacyWatchWhoseStructureAndArrayChangedShowsTheProgramsT
                               "[1]|{..}|0x000008|XDATA|node",
                               "[2]|{..}|0x00000E|XDATA|node",
                           }));
+}
+
+// A legacy list read where the program has no symbols (a HEX or BIN program, or none yet) keeps its
+// stored places: memlocal's g and one's v show what their places hold; a local whose place holds its
+// value only while its function runs (one's v in R7, edited so) cannot say when, and is not in scope.
+TEST_F(WatchReadBack, ALegacyListReadWithoutSymbolsKeepsItsPlaces) {
+    const std::string file = WatchFile("MEMLOCAL.WCH");
+    ASSERT_EQ(RunBuild("memlocal", "one", "--watch g --watch one/v --save-watch " + file)["watch2.value"],
+              " 74 'J'");
+    ASSERT_EQ(LoadWatchList(Scratch("MEMLOCAL.WCH")), LegacyFileResult::Loaded);
+    ASSERT_EQ(LegacyWatches.WatchList.size(), 2u);
+    LegacyWatches.WatchList.push_back(LegacyWatches.WatchList[1]);
+    LegacyWatches.WatchList[2].Space = MS_REGISTERS;
+    LegacyWatches.WatchList[2].Address = 0xFFFFFF07;
+    ASSERT_TRUE(SaveWatchList(Scratch("EDITED.WCH")));
+    CpuState.Iram[0x08].Value = 33;
+    CpuState.Iram[0x0F].Value = 74;
+    CpuState.Iram[0x07].Value = 74;
+    for (const bool hexProgram : {true, false}) {
+        SCOPED_TRACE(hexProgram ? "a HEX program" : "no program");
+        ModuleTable.clear();
+        if (hexProgram) ModuleTable.push_back({}); // a module without symbols
+        ASSERT_EQ(LoadWatchList(Scratch("EDITED.WCH")), LegacyFileResult::Loaded);
+        std::vector<std::string> rows;
+        for (const LegacyWatchRow &r : BuildLegacyWatchRows())
+            rows.push_back(r.Name + "|" + r.Value + "|" + r.Address);
+        EXPECT_EQ(rows, (std::vector<std::string>{"g| 33 '!'|0x08", "v| 74 'J'|0x0F", "v|not in scope|R7"}));
+    }
+}
+
+// Files that name a large type many times, read back in-process. A legacy file of 20 watches of big, an
+// array of a million nodes: each copy of its type is a million nodes, so the copies stop at a bound and
+// the watches after it show "?"; one watch of a type of 16 million nodes is not copied either. A default file
+// of 4 unfolded rows of arr, an array of 65535 elements whose element rows the file does not hold: the rows
+// unfolded anew stop at what a file can hold.
+TEST_F(WatchReadBack, FilesNamingALargeTypeManyTimesStayBounded) {
+    DebugModuleType m;
+    m.Name = "big";
+    m.Arrays = {{{1000, 1000}, T_UCHAR, 0}};
+    m.Symbols = {{"big", 0x100, MS_XDATA, T_ARRAYS, 0, 0}};
+    ModuleTable = {m};
+    LegacyWatchLists lists;
+    for (int k = 0; k < 20; ++k) {
+        WatchSymbolType w;
+        w.Name = "big";
+        w.Address = 0x100;
+        w.Space = MS_XDATA;
+        w.TypeCode = T_UCHAR;
+        lists.WatchList.push_back(w);
+    }
+    ASSERT_EQ(LoadWatchList(WriteFile("BIG.WCH", EncodeLegacyWatches(lists))), LegacyFileResult::Loaded);
+    ASSERT_EQ(LegacyWatches.WatchList.size(), 20u);
+    std::size_t nodes = 0;
+    for (const WatchArrayType &a : LegacyWatches.WatchArrays)
+        nodes += a.ExpandedFlags.size();
+    EXPECT_GE(nodes, ArrayNodeCount({1000, 1000}));
+    EXPECT_LE(nodes, std::size_t(8) << 20);
+    EXPECT_EQ(LegacyWatches.WatchList.front().TypeCode, T_ARRAYS);
+    EXPECT_NE(LegacyWatches.WatchList.back().TypeCode, T_ARRAYS);
+
+    // One watch of 16 structures that each hold big's million nodes, added: too large a copy, "?".
+    LegacyWatches = {};
+    ModuleTable[0].Structures = {{1000000, "s", {{"a", T_ARRAYS, 0, 0}}}};
+    ModuleTable[0].Arrays.push_back({{16}, T_STRUCTURE, 0});
+    AddLegacyWatch(0, {"many", 0x100, MS_XDATA, T_ARRAYS, 1, 0}, false);
+    ASSERT_EQ(LegacyWatches.WatchList.size(), 1u);
+    EXPECT_NE(LegacyWatches.WatchList[0].TypeCode, T_ARRAYS);
+    EXPECT_TRUE(LegacyWatches.WatchArrays.empty());
+
+    DebugModules = {{"MAIN", {}}};
+    DebugArrayTypes = {{65535, T_UCHAR, 0}};
+    DebugSymbols = {{"arr", 0x100, T_ARRAYS, 0, MS_XDATA, 0, 0, 0}};
+    std::string file("\x05v2.02", 6);
+    for (int k = 0; k < 4; ++k) {
+        WatchType row;
+        row.Name = "arr";
+        row.Address = 0x100;
+        row.Space = MS_XDATA;
+        row.TypeCode = T_ARRAYS;
+        row.Expanded = 1;
+        row.ScopePath = WatchScopePath(DebugSymbols[0], false);
+        const std::vector<std::uint8_t> record = EncodeWatchRecord(row);
+        file.append(record.begin(), record.end());
+    }
+    ASSERT_EQ(LoadWatchDebugList(WriteText("ARR.WCH", file)), WatchFileResult::Loaded);
+    EXPECT_LE(WatchDebugList.size(), (std::size_t(64) << 20) / WatchRecordSize);
+    EXPECT_EQ(WatchDebugList.size(), 4u + 65535u); // the first unfolds, the others stay folded
 }
 
 } // namespace
