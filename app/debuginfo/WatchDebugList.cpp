@@ -28,6 +28,18 @@ bool Expandable(std::uint8_t code, std::uint32_t index) {
     return WatchTypeUnfolds(code, index);
 }
 
+// The row shows the symbol: its place, type and scope.
+void TakeSymbol(WatchType &row, const DebugSymbolType &symbol) {
+    row.Address = symbol.Address;
+    row.TypeCode = symbol.TypeCode;
+    row.TypeIndex = symbol.TypeIndex;
+    row.Space = symbol.Space;
+    row.Module = symbol.Module;
+    row.Scope = symbol.Scope;
+    row.Depth = symbol.Depth;
+    row.Expandable = Expandable(symbol.TypeCode, symbol.TypeIndex);
+}
+
 // A new row's value, read only while the main thread has the model: while a command has it the row
 // shows no value until the command hands the model over (WatchValuesOwed).
 void ReadWatchValueIfHeld(WatchType &row) {
@@ -259,14 +271,7 @@ std::vector<WatchType> BindToProgram(const std::vector<WatchType> &stored) {
         const DebugSymbolType &s = *found->Symbol;
         WatchType row = stored[i];
         const bool moved = row.Address != s.Address || row.Space != s.Space || row.TypeCode != s.TypeCode;
-        row.Address = s.Address;
-        row.Space = s.Space;
-        row.TypeCode = s.TypeCode;
-        row.TypeIndex = s.TypeIndex;
-        row.Module = s.Module;
-        row.Scope = s.Scope;
-        row.Depth = s.Depth;
-        row.Expandable = Expandable(s.TypeCode, s.TypeIndex);
+        TakeSymbol(row, s);
         // The stored value is another place's or another type's.
         if (moved) {
             row.Value = {};
@@ -290,14 +295,7 @@ std::vector<WatchType> BindToProgram(const std::vector<WatchType> &stored) {
 void AddWatchDebugSymbol(const DebugSymbolType &symbol, bool global) {
     WatchType row;
     row.Name = ShortString(symbol.Name);
-    row.Address = symbol.Address;
-    row.TypeCode = symbol.TypeCode;
-    row.TypeIndex = symbol.TypeIndex;
-    row.Space = symbol.Space;
-    row.Module = symbol.Module;
-    row.Scope = symbol.Scope;
-    row.Depth = symbol.Depth;
-    row.Expandable = Expandable(symbol.TypeCode, symbol.TypeIndex);
+    TakeSymbol(row, symbol);
     row.ScopePath = WatchScopePath(symbol, global);
     ReadWatchValueIfHeld(row);
     WatchDebugList.push_back(std::move(row));
