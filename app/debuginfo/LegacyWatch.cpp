@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <optional>
 
 #include "app/debuginfo/ByteCursor.h"
 #include "app/debuginfo/LegacyTypes.h"
@@ -68,16 +70,18 @@ std::uint64_t SubtreeSize(const std::vector<std::uint32_t> &d, unsigned level) {
     return size;
 }
 
-// Copies the module's type graph into the watch lists.
+// Copies the module's type graph into the watch lists, within `room`: one for each descriptor, member
+// and array node (MaxCopyWeight for one watch).
 class DescriptorCopier {
   public:
-    DescriptorCopier(const DebugModuleType &module, LegacyWatchLists &lists) : m_(module), l_(lists) {}
+    DescriptorCopier(const DebugModuleType &module, LegacyWatchLists &lists, std::size_t room)
+        : m_(module), l_(lists), room_(room) {}
 
     // The descriptor of a type, or false when it cannot be copied (the watch then shows "?").
     bool copy(std::uint8_t code, std::uint32_t index, std::uint32_t &descriptor, unsigned depth = 0) {
         if (depth > MaxWatchNesting || ++count_ > MaxWatchDescriptors) return false;
         if (code == T_POINTERS) {
-            if (index >= m_.Pointers.size()) return false;
+            if (index >= m_.Pointers.size() || !take(1)) return false;
             const PointerSymbolType p = m_.Pointers[index];
             WatchPointerType w{p.Size, p.TargetCode, p.Space, 0, 0, 0, 0};
             descriptor = std::uint32_t(l_.WatchTypes.size());
@@ -94,7 +98,9 @@ class DescriptorCopier {
         if (code == T_ARRAYS) {
             if (index >= m_.Arrays.size()) return false;
             const ArraySymbolType a = m_.Arrays[index];
-            if (a.Dimensions.empty() || ArrayNodeCount(a.Dimensions) > MaxArrayNodes) return false;
+            if (a.Dimensions.empty() || ArrayNodeCount(a.Dimensions) > MaxArrayNodes ||
+                !take(1 + ArrayNodeCount(a.Dimensions)))
+                return false;
             WatchArrayType w;
             w.Dimensions = a.Dimensions;
             w.ElementCode = a.ElementCode;
@@ -124,7 +130,9 @@ class DescriptorCopier {
             return true;
         }
         if (code == T_STRUCTURE) {
-            if (index >= m_.Structures.size()) return false;
+            if (index >= m_.Structures.size() ||
+                !take(1 + std::uint64_t(m_.Structures[index].Elements.size())))
+                return false;
             const StructureSymbolType s = m_.Structures[index];
             WatchStructureType w;
             w.TagName = s.TagName;
@@ -146,7 +154,18 @@ class DescriptorCopier {
         return false;
     }
 
+    // Whether a copy ran out of room.
+    bool full() const { return full_; }
+    std::size_t room() const { return room_; }
+
   private:
+    bool take(std::uint64_t weight) {
+        if (weight > room_) full_ = true;
+        if (full_) return false;
+        room_ -= std::size_t(weight);
+        return true;
+    }
+
     std::uint32_t elementSize(std::uint8_t code, std::uint32_t index) const {
         if (code == T_POINTERS) return index < m_.Pointers.size() ? m_.Pointers[index].Size : 0;
         if (code == T_STRUCTURE) return index < m_.Structures.size() ? m_.Structures[index].Size : 0;
@@ -156,6 +175,8 @@ class DescriptorCopier {
     const DebugModuleType &m_;
     LegacyWatchLists &l_;
     std::size_t count_ = 0;
+    std::size_t room_;
+    bool full_ = false;
 };
 
 const char *const ScalarNames[] = {"bit",          "signed char",     "unsigned char",     "signed int",
@@ -624,13 +645,16 @@ bool BoundToFunction(std::uint8_t space, std::uint32_t address) {
     return framed || overlaid;
 }
 
-// The code range the watch holds its value in. The spare fields carry a local's function (its first
-// address and end) into the watch file, so that a reopened watch keeps its scope; readers that know
-// nothing of them carry them through unchanged.
-void SetScope(WatchSymbolType &w, LegacyScope scope) {
+// The code range the watch holds its value in, and the function its spare fields name in the watch
+// file, so that a reopened watch binds to that function's local only; readers that know nothing of
+// them carry them through unchanged.
+void SetScope(WatchSymbolType &w, const LegacyScope &scope) {
     w.ScopeStart = scope.CodeEnd == 0 ? 0 : scope.CodeStart;
     w.ScopeEnd = scope.CodeEnd == 0 ? 0 : scope.CodeEnd + 1;
-    if (scope.CodeEnd != 0) {
+    if (scope.Spares != FunctionSpares{}) {
+        w.Spare1 = scope.Spares.Spare1;
+        w.Spare2 = scope.Spares.Spare2;
+    } else if (scope.CodeEnd != 0) {
         w.Spare1 = w.ScopeStart;
         w.Spare2 = w.ScopeEnd;
     }
@@ -641,56 +665,187 @@ void SetNeverInScope(WatchSymbolType &w) {
     w.ScopeStart = w.ScopeEnd = 0xFFFFFFFF;
 }
 
-// A watch read from a file takes its scope from the program loaded now. A location bound to a function
-// holds the watched local only in the function the file names by its whole code range (first address
-// and end), and only where that function's local of the watch's name has the watch's location and
-// space: a rebuild may give the start to another function, or the location to another local. A file
-// that names no function (spare fields 0: an older version's, or one of a program without function
-// ranges) binds only where the program knows no range of such a local either, as a watch added there
-// would; otherwise the function it meant is not known. Anything else is never in scope: its location
-// holds another function's value. Other locations hold their value everywhere, whatever the spare
-// fields say.
-void ResolveScope(WatchSymbolType &w) {
-    if (!BoundToFunction(w.Space, w.Address)) {
-        SetScope(w, {});
-        return;
+// What the type copies of one watch, and those of a whole list read from a file, may weigh: one for
+// each descriptor, member and array node. A file names a symbol in a few bytes, and each of its
+// watches of a large type would copy all of it.
+constexpr std::size_t MaxCopyWeight = std::size_t(8) << 20;
+
+enum class TypeCopy { Copied, Failed, NoRoom };
+
+// A copy of a module's type into the lists within `room` (what it takes is taken from it); the lists as
+// they were when it cannot be made.
+TypeCopy CopyModuleType(const DebugModuleType &module, std::uint8_t code, std::uint32_t index,
+                        LegacyWatchLists &lists, std::uint32_t &descriptor, std::size_t &room) {
+    const std::size_t pointers = lists.WatchTypes.size(), arrays = lists.WatchArrays.size(),
+                      structures = lists.WatchStructures.size();
+    DescriptorCopier copier(module, lists, room);
+    if (copier.copy(code, index, descriptor) && !copier.full()) {
+        room = copier.room();
+        return TypeCopy::Copied;
     }
-    const bool named = w.Spare1 != 0 || w.Spare2 != 0;
-    bool inNamedFunction = false, ranged = false, unranged = false;
-    for (const DebugModuleType &module : ModuleTable) {
-        for (std::size_t b = 0; b < module.Blocks.size(); ++b) {
-            for (const LegacySymbolType &s : module.Blocks[b].Symbols) {
-                if (s.Name != w.Name || s.Address != w.Address || (s.NoAddress ? 0xFF : s.Space) != w.Space)
-                    continue;
-                const LegacyScope scope = LocalScope(s, module.Blocks[FunctionBlock(module.Blocks, b)]);
-                (scope.CodeEnd == 0 ? unranged : ranged) = true;
-                // The stored end is exclusive.
-                if (scope.CodeEnd != 0 && scope.CodeStart == w.Spare1 && scope.CodeEnd + 1 == w.Spare2)
-                    inNamedFunction = true;
-            }
+    lists.WatchTypes.resize(pointers);
+    lists.WatchArrays.resize(arrays);
+    lists.WatchStructures.resize(structures);
+    return copier.full() ? TypeCopy::NoRoom : TypeCopy::Failed;
+}
+
+// A watch's stored descriptor tree copied from one set of lists into another; the descriptor of the
+// copy (NoDescriptor for one the lists do not hold). Deeper than a stream may nest, a node is unknown.
+std::uint32_t CopyWatchTree(const LegacyWatchLists &from, std::uint8_t code, std::uint32_t d,
+                            LegacyWatchLists &to, unsigned depth = 0) {
+    const bool deeper = depth < MaxWatchNesting;
+    if (code == T_POINTERS && d < from.WatchTypes.size()) {
+        WatchPointerType p = from.WatchTypes[d];
+        if (Described(p.TargetCode) && deeper)
+            p.TargetDescriptor = CopyWatchTree(from, p.TargetCode, p.TargetDescriptor, to, depth + 1);
+        else if (Described(p.TargetCode))
+            p.TargetCode = LT_UNKNOWN;
+        to.WatchTypes.push_back(p);
+        return std::uint32_t(to.WatchTypes.size() - 1);
+    }
+    if (code == T_ARRAYS && d < from.WatchArrays.size()) {
+        WatchArrayType a = from.WatchArrays[d];
+        if (!deeper && !a.Descriptors.empty()) {
+            a.ElementCode = LT_UNKNOWN;
+            a.Descriptors.clear();
+        }
+        for (std::uint32_t &e : a.Descriptors)
+            e = CopyWatchTree(from, a.ElementCode, e, to, depth + 1);
+        to.WatchArrays.push_back(std::move(a));
+        return std::uint32_t(to.WatchArrays.size() - 1);
+    }
+    if (code == T_STRUCTURE && d < from.WatchStructures.size()) {
+        WatchStructureType s = from.WatchStructures[d];
+        for (WatchElementType &e : s.Elements) {
+            if (!Described(e.TypeCode)) continue;
+            if (deeper)
+                e.Descriptor = CopyWatchTree(from, e.TypeCode, e.Descriptor, to, depth + 1);
+            else
+                e.TypeCode = LT_UNKNOWN;
+        }
+        to.WatchStructures.push_back(std::move(s));
+        return std::uint32_t(to.WatchStructures.size() - 1);
+    }
+    return NoDescriptor;
+}
+
+// The unfoldings, rows and formats of a stored tree carried over to a new copy of the watch's type,
+// node by node where the two agree: a pointer's target of one kind, an array's nodes where its
+// dimensions are the same (a one-dimensional array's first elements where only its size changed), a
+// structure's members of one name and type. Whatever the type no longer has is left behind, and new
+// nodes come folded.
+void CarryWatchTree(const LegacyWatchLists &from, std::uint8_t code, std::uint32_t oldD, LegacyWatchLists &to,
+                    std::uint32_t newD, unsigned depth = 0) {
+    if (depth > MaxWatchNesting) return;
+    if (code == T_POINTERS && oldD < from.WatchTypes.size() && newD < to.WatchTypes.size()) {
+        const WatchPointerType &old = from.WatchTypes[oldD];
+        WatchPointerType &now = to.WatchTypes[newD];
+        if (old.TargetCode != now.TargetCode) return;
+        now.Expanded = old.Expanded;
+        now.Row = old.Row;
+        now.DisplayFormat = old.DisplayFormat;
+        if (Described(now.TargetCode))
+            CarryWatchTree(from, now.TargetCode, old.TargetDescriptor, to, now.TargetDescriptor, depth + 1);
+    } else if (code == T_ARRAYS && oldD < from.WatchArrays.size() && newD < to.WatchArrays.size()) {
+        const WatchArrayType &old = from.WatchArrays[oldD];
+        WatchArrayType &now = to.WatchArrays[newD];
+        const bool same = old.Dimensions == now.Dimensions;
+        if (old.ElementCode != now.ElementCode ||
+            (!same && (old.Dimensions.size() != 1 || now.Dimensions.size() != 1)))
+            return;
+        // One dimension: node k is element k.
+        const std::size_t nodes = std::min({old.ExpandedFlags.size(), old.Rows.size(), old.Formats.size(),
+                                            now.ExpandedFlags.size(), now.Rows.size(), now.Formats.size()});
+        for (std::size_t k = 0; k < nodes; ++k) {
+            now.ExpandedFlags[k] = old.ExpandedFlags[k];
+            now.Rows[k] = old.Rows[k];
+            now.Formats[k] = old.Formats[k];
+        }
+        const std::size_t elements = std::min(old.Descriptors.size(), now.Descriptors.size());
+        for (std::size_t e = 0; e < elements; ++e)
+            CarryWatchTree(from, now.ElementCode, old.Descriptors[e], to, to.WatchArrays[newD].Descriptors[e],
+                           depth + 1);
+    } else if (code == T_STRUCTURE && oldD < from.WatchStructures.size() &&
+               newD < to.WatchStructures.size()) {
+        const WatchStructureType &old = from.WatchStructures[oldD];
+        std::map<std::string, std::size_t> members; // the first of each name
+        for (std::size_t j = 0; j < old.Elements.size(); ++j)
+            members.try_emplace(old.Elements[j].Name, j);
+        for (std::size_t k = 0; k < to.WatchStructures[newD].Elements.size(); ++k) {
+            WatchStructureType &now = to.WatchStructures[newD];
+            const auto found = members.find(now.Elements[k].Name);
+            if (found == members.end()) continue;
+            const std::size_t j = found->second;
+            const WatchElementType &was = old.Elements[j];
+            if (was.TypeCode != now.Elements[k].TypeCode) continue;
+            if (j < old.ExpandedFlags.size() && k < now.ExpandedFlags.size())
+                now.ExpandedFlags[k] = old.ExpandedFlags[j];
+            if (j < old.Rows.size() && k < now.Rows.size()) now.Rows[k] = old.Rows[j];
+            now.Elements[k].DisplayFormat = was.DisplayFormat;
+            if (Described(was.TypeCode))
+                CarryWatchTree(from, was.TypeCode, was.Descriptor, to, now.Elements[k].Descriptor, depth + 1);
         }
     }
-    if (named && inNamedFunction) {
-        SetScope(w, {w.Spare1, w.Spare2 - 1});
-    } else if (!named && unranged && !ranged) {
-        SetScope(w, {});
-    } else {
+}
+
+// Without the program's symbols a watch keeps its stored place; a local whose place holds its value
+// only while its function runs is never in scope then, no function saying when.
+void KeepStoredPlace(WatchSymbolType &w) {
+    if (BoundToFunction(w.Space, w.Address))
         SetNeverInScope(w);
+    else
+        SetScope(w, {});
+}
+
+// The watches of a file as the program loaded now has their symbols (LegacyProgramSymbols). A watch
+// whose symbol the program lacks keeps its stored place and types and is never in scope: its place may
+// hold another variable now.
+LegacyWatchLists BindToProgram(const LegacyWatchLists &stored) {
+    const LegacyProgramSymbols symbols;
+    LegacyWatchLists out;
+    std::size_t room = MaxCopyWeight;
+    bool full = false; // once a copy found no room, no more is tried
+    for (const WatchSymbolType &w : stored.WatchList) {
+        WatchSymbolType now = w;
+        const std::optional<LegacyWatchSymbol> found = symbols.Find(w);
+        if (!found) {
+            if (Described(w.TypeCode)) now.Descriptor = CopyWatchTree(stored, w.TypeCode, w.Descriptor, out);
+            SetNeverInScope(now);
+            out.WatchList.push_back(now);
+            continue;
+        }
+        const LegacySymbolType &s = *found->Symbol;
+        now.Address = s.Address;
+        now.Space = s.NoAddress ? 0xFF : s.Space;
+        now.TypeCode = s.TypeCode;
+        now.Descriptor = 0;
+        // A format of the old type may not be one the new type offers.
+        if (now.TypeCode != w.TypeCode) now.DisplayFormat = AS_DEFAULT;
+        SetScope(now, found->Function ? LocalScope(s, *found->Function) : LegacyScope{});
+        if (Described(s.TypeCode)) {
+            const TypeCopy copy = full ? TypeCopy::NoRoom
+                                       : CopyModuleType(ModuleTable[found->Module], s.TypeCode, s.TypeIndex,
+                                                        out, now.Descriptor, room);
+            full = copy == TypeCopy::NoRoom;
+            if (copy != TypeCopy::Copied) {
+                // As a type that cannot be copied: the watch shows "?".
+                now.TypeCode = LT_UNKNOWN;
+                now.Descriptor = 0;
+            } else if (now.TypeCode == w.TypeCode) {
+                CarryWatchTree(stored, w.TypeCode, w.Descriptor, out, now.Descriptor);
+            }
+        }
+        out.WatchList.push_back(now);
     }
+    return out;
 }
 
 } // namespace
 
-std::size_t FunctionBlock(const std::vector<DebugBlockType> &blocks, std::size_t block) {
-    std::size_t function = block;
-    while (function > 0 && blocks[function].Name.empty())
-        --function;
-    return function;
-}
-
 LegacyScope LocalScope(const LegacySymbolType &s, const DebugBlockType &function) {
-    if (!BoundToFunction(s.Space, s.Address) || function.CodeEnd == 0) return {};
-    return {function.CodeStart, function.CodeEnd};
+    if (function.CodeEnd == 0) return {};
+    if (!BoundToFunction(s.Space, s.Address)) return {0, 0, SparesOf(function)};
+    return {function.CodeStart, function.CodeEnd, SparesOf(function)};
 }
 
 bool LegacyWatchInScope(const WatchSymbolType &watch) {
@@ -706,16 +861,10 @@ void AddLegacyWatch(std::size_t module, const LegacySymbolType &symbol, bool loc
     w.TypeCode = symbol.TypeCode;
     w.Local = local;
     SetScope(w, scope);
-    if (Described(symbol.TypeCode)) {
-        LegacyWatchLists copy = LegacyWatches;
-        DescriptorCopier copier(ModuleTable[module], copy);
-        if (copier.copy(symbol.TypeCode, symbol.TypeIndex, w.Descriptor)) {
-            copy.WatchList.push_back(w);
-            LegacyWatches = std::move(copy);
-            return;
-        }
+    std::size_t room = MaxCopyWeight;
+    if (Described(symbol.TypeCode) && CopyModuleType(ModuleTable[module], symbol.TypeCode, symbol.TypeIndex,
+                                                     LegacyWatches, w.Descriptor, room) != TypeCopy::Copied)
         w.TypeCode = LT_UNKNOWN;
-    }
     LegacyWatches.WatchList.push_back(w);
 }
 
@@ -944,8 +1093,12 @@ LegacyFileResult LoadWatchList(const std::string &path) {
     if (file.Status != platform::ReadStatus::Ok) return LegacyFileResult::Refused;
     LegacyWatchLists lists;
     const bool watchFile = DecodeLegacyWatches(file.Bytes, lists);
-    for (WatchSymbolType &w : lists.WatchList)
-        ResolveScope(w);
+    if (LegacyProgramHasSymbols()) {
+        lists = BindToProgram(lists);
+    } else {
+        for (WatchSymbolType &w : lists.WatchList)
+            KeepStoredPlace(w);
+    }
     // A file without the header leaves the lists empty.
     LegacyWatches = std::move(lists);
     return watchFile ? LegacyFileResult::Loaded : LegacyFileResult::Refused;

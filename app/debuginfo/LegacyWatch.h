@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/debuginfo/LegacyWatchSymbols.h"
 #include "app/model/VexoTypes.h"
 #include "app/model/WatchTypes.h"
 
@@ -16,18 +17,19 @@ inline constexpr unsigned MaxWatchNesting = 16;
 // An array with more nodes than this is not copied (its watch shows "?").
 inline constexpr std::uint64_t MaxArrayNodes = 1u << 20;
 
-// Where a local can be read: the code range of its function (SDCC), or always.
+// Where a local can be read: the code range of its function (SDCC), or always; and the function the
+// watch file names for it (Spares 0 and 0: the code range, if any, names it).
 struct LegacyScope {
-    std::uint32_t CodeStart = 0;
-    std::uint32_t CodeEnd = 0; // inclusive; 0: no limit
+    LegacyScope(std::uint32_t codeStart = 0, std::uint32_t codeEnd = 0, FunctionSpares spares = {})
+        : CodeStart(codeStart), CodeEnd(codeEnd), Spares(spares) {}
+    std::uint32_t CodeStart;
+    std::uint32_t CodeEnd; // inclusive; 0: no limit
+    FunctionSpares Spares;
 };
 
-// The function a module's block (below blocks.size()) belongs to: the named block at or before it
-// (block 0 when none is).
-std::size_t FunctionBlock(const std::vector<DebugBlockType> &blocks, std::size_t block);
-
 // The scope rule of a local: locals in registers, on a stack or in the overlay segment hold their value
-// only while their function runs; `function` is the block of the function the local belongs to.
+// only while their function runs; `function` is the block of the function the local belongs to. A local
+// of any place belongs to its function: a watch read back from a file binds to that function's only.
 LegacyScope LocalScope(const LegacySymbolType &symbol, const DebugBlockType &function);
 
 // Whether the PC is inside the code range a watch of a local keeps (always for the others).
@@ -84,9 +86,10 @@ std::vector<std::uint8_t> EncodeLegacyWatches(const LegacyWatchLists &lists);
 bool DecodeLegacyWatches(std::span<const std::uint8_t> bytes, LegacyWatchLists &lists);
 
 // Loading: a file that cannot be read changes nothing (Refused); one without the header empties the
-// lists (Refused as well). Each watch read takes its scope from the program loaded now: a local is
-// found again among the functions' locals by its name and location, in the function whose whole code
-// range the file names.
+// lists (Refused as well). Each watch read shows its symbol as the program loaded now has it (found by
+// LegacyProgramSymbols): its place, its type (copied anew, the unfoldings carried over where the type
+// keeps them) and its scope; a watch whose symbol the program lacks is never in scope. A program
+// without symbols (a HEX or BIN one) leaves every watch at its stored place.
 enum class LegacyFileResult { Loaded, Refused };
 LegacyFileResult LoadWatchList(const std::string &path);
 bool SaveWatchList(const std::string &path);

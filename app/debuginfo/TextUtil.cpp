@@ -20,6 +20,11 @@ std::string UpperCase(std::string s) {
     return s;
 }
 
+std::string ShortString(std::string s) {
+    if (s.size() > 255) s.resize(255);
+    return s;
+}
+
 std::string FileNamePart(const std::string &path) {
     std::size_t cut = path.find_last_of("\\/:");
     return cut == std::string::npos ? path : path.substr(cut + 1);

@@ -8,6 +8,9 @@
 std::string LowerCase(std::string s);
 std::string UpperCase(std::string s);
 
+// A short string of the watch rows and files: its first 255 characters.
+std::string ShortString(std::string s);
+
 // The file-name part of a path written on Windows or Linux (after the last "\", "/" or ":").
 std::string FileNamePart(const std::string &path);
 

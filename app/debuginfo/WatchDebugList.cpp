@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <optional>
 #include <set>
 
+#include "app/debuginfo/TextUtil.h"
 #include "app/debuginfo/WatchMemory.h"
 #include "app/debuginfo/WatchText.h"
 #include "app/model/vars.h"
@@ -17,17 +20,24 @@ constexpr unsigned MaxNesting = 64;
 // A watch file holds at most this many bytes (about 100 000 rows).
 constexpr std::size_t MaxWatchFileSize = std::size_t(64) << 20;
 
-std::string ShortString(std::string s) {
-    if (s.size() > 255) s.resize(255);
-    return s;
-}
-
 std::string LeadingSpaces(const std::string &name) {
     return name.substr(0, name.find_first_not_of(' '));
 }
 
 bool Expandable(std::uint8_t code, std::uint32_t index) {
     return WatchTypeUnfolds(code, index);
+}
+
+// The row shows the symbol: its place, type and scope.
+void TakeSymbol(WatchType &row, const DebugSymbolType &symbol) {
+    row.Address = symbol.Address;
+    row.TypeCode = symbol.TypeCode;
+    row.TypeIndex = symbol.TypeIndex;
+    row.Space = symbol.Space;
+    row.Module = symbol.Module;
+    row.Scope = symbol.Scope;
+    row.Depth = symbol.Depth;
+    row.Expandable = Expandable(symbol.TypeCode, symbol.TypeIndex);
 }
 
 // A new row's value, read only while the main thread has the model: while a command has it the row
@@ -81,6 +91,47 @@ std::string GetShort(std::span<const std::uint8_t> b, std::size_t at) {
     return std::string(reinterpret_cast<const char *>(&b[at + 1]), b[at]);
 }
 
+// The rows an unfolding of `parent` inserts, each with `token`; false for a row that does not unfold.
+bool MakeChildren(const WatchType &parent, std::uint32_t token, std::vector<WatchType> &children) {
+    const std::string indent = LeadingSpaces(parent.Name);
+    switch (parent.TypeCode) {
+    case T_POINTERS: {
+        const DebugPointerType &p = DebugPointerTypes[parent.TypeIndex];
+        const std::uint32_t v = parent.Value.Data;
+        children.push_back(Child(parent, token, indent + "  |-->*", PointerTargetAddress(v, p.Space),
+                                 PointerTargetSpace(v, p.Space), p.TargetCode, p.TargetIndex,
+                                 parent.ScopePath + "\\\\ |-->*"));
+        return true;
+    }
+    case T_ARRAYS: {
+        const DebugArrayType &a = DebugArrayTypes[parent.TypeIndex];
+        const std::uint32_t size = WatchObjectSize(a.ElementCode, a.ElementIndex);
+        const std::uint32_t count = a.Count & 0xFFFF;
+        children.reserve(count);
+        for (std::uint32_t k = 0; k < count; ++k) {
+            const std::string name = "  [" + std::to_string(k) + "]";
+            children.push_back(Child(parent, token, indent + name, parent.Address + k * size, parent.Space,
+                                     a.ElementCode, a.ElementIndex,
+                                     parent.ScopePath + "\\\\" + parent.Name + name));
+        }
+        return true;
+    }
+    case T_STRUCTURE: {
+        const StructCountType &list = DebugMemberLists[DebugStructTypes[parent.TypeIndex].MembersIndex];
+        for (std::uint32_t member : list.Indexes) {
+            if (member >= DebugStructMembers.size()) continue;
+            const DebugMemberType &m = DebugStructMembers[member];
+            children.push_back(Child(parent, token, indent + "  |-->" + m.Name, parent.Address + m.Offset,
+                                     parent.Space, m.TypeCode, m.TypeIndex,
+                                     parent.ScopePath + "\\\\" + m.Name));
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 // The children of the expansion below `at` (its token in the next row), each with its own subtree;
 // returns the index after them. A folded row keeps the count of its last unfolding. Rows that break
 // the shape are removed from `rows`.
@@ -109,39 +160,142 @@ std::size_t RepairSubtree(std::vector<WatchType> &rows, std::size_t at, unsigned
     return next;
 }
 
-} // namespace
-
-std::string WatchScopePath(const DebugSymbolType &symbol, bool global) {
-    if (global) return ShortString("\\\\Global\\\\" + symbol.Name);
-    const std::string module =
-        symbol.Module < DebugModules.size() ? DebugModules[symbol.Module].ModuleName : "";
-    std::string path = "\\\\" + module + "\\\\";
-    if (symbol.Scope == 0 || symbol.Module >= DebugModules.size()) return ShortString(path + symbol.Name);
-    const std::vector<DebugScopeType> &scopes = DebugModules[symbol.Module].Scopes;
-    const std::size_t s = std::min<std::size_t>(symbol.Scope, scopes.size());
-    if (s == 0) return ShortString(path + symbol.Name);
-    if (scopes[s - 1].Kind == 0) return ShortString(path + scopes[s - 1].Name + "\\\\" + symbol.Name);
-    for (std::size_t k = s - 1; k-- > 0;) {
-        if (scopes[k].Kind != 0) continue;
-        path += scopes[k].Name + "\\\\";
-        for (unsigned level = 1; level < symbol.Depth; ++level)
-            path += "Block\\\\";
-        return ShortString(path + symbol.Name);
+// Tokens for the rows unfolded anew on reading: none that a stored row carries.
+class TokenSource {
+  public:
+    explicit TokenSource(const std::vector<WatchType> &rows) {
+        for (const WatchType &row : rows)
+            used_.insert(row.Parent);
     }
-    return ShortString(path);
+    std::uint32_t next() {
+        while (used_.count(next_) != 0)
+            ++next_;
+        used_.insert(next_);
+        return next_++;
+    }
+
+  private:
+    std::set<std::uint32_t> used_{0};
+    std::uint32_t next_ = 1;
+};
+
+struct Regrowth {
+    std::vector<WatchType> &out;
+    const std::vector<WatchType> &stored;
+    TokenSource &tokens;
+    // Rows a file can hold: types that grew since cannot make more of the rows unfolded. Once an
+    // unfolding would pass it, nothing more unfolds.
+    std::size_t budget = MaxWatchFileSize / WatchRecordSize;
+};
+
+// The stored children of the row at `at`, whose subtree ends at `end`: the rows after it that carry the
+// token of the row that follows it.
+std::vector<std::size_t> StoredChildren(const std::vector<WatchType> &stored, std::size_t at,
+                                        std::size_t end) {
+    std::vector<std::size_t> children;
+    const std::uint32_t token = at + 1 < end ? stored[at + 1].Parent : 0;
+    for (std::size_t j = at + 1; token != 0 && j < end; ++j)
+        if (stored[j].Parent == token) children.push_back(j);
+    return children;
 }
+
+// Unfolds out[at] from the type the program has now where its stored row (`from`, its subtree up to
+// `end`) was unfolded, and each child likewise where the stored child of its name was; a child takes
+// its namesake's display format. Children the type no longer has are left behind, new ones come folded.
+void Regrow(Regrowth &g, std::size_t at, std::size_t from, std::size_t end, unsigned depth) {
+    g.out[at].Expanded = 0;
+    std::vector<WatchType> children;
+    if (!g.stored[from].Expanded || depth >= MaxNesting || g.out.size() >= g.budget ||
+        !Expandable(g.out[at].TypeCode, g.out[at].TypeIndex) ||
+        !MakeChildren(g.out[at], g.tokens.next(), children))
+        return;
+    if (g.out.size() + children.size() > g.budget) {
+        g.budget = 0;
+        return;
+    }
+    g.out[at].Expanded = 1;
+    g.out[at].ChildCount = std::uint32_t(children.size());
+    const std::vector<std::size_t> stored = StoredChildren(g.stored, from, end);
+    std::map<std::string, std::size_t> byName; // the first stored child of each name
+    for (std::size_t k = 0; k < stored.size(); ++k)
+        byName.try_emplace(g.stored[stored[k]].Name, k);
+    for (WatchType &child : children) {
+        const std::size_t me = g.out.size();
+        g.out.push_back(std::move(child));
+        const auto found = byName.find(g.out[me].Name);
+        if (found == byName.end()) continue;
+        const std::size_t k = found->second;
+        g.out[me].DisplayFormat = g.stored[stored[k]].DisplayFormat;
+        Regrow(g, me, stored[k], k + 1 < stored.size() ? stored[k + 1] : end, depth + 1);
+    }
+}
+
+// Whether two runs of rows show the same: names, places, types, formats and unfoldings.
+bool SameRows(const std::vector<WatchType> &a, std::size_t aFrom, const std::vector<WatchType> &b,
+              std::size_t bFrom, std::size_t bEnd) {
+    if (a.size() - aFrom != bEnd - bFrom) return false;
+    for (std::size_t k = 0; k < bEnd - bFrom; ++k) {
+        const WatchType &x = a[aFrom + k], &y = b[bFrom + k];
+        if (x.Name != y.Name || x.Address != y.Address || x.Space != y.Space || x.TypeCode != y.TypeCode ||
+            x.TypeIndex != y.TypeIndex || x.Module != y.Module || x.Scope != y.Scope || x.Depth != y.Depth ||
+            x.DisplayFormat != y.DisplayFormat || x.Expanded != y.Expanded ||
+            (x.Parent == 0) != (y.Parent == 0))
+            return false;
+    }
+    return true;
+}
+
+// The rows of a file as the program loaded now has their symbols (DebugProgramSymbols). A watch whose
+// symbol the program lacks keeps its stored rows, which show "not in scope": its place may hold another
+// variable now.
+std::vector<WatchType> BindToProgram(const std::vector<WatchType> &stored) {
+    const DebugProgramSymbols symbols;
+    TokenSource tokens(stored);
+    std::vector<WatchType> out;
+    Regrowth g{out, stored, tokens};
+    std::size_t i = 0;
+    while (i < stored.size()) {
+        std::size_t end = i + 1;
+        while (end < stored.size() && stored[end].Parent != 0)
+            ++end;
+        const std::optional<DebugWatchSymbol> found =
+            stored[i].Parent == 0 ? symbols.Find(stored[i]) : std::nullopt;
+        if (!found) {
+            for (std::size_t j = i; j < end; ++j) {
+                out.push_back(stored[j]);
+                out.back().NotInScope = true;
+            }
+            i = end;
+            continue;
+        }
+        const DebugSymbolType &s = *found->Symbol;
+        WatchType row = stored[i];
+        const bool moved = row.Address != s.Address || row.Space != s.Space || row.TypeCode != s.TypeCode;
+        TakeSymbol(row, s);
+        // The stored value is another place's or another type's.
+        if (moved) {
+            row.Value = {};
+            ReadWatchValueIfHeld(row);
+        }
+        const std::size_t at = out.size();
+        out.push_back(std::move(row));
+        Regrow(g, at, i, end, 0);
+        // Where the program left the watch as it was, the stored rows stay as the file holds them.
+        if (SameRows(out, at, stored, i, end)) {
+            out.resize(at);
+            out.insert(out.end(), stored.begin() + std::ptrdiff_t(i), stored.begin() + std::ptrdiff_t(end));
+        }
+        i = end;
+    }
+    return out;
+}
+
+} // namespace
 
 void AddWatchDebugSymbol(const DebugSymbolType &symbol, bool global) {
     WatchType row;
     row.Name = ShortString(symbol.Name);
-    row.Address = symbol.Address;
-    row.TypeCode = symbol.TypeCode;
-    row.TypeIndex = symbol.TypeIndex;
-    row.Space = symbol.Space;
-    row.Module = symbol.Module;
-    row.Scope = symbol.Scope;
-    row.Depth = symbol.Depth;
-    row.Expandable = Expandable(symbol.TypeCode, symbol.TypeIndex);
+    TakeSymbol(row, symbol);
     row.ScopePath = WatchScopePath(symbol, global);
     ReadWatchValueIfHeld(row);
     WatchDebugList.push_back(std::move(row));
@@ -183,46 +337,8 @@ bool ToggleWatchExpansion(std::size_t index) {
         WatchDebugList[index].Expanded = 0;
         return true;
     }
-    const WatchType parent = row;
-    const std::uint32_t token = NewWatchToken();
-    const std::string indent = LeadingSpaces(parent.Name);
     std::vector<WatchType> children;
-    switch (parent.TypeCode) {
-    case T_POINTERS: {
-        const DebugPointerType &p = DebugPointerTypes[parent.TypeIndex];
-        const std::uint32_t v = parent.Value.Data;
-        children.push_back(Child(parent, token, indent + "  |-->*", PointerTargetAddress(v, p.Space),
-                                 PointerTargetSpace(v, p.Space), p.TargetCode, p.TargetIndex,
-                                 parent.ScopePath + "\\\\ |-->*"));
-        break;
-    }
-    case T_ARRAYS: {
-        const DebugArrayType &a = DebugArrayTypes[parent.TypeIndex];
-        const std::uint32_t size = WatchObjectSize(a.ElementCode, a.ElementIndex);
-        const std::uint32_t count = a.Count & 0xFFFF;
-        children.reserve(count);
-        for (std::uint32_t k = 0; k < count; ++k) {
-            const std::string name = "  [" + std::to_string(k) + "]";
-            children.push_back(Child(parent, token, indent + name, parent.Address + k * size, parent.Space,
-                                     a.ElementCode, a.ElementIndex,
-                                     parent.ScopePath + "\\\\" + parent.Name + name));
-        }
-        break;
-    }
-    case T_STRUCTURE: {
-        const StructCountType &list = DebugMemberLists[DebugStructTypes[parent.TypeIndex].MembersIndex];
-        for (std::uint32_t member : list.Indexes) {
-            if (member >= DebugStructMembers.size()) continue;
-            const DebugMemberType &m = DebugStructMembers[member];
-            children.push_back(Child(parent, token, indent + "  |-->" + m.Name, parent.Address + m.Offset,
-                                     parent.Space, m.TypeCode, m.TypeIndex,
-                                     parent.ScopePath + "\\\\" + m.Name));
-        }
-        break;
-    }
-    default:
-        return false;
-    }
+    if (row.NotInScope || !MakeChildren(row, NewWatchToken(), children)) return false;
     WatchDebugList[index].Expanded = 1;
     WatchDebugList[index].ChildCount = std::uint32_t(children.size());
     WatchDebugList.insert(WatchDebugList.begin() + std::ptrdiff_t(index + 1),
@@ -251,6 +367,8 @@ std::vector<bool> WatchDebugRunUpdate() {
     for (std::size_t i = 0; i < WatchDebugList.size(); ++i) {
         WatchType &row = WatchDebugList[i];
         const WatchValue before = row.Value;
+        // Its place may hold another variable; its children are not in scope either.
+        if (row.NotInScope) continue;
         if (row.TypeCode <= T_POINTERS || row.TypeCode == T_VOID) {
             ReadWatchValue(row);
             changed[i] = !(row.Value == before);
@@ -386,6 +504,7 @@ WatchFileResult LoadWatchDebugList(const std::string &path) {
     const std::span<const std::uint8_t> bytes(file.Bytes);
     for (std::size_t k = 0; k < n; ++k)
         rows.push_back(DecodeWatchRecord(bytes.subspan(6 + k * WatchRecordSize, WatchRecordSize)));
+    if (DebugProgramHasSymbols()) rows = BindToProgram(rows);
     RepairWatchList(rows);
     // The rows keep the values the file stored; the next RunUpdate reads them.
     WatchDebugList = std::move(rows);

@@ -7,14 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "app/debuginfo/WatchDebugSymbols.h"
 #include "app/model/VexoTypes.h"
 #include "app/model/WatchTypes.h"
 
 inline constexpr std::size_t WatchRecordSize = 568;
 inline constexpr char WatchFileVersion[] = "v2.02";
-
-// Where a symbol lives, shown as the hint of its row: "\\Global\\P1", "\\MAIN\\main\\Block\\i"...
-std::string WatchScopePath(const DebugSymbolType &symbol, bool global);
 
 // Appends a row for a symbol of DebugSymbols (global false) or DebugGlobalSymbols (true) and reads it;
 // while a command has the model the row comes without a value (WatchValuesOwed).
@@ -51,7 +49,11 @@ void RepairWatchList(std::vector<WatchType> &rows);
 
 enum class WatchFileResult { Loaded, Refused };
 // Reads a "v2.02" file. A file without the header, or with no record, leaves the list as it was
-// (Refused for a wrong header). Loaded rows are repaired and keep the values the file stored.
+// (Refused for a wrong header). Loaded rows are repaired and keep the values the file stored. Where the
+// program loaded now has symbols, each watch shows its symbol (found by DebugProgramSymbols) as the
+// program has it: its place and type, its rows unfolded anew from that type where they were unfolded
+// (read, unless the program left them as they were); a watch whose symbol the program lacks shows
+// "not in scope". A program without symbols (a HEX or BIN one) leaves every row at its stored place.
 WatchFileResult LoadWatchDebugList(const std::string &path);
 // Writes the header and every row; false when the file cannot be written.
 bool SaveWatchDebugList(const std::string &path);

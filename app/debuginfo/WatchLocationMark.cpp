@@ -12,8 +12,9 @@ const GlobalResetEntry Reset{[] { ShowWatchLocation = nullptr; }, GlobalResetKin
 } // namespace
 
 WatchLocationMark WatchRowLocation(const WatchType &row) {
-    // Bit-addressable bytes and generic targets are not shown, as the memory windows never were for them.
-    if (row.Space == MS_CODE || row.Space == MS_BDATA || row.Space == MS_GENERIC) return {};
+    // Bit-addressable bytes and generic targets are not shown, as the memory windows never were for them;
+    // nor the place of a row not in scope, which may hold another variable.
+    if (row.NotInScope || row.Space == MS_CODE || row.Space == MS_BDATA || row.Space == MS_GENERIC) return {};
     if (row.Space == MS_BIT) {
         const std::uint8_t byte = BitByteAddress(row.Address);
         return {byte >= 0x80 ? LocationWindow::Sfr : LocationWindow::InternalRam, byte, 1};

@@ -440,7 +440,7 @@ WatchFetchObject WatchFetchObjectOf(std::uint32_t address, std::uint8_t space, s
 std::vector<WatchFetchObject> WatchDebugFetchObjects() {
     std::vector<WatchFetchObject> objects;
     for (const WatchType &row : WatchDebugList) {
-        if (row.TypeCode == T_ARRAYS || row.TypeCode == T_STRUCTURE) continue;
+        if (row.TypeCode == T_ARRAYS || row.TypeCode == T_STRUCTURE || row.NotInScope) continue;
         objects.push_back(WatchFetchObjectOf(row.Address, row.Space, row.TypeCode,
                                              WatchObjectSize(row.TypeCode, row.TypeIndex)));
     }

@@ -155,7 +155,8 @@ std::string WatchTypeText(std::uint8_t code, std::uint32_t index, unsigned depth
 }
 
 std::string WatchMarkText(const WatchType &row) {
-    if (!row.Expandable) return " ";
+    // A row not in scope can be folded but not unfolded.
+    if (!row.Expandable || (row.NotInScope && !row.Expanded)) return " ";
     return row.Expanded ? "-" : "+";
 }
 
@@ -164,7 +165,7 @@ WatchCells WatchDebugCells(const WatchType &row, char decimalSeparator) {
     const std::uint8_t space = row.TypeCode == T_BIT ? std::uint8_t(MS_BIT) : row.Space;
     return {WatchMarkText(row),
             row.Name,
-            WatchValueText(row, decimalSeparator),
+            row.NotInScope ? "not in scope" : WatchValueText(row, decimalSeparator),
             WatchAddressText(row.Address, space),
             MemorySpaceText(row.Address, row.Space),
             WatchTypeText(row.TypeCode, row.TypeIndex)};

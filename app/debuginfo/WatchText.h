@@ -24,7 +24,7 @@ std::string WatchTypeText(std::uint8_t typeCode, std::uint32_t typeIndex, unsign
 // an entry of the tables.
 bool WatchTypeUnfolds(std::uint8_t typeCode, std::uint32_t typeIndex);
 
-// Column 0: " ", "+" or "-".
+// Column 0: " ", "+" or "-" (a row not in scope does not unfold).
 std::string WatchMarkText(const WatchType &row);
 
 // The scalar texts both windows share: `bits` is the value, `format` a WatchSymbolDisplayFormatType,
@@ -32,7 +32,8 @@ std::string WatchMarkText(const WatchType &row);
 std::string ScalarValueText(std::uint8_t typeCode, std::uint32_t bits, std::uint8_t format,
                             const char *binarySuffix, char decimalSeparator = '.');
 
-// The cells of a default watch row as the grid shows them (bit rows take the BIT space's address).
+// The cells of a default watch row as the grid shows them (bit rows take the BIT space's address; a row
+// not in scope shows "not in scope" for its value).
 struct WatchCells {
     std::string Mark, Name, Value, Address, Memory, Type;
 };

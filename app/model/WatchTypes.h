@@ -40,6 +40,10 @@ struct WatchType {
     // The file record the row was read from (empty for a row made here): its bytes without meaning
     // (reserved, the value's unused ones, the strings' tails) are written back as they were.
     std::vector<std::uint8_t> Record;
+    // Not stored: a row read back from a file whose symbol the program loaded now does not have, and
+    // its children. It is not read (its place may hold another variable now) and does not unfold; it
+    // is written back as it was read.
+    bool NotInScope = false;
 };
 
 // The legacy window: one watch the user added, with its descriptor tree.

@@ -215,7 +215,7 @@ TEST_F(SdccWatch, ALocalReadBackFromAWatchFileKeepsItsFunction) {
                              [name](const DebugBlockType &b) { return b.Name == name; });
     };
     const std::uint32_t mixStart = block("mix").CodeStart;
-    ASSERT_EQ(v.Spare1, mixStart);
+    ASSERT_EQ(v.Spare1 & 0xFFFFFF, mixStart); // a check of mix's name above
     using Edit = std::function<void()>;
     const Edit moveMix = [&] {
         block("mix").CodeStart += 0x200;

@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -437,15 +438,29 @@ class HooksWiringTest : public main_test::MainWindowFixture {
              }},
             {"EditorHooks", "WatchRunUpdate",
              [] {
-                 // A watch of internal RAM 0x08 in the list of the model in use, then a new value there.
-                 if (LegacySymbolMode)
-                     AddLegacyWatch(0, LegacySymbolType{"hookv", 0x08, MS_DATA, T_UCHAR}, false);
-                 else
-                     AddWatchDebugSymbol(DebugSymbolType{"hookv", 0x08, T_UCHAR, 0, MS_DATA, 0, 0, 0}, false);
-                 CpuState.Iram[0x08].Value = 0x55;
+                 // A watch of the program's unsigned char in internal RAM (the demo's report_length, the
+                 // explorer's ticks) in the list of the model in use, then a new value there. A symbol of
+                 // the program: the list, written when the windows close, is read back when they open
+                 // again, and a watch of a symbol the program lacks is then not in scope.
+                 const char *name = LegacySymbolMode ? "report_length" : "ticks";
+                 std::uint32_t address = 0x100;
+                 const auto named = [name](const auto &s) { return s.Name == name; };
+                 if (LegacySymbolMode) {
+                     const std::vector<LegacySymbolType> &symbols = ModuleTable.at(0).Symbols;
+                     const auto s = std::find_if(symbols.begin(), symbols.end(), named);
+                     ASSERT_NE(s, symbols.end()) << name;
+                     AddLegacyWatch(0, *s, false);
+                     address = s->Address;
+                 } else {
+                     const auto s = std::find_if(DebugSymbols.begin(), DebugSymbols.end(), named);
+                     ASSERT_NE(s, DebugSymbols.end()) << name;
+                     AddWatchDebugSymbol(*s, false);
+                     address = s->Address;
+                 }
+                 ASSERT_LT(address, 0x80u) << name;
+                 CpuState.Iram[address].Value = 0x55;
                  EditorHooks.WatchRunUpdate();
-                 EXPECT_TRUE(WatchValue("hookv").trimmed().startsWith("85"))
-                     << WatchValue("hookv").toStdString();
+                 EXPECT_TRUE(WatchValue(name).trimmed().startsWith("85")) << WatchValue(name).toStdString();
              }},
             {"EditorHooks", "ProgramRunUpdate",
              [] {

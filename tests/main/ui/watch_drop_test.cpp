@@ -2,8 +2,9 @@
 // window with real programs, through Qt's drag and drop events: the legacy pair (SDCC programs) and
 // the default pair (an OMF-51 program); drags of anything else are not taken; and drops that must
 // not lose an entry: another module's local, two modules' statics of one name, arrays of structures
-// and of two dimensions unfolded, a watch window already holding many rows, and a local that keeps its
-// function across closing and reopening the project.
+// and of two dimensions unfolded, a watch window already holding many rows, a local that keeps its
+// function across closing and reopening the project, and watches that show their own variables when
+// the program is rebuilt between closing and reopening it.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include <QMdiArea>
 #include <QMimeData>
 #include <QTreeWidget>
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -248,6 +251,80 @@ TEST_F(WatchDropTest, AWindowFullOfRowsTakesOneMore) {
     EXPECT_EQ(WatchDebugList.front().Name, "table");
     EXPECT_EQ(WatchDebugList.back().Name, "cursor");
     EXPECT_EQ(GridText(Grid()->rowCount() - 1, 1), "cursor");
+}
+
+// memlocal.c (tests/debuginfo/fixtures/watch) is rebuilt while its project is closed: g moves from 0x08
+// to 0x09, and one and two change places, two taking one's code range and the place of one's v. g and
+// one's v, dropped on the window, written with the project's close and read back as it opens again,
+// show inside two g's 33 at its new place and "not in scope" for v, never two's 19 that lies where v
+// was.
+TEST_F(WatchDropTest, LegacyWatchesShowTheirOwnVariablesInAProgramRebuiltWhileTheProjectWasClosed) {
+    const path fixtures = "tests/debuginfo/fixtures/watch";
+    const std::string project = Project(
+        fixtures, {"memlocal.c", "memlocal.cdb", "memlocal.ihx", "memlocal.map"}, "memlocal.cdb", "CDB");
+    Open(project);
+    EXPECT_TRUE(Drop("Global Symbols/g"));
+    EXPECT_TRUE(Drop("memlocal/one/Block/v"));
+    ASSERT_EQ(LegacyNames(), (std::vector<std::string>{"g", "v"}));
+    CloseProject();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const char *ext : {".cdb", ".ihx", ".map"})
+        main_test::fs::copy_file(main_test::SourceDir() / fixtures / (std::string("memlocal_rebuilt") + ext),
+                                 scratch_.dir() / (std::string("memlocal") + ext),
+                                 main_test::fs::copy_options::overwrite_existing);
+    Open(project);
+    ASSERT_EQ(LegacyNames(), (std::vector<std::string>{"g", "v"}));
+    // The first address of two's return line, "STOP:two".
+    const std::string source = main_test::ReadText(scratch_.dir() / "memlocal.c");
+    const auto line = std::uint32_t(
+        std::count(source.begin(), source.begin() + std::ptrdiff_t(source.find("STOP:two ")), '\n') + 1);
+    std::uint32_t inTwo = UINT32_MAX;
+    for (const auto &record : LineRecords)
+        if (record.Line == line) inTwo = std::min(inTwo, record.Address);
+    ASSERT_NE(inTwo, UINT32_MAX);
+    SetCodeBreakpointFlag(SoftwareBreakpoints, inTwo, true);
+    form_->Action(CTL_RUN)->trigger();
+    ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
+    ASSERT_EQ(CpuState.Pc, inTwo);
+    ASSERT_EQ(CpuState.Iram[0x0F].Value, 19); // two's v, where one's was
+    EXPECT_EQ((std::vector<std::string>{GridText(0, 1), GridText(0, 2), GridText(0, 3)}),
+              (std::vector<std::string>{"g", "33 '!'", "0x09"}));
+    EXPECT_EQ((std::vector<std::string>{GridText(1, 1), GridText(1, 2), GridText(1, 3)}),
+              (std::vector<std::string>{"v", "not in scope", "0x0F"}));
+}
+
+// The OMF-51 program of tests/debuginfo/fixtures/watch (omfwatch.omf) is rebuilt while its project is
+// closed: g moves from 0x30 to 0x31, the statics count of modules A and B change places, main's i moves
+// from 0x08 to 0x09. Watches of g, B's count and main's i, dropped on the window, written with the
+// project's close and read back as it opens again, show each its own variable at its new place.
+TEST_F(WatchDropTest, DefaultWatchesShowTheirOwnVariablesInAProgramRebuiltWhileTheProjectWasClosed) {
+    const path fixtures = "tests/debuginfo/fixtures/watch";
+    const std::string project = Project(fixtures, {"omfwatch.omf"}, "omfwatch.omf", "OMF");
+    Open(project);
+    ASSERT_FALSE(LegacySymbolMode);
+    EXPECT_TRUE(Drop("MAIN/g"));
+    EXPECT_TRUE(Drop("B/count"));
+    EXPECT_TRUE(Drop("MAIN/main/i"));
+    ASSERT_EQ(WatchDebugList.size(), 3u);
+    CloseProject();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    main_test::fs::copy_file(main_test::SourceDir() / fixtures / "omfwatch_rebuilt.omf",
+                             scratch_.dir() / "omfwatch.omf",
+                             main_test::fs::copy_options::overwrite_existing);
+    Open(project);
+    ASSERT_EQ(WatchDebugList.size(), 3u);
+    constexpr std::uint32_t Stop = 0x2D; // SJMP $ after the moves that set every variable
+    SetCodeBreakpointFlag(SoftwareBreakpoints, Stop, true);
+    form_->Action(CTL_RUN)->trigger();
+    ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
+    ASSERT_EQ(CpuState.Pc, Stop);
+    const std::vector<std::vector<std::string>> expected = {
+        {"g", "33 '!'", "0x31"}, {"count", "9 '.'", "0x40"}, {"i", "7 '.'", "0x09"}};
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ((std::vector<std::string>{GridText(row, 1), GridText(row, 2), GridText(row, 3)}),
+                  expected[std::size_t(row)]);
+    }
 }
 
 } // namespace
