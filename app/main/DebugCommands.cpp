@@ -501,6 +501,9 @@ void ResetTarget() {
     CallHook(MainHooks.ClearLocationMarks);
     if (Hardware()) {
         target::Reset();
+        // The reset gives the bank-select register its reset value on the target: the listing follows
+        // the bank that value selects, as after a reset in the simulator (else it shows another bank's code).
+        if (ProjectSettings.Banking == 1) target::ReadBankSelect();
     } else {
         SimReset();
     }

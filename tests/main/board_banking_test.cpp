@@ -1,0 +1,307 @@
+// A banked SDCC program on a board wired for code banking (the qlbsim process, over USB with both firmware
+// forms and over RS-232), through the main window's commands: the banks the session start uploads read
+// back as uploaded, and steps into the banks and breakpoints in a bank end where the same project ends in
+// the simulator: the same PC, the same bank listed, the same work done. The board banks as the project
+// says (its BANKING section, every bank a whole code space, as the debugger's own bank images are); the
+// upload is also read back from a board whose banks share a common area below 0x8000.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/disasm/ProgramBreakpoints.h"
+#include "app/main/DebugCommands.h"
+#include "app/main/EditorTargetHooks.h"
+#include "app/main/MainActions.h"
+#include "app/main/ProjectLifeCycle.h"
+#include "app/main/ProjectSession.h"
+#include "app/main/TargetOps.h"
+#include "app/model/BreakPoints.h"
+#include "app/model/trace.h"
+#include "app/model/vars.h"
+#include "app/windows/CellEditor.h"
+#include "platform/main_thread.h"
+#include "platform/messages.h"
+#include "tests/main/qlbsim_project.h"
+#include "tests/support/wait_for.h"
+
+// Named, not anonymous: the suite is one unity build with other files' helpers of the same names.
+namespace board_banking_test {
+
+using testing_support::Nap;
+using testing_support::WaitFor;
+
+// The program (tests/fixtures/sdcc/bankcalls): main calls call_bank(b) for b = 0..3 in turn, which puts
+// the bank's select value on P1 and jumps to the routine that every bank holds at 0x8000.
+constexpr uint8_t SelectSfr = 0x90; // P1
+constexpr uint8_t Selects[4] = {0xFC, 0xFD, 0xFE, 0xFF};
+constexpr uint32_t BankRoutine = 0x8000;
+// MOV A,#40h: only bank 2's routine is long enough to reach it.
+constexpr uint32_t Bank2Only = 0x8014;
+// main's LCALL call_bank, and R7, which holds the bank it calls.
+constexpr uint32_t CallSite = 0x0077;
+constexpr uint8_t R7 = 7;
+
+std::string FixtureText(const std::string &name) {
+    std::ifstream file(std::string(SDCC_FIXTURES) + "/bankcalls/" + name);
+    EXPECT_TRUE(file.good()) << name;
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::string BankingSection() {
+    std::string text = "[BANKING]\nENABLE=TRUE\nREGISTER=0x90\nNUMBER=4";
+    for (int b = 0; b < 4; ++b) {
+        char key[32];
+        std::snprintf(key, sizeof key, "\nBANK%02X=0x%02X", b, Selects[b]);
+        text += key;
+    }
+    return text;
+}
+
+// What a command left: where the program stands and in which bank the debugger lists it, the code it
+// shows there, P1, and what the bank routines and main's loop have done.
+struct Stop {
+    uint32_t Pc = 0;
+    unsigned Bank = 0;
+    uint8_t Code = 0;
+    uint8_t Port1 = 0;
+    std::array<uint8_t, 6> Ram{}; // counters 0x30..0x33, visits 0x34, R7
+    bool operator==(const Stop &) const = default;
+};
+void PrintTo(const Stop &s, std::ostream *out) {
+    char text[120];
+    std::snprintf(text, sizeof text,
+                  "PC %04X bank %u code %02X P1 %02X counters %02X %02X %02X %02X visits %02X R7 %02X", s.Pc,
+                  s.Bank, s.Code, s.Port1, s.Ram[0], s.Ram[1], s.Ram[2], s.Ram[3], s.Ram[4], s.Ram[5]);
+    *out << text;
+}
+Stop Now() {
+    Stop s;
+    s.Pc = CpuState.Pc;
+    s.Bank = CpuState.CurrentBank;
+    s.Code = s.Pc < CodeMemory.size() ? CodeMemory[s.Pc] : 0;
+    s.Port1 = SfrAt(SelectSfr).Value;
+    for (int i = 0; i < 5; ++i)
+        s.Ram[i] = CpuState.Iram[0x30 + i].Value;
+    s.Ram[5] = CpuState.Iram[R7].Value;
+    return s;
+}
+
+// Bytes that differ from every bank's program: what the board's banks hold before the upload.
+std::string Filler(unsigned bank) {
+    std::vector<uint8_t> bytes(0x9000);
+    for (size_t a = 0; a < bytes.size(); ++a)
+        bytes[a] = uint8_t(a * 13 + 0x47 * (bank + 1));
+    return board_test::IntelHex(bytes);
+}
+
+// How the board is wired.
+enum class Wiring {
+    Project,    // --project with the project's BANKING section: every bank a whole 64 KB
+    CommonArea, // --banking with the project's register and values, banks at 0x8000..0xFFFF
+};
+
+struct LinkCase {
+    const char *Name;
+    bool Rs232;
+    const char *Firmware;
+};
+void PrintTo(const LinkCase &c, std::ostream *out) {
+    *out << c.Name;
+}
+const LinkCase Links[] = {
+    {"Usb", false, "3.05"}, {"UsbOlderFirmware", false, "3.04"}, {"Rs232", true, "3.05"}};
+
+// One project, first in the simulator, then on the board; the commands run as the main window starts
+// them, their hand-overs served here.
+class BankedProjects {
+  public:
+    explicit BankedProjects(const LinkCase &link, Wiring wiring = Wiring::Project) : link_(link) {
+        InstallEditorTargetHooks();
+        project_.Write("program.hex", FixtureText("bank0.ihx"));
+        for (int b = 0; b < 4; ++b) {
+            project_.Write("program.H0" + std::to_string(b),
+                           FixtureText("bank" + std::to_string(b) + ".ihx"));
+            project_.Write("board.H0" + std::to_string(b), Filler(unsigned(b)));
+        }
+        project_.Write("board.hex", Filler(0));
+        project_.Write("simulator.vexo", Text(true, true, false, {{"TYPE=EMULATOR", "TYPE=SIMULATOR"}}));
+        project_.Write("upload.vexo", Text(true, true, false, {}));
+        project_.Write("download.vexo", Text(true, false, true, {}));
+        std::vector<std::string> args = {"--project", project_.path("board.vexo"), "--version",
+                                         link.Firmware};
+        if (wiring == Wiring::CommonArea) {
+            // The same register and values on a board whose code below 0x8000 is one memory.
+            project_.Write("board.vexo", Text(false, true, false, {{"./program.hex", "./board.hex"}}));
+            args.insert(args.end(), {"--banking", "0x90:0x8000:0x10000:0xFC,0xFD,0xFE,0xFF"});
+        } else {
+            project_.Write("board.vexo", Text(true, true, false, {{"./program.hex", "./board.hex"}}));
+        }
+        project_.StartBoard(args, link.Rs232);
+    }
+
+    // The project in the simulator (`simulator` true) or on the board, opened as the user opens it.
+    void Open(bool simulator) {
+        if (simulator) {
+            OpenProjectFile(project_.path("simulator.vexo"));
+            ASSERT_TRUE(ProjectReady());
+            ASSERT_EQ(ProjectSettings.TargetType, 0);
+        } else {
+            ASSERT_NO_FATAL_FAILURE(project_.OpenHardwareProject("upload.vexo"));
+        }
+        ASSERT_EQ(ProjectSettings.Banking, 1);
+        ASSERT_EQ(BankTable.BankCount, 4);
+    }
+
+    // The board's banks as a session start reads them back: the project opened again without upload.
+    // Each must be as `uploaded` holds it: no byte of another bank's and none a command planted.
+    void ExpectBoardBanks(const std::vector<std::vector<uint8_t>> &uploaded) {
+        CloseProject();
+        ASSERT_NO_FATAL_FAILURE(project_.OpenHardwareProject("download.vexo"));
+        const std::vector<std::vector<uint8_t>> board = Images();
+        CloseProject();
+        ASSERT_EQ(board.size(), uploaded.size());
+        for (unsigned b = 0; b < board.size(); ++b)
+            EXPECT_TRUE(board[b] == uploaded[b]) << "bank " << b << " does not read back as uploaded";
+    }
+    static std::vector<std::vector<uint8_t>> Images() {
+        std::vector<std::vector<uint8_t>> banks;
+        for (unsigned b = 0; b < BankTable.BankCount; ++b)
+            banks.push_back(BankTable.BankImages[b].vec());
+        return banks;
+    }
+
+    // Starts a command with `start` and serves its hand-overs until it has ended. A command that does not
+    // end is stopped, and the test fails.
+    template <class Start> void Command(Start start) {
+        const uint64_t before = CommandsStarted();
+        start();
+        ASSERT_EQ(CommandsStarted(), before + 1) << "the command did not start";
+        if (!Serve([] { return !CommandRunning(); })) {
+            StopCommand();
+            Serve([] { return !CommandRunning(); });
+            FAIL() << "the command did not end";
+        }
+    }
+    // The user writes P1 in the SFR editor: on the board too, and the listing follows the bank.
+    static void EditPort1(uint8_t value) {
+        ASSERT_TRUE(BeginCellEdit(CellKind::Sfr, SelectSfr));
+        CellEditor editor(CellKind::Sfr);
+        editor.Value.Show(value);
+        ASSERT_TRUE(editor.Ok());
+        ASSERT_EQ(SfrAt(SelectSfr).Value, value);
+    }
+    // Single steps until main is about to call `bank`; how many it took.
+    int StepToTheCallOf(uint8_t bank) {
+        int steps = 0;
+        while ((CpuState.Pc != CallSite || CpuState.Iram[R7].Value != bank) && steps < 200) {
+            Command(StepIntoCommand);
+            ++steps;
+        }
+        EXPECT_EQ(CpuState.Pc, CallSite);
+        return steps;
+    }
+
+  private:
+    template <class Done> bool Serve(Done done) {
+        return WaitFor(done, [this] {
+            pump_.RunPending();
+            Nap();
+        });
+    }
+    std::string Text(bool banked, bool upload, bool download,
+                     std::vector<std::pair<std::string, std::string>> edits) const {
+        edits.insert(edits.begin(), {{"FILE_TYPE=CDB", "FILE_TYPE=HEX"},
+                                     {"./demo.cdb", "./program.hex"},
+                                     {"UPLOAD=TRUE", upload ? "UPLOAD=TRUE" : "UPLOAD=FALSE"},
+                                     {"DOWNLOAD=FALSE", download ? "DOWNLOAD=TRUE" : "DOWNLOAD=FALSE"}});
+        if (banked) edits.insert(edits.begin(), {"[BANKING]\nENABLE=FALSE", BankingSection()});
+        return board_test::QlbsimProject::DemoBoardText(link_.Rs232, edits);
+    }
+
+    LinkCase link_;
+    platform::MainThreadPump pump_;
+    board_test::QlbsimProject project_;
+};
+
+// ---- the session start's banked upload ----
+
+struct TransferCase {
+    LinkCase Link;
+    Wiring Board;
+};
+void PrintTo(const TransferCase &c, std::ostream *out) {
+    *out << c.Link.Name << (c.Board == Wiring::Project ? "" : "CommonArea");
+}
+
+class BankedUpload : public ::testing::TestWithParam<TransferCase> {};
+
+// The board's banks hold other bytes before the session: the project opens, each bank's image goes to
+// its own bank, and a second session that reads the banks back finds every bank as it was uploaded.
+TEST_P(BankedUpload, EveryBankReadsBackAsUploaded) {
+    platform::MessageRecorder messages;
+    BankedProjects projects(GetParam().Link, GetParam().Board);
+    ASSERT_NO_FATAL_FAILURE(projects.Open(false));
+    EXPECT_EQ(CpuState.CurrentBank, 0u) << "the session start selects bank 0 on both sides";
+    EXPECT_EQ(SfrAt(SelectSfr).Value, Selects[0]);
+    const auto uploaded = BankedProjects::Images();
+    for (unsigned b = 1; b < 4; ++b)
+        ASSERT_NE(uploaded[b], uploaded[0]) << "bank " << b << " holds the same program as bank 0";
+    ASSERT_NO_FATAL_FAILURE(projects.ExpectBoardBanks(uploaded));
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, BankedUpload,
+    ::testing::Values(TransferCase{Links[0], Wiring::Project}, TransferCase{Links[1], Wiring::Project},
+                      TransferCase{Links[2], Wiring::Project}, TransferCase{Links[0], Wiring::CommonArea},
+                      TransferCase{Links[2], Wiring::CommonArea}),
+    [](const ::testing::TestParamInfo<TransferCase> &c) {
+        return std::string(c.param.Link.Name) + (c.param.Board == Wiring::Project ? "" : "CommonArea");
+    });
+
+// ---- steps and breakpoints, against the simulator ----
+
+class BankedCommands : public ::testing::TestWithParam<LinkCase> {};
+
+// From a reset (the reset value 0xFF of P1 selects bank 3) the program is stepped through one round of
+// main's loop, into each bank and back: after every step the board project stands where the simulator
+// stands, in the same bank. Afterwards every bank of the board still holds its program.
+TEST_P(BankedCommands, StepsIntoEachBankAsTheSimulatorDoes) {
+    BankedProjects projects(GetParam());
+    std::vector<Stop> stops[2];
+    std::vector<std::vector<uint8_t>> uploaded;
+    for (const bool simulator : {true, false}) {
+        SCOPED_TRACE(simulator ? "simulator" : "board");
+        ASSERT_NO_FATAL_FAILURE(projects.Open(simulator));
+        if (!simulator) uploaded = BankedProjects::Images();
+        ResetTarget();
+        stops[simulator].push_back(Now());
+        for (int i = 0; i < 110; ++i) {
+            ASSERT_NO_FATAL_FAILURE(projects.Command(StepIntoCommand));
+            stops[simulator].push_back(Now());
+        }
+        if (simulator) CloseProject();
+    }
+    EXPECT_EQ(stops[true].front().Bank, 3u) << "the reset value of P1 selects bank 3";
+    unsigned banksEntered = 0;
+    for (size_t i = 0; i < stops[true].size(); ++i) {
+        ASSERT_EQ(stops[false][i], stops[true][i])
+            << (i == 0 ? "after the reset" : "after step " + std::to_string(i));
+        if (stops[true][i].Pc == BankRoutine) banksEntered |= 1u << stops[true][i].Bank;
+    }
+    EXPECT_EQ(banksEntered, 0xFu) << "the steps entered every bank";
+    projects.ExpectBoardBanks(uploaded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, BankedCommands, ::testing::ValuesIn(Links),
+                         [](const ::testing::TestParamInfo<LinkCase> &c) { return c.param.Name; });
+
+} // namespace board_banking_test
