@@ -301,7 +301,83 @@ TEST_P(BankedCommands, StepsIntoEachBankAsTheSimulatorDoes) {
     projects.ExpectBoardBanks(uploaded);
 }
 
+// How the board project stops in bank 2; the simulator has a software breakpoint there instead of the PC
+// breakpoint. Each is set while the listing shows bank 2, which the user selects by writing P1; the program
+// puts its own value on P1 before it calls a bank.
+enum class BreakKind { PcBreakpoint, SoftwareBreakpoint };
+struct BreakCase {
+    const char *Name;
+    BreakKind OnTheBoard;
+    uint32_t Address;
+    bool Trace;        // software trace on: the board project's Run single-steps
+    bool StepOverCall; // Step Over main's call of bank 2 instead of a Run from the reset
+};
+const BreakCase BreakCases[] = {
+    {"PcBreakpointRun", BreakKind::PcBreakpoint, Bank2Only, false, false},
+    {"SoftwareBreakpointTracedRun", BreakKind::SoftwareBreakpoint, BankRoutine, true, false},
+    {"SoftwareBreakpointStepOverTheCall", BreakKind::SoftwareBreakpoint, BankRoutine, false, true},
+};
+
+struct BreakLinkCase {
+    LinkCase Link;
+    BreakCase Break;
+};
+void PrintTo(const BreakLinkCase &c, std::ostream *out) {
+    *out << c.Link.Name << c.Break.Name;
+}
+
+class BankBreakpoints : public ::testing::TestWithParam<BreakLinkCase> {};
+
+TEST_P(BankBreakpoints, StopInBank2WhereTheSimulatorStops) {
+    const BreakCase &c = GetParam().Break;
+    BankedProjects projects(GetParam().Link);
+    Stop stops[2];
+    int steps[2] = {0, 0};
+    std::vector<std::vector<uint8_t>> uploaded;
+    for (const bool simulator : {true, false}) {
+        SCOPED_TRACE(simulator ? "simulator" : "board");
+        ASSERT_NO_FATAL_FAILURE(projects.Open(simulator));
+        if (!simulator) uploaded = BankedProjects::Images();
+        ResetTarget();
+        if (c.StepOverCall) steps[simulator] = projects.StepToTheCallOf(2);
+        const uint8_t port1 = SfrAt(SelectSfr).Value;
+        ASSERT_NO_FATAL_FAILURE(BankedProjects::EditPort1(Selects[2]));
+        ASSERT_EQ(CpuState.CurrentBank, 2u) << "the listing shows bank 2";
+        if (simulator || c.OnTheBoard == BreakKind::SoftwareBreakpoint) {
+            ToggleSoftwareBreakpointAt(c.Address);
+        } else {
+            TogglePcBreakpointAt(c.Address);
+            target::SetHardBreakpoints();
+        }
+        // Stepping over the call starts from where the program stood, the listing back at its bank.
+        if (c.StepOverCall) {
+            ASSERT_NO_FATAL_FAILURE(BankedProjects::EditPort1(port1));
+        }
+        if (c.Trace && !SoftwareTraceEnabled) ToggleSoftwareTrace();
+        ASSERT_NO_FATAL_FAILURE(projects.Command(c.StepOverCall ? StepOverCommand : RunCommand));
+        stops[simulator] = Now();
+        if (simulator) CloseProject();
+    }
+    EXPECT_EQ(steps[false], steps[true]);
+    EXPECT_EQ(stops[true].Pc, c.Address) << "the simulator stops at the breakpoint";
+    EXPECT_EQ(stops[true].Bank, 2u);
+    EXPECT_EQ(stops[false], stops[true]);
+    projects.ExpectBoardBanks(uploaded);
+}
+
+std::vector<BreakLinkCase> AllBreakCases() {
+    std::vector<BreakLinkCase> all;
+    for (const LinkCase &link : Links)
+        for (const BreakCase &c : BreakCases)
+            all.push_back({link, c});
+    return all;
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, BankedCommands, ::testing::ValuesIn(Links),
                          [](const ::testing::TestParamInfo<LinkCase> &c) { return c.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Links, BankBreakpoints, ::testing::ValuesIn(AllBreakCases()),
+                         [](const ::testing::TestParamInfo<BreakLinkCase> &c) {
+                             return std::string(c.param.Link.Name) + c.param.Break.Name;
+                         });
 
 } // namespace board_banking_test
