@@ -3,9 +3,12 @@
 // back as uploaded, and steps into the banks and breakpoints in a bank end where the same project ends in
 // the simulator: the same PC, the same bank listed, the same work done. The board banks as the project
 // says (its BANKING section, every bank a whole code space, as the debugger's own bank images are); the
-// upload is also read back from a board whose banks share a common area below 0x8000.
+// upload is also read back from a board whose banks share a common area below 0x8000. A board that goes
+// away or falls silent at a bank's selection or read in the session start opens no project and is sent
+// no more code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +20,8 @@
 #include <vector>
 
 #include "app/disasm/ProgramBreakpoints.h"
+#include "app/link/Rs232Link.h"
+#include "app/link/UsbLink.h"
 #include "app/main/DebugCommands.h"
 #include "app/main/EditorTargetHooks.h"
 #include "app/main/MainActions.h"
@@ -123,7 +128,10 @@ const LinkCase Links[] = {
 // them, their hand-overs served here.
 class BankedProjects {
   public:
-    explicit BankedProjects(const LinkCase &link, Wiring wiring = Wiring::Project) : link_(link) {
+    // `faults`: qlbsim's fault options for the board.
+    explicit BankedProjects(const LinkCase &link, Wiring wiring = Wiring::Project,
+                            const std::vector<std::string> &faults = {})
+        : link_(link) {
         InstallEditorTargetHooks();
         project_.Write("program.hex", FixtureText("bank0.ihx"));
         for (int b = 0; b < 4; ++b) {
@@ -144,6 +152,7 @@ class BankedProjects {
         } else {
             project_.Write("board.vexo", Text(true, true, false, {{"./program.hex", "./board.hex"}}));
         }
+        args.insert(args.end(), faults.begin(), faults.end());
         project_.StartBoard(args, link.Rs232);
     }
 
@@ -170,6 +179,13 @@ class BankedProjects {
         ASSERT_EQ(board.size(), uploaded.size());
         for (unsigned b = 0; b < board.size(); ++b)
             EXPECT_TRUE(board[b] == uploaded[b]) << "bank " << b << " does not read back as uploaded";
+    }
+    // The board project `name` opened as the user opens it, whether or not it opens.
+    void TryOpen(const std::string &name) { OpenProjectFile(project_.path(name)); }
+    // qlbsim's transfer log so far.
+    std::string Log() const {
+        std::ifstream file(project_.log());
+        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     }
     static std::vector<std::vector<uint8_t>> Images() {
         std::vector<std::vector<uint8_t>> banks;
@@ -379,5 +395,105 @@ INSTANTIATE_TEST_SUITE_P(Links, BankBreakpoints, ::testing::ValuesIn(AllBreakCas
                          [](const ::testing::TestParamInfo<BreakLinkCase> &c) {
                              return std::string(c.param.Link.Name) + c.param.Break.Name;
                          });
+
+// ---- a board lost in the session start's banked transfer ----
+
+// The board goes away or falls silent at the request that selects bank 2 for its upload, or at the first
+// read of bank 2's code in a session that downloads the banks: the project does not open, the user is told
+// the connection is lost, and from then on the link writes no code and selects no bank.
+struct LossCase {
+    const char *Name;
+    LinkCase Link;
+    const char *Fault; // --disconnect-after or --silent-after
+    bool AtTheRead;    // at the read of bank 2, else at its selection
+};
+void PrintTo(const LossCase &c, std::ostream *out) {
+    *out << c.Name;
+}
+const LossCase LossCases[] = {
+    {"UsbGoneAtTheSelection", Links[0], "--disconnect-after", false},
+    {"UsbSilentAtTheSelection", Links[0], "--silent-after", false},
+    {"UsbSilentAtTheRead", Links[0], "--silent-after", true},
+    {"Rs232SilentAtTheSelection", Links[2], "--silent-after", false},
+    {"Rs232SilentAtTheRead", Links[2], "--silent-after", true},
+};
+
+std::vector<std::string> Lines(const std::string &text) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+// In qlbsim's log: the line of the request that selects bank 2, or of the request after it.
+size_t TargetLine(const std::vector<std::string> &log, const LossCase &c) {
+    // USB: WRITE_SFR of P1 with bank 2's value; RS-232: the SFR space, P1, bank 2's value written.
+    const std::string select = c.Link.Rs232 ? "S> 00081800900A00FE07" : "P1 0A9001FE";
+    const std::string request = c.Link.Rs232 ? "S> " : "P1 ";
+    size_t line = 0;
+    while (line < log.size() && log[line].rfind(select, 0) != 0)
+        ++line;
+    if (c.AtTheRead)
+        for (++line; line < log.size() && log[line].rfind(request, 0) != 0;)
+            ++line;
+    EXPECT_LT(line, log.size()) << "no such request in the log";
+    return line;
+}
+
+// The fault's count that makes the board go at that request: over USB the requests before it, over RS-232
+// the reply bytes sent before it.
+size_t FaultCount(const std::vector<std::string> &log, size_t target, bool rs232) {
+    size_t count = 0;
+    for (size_t i = 0; i < target; ++i) {
+        if (!rs232 && log[i].rfind("P1 ", 0) == 0) ++count;
+        if (rs232 && log[i].rfind("S< ", 0) == 0) count += (log[i].size() - 3) / 2;
+    }
+    return count;
+}
+
+class BankedSessionLoss : public ::testing::TestWithParam<LossCase> {};
+
+TEST_P(BankedSessionLoss, OpensNothingAndWritesNoCodeAfterTheLoss) {
+    const LossCase &c = GetParam();
+    const char *project = c.AtTheRead ? "download.vexo" : "upload.vexo";
+    size_t count = 0;
+    {
+        // Where the request comes in a session with a board that answers.
+        BankedProjects clean(c.Link);
+        ASSERT_NO_FATAL_FAILURE(clean.TryOpen(project));
+        ASSERT_TRUE(ProjectReady());
+        CloseProject();
+        const std::vector<std::string> log = Lines(clean.Log());
+        count = FaultCount(log, TargetLine(log, c), c.Link.Rs232);
+    }
+    platform::MessageRecorder messages; // the serial link's Retry/Cancel: Cancel
+    BankedProjects projects(c.Link, Wiring::Project, {c.Fault, std::to_string(count)});
+    // The board never answers again: a short wait decides nothing.
+    UsbLinkConfig.Timings.reply.timeoutMs = 300;
+    Rs232LinkConfig.Timings.firstWaitMs = 300;
+    Rs232LinkConfig.Timings.retryWaitMs = 400;
+    projects.TryOpen(project);
+    EXPECT_FALSE(ProjectReady()) << "the project opened on a lost board";
+    const auto shown = messages.Messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, "Connection error");
+    const std::vector<std::string> log = Lines(projects.Log());
+    const size_t target = TargetLine(log, c);
+    for (size_t i = target + 1; i < log.size(); ++i) {
+        // Over RS-232 the frame is sent once more after a resynchronisation.
+        if (c.Link.Rs232 && log[i] == log[target]) continue;
+        EXPECT_EQ(log[i].rfind("P2 ", 0), std::string::npos) << "code written after the loss: " << log[i];
+        EXPECT_EQ(log[i].rfind("P1 20", 0), std::string::npos) << "code written after the loss: " << log[i];
+        EXPECT_EQ(log[i].rfind("P1 0A90", 0), std::string::npos) << "a bank selected after the loss";
+        EXPECT_EQ(log[i].rfind("S> 0004", 0), std::string::npos) << "code reached after the loss: " << log[i];
+        EXPECT_EQ(log[i].rfind("S> 00081800900A", 0), std::string::npos) << "a bank selected after the loss";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, BankedSessionLoss, ::testing::ValuesIn(LossCases),
+                         [](const ::testing::TestParamInfo<LossCase> &c) { return c.param.Name; });
 
 } // namespace board_banking_test
