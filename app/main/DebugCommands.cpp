@@ -229,6 +229,14 @@ bool ReachedBreakpointOrEnd() {
 // How often the target's loops offer the views a refresh (the simulator's: RefreshInstructions).
 constexpr auto RefreshInterval = std::chrono::milliseconds(500);
 
+// One instruction on the target. The program may select another bank with it: in a banked project the
+// code tables follow the bank-select register after the step, as the simulator's step follows it, so
+// that the next breakpoint test and mark are the bank's the target runs (else another bank's).
+void HardwareStep() {
+    target::Step();
+    if (ProjectSettings.Banking == 1) target::ReadBankSelect();
+}
+
 // Single steps on the target until a breakpoint or the end, refreshing at most twice a second.
 void HardwareStepLoop() {
     NoteCodeBreakpoints();
@@ -236,7 +244,7 @@ void HardwareStepLoop() {
     do {
         if (SoftwareTraceEnabled) AddTraceEntry(CpuState.Pc);
         MarkExecuted(CpuState.Pc);
-        target::Step();
+        HardwareStep();
         const auto now = std::chrono::steady_clock::now();
         if (now - lastRefresh > RefreshInterval) {
             lastRefresh = now;
@@ -372,7 +380,7 @@ void StopAndJoinCommands() {
 
 void StepOnce() {
     if (Hardware()) {
-        target::Step();
+        HardwareStep();
     } else {
         SimStep();
     }
@@ -499,6 +507,9 @@ void ResetTarget() {
     CallHook(MainHooks.ClearLocationMarks);
     if (Hardware()) {
         target::Reset();
+        // The reset gives the bank-select register its reset value on the target: the listing follows
+        // the bank that value selects, as after a reset in the simulator (else it shows another bank's code).
+        if (ProjectSettings.Banking == 1) target::ReadBankSelect();
     } else {
         SimReset();
     }

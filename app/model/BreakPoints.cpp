@@ -214,6 +214,11 @@ void ClearHardwareBreakpoints() {
 
 bool AnyBreakpointSet() {
     if (AnyFlagSet(SoftwareBreakpoints)) return true;
+    // A run may enter another bank: the software breakpoints of every bank can stop it (else a run to
+    // an address passes a breakpoint in the bank it enters).
+    if (ProjectSettings.Banking == 1)
+        for (const BooleanTableType &table : BankTable.BankSoftwareBreakpoints)
+            if (AnyFlagSet(table)) return true;
     std::lock_guard<std::mutex> lock(tablesLock);
     const auto writes = [](const auto &entry) { return entry.Write == 1 || entry.DataWrite == 1; };
     return std::any_of(RamBreakpoints.begin(), RamBreakpoints.end(), writes) ||

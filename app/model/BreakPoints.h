@@ -60,8 +60,8 @@ inline uint8_t LoadCodeBreakpointFlag(const uint8_t &flag) {
     return std::atomic_ref<uint8_t>(const_cast<uint8_t &>(flag)).load(std::memory_order_relaxed);
 }
 
-// True when a software flag is set or a data entry has Write or DataWrite: what can stop a
-// hardware run apart from the code and run-to breakpoints.
+// True when a software flag is set (in a banked project, in any bank's table) or a data entry has
+// Write or DataWrite: what can stop a hardware run apart from the code and run-to breakpoints.
 bool AnyBreakpointSet();
 
 void SetRunToAddress(uint32_t address);

@@ -73,27 +73,45 @@ class QlbsimProject {
     // with the main program's link.
     void Open(const std::vector<uint8_t> &program, bool rs232,
               const std::vector<std::string> &boardArgs = {}) {
-        std::ofstream(dir_ / "program.ihx") << IntelHex(program);
+        Write("program.ihx", IntelHex(program));
+        Write("program.vexo",
+              DemoBoardText(rs232, {{"FILE_TYPE=CDB", "FILE_TYPE=HEX"}, {"./demo.cdb", "./program.ihx"}}));
+        std::vector<std::string> args = {"--project", path("program.vexo")};
+        args.insert(args.end(), boardArgs.begin(), boardArgs.end());
+        ASSERT_NO_FATAL_FAILURE(StartBoard(args, rs232));
+        ASSERT_NO_FATAL_FAILURE(OpenHardwareProject("program.vexo"));
+    }
+
+    // The board demo's project over USB or RS-232 on COM1, without the run to main, with `edits` (each
+    // text, then its replacement) made in turn; each text must be there.
+    static std::string DemoBoardText(bool rs232,
+                                     const std::vector<std::pair<std::string, std::string>> &edits) {
         std::ifstream demo(std::string(VEXO_SOURCE_DATA_DIR) + "/demo/demo-board.vexo");
         std::string project((std::istreambuf_iterator<char>(demo)), std::istreambuf_iterator<char>());
-        for (const auto &[from, to] : std::vector<std::pair<std::string, std::string>>{
-                 {"FILE_TYPE=CDB", "FILE_TYPE=HEX"},
-                 {"./demo.cdb", "./program.ihx"},
-                 {"RUNTOMAIN=TRUE", "RUNTOMAIN=FALSE"},
-                 {"[QLB_INTERFACE]\nTYPE=USB",
-                  rs232 ? "[QLB_INTERFACE]\nTYPE=COM1" : "[QLB_INTERFACE]\nTYPE=USB"}}) {
+        std::vector<std::pair<std::string, std::string>> all = {
+            {"RUNTOMAIN=TRUE", "RUNTOMAIN=FALSE"},
+            {"[QLB_INTERFACE]\nTYPE=USB",
+             rs232 ? "[QLB_INTERFACE]\nTYPE=COM1" : "[QLB_INTERFACE]\nTYPE=USB"}};
+        all.insert(all.end(), edits.begin(), edits.end());
+        for (const auto &[from, to] : all) {
             const size_t at = project.find(from);
-            ASSERT_NE(at, std::string::npos) << from;
-            project.replace(at, from.size(), to);
+            EXPECT_NE(at, std::string::npos) << from;
+            if (at != std::string::npos) project.replace(at, from.size(), to);
         }
-        const std::string file = (dir_ / "program.vexo").string();
-        std::ofstream(file) << project;
-        log_ = (dir_ / "board.log").string();
-        std::vector<std::string> args = {
-            "--project", file, "--core-dir", std::string(VEXO_SOURCE_DATA_DIR) + "/INI", "--log", log_};
-        const std::string serial = (dir_ / "ttyQLB").string();
+        return project;
+    }
+
+    // A file of the project's folder.
+    std::string path(const std::string &name) const { return (dir_ / name).string(); }
+    void Write(const std::string &name, const std::string &text) const { std::ofstream(dir_ / name) << text; }
+
+    // Starts the board process with `args` (its project among them) and qlbsim's log, on the serial side
+    // for RS-232; the main program's link goes to it.
+    void StartBoard(std::vector<std::string> args, bool rs232) {
+        log_ = path("board.log");
+        args.insert(args.end(), {"--core-dir", std::string(VEXO_SOURCE_DATA_DIR) + "/INI", "--log", log_});
+        const std::string serial = path("ttyQLB");
         if (rs232) args.insert(args.end(), {"--serial", serial});
-        args.insert(args.end(), boardArgs.begin(), boardArgs.end());
         board_ = std::make_unique<qlbsim::QlbsimProcess>(args);
         ASSERT_TRUE(board_->started());
         if (rs232) {
@@ -102,7 +120,11 @@ class QlbsimProject {
             ::setenv("VEXO_QLB_SOCKET", board_->socketPath().c_str(), 1);
         }
         InstallTargetLink();
-        OpenProjectFile(file);
+    }
+
+    // Opens the folder's project `name` as the user does; it must open as a board project.
+    void OpenHardwareProject(const std::string &name) {
+        OpenProjectFile(path(name));
         ASSERT_TRUE(ProjectReady());
         ASSERT_EQ(ProjectSettings.TargetType, 1);
     }
