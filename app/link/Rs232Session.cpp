@@ -43,6 +43,9 @@ void UploadBanks(ProgressView *view) {
 }
 
 void DownloadBanks(ProgressView *view) {
+    // One report over every bank, started anew: an earlier session's differences are not shown as this
+    // read-back's.
+    CompareReportReset();
     for (size_t b = 0; b < BankTable.BankSelectValues.size() && Connected(); ++b) {
         Caption(view, "Bank " + std::to_string(b) + " download. Please wait...");
         Rs232SelectBank(uint8_t(b));
@@ -52,6 +55,8 @@ void DownloadBanks(ProgressView *view) {
         Rs232ReadCodeRange(0, ImageLength(), ImageLength(), view);
         SaveBankImage(uint8_t(b));
     }
+    // A link lost during the read ends the compare unfinished: no summary claims a count.
+    if (Connected()) CompareReportSummary();
 }
 
 void Transfer(ProgressView *view) {

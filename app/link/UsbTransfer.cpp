@@ -117,6 +117,9 @@ void UsbUploadBanks(ProgressView *view) {
 }
 
 void UsbDownloadBanks(ProgressView *view) {
+    // One report over every bank, started anew: an earlier session's differences are not shown as this
+    // read-back's.
+    CompareReportReset();
     for (size_t b = 0; b < BankTable.BankSelectValues.size() && UsbIpConnected; ++b) {
         Caption(view, "Bank " + std::to_string(b) + " download. Please wait...");
         UsbSelectBank(uint8_t(b));
@@ -126,6 +129,8 @@ void UsbDownloadBanks(ProgressView *view) {
         UsbReadBackCode(view, 0, 0, uint32_t(CodeMemory.size()));
         SaveBankImage(uint8_t(b));
     }
+    // A link lost during the read ends the compare unfinished: no summary claims a count.
+    if (UsbIpConnected) CompareReportSummary();
 }
 
 void UsbTransferBanks(ProgressView *view) {

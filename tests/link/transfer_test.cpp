@@ -248,15 +248,21 @@ TEST(Transfer, ThreeBanksRoundTrip) {
     }
 }
 
-// A banked read-back neither resets the report nor sums it up per bank: the differences of every bank
-// stay, each compared with its own bank's image.
+// A report an earlier session left behind.
+void WriteStaleReport() {
+    std::ofstream(RomCompareReportPath(), std::ios::binary) << RomCompareLine(0x30, 0x11, 0x22) << "\r\n"
+                                                            << RomCompareSummary(1) << "\r\n";
+}
+
+// A banked read-back keeps one report over every bank, each bank compared with its own image, started
+// anew (an earlier session's lines are not this one's) and summed up once at its end.
 TEST(Transfer, BankedDownloadKeepsTheDifferencesOfEveryBank) {
     qlbsim::BoardConfig config;
     BankedTarget target;
     qlbsim::QlbBoard qlb(target, config);
     Bench bench(qlb);
     LinkHooks.ProjectFolder = [] { return Folder(); };
-    fs::remove(RomCompareReportPath());
+    WriteStaleReport();
     ThreeBanks(0x100);
     RomArea(0, 0, 0x100, true);
     for (uint8_t b = 0; b < 3; ++b) {
@@ -271,15 +277,16 @@ TEST(Transfer, BankedDownloadKeepsTheDifferencesOfEveryBank) {
     ProjectSettings.Download = 1;
     ASSERT_TRUE(UsbConnect());
     UsbTransferBanks(nullptr);
-    EXPECT_EQ(Report(),
-              RomCompareLine(0x10, 0xEE, 0x30) + "\r\n" + RomCompareLine(0x20, 0xDD, 0xA0) + "\r\n");
+    EXPECT_EQ(Report(), RomCompareLine(0x10, 0xEE, 0x30) + "\r\n" + RomCompareLine(0x20, 0xDD, 0xA0) +
+                            "\r\n" + RomCompareSummary(2) + "\r\n");
 }
 
-// The same over RS-232: the session's banked read-back compares each bank with its own image.
+// The same over RS-232: the session's banked read-back compares each bank with its own image, in one
+// report of its own.
 TEST(Transfer, SerialBankedDownloadComparesEachBankWithItsOwnImage) {
     rs232test::Rs232BenchOn<BankedTarget> bench;
     LinkHooks.ProjectFolder = [] { return Folder(); };
-    fs::remove(RomCompareReportPath());
+    WriteStaleReport();
     ThreeBanks(0x100);
     RomArea(0, 0, 0x100, true);
     for (uint8_t b = 0; b < 3; ++b) {
@@ -293,8 +300,8 @@ TEST(Transfer, SerialBankedDownloadComparesEachBankWithItsOwnImage) {
     bench.target.writeCode(0x20, 0xDD);
     ProjectSettings.Download = 1;
     ASSERT_TRUE(Rs232OpenSession());
-    EXPECT_EQ(Report(),
-              RomCompareLine(0x10, 0xEE, 0x30) + "\r\n" + RomCompareLine(0x20, 0xDD, 0xA0) + "\r\n");
+    EXPECT_EQ(Report(), RomCompareLine(0x10, 0xEE, 0x30) + "\r\n" + RomCompareLine(0x20, 0xDD, 0xA0) +
+                            "\r\n" + RomCompareSummary(2) + "\r\n");
     EXPECT_EQ(BankTable.BankImages[2][0x20], 0xDD) << "each bank keeps what its read-back brought";
 }
 
