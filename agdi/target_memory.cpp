@@ -34,6 +34,8 @@ struct Slot {
 struct Bank {
     std::array<uint8_t, kBankSize> image{};
     std::array<uint8_t, kBankSize> marks{};
+    // The bytes the host wrote: a banked transfer sends the common code only as far as the host filled it.
+    std::bitset<kBankSize> written;
 };
 
 struct Memory {
@@ -121,6 +123,12 @@ void StoreImage(uint32_t first, const uint8_t *data, uint32_t n) {
         i += run;
     }
     Mem().highestCodeAddress = std::max(Mem().highestCodeAddress, std::min<uint32_t>(first + n, 0x1000000));
+}
+
+// The host wrote linear image addresses [first, first + n).
+void MarkWritten(uint32_t first, uint32_t n) {
+    for (uint32_t at = first; at < first + n; ++at)
+        if (Bank *b = BankFor(at >> 16, false)) b->written.set(at & 0xFFFF);
 }
 
 // Whether a 0xA5 is planted at a linear image address.
@@ -239,7 +247,86 @@ struct CompareReport {
 
 // ---- the transfers ----
 
+// Code a transfer sends: the image's bytes for the board's code addresses [board, board + bytes.size()),
+// which lie at the linear image address `image`.
+struct CodeBlock {
+    uint32_t board, image;
+    std::vector<uint8_t> bytes;
+};
+
+// Takes the board's bytes read back for linear image addresses [image, image + n) into the image.
+using KeepReadBack = std::function<void(uint32_t image, const uint8_t *bytes, uint32_t n)>;
+
+// The upload of the blocks and their read-back, as the options say, with the wait states set around both:
+// the read-back lists each byte that the board holds otherwise in the compare report and hands the
+// board's bytes to `keep`.
+void TransferBlocks(const std::vector<CodeBlock> &blocks, const KeepReadBack &keep) {
+    WaitStateGuard waits;
+    uint64_t total = 0;
+    for (const CodeBlock &block : blocks)
+        total += block.bytes.size();
+    if (State().uploadActive && total > 0 && ProgressOpen("Code memory upload. Please wait..."))
+        for (const CodeBlock &block : blocks)
+            if (!WriteCodeMemory(block.bytes.data(), block.board, uint32_t(block.bytes.size()), true)) break;
+    if (State().readBackActive && total > 0 && !LinkDown()) {
+        CompareReport report;
+        report.aborted = !ProgressOpen("Code memory download. Please wait...");
+        const uint32_t chunk = CodeChunkSize();
+        std::vector<uint8_t> target(chunk);
+        uint64_t done = 0;
+        for (const CodeBlock &block : blocks) {
+            const uint32_t size = uint32_t(block.bytes.size());
+            for (uint32_t at = 0; at < size && !report.aborted; at += chunk) {
+                const uint32_t n = std::min(chunk, size - at);
+                if (!ReadProgramCode(target.data(), block.image + at, block.board + at, n)) {
+                    report.aborted = true;
+                    break;
+                }
+                for (uint32_t i = 0; i < n; ++i)
+                    if (target[i] != block.bytes[at + i])
+                        report.line(block.board + at + i, target[i], block.bytes[at + i]);
+                keep(block.image + at, target.data(), n);
+                done += n;
+                if (!ProgressPercent(done, total)) report.aborted = done < total;
+            }
+        }
+    }
+    ProgressClose();
+}
+
+// The common code the host wrote: the board's code outside the bank area, which every bank shares, from
+// its start up to the area and from the area's end up, each as far as the host filled it, from the image of
+// the lowest bank whose common code the host wrote (a host writes it at every bank's addresses, or at
+// one bank's).
+std::vector<CodeBlock> CommonBlocks() {
+    const auto [start, end] = BoardBankArea();
+    for (unsigned i = 0; i < Mem().banks.size(); ++i) {
+        const Bank *bank = BankFor(i, false);
+        if (!bank) continue;
+        std::vector<CodeBlock> blocks;
+        for (const auto &[from, to] : {std::pair{0u, start}, std::pair{end, kBankSize}}) {
+            uint32_t filled = to;
+            while (filled > from && !bank->written[filled - 1])
+                --filled;
+            if (filled > from)
+                blocks.push_back(
+                    {from, i << 16 | from,
+                     std::vector<uint8_t>(bank->image.begin() + from, bank->image.begin() + filled)});
+        }
+        if (!blocks.empty()) return blocks;
+    }
+    return {};
+}
+
 void BankedTransfer(uint32_t piece) {
+    // Guards against a load that counts as done while the program's common code (its reset vector, start-up
+    // and main) never reached the board: the banks' areas alone are not the program.
+    if (const std::vector<CodeBlock> common = CommonBlocks(); !common.empty())
+        TransferBlocks(common, [](uint32_t image, const uint8_t *bytes, uint32_t n) {
+            // The board's common code is every bank's.
+            for (unsigned i = 0; i < Mem().banks.size(); ++i)
+                if (BankFor(i, false)) StoreImage(i << 16 | (image & 0xFFFF), bytes, n);
+        });
     const DriverOptions &o = State().options;
     // An area that is empty in the bank image transfers nothing.
     const auto [start, end] = BoardBankArea();
@@ -296,30 +383,9 @@ void CodeTransfer() {
         BankedTransfer(CodeChunkSize());
         return;
     }
-    WaitStateGuard waits;
-    const uint32_t total = m.highestCodeAddress;
-    std::vector<uint8_t> image(total);
-    CopyImage(0, image.data(), total);
-    if (State().uploadActive && total > 0 && ProgressOpen("Code memory upload. Please wait..."))
-        WriteCodeMemory(image.data(), 0, total, true);
-    if (State().readBackActive && total > 0 && !LinkDown()) {
-        CompareReport report;
-        report.aborted = !ProgressOpen("Code memory download. Please wait...");
-        const uint32_t chunk = CodeChunkSize();
-        std::vector<uint8_t> target(chunk);
-        for (uint32_t at = 0; at < total && !report.aborted; at += chunk) {
-            const uint32_t n = std::min(chunk, total - at);
-            if (!ReadProgramCode(target.data(), at, at, n)) {
-                report.aborted = true;
-                break;
-            }
-            for (uint32_t i = 0; i < n; ++i)
-                if (target[i] != image[at + i]) report.line(at + i, target[i], image[at + i]);
-            StoreImage(at, target.data(), n);
-            if (!ProgressPercent(at + n, total)) report.aborted = at + n < total;
-        }
-    }
-    ProgressClose();
+    std::vector<CodeBlock> whole{{0, 0, std::vector<uint8_t>(m.highestCodeAddress)}};
+    CopyImage(0, whole[0].bytes.data(), m.highestCodeAddress);
+    TransferBlocks(whole, StoreImage);
 }
 
 // ---- per-space paths ----
@@ -422,6 +488,7 @@ bool WriteCode(uint32_t address, const uint8_t *data, uint32_t length) {
     const uint32_t first = ImageAddress(address);
     length = std::min(length, 0x1000000 - first);
     StoreImage(first, data, length);
+    MarkWritten(first, length);
     if (!m.codeSynced) {
         m.codePending = true;
         return true;

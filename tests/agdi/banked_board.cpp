@@ -47,7 +47,6 @@ const std::vector<uint8_t> &BankProgram(unsigned bank) {
 std::unique_ptr<qlbsim::BoardTarget> BankedTarget() {
     auto target = std::make_unique<qlbsim::CoreTarget>(1);
     std::string error;
-    EXPECT_TRUE(target->loadProgram(kFolder + "common.ihx", error)) << error;
     EXPECT_TRUE(target->wireBanks({kBankSelectSfr, 0x8000, 0x10000, {0, 1, 2, 3}}, error)) << error;
     return target;
 }

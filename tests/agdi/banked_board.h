@@ -1,9 +1,10 @@
 #pragma once
 // The banked SDCC program of tests/fixtures/sdcc/banks on a board wired for banking as the driver's
 // options below say: four banks, selected by the values 0 to 3 in P1, share the bank area
-// 0x8000..0xFFFF. The board holds the common code as its own (common.ihx); the host loads each bank's
-// program (bankN.ihx) at that bank's code addresses, and the driver's transfer brings the banks to the
-// board. The program selects each bank in turn and calls its entry at 0x8000, for ever.
+// 0x8000..0xFFFF. The board starts without the program: the host loads each bank's file (bankN.ihx, the
+// common code and that bank's code) at that bank's code addresses, and the driver's transfer brings the
+// common code and the banks to the board. The program selects each bank in turn and calls its entry at
+// 0x8000, for ever.
 
 #include <cstdint>
 #include <memory>
@@ -28,7 +29,7 @@ constexpr uint32_t HostCode(unsigned bank, uint32_t offset) {
     return 0xFF000000 | (0x80u + bank) << 16 | (offset & 0xFFFF);
 }
 
-// The board's target: the core with the common code, wired for the four banks.
+// The board's target: the core without a program, wired for the four banks.
 std::unique_ptr<qlbsim::BoardTarget> BankedTarget();
 // Bytes [from, to) of the program as bank `bank` has it (0 where its file has none).
 std::vector<uint8_t> BankBytes(unsigned bank, uint32_t from, uint32_t to);

@@ -1,13 +1,16 @@
-// Banked code on a board wired for banking (tests/agdi/banked_board.h), the banks sent by the driver's
-// own transfer: every code exchange of the driver meets the bank that the host's address names, at its
-// 16-bit offset, and leaves the program's bank as it was. Every bank reads back its own bytes uncached,
-// from the code image and through the exclude window in the bank area and at its edges, before any run
-// and after a go and a step in each bank; a code write to bank 2 changes bank 2 only; a go with an opcode
-// breakpoint in bank 2 halts where the program enters bank 2 and leaves no 0xA5 in any bank; no bank is
-// selected under the running program; a board that goes away or falls silent at any request of a bank
-// selection answers no success; a bank the board cannot select is neither sent nor read; a write past a
-// bank's end goes on in the next bank.
+// Banked code on a board wired for banking (tests/agdi/banked_board.h), the program's common code and its
+// banks sent by the driver's own transfer: every code exchange of the driver meets the bank that the host's
+// address names, at its 16-bit offset, and leaves the program's bank as it was. Every bank reads back its own
+// bytes uncached, from the code image and through the exclude window in the bank area and at its edges,
+// before any run and after a go and a step in each bank; a code write to bank 2 changes bank 2 only; a go
+// with an opcode breakpoint in bank 2 halts where the program enters bank 2 and leaves no 0xA5 in any bank;
+// no bank is selected under the running program; a board that goes away or falls silent at any request of a
+// bank selection answers no success; a bank the board cannot select is neither sent nor read; a write past a
+// bank's end goes on in the next bank. The transfer brings the common code to a board that holds another
+// program, once and only as far as the host wrote it; its read-back leaves the common code in the image as
+// the board holds it; a board lost at any request of that part answers no success and gets nothing more.
 
+#include <filesystem>
 #include <future>
 #include <string>
 #include <vector>
@@ -17,8 +20,10 @@
 #include "tests/agdi/banked_board.h"
 #include "tests/agdi/board_server.h"
 #include "tests/platform/file_limits.h"
+#include "tests/platform/temp_folder.h"
 #include "tests/support/qlbsim/core_target.h"
 #include "tests/support/wait_for.h"
+#include "tests/support/work_folder.h"
 
 using agditest::BoardServer;
 using agditest::LoadedHost;
@@ -38,8 +43,9 @@ const struct { uint32_t from, to; } kRanges[] = {{0x7FF0, 0x8060}, {0xFFA0, 0x10
 
 // A connected host that has loaded every bank, against the banked board.
 struct BankedCodeSession {
-    explicit BankedCodeSession(const std::string &options, qlbsim::BoardConfig config = {})
-        : server(config, agditest::BankedTarget()), host(LoadedHost("8051", options + agditest::kFourBanks)) {
+    explicit BankedCodeSession(const std::string &options, qlbsim::BoardConfig config = {},
+                               std::unique_ptr<qlbsim::BoardTarget> target = agditest::BankedTarget())
+        : server(config, std::move(target)), host(LoadedHost("8051", options + agditest::kFourBanks)) {
         EXPECT_EQ(host->connect(), 0u);
         EXPECT_TRUE(agditest::LoadBanks(*host));
     }
@@ -94,6 +100,30 @@ struct BankedCodeSession {
     std::unique_ptr<agdihost::AgdiHost> host;
 };
 
+// The common code (below the bank area, the program's up to 0x0079) as the host reads it at a bank's
+// addresses; "read failed" when refused.
+constexpr uint32_t kCommonEnd = 0x0080;
+std::string HostCommon(agdihost::AgdiHost &host, unsigned bank) {
+    std::vector<uint8_t> bytes(kCommonEnd, 0xEE);
+    if (host.read(HostCode(bank, 0), bytes.data(), kCommonEnd) != 0) return "read failed";
+    return agditest::Hex(bytes);
+}
+
+// The board's own code, past the banked program's common code.
+constexpr uint32_t kBoardCodeAt = 0x1000;
+const std::vector<uint8_t> kBoardCode{0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7};
+
+// A board that holds another program: a loop at its reset address (SJMP $), and code of its own at
+// 0x1000, where the banked program has none. Wired for the four banks.
+std::unique_ptr<qlbsim::BoardTarget> BoardWithAnotherProgram() {
+    std::unique_ptr<qlbsim::BoardTarget> target = agditest::BankedTarget();
+    target->writeCode(0, 0x80);
+    target->writeCode(1, 0xFE);
+    for (size_t i = 0; i < kBoardCode.size(); ++i)
+        target->writeCode(kBoardCodeAt + uint32_t(i), kBoardCode[i]);
+    return target;
+}
+
 // Uncached; the code image; the code image with the exclude window in the bank area (0x8020..0x802F),
 // across its start (0x7FF8..0x8007) and at its top (0xFFF0..0xFFFF).
 const char *const kReadOptions[] = {"-U1", "-U1 -C1", "-U1 -C1 -EE1 -ES32800 -ED32816",
@@ -102,6 +132,8 @@ const char *const kReadOptions[] = {"-U1", "-U1 -C1", "-U1 -C1 -EE1 -ES32800 -ED
 } // namespace banked_code_test
 
 using banked_code_test::BankedCodeSession;
+using banked_code_test::BoardWithAnotherProgram;
+using banked_code_test::HostCommon;
 
 // The program selects each bank itself and calls its entry: a go halts there in each bank, and a step
 // runs that bank's next instruction. Every bank reads its own bytes in between, and the program goes on in
@@ -307,4 +339,121 @@ TEST(DriverBankedCode, ACodeWritePastABanksEndGoesOnInTheNextBank) {
     EXPECT_EQ(agditest::Hex(BoardBankBytes(server.target(), 2, 0, 2)), "C3C4");
     EXPECT_EQ(agditest::Hex(BoardBankBytes(server.target(), 1, 0, 2)), "0000");
     host->end();
+}
+
+// The board holds another program. The host writes the banked program, each bank's file (its common code
+// and the bank's code) at that bank's addresses, and the transfer brings the common code, once, and every
+// bank's area: the common code and every bank read as written uncached in every bank, the board's own
+// code past the common code stays, and a go with a breakpoint in bank 2 runs the program from its reset
+// vector and halts where it enters bank 2, after banks 0 and 1 counted their calls.
+TEST(DriverBankedCode, TheTransferBringsTheCommonCodeToABoardThatHoldsAnotherProgram) {
+    const testing_support::HangGuard guard(300);
+    BankedCodeSession s("-U1", {}, BoardWithAnotherProgram());
+    const size_t from = s.server.requests().size();
+    for (unsigned bank = 0; bank < agditest::kBanks; ++bank)
+        // Without it the go below would run the board's own loop for ever.
+        ASSERT_EQ(HostCommon(*s.host, bank), agditest::Hex(BankBytes(bank, 0, banked_code_test::kCommonEnd)))
+            << "the common code in bank " << bank;
+    size_t commonBlocks = 0;
+    for (const std::string &r : s.server.requestsWithoutPolls(from))
+        commonBlocks += r.rfind("200000", 0) == 0;
+    EXPECT_EQ(commonBlocks, 1u) << "the common code sent once";
+    std::vector<uint8_t> own(banked_code_test::kBoardCode.size());
+    ASSERT_EQ(s.host->read(HostCode(0, banked_code_test::kBoardCodeAt), own.data(), uint32_t(own.size())),
+              0u);
+    EXPECT_EQ(agditest::Hex(own), agditest::Hex(banked_code_test::kBoardCode)) << "the board's own code";
+    s.expectEveryBankReadsItsOwn("after the transfer");
+
+    AgBreakpointNode *node = s.host->addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, HostCode(2, 0x8003));
+    EXPECT_EQ(s.host->GoStep(4, 0, nullptr), 0u);
+    EXPECT_EQ(s.host->pc(), HostCode(2, 0x8003));
+    EXPECT_EQ(agditest::BankCalls(s.server.target()), (std::vector<uint8_t>{1, 1, 0, 0}));
+    s.host->removeBreakpoint(node);
+    s.expectBoardHoldsTheProgram();
+    for (unsigned bank = 0; bank < agditest::kBanks; ++bank)
+        EXPECT_EQ(HostCommon(*s.host, bank), agditest::Hex(BankBytes(bank, 0, banked_code_test::kCommonEnd)))
+            << "the common code in bank " << bank << " after the go";
+    s.expectEveryBankReadsItsOwn("after the go");
+    EXPECT_TRUE(s.host->boxes().empty());
+}
+
+// With the read-back the code image takes the common code as the board holds it: on a board whose reset
+// vector is ROM, which keeps its own loop there, every bank's common code reads the board's bytes from the
+// image, and the compare report lists the three bytes. The banks read back as written.
+TEST(DriverBankedCode, AReadBackLeavesTheCommonCodeInTheImageAsTheBoardHoldsIt) {
+    const testing_support::HangGuard guard(300);
+    const testing_support::TempFolder folder;
+    const testing_support::ScopedWorkFolder work(folder.path());
+    qlbsim::BoardConfig config;
+    config.rom = std::make_pair(0u, 3u);
+    BankedCodeSession s("-U1 -L1 -C1", config, BoardWithAnotherProgram());
+    std::vector<uint8_t> board = BankBytes(0, 0, banked_code_test::kCommonEnd);
+    board[0] = 0x80, board[1] = 0xFE, board[2] = 0x00;
+    for (unsigned bank = 0; bank < agditest::kBanks; ++bank) {
+        EXPECT_EQ(HostCommon(*s.host, bank), agditest::Hex(board))
+            << "the image's common code in bank " << bank;
+        EXPECT_EQ(agditest::Hex(BoardBankBytes(s.server.target(), bank, 0, banked_code_test::kCommonEnd)),
+                  agditest::Hex(board))
+            << "the board's common code in bank " << bank;
+    }
+    s.expectEveryBankReadsItsOwn("after the read-back");
+    EXPECT_EQ(testing_support::ReadFile(folder / "code_cmp.txt"),
+              "Address : 0x000000 : Data is 0x80 but expected is 0x02 \n"
+              "Address : 0x000001 : Data is 0xFE but expected is 0x00 \n"
+              "Address : 0x000002 : Data is 0x00 but expected is 0x06 \n"
+              "The test is failed.\n3 differente(s) detected.\n");
+}
+
+// The board goes away, or falls silent, at each request of the common code's upload and read-back: the
+// code read that brings the program answers a read error, the connection ends with one box, and nothing
+// more goes to the board: no bank is selected or sent. A read-back cut short is never reported passed.
+TEST(DriverBankedCode, ABoardLostAtEachRequestOfTheCommonCodesTransfer) {
+    const testing_support::HangGuard guard(900);
+    const testing_support::TempFolder folder;
+    const testing_support::ScopedWorkFolder work(folder.path());
+    const auto bringTheProgram = [](BankedCodeSession &s) {
+        uint8_t byte = 0;
+        return s.host->read(HostCode(0, 0), &byte, 1);
+    };
+    // The common code's requests, on a board that stays: from the transfer's first to the last before the
+    // first bank's selection; the last read of its read-back among them.
+    size_t count = 0, lastRead = 0;
+    {
+        BankedCodeSession s("-U1 -L1", {}, BoardWithAnotherProgram());
+        const size_t from = s.server.requests().size();
+        ASSERT_EQ(bringTheProgram(s), 0u);
+        const std::vector<std::string> sent = s.server.requestsWithoutPolls(from);
+        while (count < sent.size() && sent[count].rfind("0A90", 0) != 0)
+            ++count;
+        ASSERT_LT(count, sent.size()) << "the banks follow";
+        for (size_t i = 0; i < count; ++i)
+            if (sent[i].rfind("22", 0) == 0 || sent[i].rfind("0B", 0) == 0) lastRead = i;
+        ASSERT_EQ(sent.at(2), "20000000") << "the common code's block";
+        ASSERT_GT(lastRead, 2u) << "its read-back";
+    }
+    for (const bool silent : {false, true})
+        for (size_t cut = 0; cut < count; ++cut) {
+            SCOPED_TRACE(std::string(silent ? "silent" : "gone") + " from request " +
+                         std::to_string(cut + 1));
+            std::filesystem::remove(folder / "code_cmp.txt");
+            BankedCodeSession s("-U1 -L1", {}, BoardWithAnotherProgram());
+            qlbsim::Faults faults;
+            (silent ? faults.silentAfter : faults.disconnectAfter) =
+                s.server.board().requestCount() + unsigned(cut);
+            s.server.board().setFaults(faults);
+            const size_t from = s.server.requests().size();
+            EXPECT_EQ(bringTheProgram(s), 2u);
+            EXPECT_TRUE(s.host->waitForPost(AG_MSG_ENDED));
+            EXPECT_EQ(s.host->boxes().size(), 1u);
+            for (const std::string &r : s.server.requestsWithoutPolls(from))
+                EXPECT_NE(r.rfind("0A90", 0), 0u) << "a bank selected after the loss: " << r;
+            for (unsigned bank = 0; bank < agditest::kBanks; ++bank)
+                EXPECT_EQ(agditest::Hex(BoardBankBytes(s.server.target(), bank, 0x8000, 0x10000)),
+                          agditest::Hex(std::vector<uint8_t>(0x8000)))
+                    << "bank " << bank << " sent after the loss";
+            if (cut <= lastRead) {
+                EXPECT_EQ(testing_support::ReadFile(folder / "code_cmp.txt").find("passed"),
+                          std::string::npos);
+            }
+        }
 }

@@ -253,21 +253,24 @@ TEST(DriverMemory, CodeWritesMarkTheirBytesValid) {
 }
 
 // The bank area comes from the stored project and may hold anything: it is clipped to the 64 KB bank
-// image, so an area past its end or a negative one moves nothing, and one that runs past it stops at
-// its end. (Before, -BS70000 -BK80000 read far past the bank image.)
+// image, so an area past its end or a negative one moves no bank, and one that runs past it stops at its
+// end. The code outside the clipped area is the common code: it goes from 0 up to the host's last byte
+// there, in a block of its own. (Before, -BS70000 -BK80000 read far past the bank image.)
 TEST(DriverMemory, BankAreaIsClippedToTheBankImage) {
     struct Case {
         const char *area;
         std::vector<std::string> blocks;
         std::vector<size_t> pipe2;
     };
+    const std::vector<size_t> k64 = {4096, 4096, 4096, 4096, 4096, 4096, 4096, 4096,
+                                     4096, 4096, 4096, 4096, 4096, 4096, 4096, 4096};
+    std::vector<size_t> below = k64;
+    below.back() = 4095, below.push_back(1);
     const Case cases[] = {
-        {"-BS70000 -BK80000", {}, {}},
-        {"-BS-2 -BK-1", {}, {}},
-        {"-BS65535 -BK4294967295", {"2000FFFF"}, {1}},
-        {"-BS0 -BK99999999999",
-         {"20000000"},
-         {4096, 4096, 4096, 4096, 4096, 4096, 4096, 4096, 4096, 4096, 4096, 4096, 4096, 4096, 4096, 4096}},
+        {"-BS70000 -BK80000", {"20000000"}, k64},
+        {"-BS-2 -BK-1", {"20000000"}, k64},
+        {"-BS65535 -BK4294967295", {"20000000", "2000FFFF"}, below},
+        {"-BS0 -BK99999999999", {"20000000"}, k64},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.area);
@@ -280,6 +283,8 @@ TEST(DriverMemory, BankAreaIsClippedToTheBankImage) {
         ASSERT_EQ(host->read(0xFF80FFFE, back, 2), 0u);
         EXPECT_EQ(RequestsOf(server, 0, "20"), c.blocks);
         EXPECT_EQ(Pipe2Sizes(server), c.pipe2);
+        EXPECT_EQ(server.target().readCode(0xFFFE), 0x80);
+        EXPECT_EQ(server.target().readCode(0xFFFF), 0xFE);
         EXPECT_TRUE(host->boxes().empty());
         host->end();
     }
