@@ -303,33 +303,51 @@ void SettleWindowManager() {
     testing_support::WaitFor([] { return Probe->Answered(); });
 }
 
-bool WaitPlaced(QWidget *window) {
-    const bool mapped = testing_support::WaitFor([window] {
-        return window->windowHandle() != nullptr && window->windowHandle()->isExposed() &&
-               HasFrameExtents(window);
-    });
-    // Twice: what the program does on the window manager's word asks more of it.
-    SettleWindowManager();
-    SettleWindowManager();
-    return mapped;
-}
-
-QRect Frame(const QWidget *window) {
+// The window's own area (its frame left out) as the X server has it, in the screen's pixels.
+QRect ClientOnServer(const QWidget *window) {
     xcb_connection_t *c = Connection();
     const auto id = xcb_window_t(window->winId());
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
     xcb_translate_coordinates_reply_t *corner =
         xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, screen->root, 0, 0), nullptr);
-    const std::vector<uint32_t> extents = FrameExtents(window);
-    QRect frame;
-    if (geometry != nullptr && corner != nullptr && extents.size() == 4)
-        frame =
-            QRect(corner->dst_x, corner->dst_y, geometry->width, geometry->height)
-                .marginsAdded(QMargins(int(extents[0]), int(extents[2]), int(extents[1]), int(extents[3])));
+    QRect client;
+    if (geometry != nullptr && corner != nullptr)
+        client = QRect(corner->dst_x, corner->dst_y, geometry->width, geometry->height);
     std::free(geometry);
     std::free(corner);
-    return frame;
+    return client;
+}
+
+// The X server holds the window where and as large as the program last asked (within the rounding of
+// a scaled window's pixels to the screen's).
+bool ServerHoldsTheProgramsGeometry(const QWidget *window) {
+    const qreal ratio = window->devicePixelRatioF();
+    const QRect asked = window->geometry();
+    const QRect held = ClientOnServer(window);
+    const auto near = [ratio](int screen, int own) { return std::abs(screen - own * ratio) <= ratio + 1; };
+    return near(held.left(), asked.left()) && near(held.top(), asked.top()) &&
+           near(held.width(), asked.width()) && near(held.height(), asked.height());
+}
+
+bool WaitPlaced(QWidget *window) {
+    const bool mapped = testing_support::WaitFor([window] {
+        return window->windowHandle() != nullptr && window->windowHandle()->isExposed() &&
+               HasFrameExtents(window);
+    });
+    // What the program does on the window manager's word asks more of it, and a loaded machine may
+    // bring that word late: the window manager is asked again till the server holds what the program
+    // last asked for. Bounded: a window that never gets there is judged as it is.
+    for (int round = 0; round < 2 || (round < 50 && !ServerHoldsTheProgramsGeometry(window)); ++round)
+        SettleWindowManager();
+    return mapped;
+}
+
+QRect Frame(const QWidget *window) {
+    const QRect client = ClientOnServer(window);
+    const std::vector<uint32_t> extents = FrameExtents(window);
+    if (client.isEmpty() || extents.size() != 4) return {};
+    return client.marginsAdded(QMargins(int(extents[0]), int(extents[2]), int(extents[1]), int(extents[3])));
 }
 
 void DragFrame(const QWidget *window, QPoint corner) {
