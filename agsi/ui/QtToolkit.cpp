@@ -68,6 +68,9 @@ std::unique_ptr<DialogWindow> CreateWindow(DialogClass dialog, const PeripheralM
         cleanupAdded = true;
     }
     auto *view = new DialogView(dialog, std::move(presenter));
+    // Qt creates a window before it sizes it to its content: a busy window manager's late word on that
+    // first size (640 x 480) would otherwise be taken as the window's.
+    view->adjustSize();
     view->show();
     return std::make_unique<QtDialogWindow>(view);
 }
