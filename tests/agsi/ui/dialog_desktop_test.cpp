@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,40 @@ TEST(DialogOnDesktop, EveryDialogOpensWithItsFrameInsideTheScreen) {
             QWidget *dialog = OpenPlaced(m.entry);
             ASSERT_NE(dialog, nullptr) << m.text;
             ExpectPlacedInside(dialog, Name(build, m.text));
+            m.entry->toggle(m.entry);
+        }
+    }
+}
+
+// The size each window has when the window system makes it, and the size its content asks for then.
+class MadeSizes : public QObject {
+  public:
+    MadeSizes() { App().installEventFilter(this); }
+    ~MadeSizes() override { App().removeEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        auto *window = qobject_cast<QWidget *>(watched);
+        if (event->type() == QEvent::WinIdChange && window != nullptr && window->isWindow())
+            sizes[window] = {window->size(), window->sizeHint()};
+        return false;
+    }
+    std::map<const QWidget *, std::pair<QSize, QSize>> sizes;
+};
+
+// A busy window manager tells of a window's first size late, after the program has sized it: a dialog
+// is made at the size its content asks for, so that word is its own size, never Qt's first one
+// (640 x 480), which it would take.
+TEST(DialogOnDesktop, EveryDialogIsMadeAtTheSizeItsContentAsksFor) {
+    for (PluginBuild build : EveryBuild) {
+        OpenHost h(build);
+        ASSERT_TRUE(h.ok);
+        const MadeSizes made;
+        for (const auto &m : h.host->menu) {
+            if (m.kind != AGSI_MENU_ITEM) continue;
+            QWidget *dialog = OpenPlaced(m.entry);
+            ASSERT_NE(dialog, nullptr) << m.text;
+            const auto [size, asked] = made.sizes.at(dialog);
+            EXPECT_EQ(size, asked) << Name(build, m.text) << ": made " << size.width() << "x" << size.height()
+                                   << ", its content asks for " << asked.width() << "x" << asked.height();
             m.entry->toggle(m.entry);
         }
     }
