@@ -6,10 +6,14 @@
 // A window opens inside the available area of its screen (clear of the screen's edges and panels). Where
 // its content is larger than that area (a large font, a small screen, a high resolution that Qt scales),
 // the content scrolls in a window as large as the area allows, and Tab scrolls each control it reaches
-// into view. A window whose content fits is left as it is. What lies inside the area is the window's
-// frame, title bar included: where a window manager frames a window only once it is shown (X11), the
-// window is placed again, where the program placed its frame, and fitted for its frame once the window
-// manager has framed it.
+// into view; the buttons that end the form (a row of push buttons or a button box, last in its layout: OK,
+// Cancel, Back, Next) stay in view below the scroll area. A scroll bar shows only in a direction the
+// content scrolls in, and only where it does not fit by more than a pixel of the window's. A window whose
+// content fits is left as it is. What lies inside the area is the window's frame, title bar included, in
+// the screen's pixels (a scaled window's pixels are rounded to them): where a window manager frames a
+// window only once it is shown (X11), the window is placed again, where the program placed its frame, and
+// fitted for its frame once the window manager has framed it. A form's size is fixed (its least and
+// largest size alike), and so the window manager is told it.
 
 #include <QSize>
 
@@ -22,9 +26,9 @@ class QWidget;
 // shown as a window is kept inside its screen as said above, and stays fixed.
 void SetFormSize(QWidget *form, QSize size);
 
-// For a window its layout sizes (a dialog built from a table of controls): whenever it is shown or its
-// layout asks anew it is kept inside its screen as said above; while its content fits, its layout alone
-// sizes it.
+// For a dialog its layout sizes and the user does not (a dialog built from a table of controls): whenever
+// it is shown or its layout asks anew it is fixed at the size its layout asks for and kept inside its
+// screen as said above.
 void FitOnScreen(QWidget *window);
 
 // The window, placed by the program (a place kept from a larger screen, or from a screen no longer
