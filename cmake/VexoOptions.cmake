@@ -78,15 +78,20 @@ add_compile_definitions(VEXO_SOURCE_DATA_DIR="${CMAKE_SOURCE_DIR}/data")
 # default run (scripts/test.sh), `ctest -L soak` the long one.
 set(VEXO_TEST_TIMEOUT 300 CACHE STRING "Seconds a test may run before it counts as hung")
 set(VEXO_SOAK_TIMEOUT 3600 CACHE STRING "Seconds a soak test may run before it counts as hung")
+# The desktops the window tests run on: the window managers users run (openbox, icewm with its task bar),
+# each at the scales a desktop sets (1, 1.25, 1.5), and fluxbox (with its tool bar), which stretches a
+# scaled window over the screen unless told its size.
+set(VEXO_TEST_DESKTOPS 1280x720@96 1280x720@120 1280x720@144 1280x720@96:icewm 1280x720@120:icewm
+  1280x720@144:icewm 1280x720@120:fluxbox 1280x720@144:fluxbox)
 
 # vexo_add_gtest(NAME SOURCES... LIBS ... [LABEL label] [TIMEOUT seconds] [SOAK gtest-filter]
-#                [ONE_PROCESS gtest-filter...] [DESKTOPS WIDTHxHEIGHT@DPI...]):
+#                [ONE_PROCESS gtest-filter...] [DESKTOPS WIDTHxHEIGHT@DPI[:MANAGER]...]):
 # one GoogleTest executable registered with CTest (label unit and VEXO_TEST_TIMEOUT unless given). SOAK
 # names its tests that draw more under VEXO_SOAK. Each ONE_PROCESS filter (a table of many short cases) runs
 # as one CTest test, named by the filter without its trailing ".*": one process start-up instead of one per
 # case, which in the sanitizer build costs far more than such a case itself. DESKTOPS: the executable's
-# tests run on desktops of their own (tests/support/desktop/desktop.h), each test once per desktop named, its
-# CTest name prefixed by the desktop's.
+# tests run on desktops of their own (tests/support/desktop/desktop.h), all of them in one process per
+# desktop named (one X server and window manager each), as the CTest test NAME@DESKTOP.
 function(vexo_add_gtest name)
   cmake_parse_arguments(T "" "LABEL;TIMEOUT;SOAK" "SOURCES;LIBS;ONE_PROCESS;DESKTOPS" ${ARGN})
   if(NOT T_LABEL)
@@ -119,8 +124,10 @@ function(vexo_add_gtest name)
     set(apart TEST_FILTER -${joined})
   endif()
   foreach(desktop ${T_DESKTOPS})
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX ${desktop}.
-      PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ENVIRONMENT VEXO_TEST_DESKTOP=${desktop})
+    add_test(NAME ${name}@${desktop}
+      COMMAND /usr/bin/env ${VEXO_TEST_ENVIRONMENT} VEXO_TEST_DESKTOP=${desktop} $<TARGET_FILE:${name}>
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${name}@${desktop} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
   endforeach()
   if(T_DESKTOPS)
     return()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs every build, test and run dependency from Debian's packages (xdg-utils: the desktop opener
-# through which Help opens its pages; xvfb, openbox, Qt's xcb platform plugin and the xcb headers: the
-# desktops of the tests that run under a window manager).
+# through which Help opens its pages; xvfb, the window managers openbox, icewm and fluxbox, Qt's xcb
+# platform plugin and the xcb headers: the desktops of the tests that run under a window manager).
 # Idempotent: packages already present are left alone and nothing is fetched; one dpkg-query asks
 # for all of them, so a run with everything installed costs a few milliseconds.
 set -euo pipefail
@@ -13,7 +13,7 @@ packages=(
   sdcc sdcc-ucsim
   clang libclang-rt-14-dev clang-format
   xdg-utils
-  xvfb openbox qt6-qpa-plugins libxcb1-dev
+  xvfb openbox icewm fluxbox qt6-qpa-plugins libxcb1-dev
 )
 
 # Unknown packages make dpkg-query fail; they count as missing.

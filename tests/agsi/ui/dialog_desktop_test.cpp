@@ -11,6 +11,8 @@
 #include <functional>
 #include <map>
 
+#include <QLabel>
+
 #include <gtest/gtest.h>
 
 namespace dialog_desktop_test {
@@ -114,6 +116,31 @@ TEST(DialogOnDesktop, AReopenedDialogOpensWhereItWasClosed) {
         }
         entry->toggle(entry);
     }
+}
+
+// A busy window manager may tell a dialog, after the program has moved it on, of a place it has left
+// (icewm under load told the place it gave Timer 2 before the program moved its frame there): the dialog,
+// growing as a value it shows grows longer, stays where it is with its title bar on the screen.
+TEST(DialogOnDesktop, APlaceTheDialogHasLeftIsNotTakenFromTheWindowManager) {
+    OpenHost h(PluginBuild::Brenna);
+    ASSERT_TRUE(h.ok);
+    const PeripheralMenuEntry *entry = h.Entry("Timer &2");
+    ASSERT_NE(entry, nullptr);
+    QWidget *dialog = OpenPlaced(entry);
+    ASSERT_NE(dialog, nullptr);
+    const QRect placed = desktop::Frame(dialog);
+    // Told its own corner is where its frame's is: its title bar above the work area.
+    desktop::TellPlace(dialog, QPoint(placed.left(), desktop::WorkArea().top()));
+    desktop::SettleWindowManager();
+    QLabel *value = nullptr;
+    for (QLabel *label : dialog->findChildren<QLabel *>())
+        if (value == nullptr && !label->text().isEmpty()) value = label;
+    ASSERT_NE(value, nullptr);
+    value->setText(value->text() + " grown longer");
+    desktop::WaitPlaced(dialog);
+    ExpectPlacedInside(dialog, "Brenna \"Timer &2\", grown", false);
+    EXPECT_EQ(desktop::Frame(dialog).topLeft(), placed.topLeft()) << "it moved";
+    entry->toggle(entry);
 }
 
 TEST(DialogOnDesktop, APlaceKeptOnALargerScreenIsBroughtInsideWithItsTitleBar) {

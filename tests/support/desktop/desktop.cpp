@@ -1,7 +1,9 @@
 #include "tests/support/desktop/desktop.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QDialogButtonBox>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QScreen>
 
 #include <xcb/xcb.h>
@@ -11,6 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -36,18 +41,42 @@ namespace {
 
 struct DesktopSize {
     int width = 0, height = 0, dpi = 0;
+    std::string manager = "openbox";
 };
 
+// The window managers a desktop may run, each as a user's session starts it (its own panel included),
+// with the settings a new user starts with in its home folder.
+struct WindowManager {
+    std::vector<std::string> command;
+    std::map<std::string, std::string> files; // in its home folder: a file's path and its text
+};
+
+const std::map<std::string, WindowManager> Managers = {
+    {"openbox", {{"openbox", "--sm-disable"}, {}}},
+    {"icewm", {{"icewm"}, {}}},
+    // Debian's own style sets a wallpaper, for which fluxbox opens a message box where no setter is
+    // installed: a window on the desktop beside the program's. One of its styles without a wallpaper.
+    {"fluxbox",
+     {{"fluxbox"}, {{".fluxbox/init", "session.styleFile: /usr/share/fluxbox/styles/Squared_blue\n"}}}},
+};
+
+// "WIDTHxHEIGHT@DPI" or "WIDTHxHEIGHT@DPI:MANAGER".
 std::optional<DesktopSize> ParseDesktop(const char *text) {
     DesktopSize size;
-    if (text == nullptr || std::sscanf(text, "%dx%d@%d", &size.width, &size.height, &size.dpi) != 3)
+    int end = 0;
+    if (text == nullptr || std::sscanf(text, "%dx%d@%d%n", &size.width, &size.height, &size.dpi, &end) != 3)
         return std::nullopt;
+    if (text[end] == ':')
+        size.manager = text + end + 1;
+    else if (text[end] != '\0')
+        return std::nullopt;
+    if (!Managers.contains(size.manager)) return std::nullopt;
     return size;
 }
 
 // A program of the desktop, started with its output dropped and ended when the test process ends,
-// however it ends.
-pid_t Start(const std::vector<std::string> &args, int keepFd = -1) {
+// however it ends; `home`, if given, is its home folder (where a window manager keeps its settings).
+pid_t Start(const std::vector<std::string> &args, int keepFd = -1, const std::string &home = "") {
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid != 0) return pid;
@@ -59,6 +88,10 @@ pid_t Start(const std::vector<std::string> &args, int keepFd = -1) {
     ::dup2(null, 2);
     for (int fd = 3; fd < 1024; ++fd)
         if (fd != keepFd) ::close(fd);
+    if (!home.empty()) {
+        ::setenv("HOME", home.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    }
     std::vector<char *> argv;
     for (const std::string &a : args)
         argv.push_back(const_cast<char *>(a.c_str()));
@@ -67,10 +100,10 @@ pid_t Start(const std::vector<std::string> &args, int keepFd = -1) {
     ::_exit(127);
 }
 
-// Ends a program of the desktop: asked, then, if it does not end, killed.
-void End(pid_t pid) {
+// Ends a program of the desktop: asked by `signal`, then, if it does not end, killed.
+void End(pid_t pid, int signal = SIGTERM) {
     if (pid <= 0) return;
-    ::kill(pid, SIGTERM);
+    ::kill(pid, signal);
     const bool ended = testing_support::WaitFor([pid] { return ::waitpid(pid, nullptr, WNOHANG) != 0; },
                                                 testing_support::Nap);
     if (!ended) {
@@ -87,38 +120,59 @@ xcb_atom_t Atom(xcb_connection_t *c, const char *name) {
     return atom;
 }
 
-// Asks the window manager the frame a window would have (_NET_REQUEST_FRAME_EXTENTS): it answers by
-// setting the window's _NET_FRAME_EXTENTS. Requests are served in order: the answer comes after those
-// of every request made before.
-void RequestFrameExtents(xcb_connection_t *c, xcb_window_t root, xcb_window_t window) {
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = Atom(c, "_NET_REQUEST_FRAME_EXTENTS");
-    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char *>(&message));
-    xcb_flush(c);
+// A property of 32-bit values of an X window (numbers, windows), read from the server.
+std::vector<uint32_t> WindowProperty(xcb_connection_t *c, xcb_window_t window, xcb_atom_t name) {
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 16), nullptr);
+    std::vector<uint32_t> values;
+    if (reply != nullptr && reply->format == 32) {
+        const auto *value = static_cast<const uint32_t *>(xcb_get_property_value(reply));
+        values.assign(value, value + reply->value_len);
+    }
+    std::free(reply);
+    return values;
 }
 
-// A window never shown that asks the window manager its frame extents.
-xcb_window_t MakeProbe(xcb_connection_t *c, const xcb_screen_t *screen) {
-    const xcb_window_t probe = xcb_generate_id(c);
-    const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, screen->root, 0, 0, 1, 1, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
-    return probe;
-}
+// A window never shown, by which the program makes a round trip through the window manager: it redirects
+// every change of a top-level window (shown or not) to itself and makes it in the order asked, so once the
+// probe has the size last asked of it, every request made before has been served. Any window manager
+// answers so; not every one answers a request for frame extents of a window it does not manage (fluxbox).
+class Probe {
+  public:
+    Probe(xcb_connection_t *c, const xcb_screen_t *screen) : c_(c) {
+        window_ = xcb_generate_id(c);
+        const uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+    }
 
-bool IsFrameExtentsAnswer(const xcb_generic_event_t *event, xcb_window_t probe, xcb_atom_t extents) {
-    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
-    const auto *property = reinterpret_cast<const xcb_property_notify_event_t *>(event);
-    return property->window == probe && property->atom == extents &&
-           property->state == XCB_PROPERTY_NEW_VALUE;
-}
+    // Asks for the other of two sizes: the server tells a change only.
+    void Ask() {
+        size_ = size_ == 1 ? 2 : 1;
+        answered_ = false;
+        const uint32_t size[] = {size_, size_};
+        xcb_configure_window(c_, window_, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+        xcb_flush(c_);
+    }
+    bool Answered() const { return answered_; }
 
-// Xvfb and openbox on a display of their own. Xvfb chooses a free display and tells it; Qt reads the dpi
-// from the X resources (Xft.dpi); openbox runs once it answers a request for a frame.
+    // Sees the answer among the connection's events.
+    void See(const xcb_generic_event_t *event) {
+        if ((event->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY) return;
+        const auto *configure = reinterpret_cast<const xcb_configure_notify_event_t *>(event);
+        if (configure->window == window_ && configure->width == size_) answered_ = true;
+    }
+
+  private:
+    xcb_connection_t *c_;
+    xcb_window_t window_ = 0;
+    uint16_t size_ = 1;
+    bool answered_ = false;
+};
+
+// Xvfb and a window manager on a display of their own. Xvfb chooses a free display and tells it; Qt reads
+// the dpi from the X resources (Xft.dpi), as on a user's desktop; the window manager, with a home folder of
+// its own (its settings as a new user's), runs once it answers a request for a frame.
 class Desktop {
   public:
     explicit Desktop(const DesktopSize &size) {
@@ -149,14 +203,27 @@ class Desktop {
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, root->root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING,
                             8, uint32_t(resources.size()), resources.data());
         ::setenv("DISPLAY", display.c_str(), 1);
-        manager_ = Start({"openbox", "--sm-disable"});
+        char home[] = "/tmp/vexo-desktop-XXXXXX";
+        if (::mkdtemp(home) != nullptr) home_ = home;
+        const WindowManager &manager = Managers.at(size.manager);
+        for (const auto &[path, text] : manager.files) {
+            if (home_.empty()) break;
+            const std::filesystem::path file = std::filesystem::path(home_) / path;
+            std::filesystem::create_directories(file.parent_path());
+            std::ofstream(file) << text;
+        }
+        manager_ = Start(manager.command, -1, home_);
         if (!WaitForWindowManager(c, root))
-            error = "openbox did not start (is it installed? scripts/install-deps.sh)";
+            error = size.manager + " did not start (" +
+                    (manager_ < 0 ? "it ended, status " + std::to_string(ended_) : "no answer") +
+                    "; is it installed? scripts/install-deps.sh)";
         xcb_disconnect(c);
     }
     ~Desktop() {
-        End(manager_);
+        // A window manager keeps nothing (its home goes); fluxbox may hang in its handler of SIGTERM.
+        End(manager_, SIGKILL);
         End(server_);
+        if (!home_.empty()) std::filesystem::remove_all(home_);
     }
 
     std::string display, error;
@@ -172,81 +239,64 @@ class Desktop {
         return number.empty() ? "" : ":" + number;
     }
 
-    // Until openbox manages the screen, a request for frame extents finds nobody: it is asked again.
-    // An openbox that ended (not installed, no display) ends the wait.
+    // The window manager runs once it has said so on the root window (_NET_SUPPORTING_WM_CHECK) and has
+    // served a request made after that, so that it has set up its panels (the work area); one that is
+    // still starting may drop the request, which is made again. A window manager that ended (not
+    // installed, no display) ends the wait.
     bool WaitForWindowManager(xcb_connection_t *c, const xcb_screen_t *screen) {
-        const xcb_window_t probe = MakeProbe(c, screen);
-        const xcb_atom_t extents = Atom(c, "_NET_FRAME_EXTENTS");
-        bool answered = false;
+        Probe probe(c, screen);
+        const xcb_atom_t check = Atom(c, "_NET_SUPPORTING_WM_CHECK");
         int naps = 0;
         testing_support::WaitFor(
             [&] {
                 while (xcb_generic_event_t *event = xcb_poll_for_event(c)) {
-                    answered = answered || IsFrameExtentsAnswer(event, probe, extents);
+                    probe.See(event);
                     std::free(event);
                 }
-                if (!answered && naps++ % 100 == 0) RequestFrameExtents(c, screen->root, probe);
-                if (::waitpid(manager_, nullptr, WNOHANG) == manager_) manager_ = -1;
-                return answered || manager_ < 0 || xcb_connection_has_error(c) != 0;
+                if (!probe.Answered() && naps++ % 100 == 0 && !WindowProperty(c, screen->root, check).empty())
+                    probe.Ask();
+                if (::waitpid(manager_, &ended_, WNOHANG) == manager_) manager_ = -1;
+                return probe.Answered() || manager_ < 0 || xcb_connection_has_error(c) != 0;
             },
             testing_support::Nap);
-        return answered;
+        return probe.Answered();
     }
 
     pid_t server_ = -1, manager_ = -1;
+    int ended_ = 0; // how the window manager ended, if it did
+    std::string home_;
 };
 
 xcb_connection_t *Connection() {
     return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
 }
 
-// Sees the window manager's answers to the probe among the application's events.
+// The probe on the application's connection, its answers seen among the application's events.
 class ProbeAnswers : public QAbstractNativeEventFilter {
   public:
-    ProbeAnswers() {
-        xcb_connection_t *c = Connection();
-        screen_ = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-        probe_ = MakeProbe(c, screen_);
-        extents_ = Atom(c, "_NET_FRAME_EXTENTS");
+    ProbeAnswers() : probe_(Connection(), xcb_setup_roots_iterator(xcb_get_setup(Connection())).data) {
         qApp->installNativeEventFilter(this);
     }
     ~ProbeAnswers() override { qApp->removeNativeEventFilter(this); }
 
-    void Ask() {
-        answered_ = false;
-        xcb_delete_property(Connection(), probe_, extents_);
-        RequestFrameExtents(Connection(), screen_->root, probe_);
-    }
-    bool Answered() const { return answered_; }
+    void Ask() { probe_.Ask(); }
+    bool Answered() const { return probe_.Answered(); }
 
     bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override {
-        if (type == "xcb_generic_event_t" &&
-            IsFrameExtentsAnswer(static_cast<const xcb_generic_event_t *>(message), probe_, extents_))
-            answered_ = true;
+        if (type == "xcb_generic_event_t") probe_.See(static_cast<const xcb_generic_event_t *>(message));
         return false;
     }
 
   private:
-    const xcb_screen_t *screen_ = nullptr;
-    xcb_window_t probe_ = 0;
-    xcb_atom_t extents_ = 0;
-    bool answered_ = false;
+    Probe probe_;
 };
 
-std::unique_ptr<ProbeAnswers> Probe;
+std::unique_ptr<ProbeAnswers> WindowManagerProbe;
 
-// A property of 32-bit numbers of an X window, read from the server.
+// A property of 32-bit numbers (CARDINAL) of an X window, read from the server.
 std::vector<uint32_t> Cardinals(xcb_window_t window, const char *name) {
     xcb_connection_t *c = Connection();
-    xcb_get_property_reply_t *reply = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, window, Atom(c, name), XCB_ATOM_CARDINAL, 0, 16), nullptr);
-    std::vector<uint32_t> values;
-    if (reply != nullptr && reply->format == 32) {
-        const auto *value = static_cast<const uint32_t *>(xcb_get_property_value(reply));
-        values.assign(value, value + reply->value_len);
-    }
-    std::free(reply);
-    return values;
+    return WindowProperty(c, window, Atom(c, name));
 }
 
 // The frame a window manager put around a window: left, right, top, bottom in the screen's pixels.
@@ -272,18 +322,18 @@ class DesktopEnvironment : public ::testing::Environment {
 
     void SetUp() override {
         const std::optional<DesktopSize> size = ParseDesktop(std::getenv("VEXO_TEST_DESKTOP"));
-        ASSERT_TRUE(size) << "VEXO_TEST_DESKTOP names no desktop as WIDTHxHEIGHT@DPI";
+        ASSERT_TRUE(size) << "VEXO_TEST_DESKTOP names no desktop as WIDTHxHEIGHT@DPI[:openbox|icewm|fluxbox]";
         desktop_ = std::make_unique<Desktop>(*size);
         ASSERT_EQ(desktop_->error, "");
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
         for (const char *scaling : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_FONT_DPI"})
             ::unsetenv(scaling);
         app_ = std::make_unique<QApplication>(argc_, argv_);
-        Probe = std::make_unique<ProbeAnswers>();
+        WindowManagerProbe = std::make_unique<ProbeAnswers>();
         if (started_) started_();
     }
     void TearDown() override {
-        Probe.reset();
+        WindowManagerProbe.reset();
         app_.reset();
         desktop_.reset();
     }
@@ -299,8 +349,8 @@ class DesktopEnvironment : public ::testing::Environment {
 } // namespace
 
 void SettleWindowManager() {
-    Probe->Ask();
-    testing_support::WaitFor([] { return Probe->Answered(); });
+    WindowManagerProbe->Ask();
+    testing_support::WaitFor([] { return WindowManagerProbe->Answered(); });
 }
 
 // The window's own area (its frame left out) as the X server has it, in the screen's pixels.
@@ -376,6 +426,17 @@ QRect WorkArea() {
                             : QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
 }
 
+namespace {
+
+// A button that ends a form: OK, Cancel, Apply, Back, Next, Finish.
+bool EndsTheForm(const QPushButton *button) {
+    static const QStringList endings = {"OK", "Ok", "Cancel", "Apply", "< Back", "Next >", "Finish"};
+    return qobject_cast<const QDialogButtonBox *>(button->parentWidget()) != nullptr ||
+           endings.contains(button->text().remove('&'));
+}
+
+} // namespace
+
 std::vector<std::string> PlaceFaults(const QWidget *window, bool opened) {
     const auto describe = [](const QRect &r) {
         return std::to_string(r.width()) + "x" + std::to_string(r.height()) + " at " +
@@ -388,8 +449,17 @@ std::vector<std::string> PlaceFaults(const QWidget *window, bool opened) {
         faults.push_back("its frame " + describe(frame) + " reaches past the work area " + describe(area) +
                          " (in the screen's pixels; its frame's extents " + Describe(FrameExtents(window)) +
                          ")");
+    // A window of a fixed size is as large on the screen as the program made it (Qt's scaling rounds each
+    // length to the screen's pixels).
+    const qreal ratio = window->devicePixelRatioF();
+    const QSize made(qRound(window->width() * ratio), qRound(window->height() * ratio));
+    const QSize held = ClientOnServer(window).size();
+    if (window->minimumSize() == window->maximumSize() && held != made)
+        faults.push_back("the window manager made it " + std::to_string(held.width()) + "x" +
+                         std::to_string(held.height()) + ", the program " + std::to_string(made.width()) +
+                         "x" + std::to_string(made.height()) + " (in the screen's pixels)");
     // Short of the area by less than a pixel of the window's at each edge: as large as it can be.
-    const int pixel = 2 * int(std::ceil(window->devicePixelRatioF()));
+    const int pixel = 2 * int(std::ceil(ratio));
     for (const QScrollArea *scroll : window->findChildren<QScrollArea *>()) {
         if (scroll->window() != window) continue;
         const QScrollBar *across = scroll->horizontalScrollBar(), *down = scroll->verticalScrollBar();
@@ -400,11 +470,41 @@ std::vector<std::string> PlaceFaults(const QWidget *window, bool opened) {
         if (down->isVisible() && frame.height() + pixel < area.height())
             faults.push_back("it scrolls " + std::to_string(down->maximum()) + " px down, its frame " +
                              std::to_string(area.height() - frame.height()) + " px lower than the work area");
+        // A content a pixel larger than its room gets a pixel less; a bar with that to scroll is rounding's.
+        for (const QScrollBar *bar : {across, down})
+            if (bar->isVisible() && bar->maximum() <= 1)
+                faults.push_back("it shows a scroll bar with " + std::to_string(bar->maximum()) +
+                                 " px to scroll");
         if (opened && (across->value() != 0 || down->value() != 0))
             faults.push_back("it opens scrolled by " + std::to_string(across->value()) + "," +
                              std::to_string(down->value()) + " px");
     }
+    // The buttons that end the form lie in view: in the window, outside what scrolls.
+    for (const QPushButton *button : window->findChildren<QPushButton *>()) {
+        if (button->window() != window || !button->isVisible() || !EndsTheForm(button)) continue;
+        const QRect in(button->mapTo(window, QPoint(0, 0)), button->size());
+        bool scrolls = false;
+        for (const QWidget *p = button->parentWidget(); p != window; p = p->parentWidget())
+            scrolls = scrolls || qobject_cast<const QScrollArea *>(p) != nullptr;
+        if (scrolls || !window->rect().contains(in))
+            faults.push_back("its button \"" + button->text().toStdString() + "\"" +
+                             (scrolls ? " scrolls with its content" : " lies outside it"));
+    }
     return faults;
+}
+
+void TellPlace(const QWidget *window, QPoint corner) {
+    xcb_connection_t *c = Connection();
+    xcb_configure_notify_event_t told{};
+    told.response_type = XCB_CONFIGURE_NOTIFY;
+    told.event = told.window = xcb_window_t(window->winId());
+    const QRect client = ClientOnServer(window);
+    told.x = int16_t(corner.x());
+    told.y = int16_t(corner.y());
+    told.width = uint16_t(client.width());
+    told.height = uint16_t(client.height());
+    xcb_send_event(c, 0, told.window, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char *>(&told));
+    xcb_flush(c);
 }
 
 int RunOnDesktop(int argc, char **argv, const std::function<void()> &started) {
