@@ -175,6 +175,9 @@ void MenuToggle(DialogClass dialog, const PeripheralMenuEntry *entry) {
     if (const char *prefix = CaptionPrefix(Build))
         window->SetCaption(std::string(prefix) + InfoOf(dialog).caption);
     window->Refresh();
+    // Shown once set up and refreshed, at the size its controls then ask for: a window manager framing
+    // it does not meet a resize it may take at the size before (fluxbox under load kept that).
+    window->Show();
     state->window = window->Handle();
 }
 

@@ -62,6 +62,7 @@ class DialogWindow {
     virtual void SetCaption(const std::string &caption) = 0;
     virtual void Refresh() = 0; // bring the controls up to date with the host's registers
     virtual DialogRect Rect() const = 0;
+    virtual void Show() = 0; // on the screen, once opened
 };
 
 struct DialogToolkit {

@@ -40,6 +40,9 @@ class QtDialogWindow : public DialogWindow {
     void Refresh() override {
         if (view_) view_->Presenter().Refresh(*view_);
     }
+    void Show() override {
+        if (view_) view_->show();
+    }
     DialogRect Rect() const override {
         if (!view_) return {-1, -1, -1, -1};
         const QRect r = view_->frameGeometry();
@@ -69,9 +72,10 @@ std::unique_ptr<DialogWindow> CreateWindow(DialogClass dialog, const PeripheralM
     }
     auto *view = new DialogView(dialog, std::move(presenter));
     // Qt creates a window before it sizes it to its content: a busy window manager's late word on that
-    // first size (640 x 480) would otherwise be taken as the window's.
+    // first size (640 x 480) would otherwise be taken as the window's. The window is made (not shown) at
+    // once, so that a kept place given before it shows is its frame's as Qt then knows the frame.
     view->adjustSize();
-    view->show();
+    view->winId();
     return std::make_unique<QtDialogWindow>(view);
 }
 

@@ -364,7 +364,11 @@ class FormFit : public QObject {
         frame_ = ToldFrame(form_);
         if (!form_->isWindow() || (form_->windowFlags() & Qt::FramelessWindowHint)) return;
         placed_ = Outer(form_, frame_).topLeft();
-        if (QWindow *handle = form_->windowHandle()) handle->installEventFilter(this);
+        if (QWindow *handle = form_->windowHandle()) {
+            handle->installEventFilter(this);
+            // Qt leaves a base size set before the window was made off the window it makes.
+            handle->setBaseSize(form_->baseSize());
+        }
     }
 
     // A move by the program places the frame, as the frame was last told; one the window system tells

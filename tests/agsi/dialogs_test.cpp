@@ -60,6 +60,7 @@ struct FakeWindow : agsi::DialogWindow {
     void SetCaption(const std::string &c) override { Events.push_back("caption " + c); }
     void Refresh() override { Events.push_back("refresh"); }
     agsi::DialogRect Rect() const override { return rect; }
+    void Show() override { Events.push_back("show"); }
 
     DialogClass dialog;
     agsi::DialogRect rect{10, 20, 210, 120};
@@ -103,8 +104,8 @@ TEST_F(DialogFramework, OpensSetsCaptionAndRefreshesThenClosesThroughTheToggle) 
     ASSERT_NE(LastWindow, nullptr);
     EXPECT_EQ(entry->state->window, LastWindow->Handle());
     EXPECT_EQ(agsi::OpenDialog(DialogClass::Timer0), LastWindow);
-    EXPECT_EQ(Events,
-              (std::vector<std::string>{"create", "setup", "caption Brenna - Timer/Counter 0", "refresh"}));
+    EXPECT_EQ(Events, (std::vector<std::string>{"create", "setup", "caption Brenna - Timer/Counter 0",
+                                                "refresh", "show"}));
 
     Events.clear();
     entry->state->update();
@@ -125,7 +126,7 @@ TEST_F(DialogFramework, OpensSetsCaptionAndRefreshesThenClosesThroughTheToggle) 
     Events.clear();
     entry->toggle(entry);
     EXPECT_EQ(Events, (std::vector<std::string>{"create", "move 300,400", "setup",
-                                                "caption Brenna - Timer/Counter 0", "refresh"}));
+                                                "caption Brenna - Timer/Counter 0", "refresh", "show"}));
 }
 
 TEST_F(DialogFramework, CaptionsFollowTheBuild) {
@@ -148,9 +149,9 @@ TEST_F(DialogFramework, CaptionsFollowTheBuild) {
         const PeripheralMenuEntry *entry = agsi::InfoOf(c.dialog).entry;
         entry->toggle(entry);
         const std::vector<std::string> expected =
-            c.caption
-                ? std::vector<std::string>{"create", "setup", std::string("caption ") + c.caption, "refresh"}
-                : std::vector<std::string>{"create", "setup", "refresh"};
+            c.caption ? std::vector<std::string>{"create", "setup", std::string("caption ") + c.caption,
+                                                 "refresh", "show"}
+                      : std::vector<std::string>{"create", "setup", "refresh", "show"};
         std::erase_if(Events, [](const std::string &e) { return e.starts_with("move"); }); // reopened
         EXPECT_EQ(Events, expected) << agsi::InfoOf(c.dialog).className;
         entry->state->kill(entry->state);
