@@ -285,7 +285,7 @@ TEST_F(LifeCycleTest, SkipByInstructionAtAFullImagesLastAddressGoesPastItAndByLi
                      [] {
                          CodeMemory = PrgMemType();
                          CodeMemory.resize(0x10000);
-                         ProgramCodeMarks = BooleanTableType();
+                         ProgramCodeMarks = ProgramMarksType();
                          NoteProgramCode(0, 0x10000);
                      },
                      0xFFFF},
