@@ -357,6 +357,60 @@ TEST_F(LifeCycleTest, SkipByLineInABankNeverGoesToALineStartPastItsCode) {
     EXPECT_EQ(CpuState.Pc, 0x8000u);
 }
 
+// A banked OMF-51 program is the code each bank's records filled, and the common code in every bank: Skip
+// by line walks the lines of bank 1's code at 0x8000 to its last one and stays there, walks the common
+// code's lines in either bank, and in bank 0, which has no code at 0x8000, leaves the PC where it is.
+TEST_F(LifeCycleTest, SkipByLineWalksTheCodeOfEachBankOfAnOmfProgram) {
+    OmfWriter w;
+    w.translator("C51")
+        .bankSfr(2, 1, 0x90)
+        .scope(0, "M")
+        .content(0x00, {0x75, 0x90, 0x01, 0x02, 0x80, 0x00}) // MOV P1,#1 (bank 1); LJMP 0x8000
+        .lines({{0x00, 3}, {0x03, 4}})
+        .scope(16 + 1, "inbank1")
+        .content(0x8000, {0x00, 0x00, 0x80, 0xFE}) // NOP; NOP; SJMP $
+        .lines({{0x8000, 5}, {0x8001, 6}, {0x8002, 7}})
+        .scope(5, "inbank1");
+    w.save((scratch_.dir() / "prog.abs").string());
+    WriteText(scratch_.project(), "[GENERAL]\nTYPE=SIMULATOR\nARCHITECTURE=Garret\nCPUNAME=GARRET\n"
+                                  "[PROGRAM]\nFILE_TYPE=OMF\nFILE_PATH=.\\prog.abs\n");
+    OpenProjectFile(scratch_.project());
+    ASSERT_TRUE(ProjectReady());
+    ASSERT_EQ(ProjectSettings.Banking, 1);
+    // The PCs after each of `count` skips by line from `pc` in `bank`.
+    const auto walk = [this](uint8_t bank, uint32_t pc, std::size_t count) {
+        SfrAt(0x90).Value = bank; // the bank-select register
+        CheckBankSwitch();
+        EXPECT_EQ(CpuState.CurrentBank, bank);
+        CpuState.Pc = pc;
+        std::vector<uint32_t> pcs;
+        for (std::size_t i = 0; i < count; ++i) {
+            EXPECT_TRUE(StartDebugCommand(DC_SKIP_LINE));
+            Finish();
+            pcs.push_back(CpuState.Pc);
+        }
+        return pcs;
+    };
+    EXPECT_EQ(walk(1, 0x8000, 3), (std::vector<uint32_t>{0x8001, 0x8002, 0x8002}));
+    EXPECT_EQ(walk(0, 0x0000, 1), std::vector<uint32_t>{0x0003});
+    EXPECT_EQ(walk(1, 0x0000, 1), std::vector<uint32_t>{0x0003});
+    EXPECT_EQ(walk(0, 0x8000, 2), (std::vector<uint32_t>{0x8000, 0x8000}));
+    // The program's own way into bank 1 gets there too.
+    CpuState.Pc = 0;
+    SfrAt(0x90).Value = 0;
+    CheckBankSwitch();
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(StartDebugCommand(DC_STEP_INTO));
+        Finish();
+    }
+    ASSERT_EQ(CpuState.CurrentBank, 1);
+    ASSERT_EQ(CpuState.Pc, 0x8000u);
+    ASSERT_TRUE(StartDebugCommand(DC_SKIP_LINE));
+    Finish();
+    EXPECT_EQ(CpuState.Pc, 0x8001u);
+    EXPECT_EQ(messages_.Texts(), std::vector<std::string>{});
+}
+
 // The program is the bytes its files filled, in every format and in each bank: every reader marks the
 // code it stores, and a second, shorter program loaded in the same session replaces what the first
 // filled. Skip by line walks the program's lines and NOPs to its RET and stays there: past it lie bytes
