@@ -57,8 +57,8 @@ set(VEXO_STEP_SANITIZE_OPTIONS
   "$<$<BOOL:${VEXO_SANITIZE}>:-fno-sanitize=bounds,alignment,object-size,null,return,bool,enum,vptr,pointer-overflow,builtin,nonnull-attribute,returns-nonnull-attribute>")
 
 # What every test runs with. Under ThreadSanitizer also the suppressions of tests/tsan.supp (reports from
-# Qt's and GLib's own code and Qt's queued calls; the file says which): the system Qt is not instrumented,
-# so TSAN cannot see its synchronisation.
+# Qt's, GLib's and libxcb's own code and Qt's queued calls; the file says which): the system Qt is not
+# instrumented, so TSAN cannot see its synchronisation.
 set(VEXO_TEST_ENVIRONMENT QT_QPA_PLATFORM=offscreen VEXO_SOURCE_DIR=${CMAKE_SOURCE_DIR}
   VEXO_BINARY_DIR=${CMAKE_BINARY_DIR})
 if(VEXO_TSAN)
