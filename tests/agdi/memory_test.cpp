@@ -308,17 +308,28 @@ TEST(DriverMemory, CachedXdataIsReadOnceAndAgainAfterAStep) {
     host->end();
 }
 
-TEST(DriverMemory, AnEight051CodeReadStopsAtTheBankEnd) {
-    BoardServer server;
-    auto host = LoadedHost("8051", "-U1");
-    ASSERT_EQ(host->connect(), 0u);
-    std::vector<uint8_t> bytes(32, 0xEE);
-    const size_t from = server.requests().size();
-    ASSERT_EQ(host->read(0xFF00FFF0, bytes.data(), 32), 0u);
-    EXPECT_EQ(RequestsOf(server, from, "22"), (std::vector<std::string>{"2200FFF0"}));
-    EXPECT_EQ(bytes[15], 0x00);
-    EXPECT_EQ(bytes[16], 0xEE) << "nothing past the bank";
-    host->end();
+// A code read that crosses a 64 KB end: an 8051's goes on in the next bank (bits 16..23 one higher), in a
+// read of its own; a 24-bit core reads on across the page in one read. Every byte is the board's.
+TEST(DriverMemory, ACodeReadAcrossA64KbEndReadsEveryByteFromTheBoard) {
+    const struct {
+        const char *device;
+        std::vector<std::string> reads;
+    } cases[] = {{"8051", {"2200FFF0", "22010000"}}, {"80390", {"2200FFF0"}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.device);
+        BoardServer server;
+        std::vector<uint8_t> board(32);
+        for (uint32_t i = 0; i < 32; ++i)
+            server.target().writeCode(0xFFF0 + i, board[i] = uint8_t(0x40 + i));
+        auto host = LoadedHost(c.device, "-U1");
+        ASSERT_EQ(host->connect(), 0u);
+        std::vector<uint8_t> bytes(32, 0xEE);
+        const size_t from = server.requests().size();
+        ASSERT_EQ(host->read(0xFF00FFF0, bytes.data(), 32), 0u);
+        EXPECT_EQ(RequestsOf(server, from, "22"), c.reads);
+        EXPECT_EQ(agditest::Hex(bytes), agditest::Hex(board));
+        host->end();
+    }
 }
 
 TEST(DriverMemory, BankAreaEndingBeforeItsStartMeansNoBanking) {
