@@ -104,6 +104,18 @@ Slot *SlotFor(unsigned index, bool allocate) {
     return slot.get();
 }
 
+// The address of byte i of a range at `address`. A range runs on from one 64 KB page or bank into the
+// next, whose bytes the cache keeps in that one's slot.
+uint32_t ByteOf(uint32_t address, uint32_t i) {
+    return (address & 0xFF000000) | ((address + i) & 0xFFFFFF);
+}
+
+// Where the cache keeps the byte at an address: its slot (null when the slot does not exist) and the
+// offset in it.
+std::pair<Slot *, uint32_t> CachePlace(uint32_t address) {
+    return {SlotFor(SlotOf(address), false), SlotOffset(address)};
+}
+
 void FillAttributes(unsigned slot, uint32_t first, uint32_t end, uint16_t value) {
     if (Slot *s = SlotFor(slot, true))
         for (uint32_t i = first; i < end && i < kSlotSize; ++i)
@@ -439,29 +451,40 @@ uint32_t XdataBoardAddress(uint32_t address) {
     return Space(address) == AG_SPACE_PXDATA ? (address & 0xFF0000) | (address & 0xFF) : address & 0xFFFFFF;
 }
 
+void StoreCached(uint32_t address, const uint8_t *data, uint32_t length, bool valid) {
+    for (uint32_t i = 0; i < length; ++i) {
+        const auto [s, offset] = CachePlace(ByteOf(address, i));
+        if (!s) continue;
+        if (valid) {
+            s->data[offset] = data[i];
+            s->attributes[offset] |= kAttrValid;
+        } else {
+            s->attributes[offset] &= static_cast<uint16_t>(~kAttrValid);
+        }
+    }
+}
+
 bool ReadXdata(uint32_t address, uint8_t *buffer, uint32_t length) {
     const unsigned slotIndex = SlotOf(address);
-    const uint32_t offset = SlotOffset(address);
     if (XdataCacheAllowed()) {
         if ((address & 0xFF0000) && !Mem().slots[slotIndex])
             for (unsigned page = kXdataSlot + 1; page <= slotIndex; ++page)
                 if (!Mem().slots[page]) FillAttributes(page, 0, kSlotSize, 3);
-        if (Slot *s = SlotFor(slotIndex, false)) {
-            bool all = true;
-            for (uint32_t i = 0; i < length && all; ++i)
-                all = s->attributes[offset + i] & kAttrValid;
-            if (all) {
-                std::copy_n(s->data.begin() + offset, length, buffer);
-                return true;
+        bool all = true;
+        for (uint32_t i = 0; i < length && all; ++i) {
+            const auto [s, offset] = CachePlace(ByteOf(address, i));
+            all = s && (s->attributes[offset] & kAttrValid);
+        }
+        if (all) {
+            for (uint32_t i = 0; i < length; ++i) {
+                const auto [s, offset] = CachePlace(ByteOf(address, i));
+                buffer[i] = s->data[offset];
             }
+            return true;
         }
     }
     if (!ReadXdataBytes(buffer, XdataBoardAddress(address), length)) return false;
-    if (Slot *s = SlotFor(slotIndex, false))
-        for (uint32_t i = 0; i < length; ++i) {
-            s->data[offset + i] = buffer[i];
-            s->attributes[offset + i] |= kAttrValid;
-        }
+    StoreCached(address, buffer, length, true);
     return true;
 }
 
@@ -582,7 +605,7 @@ template <class Fn> bool ForPieces(uint32_t address, uint32_t length, uint32_t &
     const bool byteSpace = IsByteSpace(space);
     uint32_t done = 0;
     while (done < length) {
-        const uint32_t at = (address & 0xFF000000) | ((address + done) & 0xFFFFFF);
+        const uint32_t at = ByteOf(address, done);
         uint32_t n = std::min<uint32_t>(length - done, 256);
         if (byteSpace) n = std::min(n, 0x100 - (at & 0xFF));
         if (IsCodeSpace(space)) n = std::min(n, CodeRoom(at));
@@ -598,20 +621,6 @@ template <class Fn> bool ForPieces(uint32_t address, uint32_t length, uint32_t &
         }
     }
     return true;
-}
-
-void StoreCached(uint32_t address, const uint8_t *data, uint32_t length, bool valid) {
-    Slot *s = SlotFor(SlotOf(address), false);
-    if (!s) return;
-    const uint32_t offset = SlotOffset(address);
-    for (uint32_t i = 0; i < length && offset + i < kSlotSize; ++i) {
-        if (valid) {
-            s->data[offset + i] = data[i];
-            s->attributes[offset + i] |= kAttrValid;
-        } else {
-            s->attributes[offset + i] &= static_cast<uint16_t>(~kAttrValid);
-        }
-    }
 }
 
 } // namespace
@@ -672,7 +681,7 @@ uint16_t *AttributeWordGrowing(uint32_t address) {
 void SetAttributes(uint32_t address, uint32_t count, uint32_t value) {
     const uint16_t bits = static_cast<uint16_t>(value ? value : 7);
     for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t at = (address & 0xFF000000) | ((address + i) & 0xFFFFFF);
+        const uint32_t at = ByteOf(address, i);
         Slot *s = SlotFor(SlotOf(at), true);
         if (!s) continue;
         uint16_t &word = s->attributes[SlotOffset(at)];
