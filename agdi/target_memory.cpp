@@ -165,6 +165,25 @@ uint32_t ImageRun(uint32_t at, uint32_t n) {
     return std::min(n, end - offset);
 }
 
+// How far a board read of `length` bytes from a code address may bring on bytes past them: to its bank's
+// end, and with banking on not past the edge of the bank area that the request ends in. Guards against a
+// read of common code failing, or selecting a bank, for the sake of bytes the host did not ask for: the
+// other side may be a bank the board cannot select now.
+uint32_t ReadAheadRoom(uint32_t address, uint32_t length) {
+    const uint32_t room = CodeRoom(address);
+    if (!BankingOn() || length >= room) return room;
+    return length + ImageRun((address + length) & 0xFFFF, room - length);
+}
+
+// Whether the code image may stand for the board's code at [address, address + length) in one bank. Guards
+// against showing, as the board's, what the host wrote into the bank area of a bank the board cannot
+// select: nothing is sent there or read from there, so a read there is a read error, cached or not.
+bool ImageHeldByTheBoard(uint32_t address, uint32_t length) {
+    const uint32_t offset = address & 0xFFFF;
+    return !BankingOn() || (InCommonCode(offset) && ImageRun(offset, length) == length) ||
+           BankSelectValue(CodeBank(address));
+}
+
 // Linear image addresses [first, first + n).
 void StoreImage(uint32_t first, const uint8_t *data, uint32_t n) {
     for (uint32_t i = 0; i < n;) {
@@ -494,7 +513,8 @@ bool ReadCode(uint32_t address, uint8_t *buffer, uint32_t length) {
     if (!RunPendingTransfer()) return false;
     const uint32_t first = ImageAddress(address);
     const uint32_t end = first + length;
-    if (m.highestCodeAddress >= end && (!m.codeSynced || State().options.codeCache)) {
+    if (m.highestCodeAddress >= end && (!m.codeSynced || State().options.codeCache) &&
+        ImageHeldByTheBoard(address, length)) {
         uint32_t xs = 0, xe = 0;
         if (m.codeSynced && ExcludeWindow(address, xs, xe)) {
             // The window's place in the image: the bank of the read.
@@ -512,8 +532,7 @@ bool ReadCode(uint32_t address, uint8_t *buffer, uint32_t length) {
         CopyImage(first, buffer, length);
         return true;
     }
-    // What the board's read brings on past the request stays in its bank too.
-    const uint32_t n = std::min(std::max(length, CodeChunkSize()), CodeRoom(address));
+    const uint32_t n = std::min(std::max(length, CodeChunkSize()), ReadAheadRoom(address, length));
     std::vector<uint8_t> target(n);
     {
         WaitStateGuard waits;
@@ -528,9 +547,9 @@ bool WriteCode(uint32_t address, const uint8_t *data, uint32_t length) {
     Memory &m = Mem();
     if (BankingOn() && !((address & 0x800000) && ((address >> 16) & 0xFF) < 0xA0)) return true;
     const uint32_t first = ImageAddress(address);
-    StoreImage(first, data, length);
-    MarkWritten(first, length);
     if (!m.codeSynced) {
+        StoreImage(first, data, length);
+        MarkWritten(first, length);
         m.codePending = true;
         return true;
     }
@@ -546,7 +565,11 @@ bool WriteCode(uint32_t address, const uint8_t *data, uint32_t length) {
     }
     // The block write has no reply: a board gone under it shows first in the wait states' restore, and
     // the write was not taken.
-    return written && !LinkDown();
+    if (!written || LinkDown()) return false;
+    // Guards against a code image that shows bytes the board never took (a bank it cannot select now).
+    StoreImage(first, data, length);
+    MarkWritten(first, length);
+    return true;
 }
 
 bool ReadPiece(uint32_t address, uint8_t *buffer, uint32_t length) {

@@ -267,37 +267,45 @@ TEST(DriverBankedCode, AGoWithABreakpointInBank2HaltsWhereTheProgramEntersBank2)
     }
 }
 
-// While the go runs the program, which selects banks itself, the host reads bank 2 uncached, writes it
-// and sets a breakpoint there: none selects a bank under the program (it would run on in that bank, and
-// may switch banks meanwhile). The read answers a read error, the write a write error, and the breakpoint
-// gets no verdict: a failure, the host's list as it was. After the stop nothing is overwritten and every
-// bank reads its own.
+// While the go runs the program, which selects banks itself, the host reads bank 2, writes it and sets a
+// breakpoint there: none selects a bank under the program (it would run on in that bank, and may switch
+// banks meanwhile). The read answers a read error uncached and bank 2's bytes from the code image, the
+// write a write error, and the breakpoint gets no verdict: a failure, the host's list as it was. After the
+// stop nothing is overwritten and every bank reads its own, uncached and from the code image (the write
+// the board never took left no byte there).
 TEST(DriverBankedCode, NoBankIsSelectedUnderTheRunningProgram) {
     const testing_support::HangGuard guard(300);
-    BankedCodeSession s("-U1");
-    uint8_t first = 0;
-    ASSERT_EQ(s.host->read(HostCode(0, 0), &first, 1), 0u) << "the transfer";
-    // In common code that the program never runs; bank 2's attributes made by the host's query.
-    s.host->addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, HostCode(0, 0x0100));
-    uint32_t at = HostCode(2, 0x8020);
-    EXPECT_EQ(s.host->BpInfo(1, &at), 0u);
-    auto go = std::async(std::launch::async, [&] { return s.host->GoStep(4, 0, nullptr); });
-    testing_support::WaitFor([&] { return agditest::BankCalls(s.server.target())[3] >= 2; },
-                             testing_support::Nap);
-    const size_t from = s.server.requests().size();
-    std::vector<uint8_t> bytes(16, 0xEE);
-    EXPECT_EQ(s.host->read(HostCode(2, 0x8020), bytes.data(), 16), 2u);
-    EXPECT_EQ(s.host->write(HostCode(2, 0x8020), bytes.data(), 16, 3), 5u);
-    AgBreakpointNode *node = s.host->linkBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, HostCode(2, 0x8020));
-    EXPECT_EQ(s.host->BreakFunc(1, 0, &at, node), nullptr);
-    EXPECT_EQ(s.host->list().size(), 2u) << "no node unlinked";
-    for (const std::string &r : s.server.requestsWithoutPolls(from))
-        EXPECT_NE(r.rfind("0A90", 0), 0u) << "a bank selected under the running program: " << r;
-    EXPECT_EQ(s.host->GoStep(1, 0, nullptr), 1u);
-    EXPECT_EQ(go.get(), 0u);
-    s.expectBoardHoldsTheProgram();
-    s.expectEveryBankReadsItsOwn("after the stop");
-    EXPECT_TRUE(s.host->boxes().empty());
+    for (const bool cached : {false, true}) {
+        SCOPED_TRACE(cached ? "cached" : "uncached");
+        BankedCodeSession s(cached ? "-U1 -C1" : "-U1");
+        uint8_t first = 0;
+        ASSERT_EQ(s.host->read(HostCode(0, 0), &first, 1), 0u) << "the transfer";
+        // In common code that the program never runs; bank 2's attributes made by the host's query.
+        s.host->addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, HostCode(0, 0x0100));
+        uint32_t at = HostCode(2, 0x8020);
+        EXPECT_EQ(s.host->BpInfo(1, &at), 0u);
+        auto go = std::async(std::launch::async, [&] { return s.host->GoStep(4, 0, nullptr); });
+        testing_support::WaitFor([&] { return agditest::BankCalls(s.server.target())[3] >= 2; },
+                                 testing_support::Nap);
+        const size_t from = s.server.requests().size();
+        std::vector<uint8_t> bytes(16, 0xEE);
+        EXPECT_EQ(s.host->read(HostCode(2, 0x8020), bytes.data(), 16), cached ? 0u : 2u);
+        if (cached) {
+            EXPECT_EQ(agditest::Hex(bytes), agditest::Hex(BankBytes(2, 0x8020, 0x8030)));
+        }
+        std::fill(bytes.begin(), bytes.end(), 0xEE);
+        EXPECT_EQ(s.host->write(HostCode(2, 0x8020), bytes.data(), 16, 3), 5u);
+        AgBreakpointNode *node = s.host->linkBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, HostCode(2, 0x8020));
+        EXPECT_EQ(s.host->BreakFunc(1, 0, &at, node), nullptr);
+        EXPECT_EQ(s.host->list().size(), 2u) << "no node unlinked";
+        for (const std::string &r : s.server.requestsWithoutPolls(from))
+            EXPECT_NE(r.rfind("0A90", 0), 0u) << "a bank selected under the running program: " << r;
+        EXPECT_EQ(s.host->GoStep(1, 0, nullptr), 1u);
+        EXPECT_EQ(go.get(), 0u);
+        s.expectBoardHoldsTheProgram();
+        s.expectEveryBankReadsItsOwn("after the stop");
+        EXPECT_TRUE(s.host->boxes().empty());
+    }
 }
 
 // The board goes away, or falls silent, at each request from the read of the bank-select SFR to its
@@ -351,8 +359,8 @@ TEST(DriverBankedCode, ABoardLostAtEachRequestOfABankSelection) {
 
 // Banks that the board cannot select: one whose select value a lower bank has, one past the count, and
 // every bank when the select register is no SFR. Their code never reaches the board (no bank is written
-// over another) and an uncached read of them answers a read error; the banks the board can select hold
-// and read their own code.
+// over another) and a read of them answers a read error, uncached or from the code image (which holds what
+// the host wrote there, never the board's); the banks the board can select hold and read their own code.
 TEST(DriverBankedCode, ABankTheBoardCannotSelectIsNeitherSentNorRead) {
     const testing_support::HangGuard guard(300);
     const struct {
@@ -367,29 +375,30 @@ TEST(DriverBankedCode, ABankTheBoardCannotSelectIsNeitherSentNorRead) {
          {true, true, true, false}},
         {"no SFR", " -BE1 -BX4 -BS32768 -BK65536 -BR80 -B0 -B1 -B2 -B3", {false, false, false, false}},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        BoardServer server({}, agditest::BankedTarget());
-        auto host = LoadedHost("8051", std::string("-U1") + c.options);
-        ASSERT_EQ(host->connect(), 0u);
-        EXPECT_TRUE(agditest::LoadBanks(*host));
-        uint8_t first = 0;
-        EXPECT_EQ(host->read(HostCode(0, 0), &first, 1), 0u) << "the transfer; common code";
-        for (unsigned bank = 0; bank < kBanks; ++bank) {
-            SCOPED_TRACE("bank " + std::to_string(bank));
-            const std::vector<uint8_t> expected =
-                c.selectable[bank] ? BankBytes(bank, 0x8000, 0x10000) : std::vector<uint8_t>(0x8000);
-            EXPECT_EQ(agditest::Hex(BoardBankBytes(server.target(), bank, 0x8000, 0x10000)),
-                      agditest::Hex(expected));
-            std::vector<uint8_t> bytes(16, 0xEE);
-            EXPECT_EQ(host->read(HostCode(bank, 0x8020), bytes.data(), 16), c.selectable[bank] ? 0u : 2u);
-            if (c.selectable[bank]) {
-                EXPECT_EQ(agditest::Hex(bytes), agditest::Hex(BankBytes(bank, 0x8020, 0x8030)));
+    for (const char *cache : {"-U1", "-U1 -C1"})
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", " + cache);
+            BoardServer server({}, agditest::BankedTarget());
+            auto host = LoadedHost("8051", cache + std::string(c.options));
+            ASSERT_EQ(host->connect(), 0u);
+            EXPECT_TRUE(agditest::LoadBanks(*host));
+            uint8_t first = 0;
+            EXPECT_EQ(host->read(HostCode(0, 0), &first, 1), 0u) << "the transfer; common code";
+            for (unsigned bank = 0; bank < kBanks; ++bank) {
+                SCOPED_TRACE("bank " + std::to_string(bank));
+                const std::vector<uint8_t> expected =
+                    c.selectable[bank] ? BankBytes(bank, 0x8000, 0x10000) : std::vector<uint8_t>(0x8000);
+                EXPECT_EQ(agditest::Hex(BoardBankBytes(server.target(), bank, 0x8000, 0x10000)),
+                          agditest::Hex(expected));
+                std::vector<uint8_t> bytes(16, 0xEE);
+                EXPECT_EQ(host->read(HostCode(bank, 0x8020), bytes.data(), 16), c.selectable[bank] ? 0u : 2u);
+                if (c.selectable[bank]) {
+                    EXPECT_EQ(agditest::Hex(bytes), agditest::Hex(BankBytes(bank, 0x8020, 0x8030)));
+                }
             }
+            EXPECT_TRUE(host->boxes().empty());
+            host->end();
         }
-        EXPECT_TRUE(host->boxes().empty());
-        host->end();
-    }
 }
 
 // With the bank area the whole 64 KB of a bank (as the simulator's banks are), a code write that runs past
@@ -577,7 +586,7 @@ TEST(DriverBankedCommonCode, ACodeReadAcrossABanksEndTakesEachPartFromItsOwnBank
     };
     const std::vector<Read> common = {{0, 0xFFF8, 16, 0},  {1, 0xFFF8, 16, 0},    {2, 0xFFF8, 16, 0},
                                       {3, 0xFFF8, 16, 0},  {1, 0xFE00, 0x300, 0}, {1, 0xFFFF, 2, 0},
-                                      {31, 0xFFF8, 16, 2}, {0x7F, 0xFFF8, 16, 2}};
+                                      {31, 0xFFF8, 16, 2}, {0x7F, 0xFFF8, 16, 2}, {4, 0x7800, 0x100, 0}};
     const std::vector<Read> whole = {
         {0, 0xFFF8, 16, 0}, {1, 0xFFF8, 16, 0}, {2, 0xFFFC, 0x300, 0}, {3, 0xFFF8, 16, 2}};
     const struct {
