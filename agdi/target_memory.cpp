@@ -42,8 +42,9 @@ struct Memory {
     std::optional<std::array<uint8_t, 128>> sfrCache;
     std::array<std::unique_ptr<Bank>, 256> banks;
     // With banking on, the code outside the bank area, which the board holds once for every bank: one
-    // image, whichever bank's address the host reads or writes it at. The bytes the host wrote there: the
-    // banked transfer sends the common code only as far as the host filled it.
+    // image, whichever bank's address the host reads or writes it at. Guards against banks whose copies of
+    // the common code differ, and a transfer that sends one bank's copy. The bytes the host wrote there:
+    // the banked transfer sends the common code only as far as the host filled it.
     std::unique_ptr<Bank> common;
     std::bitset<kBankSize> commonWritten;
     // The places (CodePlace) whose mark says a 0xA5 is planted.
