@@ -182,7 +182,7 @@ TEST_F(WizardBankRegister, WithoutBankingTheRegisterIsNotCheckedAndBackComesToTh
 TEST_F(WizardBankRegister, TheLargestBankedProjectOpens) {
     main_test::WriteText(scratch_.dir() / "big.hex", "");
     for (int b = 0; b < 16; ++b) {
-        char name[16];
+        char name[32]; // room for any int, as the compiler counts
         std::snprintf(name, sizeof name, "big.H%02d", b);
         main_test::WriteText(scratch_.dir() / name, ":0200000400FFFB\n:01FFFF00AA57\n:00000001FF\n");
     }
