@@ -15,46 +15,13 @@
 #include "app/debuginfo/WatchDebugList.h"
 #include "app/model/vars.h"
 #include "test_support.h"
+#include "watch_readback.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-using Keys = std::map<std::string, std::string>;
-
-class WatchReadBack : public DebugInfoTest {
-  protected:
-    // One build of fixtures/watch/memlocal.c as the project's program (its files under the build's name,
-    // copied over those of an earlier build), run to the line marked STOP:<stop> with these arguments.
-    Keys RunBuild(const std::string &build, const char *stop, const std::string &arguments) {
-        if (!fs::exists(dir_ / "memlocal.c"))
-            fs::copy_file(FixturePath("watch/memlocal.c"), dir_ / "memlocal.c");
-        for (const char *ext : {".cdb", ".ihx", ".map"})
-            fs::copy_file(FixturePath("watch/" + build + ext), dir_ / ("memlocal" + std::string(ext)),
-                          fs::copy_options::overwrite_existing);
-        return RunProject("CDB", "./memlocal.cdb",
-                          "--break-line memlocal.c:" + std::to_string(StopLine(Scratch("memlocal.c"), stop)) +
-                              " --commands run " + arguments);
-    }
-    // simrun over a simulator project of this program, ending with `status`; the keys it printed.
-    Keys RunProject(const std::string &type, const std::string &program, const std::string &arguments,
-                    int status = 0) {
-        WriteText("p.vexo",
-                  "[GENERAL]\nTYPE=SIMULATOR\nARCHITECTURE=Arvel\nCPUNAME=ARVEL\n[PROGRAM]\nFILE_TYPE=" +
-                      type + "\nFILE_PATH=" + program + "\nUSE_CODE_FILE=TRUE\n");
-        const SimrunResult result = RunSimrun("--project '" + Scratch("p.vexo") + "' " + arguments);
-        EXPECT_EQ(result.Status, status) << result.Output;
-        return result.Keys;
-    }
-    // The rows simrun printed for a watch file (row.1, row.2 ...).
-    static std::vector<std::string> Rows(const Keys &keys) {
-        std::vector<std::string> rows;
-        for (std::size_t n = 1; keys.count("row." + std::to_string(n)) != 0; ++n)
-            rows.push_back(keys.at("row." + std::to_string(n)));
-        return rows;
-    }
-    std::string WatchFile(const std::string &name) const { return "'" + Scratch(name) + "'"; }
-};
+using Keys = WatchReadBack::Keys;
 
 // memlocal.c as written and rebuilt: the global g moves from 0x08 to 0x09 (other comes before it), and
 // one and two change places, each taking the other's whole code range and its local v the other's
@@ -114,6 +81,82 @@ TEST_F(WatchReadBack, ALocalMovedToAnotherSpaceIsNotInScope) {
                                                     "v| 57 '9'|0x000030|XDATA|unsigned char"}));
     keys = RunBuild("memlocal", "three", "--watch-file " + file);
     EXPECT_EQ(Rows(keys), std::vector<std::string>{"v| 57 '9'|0x30|DATA|unsigned char"});
+}
+
+// Watch files that name no function for their locals (Spare1 and Spare2 0, as another program or an
+// earlier version of this one writes them), read back into the build they were written from: each local
+// shows the local of its name and stored place in the function the PC is in, whether in memory
+// (memlocal's v of one and of two: DSEG, and XSEG in the large model), in registers (regscope's v of
+// mix in R7, wauto's x of sum3 in R6 and R7) or on the stack (wauto's y and z of sum3); in a function
+// without one, "not in scope".
+TEST_F(WatchReadBack, ALegacyFileThatNamesNoFunctionShowsItsLocalsWhereThePcIs) {
+    struct Stop {
+        const char *stop;
+        std::vector<std::string> rows;
+    };
+    struct Case {
+        const char *program, *build, *written, *watches;
+        std::vector<Stop> stops;
+    } cases[] = {
+        {"memlocal",
+         "memlocal",
+         "one",
+         "--watch g --watch one/v --watch two/v",
+         {{"one",
+           {"g| 33 '!'|0x08|DATA|unsigned char", "v| 74 'J'|0x0F|DATA|unsigned char",
+            "v|not in scope|0x10|DATA|unsigned char"}},
+          {"two",
+           {"g| 33 '!'|0x08|DATA|unsigned char", "v|not in scope|0x0F|DATA|unsigned char",
+            "v| 19 '.'|0x10|DATA|unsigned char"}}}},
+        {"memlocal",
+         "memlocal_large",
+         "one",
+         "--watch one/v --watch two/v",
+         {{"one", {"v| 74 'J'|0x000007|XDATA|unsigned char", "v|not in scope|0x000008|XDATA|unsigned char"}},
+          {"two",
+           {"v|not in scope|0x000007|XDATA|unsigned char", "v| 19 '.'|0x000008|XDATA|unsigned char"}}}},
+        {"regscope",
+         "regscope",
+         "mix",
+         "--watch mix/v",
+         {{"mix", {"v| 89 'Y'|R7|REGISTERS|unsigned char"}},
+          {"main", {"v|not in scope|R7|REGISTERS|unsigned char"}}}},
+        // sum3's x in R6 and R7, y and z on the stack (the stack's frame out of sum3 is another's).
+        {"wauto",
+         "wauto",
+         "sum3",
+         "--watch sum3/x --watch sum3/y --watch sum3/z",
+         {{"sum3",
+           {"x|1|R6,R7|REGISTERS|signed int", "y|2|0x0B|IDATA|signed int", "z|3|0x09|IDATA|signed int"}},
+          {"rec",
+           {"x|not in scope|R6,R7|REGISTERS|signed int", "y|not in scope|0xFFFFFFFC|IDATA|signed int",
+            "z|not in scope|0xFFFFFFFA|IDATA|signed int"}}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.build);
+        const std::string file = WatchFile("WRITTEN.WCH");
+        RunBuildOf(c.program, c.build, c.written, std::string(c.watches) + " --save-watch " + file);
+        // As another program writes the file: no function for any local.
+        std::ifstream in(Scratch("WRITTEN.WCH"), std::ios::binary);
+        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+        LegacyWatchLists lists;
+        ASSERT_TRUE(DecodeLegacyWatches(bytes, lists));
+        for (WatchSymbolType &w : lists.WatchList) {
+            if (w.Local == 0) continue;
+            ASSERT_NE(w.Spare1 | w.Spare2, 0u);
+            w.Spare1 = w.Spare2 = 0;
+        }
+        WriteFile("OTHER.WCH", EncodeLegacyWatches(lists));
+        // Each stop writes the list back (as the window does when it closes), and the next reads that.
+        std::string read = WatchFile("OTHER.WCH");
+        for (const Stop &stop : c.stops) {
+            SCOPED_TRACE(std::string("inside ") + stop.stop);
+            EXPECT_EQ(Rows(RunBuildOf(c.program, c.build, stop.stop,
+                                      "--watch-file " + read + " --save-watch " + WatchFile("AGAIN.WCH"))),
+                      stop.rows);
+            read = WatchFile("AGAIN.WCH");
+        }
+    }
 }
 
 // Modules a and b of fixtures/names each have a static count (a's 5 at 0x09, b's 16 at 0x0B once the
