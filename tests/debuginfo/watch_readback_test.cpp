@@ -1,9 +1,9 @@
 // Watch files read back into a program rebuilt since they were written, through simrun's "Load from
 // file" and "Save to file": each watch shows its own variable as the program has it now, or "not in
 // scope", never another variable under its name. The legacy window's "v2.00" files with SDCC programs
-// built twice (fixtures/watch/memlocal.c), hand-edited files and two modules' statics of one name; the
-// default window's "v2.02" files with an OMF-51 program written twice here (and committed), and with a
-// program that has no symbols.
+// built twice (fixtures/watch/memlocal.c, wtype.c), files that name no function for their locals,
+// hand-edited files and two modules' statics of one name; the default window's "v2.02" files with
+// OMF-51 programs written twice here (one committed), and with a program that has no symbols.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -412,6 +412,97 @@ TEST_F(WatchReadBack, ALegacyWatchWhoseStructureAndArrayChangedShowsTheProgramsT
                               "[1]|{..}|0x000008|XDATA|node",
                               "[2]|{..}|0x00000E|XDATA|node",
                           }));
+}
+
+// wtype.c as written and rebuilt (-DREBUILT), its watches unfolded: s (struct pair) and its member a;
+// w, a struct pair, and its member p (a pointer) then an array of 3; q, a pointer, then a struct pair;
+// arr, an array of 2 pointers, and its element 0, then a pointer; r's member p, a pointer, then a
+// structure. Read back into the rebuild, each watch whose type changed between structure, array and
+// pointer shows its new type unfolded anew (its nodes folded, no other watch taking its old unfoldings),
+// r's member p folded with the default format; s stays as it was.
+TEST_F(WatchReadBack, ALegacyWatchWhoseTypeChangedStartsItsUnfoldingAnew) {
+    const std::string file = WatchFile("WTYPE.WCH");
+    RunBuildOf("wtype", "wtype", nullptr,
+               "--watch s.a --watch '*w.p' --watch '*q' --watch '*arr[0]' --watch '*r.p' --save-watch " +
+                   file);
+    ASSERT_EQ(Rows(RunBuildOf("wtype", "wtype", nullptr, "--watch-file " + file)),
+              (std::vector<std::string>{
+                  "s|{..}|0x09|DATA|pair",
+                  "  |--> a| 1 '.'|0x09|DATA|unsigned char",
+                  "  |--> p|0x400008|0x0A|DATA|* unsigned char",
+                  "w|{..}|0x0D|DATA|pair",
+                  "  |--> a| 2 '.'|0x0D|DATA|unsigned char",
+                  "  |--> p|0x400008|0x0E|DATA|* unsigned char",
+                  "    |--> *| 42 '*'|0x0008|IDATA| unsigned char",
+                  "q|0x400008|0x11|DATA|* unsigned char",
+                  "  |--> *| 42 '*'|0x0008|IDATA| unsigned char",
+                  "arr|[...]|0x14|DATA|[2] * unsigned char",
+                  "[0]|0x400008|0x14|DATA|* unsigned char",
+                  "    |--> *| 42 '*'|0x0008|IDATA| unsigned char",
+                  "[1]|0x400008|0x17|DATA|* unsigned char",
+                  "r|{..}|0x1A|DATA|rec",
+                  "  |--> k| 4 '.'|0x1A|DATA|unsigned char",
+                  "  |--> p|0x400008|0x1B|DATA|* unsigned char",
+                  "    |--> *| 42 '*'|0x0008|IDATA| unsigned char",
+              }));
+    EXPECT_EQ(Rows(RunBuildOf("wtype", "wtype_rebuilt", nullptr, "--watch-file " + file)),
+              (std::vector<std::string>{
+                  "s|{..}|0x09|DATA|pair",
+                  "  |--> a| 1 '.'|0x09|DATA|unsigned char",
+                  "  |--> p|0x400008|0x0A|DATA|* unsigned char",
+                  "w|[...]|0x0D|DATA|[3] unsigned char",
+                  "[0]| 7 '.'|0x0D|DATA|unsigned char",
+                  "[1]| 8 '.'|0x0E|DATA|unsigned char",
+                  "[2]| 9 '.'|0x0F|DATA|unsigned char",
+                  "q|{..}|0x10|DATA|pair",
+                  "  |--> a| 3 '.'|0x10|DATA|unsigned char",
+                  "  |--> p|0x400008|0x11|DATA|* unsigned char",
+                  "arr|0x400008|0x14|DATA|* unsigned char",
+                  "  |--> *| 42 '*'|0x0008|IDATA| unsigned char",
+                  "r|{..}|0x17|DATA|rec",
+                  "  |--> k| 4 '.'|0x17|DATA|unsigned char",
+                  "  |--> p|{..}|0x18|DATA|inner",
+              }));
+}
+
+// An OMF-51 program whose main has two blocks side by side, each with a local x (0x20, set to 11, and
+// 0x21, set to 22): one name and one scope path. Rebuilt, a function init comes before main (every
+// scope entry after it renumbered) and the places stay.
+std::vector<std::uint8_t> OmfSiblings(bool rebuilt) {
+    OmfWriter w;
+    w.translatorPath("C51", "C:\\WORK\\PROG.C");
+    w.moduleHeader("MAIN").scope(0, "MAIN");
+    if (rebuilt) w.scope(2, "init").symbols(0, {{0, 2, 0x22, 3, "k"}}).scope(5, "init");
+    w.scope(2, "main")
+        .scope(1)
+        .symbols(0, {{0, 2, 0x20, 3, "x"}})
+        .scope(4)
+        .scope(1)
+        .symbols(0, {{0, 2, 0x21, 3, "x"}})
+        .scope(4)
+        .scope(5, "main")
+        .content(0, {0x75, 0x20, 11, 0x75, 0x21, 22, 0x80, 0xFE})
+        .scope(3, "MAIN")
+        .moduleEnd("MAIN");
+    return w.bytes();
+}
+
+// Watches of both x of OmfSiblings, read back into the program and into its rebuild: each shows its own
+// block's x, told apart by its stored place.
+TEST_F(WatchReadBack, DefaultWatchesOfSiblingBlocksLocalsOfOneNameShowTheirOwn) {
+    const auto run = [this](bool rebuilt, const std::string &arguments) {
+        WriteFile("prog.omf", OmfSiblings(rebuilt));
+        return RunProject("OMF", "./prog.omf", "--until 0x06 " + arguments);
+    };
+    const std::string file = WatchFile("prog.wch");
+    const Keys keys = run(false, "--watch main/x#1 --watch main/x#2 --save-watch " + file);
+    ASSERT_EQ(keys.at("watch2.address"), "0x21");
+    for (const bool rebuilt : {false, true}) {
+        SCOPED_TRACE(rebuilt ? "rebuilt" : "as written");
+        EXPECT_EQ(Rows(run(rebuilt, "--watch-file " + file)),
+                  (std::vector<std::string>{"x|11 '.'|0x20|DATA|unsigned char",
+                                            "x|22 '.'|0x21|DATA|unsigned char"}));
+    }
 }
 
 // A legacy list read where the program has no symbols (a HEX or BIN program, or none yet) keeps its
