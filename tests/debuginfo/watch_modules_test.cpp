@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include "OmfWriter.h"
 #include "app/debuginfo/LegacyWatch.h"
@@ -49,6 +50,22 @@ std::string DataAddress(unsigned address) {
     return text;
 }
 
+// The rows of watches of every count of the build `written` read into the build `read`, each
+// NAME|VALUE|ADDRESS + tail: the value `value` gives for its module at its place in `read` (DATA from
+// `first` in link order), or "not in scope" at its place in `written` where `read` lacks its module.
+std::vector<std::string> Shown(const std::string &name, const std::string &written, const std::string &read,
+                               unsigned first, const std::function<std::string(char)> &value,
+                               const std::string &tail) {
+    std::vector<std::string> rows;
+    for (std::size_t k = 0; k < written.size(); ++k) {
+        const std::size_t at = read.find(written[k]);
+        const bool lacked = at == std::string::npos;
+        rows.push_back(name + "|" + (lacked ? "not in scope" : value(written[k])) + "|" +
+                       DataAddress(first + unsigned(lacked ? k : at)) + tail);
+    }
+    return rows;
+}
+
 class StaticsReadBack : public WatchReadBack {
   protected:
     // The build of this link order as the project's program, run to main (every cnt holds its value).
@@ -83,11 +100,11 @@ class StaticsReadBack : public WatchReadBack {
         return EncodeLegacyWatches(LegacyWatches);
     }
 
-    // Rows as NAME|ADDRESS|in or NAME|ADDRESS|not in scope (the memory of a program not run is 0).
+    // Rows as NAME|in|ADDRESS or NAME|not in scope|ADDRESS (the memory of a program not run is 0).
     static std::vector<std::string> Bindings() {
         std::vector<std::string> rows;
         for (const LegacyWatchRow &r : BuildLegacyWatchRows())
-            rows.push_back(r.Name + "|" + r.Address + "|" + (r.Value == "not in scope" ? r.Value : "in"));
+            rows.push_back(r.Name + "|" + (r.Value == "not in scope" ? r.Value : "in") + "|" + r.Address);
         return rows;
     }
 };
@@ -122,17 +139,12 @@ TEST_F(StaticsReadBack, EveryModulesCntInEveryLinkOrder) {
         "m1234",
         "--watch main:cnt --watch s1:cnt --watch s2:cnt --watch s3:cnt --watch s4:cnt --save-watch " + file);
     ASSERT_EQ(written.at("watch5.value"), CharText(44));
-    const std::string order = "m1234";
     for (const std::string read : LinkOrders) {
         SCOPED_TRACE("read into " + read);
-        std::vector<std::string> expected;
-        for (std::size_t k = 0; k < order.size(); ++k) {
-            const std::size_t at = read.find(order[k]);
-            expected.push_back(
-                "cnt|" + (at == std::string::npos ? "not in scope" : CharText(ValueOf(order[k]))) + "|" +
-                DataAddress(0x08 + unsigned(at == std::string::npos ? k : at)) + "|DATA|unsigned char");
-        }
-        EXPECT_EQ(Rows(RunLink(read, "--watch-file " + file)), expected);
+        EXPECT_EQ(Rows(RunLink(read, "--watch-file " + file)),
+                  Shown(
+                      "cnt", "m1234", read, 0x08, [](char c) { return CharText(ValueOf(c)); },
+                      "|DATA|unsigned char"));
     }
 }
 
@@ -154,12 +166,8 @@ TEST_F(StaticsReadBack, EveryBuildsWatchesInEveryBuild) {
         for (const std::string written : LinkOrders) {
             SCOPED_TRACE(written + " read into " + read);
             ASSERT_EQ(LoadWatchList(WriteFile("PROG.WCH", files[written])), LegacyFileResult::Loaded);
-            std::vector<std::string> expected;
-            for (std::size_t k = 0; k < written.size(); ++k) {
-                const std::size_t at = read.find(written[k]);
-                expected.push_back("cnt|" + DataAddress(0x08 + unsigned(at == std::string::npos ? k : at)) +
-                                   "|" + (at == std::string::npos ? "not in scope" : "in"));
-            }
+            const std::vector<std::string> expected = Shown(
+                "cnt", written, read, 0x08, [](char) { return "in"; }, "");
             ASSERT_EQ(Bindings(), expected);
             // Written back and read again, as the window's list is when the project closes and reopens.
             ASSERT_TRUE(SaveWatchList(Scratch("AGAIN.WCH")));
@@ -190,17 +198,17 @@ TEST_F(StaticsReadBack, EveryBuildsWatchesInEveryBuild) {
         WatchSymbolType watch;
         const char *inM1234, *in21m43;
     } cases[] = {
-        {"as written", s1, "cnt|0x09|in", "cnt|0x09|in"},
-        {"s2 named", edited(s1, s2.Spare1, s2.Spare2), "cnt|0x0A|in", "cnt|0x08|in"},
-        {"a function's spares", edited(s1, local.Spare1, local.Spare2), "cnt|0x09|not in scope",
-         "cnt|0x09|not in scope"},
-        {"an unknown kind", edited(s1, s1.Spare1, 7), "cnt|0x09|not in scope", "cnt|0x09|not in scope"},
-        {"a module the program lacks", edited(s1, s1.Spare1 ^ 0x100, s1.Spare2), "cnt|0x09|not in scope",
-         "cnt|0x09|not in scope"},
-        {"a name the program lacks", edited(s1, s1.Spare1, s1.Spare2, "cnt2"), "cnt2|0x09|not in scope",
-         "cnt2|0x09|not in scope"},
+        {"as written", s1, "cnt|in|0x09", "cnt|in|0x09"},
+        {"s2 named", edited(s1, s2.Spare1, s2.Spare2), "cnt|in|0x0A", "cnt|in|0x08"},
+        {"a function's spares", edited(s1, local.Spare1, local.Spare2), "cnt|not in scope|0x09",
+         "cnt|not in scope|0x09"},
+        {"an unknown kind", edited(s1, s1.Spare1, 7), "cnt|not in scope|0x09", "cnt|not in scope|0x09"},
+        {"a module the program lacks", edited(s1, s1.Spare1 ^ 0x100, s1.Spare2), "cnt|not in scope|0x09",
+         "cnt|not in scope|0x09"},
+        {"a name the program lacks", edited(s1, s1.Spare1, s1.Spare2, "cnt2"), "cnt2|not in scope|0x09",
+         "cnt2|not in scope|0x09"},
         // By name and the stored place, as before (in 21m43 s1's cnt is at 0x09 too).
-        {"spares 0", edited(s1, 0, 0), "cnt|0x09|in", "cnt|0x09|in"},
+        {"spares 0", edited(s1, 0, 0), "cnt|in|0x09", "cnt|in|0x09"},
     };
     for (const char *read : {"m1234", "21m43"}) {
         LoadLink(read);
@@ -264,18 +272,12 @@ TEST_F(StaticsReadBack, DefaultWatchesOfEveryModulesCountInEveryLinkOrder) {
                                       "--watch S4:count --save-watch " +
                                           file);
     ASSERT_EQ(written.at("watch5.value"), CharText(44).substr(1));
-    const std::string order = "m1234";
     for (const std::string read : LinkOrders) {
         SCOPED_TRACE("read into " + read);
-        std::vector<std::string> expected;
-        for (std::size_t k = 0; k < order.size(); ++k) {
-            const std::size_t at = read.find(order[k]);
-            expected.push_back(
-                "count|" +
-                (at == std::string::npos ? "not in scope" : CharText(ValueOf(order[k])).substr(1)) + "|" +
-                DataAddress(0x30 + unsigned(at == std::string::npos ? k : at)) + "|DATA|unsigned char");
-        }
-        EXPECT_EQ(Rows(run(read, "--watch-file " + file)), expected);
+        EXPECT_EQ(Rows(run(read, "--watch-file " + file)),
+                  Shown(
+                      "count", "m1234", read, 0x30, [](char c) { return CharText(ValueOf(c)).substr(1); },
+                      "|DATA|unsigned char"));
     }
 }
 

@@ -77,6 +77,17 @@ class WatchDropTest : public main_test::MainWindowFixture {
         const QTableWidgetItem *item = Grid()->item(row, column);
         return item ? item->text().trimmed().toStdString() : std::string();
     }
+    // The name, value and address a row shows.
+    static std::vector<std::string> Cells(int row) {
+        return {GridText(row, 1), GridText(row, 2), GridText(row, 3)};
+    }
+    // Runs the program to a software breakpoint at the address.
+    void RunTo(std::uint32_t address) {
+        SetCodeBreakpointFlag(SoftwareBreakpoints, address, true);
+        form_->Action(CTL_RUN)->trigger();
+        ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
+        ASSERT_EQ(CpuState.Pc, address);
+    }
 };
 
 TEST_F(WatchDropTest, TheLegacyExplorersSymbolIsAddedAsTheWindowShowsIt) {
@@ -162,18 +173,14 @@ TEST_F(WatchDropTest, EachModulesStaticIsWatchedAtItsOwnAddress) {
     }
     EXPECT_TRUE(Drop("a/init/Block/calls"));
     EXPECT_TRUE(Drop("b/init/Block/calls"));
-    SetCodeBreakpointFlag(SoftwareBreakpoints, 0x7A, true);
-    form_->Action(CTL_RUN)->trigger();
-    ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
-    ASSERT_EQ(CpuState.Pc, 0x7Au);
+    ASSERT_NO_FATAL_FAILURE(RunTo(0x7A));
     const std::vector<std::vector<std::string>> expected = {{"count", "5 '.'", "0x09"},
                                                             {"count", "16 '.'", "0x0B"},
                                                             {"calls", "1 '.'", "0x0A"},
                                                             {"calls", "7 '.'", "0x0C"}};
     for (int row = 0; row < 4; ++row) {
         SCOPED_TRACE(row);
-        EXPECT_EQ((std::vector<std::string>{GridText(row, 1), GridText(row, 2), GridText(row, 3)}),
-                  expected[std::size_t(row)]);
+        EXPECT_EQ(Cells(row), expected[std::size_t(row)]);
     }
 }
 
@@ -210,12 +217,6 @@ TEST_F(WatchDropTest, ALocalKeepsItsFunctionAcrossClosingAndReopeningTheProject)
     const std::string project =
         Project("tests/debuginfo/fixtures/watch", {"regscope.cdb", "regscope.ihx", "regscope.c"},
                 "regscope.cdb", "CDB");
-    const auto runTo = [this](uint32_t address) {
-        SetCodeBreakpointFlag(SoftwareBreakpoints, address, true);
-        form_->Action(CTL_RUN)->trigger();
-        ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
-        ASSERT_EQ(CpuState.Pc, address);
-    };
     Open(project);
     EXPECT_TRUE(Drop("regscope/mix/Block/v"));
     for (const bool reopened : {false, true}) {
@@ -229,9 +230,9 @@ TEST_F(WatchDropTest, ALocalKeepsItsFunctionAcrossClosingAndReopeningTheProject)
         ASSERT_EQ(LegacyNames(), std::vector<std::string>{"v"});
         ASSERT_EQ(CpuState.Pc, 0u);
         EXPECT_EQ(GridText(0, 2), "not in scope");
-        runTo(InMix);
+        ASSERT_NO_FATAL_FAILURE(RunTo(InMix));
         EXPECT_EQ(GridText(0, 2), "89 'Y'");
-        runTo(AfterSum);
+        ASSERT_NO_FATAL_FAILURE(RunTo(AfterSum));
         EXPECT_EQ(CpuState.Iram[7].Value, 21);
         EXPECT_EQ(GridText(0, 2), "not in scope");
     }
@@ -282,15 +283,10 @@ TEST_F(WatchDropTest, LegacyWatchesShowTheirOwnVariablesInAProgramRebuiltWhileTh
     for (const auto &record : LineRecords)
         if (record.Line == line) inTwo = std::min(inTwo, record.Address);
     ASSERT_NE(inTwo, UINT32_MAX);
-    SetCodeBreakpointFlag(SoftwareBreakpoints, inTwo, true);
-    form_->Action(CTL_RUN)->trigger();
-    ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
-    ASSERT_EQ(CpuState.Pc, inTwo);
+    ASSERT_NO_FATAL_FAILURE(RunTo(inTwo));
     ASSERT_EQ(CpuState.Iram[0x0F].Value, 19); // two's v, where one's was
-    EXPECT_EQ((std::vector<std::string>{GridText(0, 1), GridText(0, 2), GridText(0, 3)}),
-              (std::vector<std::string>{"g", "33 '!'", "0x09"}));
-    EXPECT_EQ((std::vector<std::string>{GridText(1, 1), GridText(1, 2), GridText(1, 3)}),
-              (std::vector<std::string>{"v", "not in scope", "0x0F"}));
+    EXPECT_EQ(Cells(0), (std::vector<std::string>{"g", "33 '!'", "0x09"}));
+    EXPECT_EQ(Cells(1), (std::vector<std::string>{"v", "not in scope", "0x0F"}));
 }
 
 // tests/debuginfo/fixtures/watch/statics linked as main and s1 (main's public cnt 99 at 0x08, s1's static
@@ -328,17 +324,13 @@ TEST_F(WatchDropTest, AStaticShowsItsOwnModulesStaticInAProgramRelinkedWhileTheP
         for (const DebugBlockType &b : m.Blocks)
             if (b.Name == "main") main = b.CodeStart;
     ASSERT_NE(main, UINT32_MAX);
-    SetCodeBreakpointFlag(SoftwareBreakpoints, main, true);
-    form_->Action(CTL_RUN)->trigger();
-    ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
-    ASSERT_EQ(CpuState.Pc, main);
+    ASSERT_NO_FATAL_FAILURE(RunTo(main));
     ASSERT_EQ(CpuState.Iram[0x09].Value, 22); // s2's cnt, where s1's was
     const std::vector<std::vector<std::string>> expected = {{"cnt", "99 'c'", "0x08"},
                                                             {"cnt", "11 '.'", "0x0A"}};
     for (int row = 0; row < 2; ++row) {
         SCOPED_TRACE(row);
-        EXPECT_EQ((std::vector<std::string>{GridText(row, 1), GridText(row, 2), GridText(row, 3)}),
-                  expected[std::size_t(row)]);
+        EXPECT_EQ(Cells(row), expected[std::size_t(row)]);
     }
 }
 
@@ -372,10 +364,7 @@ TEST_F(WatchDropTest, ALocalOfAWatchFileWithoutScopeShowsWhereThePcIsInItsFuncti
     Open(project);
     ASSERT_EQ(LegacyNames(), std::vector<std::string>{"v"});
     for (const uint32_t stop : {InMix, AfterSum}) {
-        SetCodeBreakpointFlag(SoftwareBreakpoints, stop, true);
-        form_->Action(CTL_RUN)->trigger();
-        ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
-        ASSERT_EQ(CpuState.Pc, stop);
+        ASSERT_NO_FATAL_FAILURE(RunTo(stop));
         EXPECT_EQ(GridText(0, 2), stop == InMix ? "89 'Y'" : "not in scope");
     }
 }
@@ -401,16 +390,12 @@ TEST_F(WatchDropTest, DefaultWatchesShowTheirOwnVariablesInAProgramRebuiltWhileT
     Open(project);
     ASSERT_EQ(WatchDebugList.size(), 3u);
     constexpr std::uint32_t Stop = 0x2D; // SJMP $ after the moves that set every variable
-    SetCodeBreakpointFlag(SoftwareBreakpoints, Stop, true);
-    form_->Action(CTL_RUN)->trigger();
-    ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
-    ASSERT_EQ(CpuState.Pc, Stop);
+    ASSERT_NO_FATAL_FAILURE(RunTo(Stop));
     const std::vector<std::vector<std::string>> expected = {
         {"g", "33 '!'", "0x31"}, {"count", "9 '.'", "0x40"}, {"i", "7 '.'", "0x09"}};
     for (int row = 0; row < 3; ++row) {
         SCOPED_TRACE(row);
-        EXPECT_EQ((std::vector<std::string>{GridText(row, 1), GridText(row, 2), GridText(row, 3)}),
-                  expected[std::size_t(row)]);
+        EXPECT_EQ(Cells(row), expected[std::size_t(row)]);
     }
 }
 
