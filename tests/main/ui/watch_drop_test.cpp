@@ -77,6 +77,13 @@ class WatchDropTest : public main_test::MainWindowFixture {
         const QTableWidgetItem *item = Grid()->item(row, column);
         return item ? item->text().trimmed().toStdString() : std::string();
     }
+    // regscope.c of tests/debuginfo/fixtures/watch: mix's v and sum's n both live in R7 (mix's line 16
+    // at 0x7A, main's line 32 after sum at 0xB9).
+    static constexpr std::uint32_t InMix = 0x7A, AfterSum = 0xB9;
+    std::string RegscopeProject() {
+        return Project("tests/debuginfo/fixtures/watch", {"regscope.cdb", "regscope.ihx", "regscope.c"},
+                       "regscope.cdb", "CDB");
+    }
     // The name, value and address a row shows.
     static std::vector<std::string> Cells(int row) {
         return {GridText(row, 1), GridText(row, 2), GridText(row, 3)};
@@ -208,15 +215,11 @@ TEST_F(WatchDropTest, StructureMembersAndArrayElementsKeepEveryEntry) {
     EXPECT_EQ(GridText(rows, 1), "dbyte");
 }
 
-// mix's v and sum's n both live in R7 (regscope.c: mix's line 16 at 0x7A, main's line 32 after sum at
-// 0xB9). v dropped on the window shows "not in scope" outside mix and its own value inside; closed with
-// the project (which writes the watch file) and opened again, it keeps its scope: after sum it shows
-// "not in scope" again, never sum's 21.
+// mix's v and sum's n both live in R7 (regscope.c). v dropped on the window shows "not in scope" outside mix
+// and its own value inside; closed with the project (which writes the watch file) and opened again, it keeps
+// its scope: after sum it shows "not in scope" again, never sum's 21.
 TEST_F(WatchDropTest, ALocalKeepsItsFunctionAcrossClosingAndReopeningTheProject) {
-    constexpr uint32_t InMix = 0x7A, AfterSum = 0xB9;
-    const std::string project =
-        Project("tests/debuginfo/fixtures/watch", {"regscope.cdb", "regscope.ihx", "regscope.c"},
-                "regscope.cdb", "CDB");
+    const std::string project = RegscopeProject();
     Open(project);
     EXPECT_TRUE(Drop("regscope/mix/Block/v"));
     for (const bool reopened : {false, true}) {
@@ -338,10 +341,7 @@ TEST_F(WatchDropTest, AStaticShowsItsOwnModulesStaticInAProgramRelinkedWhileTheP
 // (regscope.c, in R7) whose spare fields name no function. Opened with the project, it shows mix's v
 // inside mix and "not in scope" in main after sum, where R7 holds sum's n.
 TEST_F(WatchDropTest, ALocalOfAWatchFileWithoutScopeShowsWhereThePcIsInItsFunction) {
-    constexpr uint32_t InMix = 0x7A, AfterSum = 0xB9;
-    const std::string project =
-        Project("tests/debuginfo/fixtures/watch", {"regscope.cdb", "regscope.ihx", "regscope.c"},
-                "regscope.cdb", "CDB");
+    const std::string project = RegscopeProject();
     Open(project);
     WatchSymbolType v;
     for (const DebugBlockType &b : ModuleTable.at(0).Blocks)
@@ -363,7 +363,7 @@ TEST_F(WatchDropTest, ALocalOfAWatchFileWithoutScopeShowsWhereThePcIsInItsFuncti
     main_test::WriteText(scratch_.dir() / "DROP.WCH", std::string(file.begin(), file.end()));
     Open(project);
     ASSERT_EQ(LegacyNames(), std::vector<std::string>{"v"});
-    for (const uint32_t stop : {InMix, AfterSum}) {
+    for (const std::uint32_t stop : {InMix, AfterSum}) {
         ASSERT_NO_FATAL_FAILURE(RunTo(stop));
         EXPECT_EQ(GridText(0, 2), stop == InMix ? "89 'Y'" : "not in scope");
     }
