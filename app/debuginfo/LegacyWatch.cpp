@@ -667,6 +667,13 @@ void SetNeverInScope(WatchSymbolType &w) {
     w.ScopeStart = w.ScopeEnd = 0xFFFFFFFF;
 }
 
+// A watch whose type is another now: a format or an unfolding of the old type may not be one the new
+// type offers, so it shows in the default format, folded, as a structure member does.
+void StartAnew(WatchSymbolType &w) {
+    w.DisplayFormat = AS_DEFAULT;
+    w.Expanded = 0;
+}
+
 // What the type copies of one watch, and those of a whole list read from a file, may weigh: one for
 // each descriptor, member and array node. A file names a symbol in a few bytes, and each of its
 // watches of a large type would copy all of it.
@@ -837,8 +844,7 @@ class Binder {
         now.Space = s.NoAddress ? 0xFF : s.Space;
         SetScope(now, found.Function ? LocalScope(s, *found.Function) : LegacyScope{});
         typeOf(w, found, now.TypeCode, now.Descriptor);
-        // A format of the old type may not be one the new type offers.
-        if (now.TypeCode != w.TypeCode) now.DisplayFormat = AS_DEFAULT;
+        if (now.TypeCode != w.TypeCode) StartAnew(now);
         out_.WatchList.push_back(now);
     }
 
@@ -856,7 +862,7 @@ class Binder {
         }
         now.TypeCode = now.Functions.front().TypeCode;
         now.Descriptor = now.Functions.front().Descriptor;
-        if (now.TypeCode != w.TypeCode) now.DisplayFormat = AS_DEFAULT;
+        if (now.TypeCode != w.TypeCode) StartAnew(now);
         SetNeverInScope(now);
         out_.WatchList.push_back(now);
     }
@@ -917,8 +923,7 @@ void FollowThePc(WatchSymbolType &watch) {
     if (watch.Functions.empty()) return;
     for (const WatchFunctionLocal &f : watch.Functions) {
         if (CpuState.Pc < f.CodeStart || CpuState.Pc >= f.CodeEnd) continue;
-        // A format of one function's type may not be one another's offers.
-        if (f.TypeCode != watch.TypeCode) watch.DisplayFormat = AS_DEFAULT;
+        if (f.TypeCode != watch.TypeCode) StartAnew(watch);
         watch.TypeCode = f.TypeCode;
         watch.Descriptor = f.Descriptor;
         watch.ScopeStart = f.CodeStart;

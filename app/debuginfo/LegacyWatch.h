@@ -94,7 +94,8 @@ bool DecodeLegacyWatches(std::span<const std::uint8_t> bytes, LegacyWatchLists &
 // Loading: a file that cannot be read changes nothing (Refused); one without the header empties the
 // lists (Refused as well). Each watch read shows its symbol as the program loaded now has it (found by
 // LegacyProgramSymbols): its place, its type (copied anew, the unfoldings carried over where the type
-// keeps them) and its scope; a watch whose symbol the program lacks is never in scope. A local of a file
+// keeps them; a watch or member whose type code changed comes folded, in the default format) and its
+// scope; a watch whose symbol the program lacks is never in scope. A local of a file
 // that names no function shows the local of the function the PC is in (FollowThePc). A program
 // without symbols (a HEX or BIN one) leaves every watch at its stored place.
 enum class LegacyFileResult { Loaded, Refused };

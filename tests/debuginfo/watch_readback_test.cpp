@@ -418,8 +418,8 @@ TEST_F(WatchReadBack, ALegacyWatchWhoseStructureAndArrayChangedShowsTheProgramsT
 // w, a struct pair, and its member p (a pointer) then an array of 3; q, a pointer, then a struct pair;
 // arr, an array of 2 pointers, and its element 0, then a pointer; r's member p, a pointer, then a
 // structure. Read back into the rebuild, each watch whose type changed between structure, array and
-// pointer shows its new type unfolded anew (its nodes folded, no other watch taking its old unfoldings),
-// r's member p folded with the default format; s stays as it was.
+// pointer shows its new type folded (its unfolding starts anew, and no other watch takes its old
+// unfoldings), as does r's member p; s stays as it was.
 TEST_F(WatchReadBack, ALegacyWatchWhoseTypeChangedStartsItsUnfoldingAnew) {
     const std::string file = WatchFile("WTYPE.WCH");
     RunBuildOf("wtype", "wtype", nullptr,
@@ -451,14 +451,8 @@ TEST_F(WatchReadBack, ALegacyWatchWhoseTypeChangedStartsItsUnfoldingAnew) {
                   "  |--> a| 1 '.'|0x09|DATA|unsigned char",
                   "  |--> p|0x400008|0x0A|DATA|* unsigned char",
                   "w|[...]|0x0D|DATA|[3] unsigned char",
-                  "[0]| 7 '.'|0x0D|DATA|unsigned char",
-                  "[1]| 8 '.'|0x0E|DATA|unsigned char",
-                  "[2]| 9 '.'|0x0F|DATA|unsigned char",
                   "q|{..}|0x10|DATA|pair",
-                  "  |--> a| 3 '.'|0x10|DATA|unsigned char",
-                  "  |--> p|0x400008|0x11|DATA|* unsigned char",
                   "arr|0x400008|0x14|DATA|* unsigned char",
-                  "  |--> *| 42 '*'|0x0008|IDATA| unsigned char",
                   "r|{..}|0x17|DATA|rec",
                   "  |--> k| 4 '.'|0x17|DATA|unsigned char",
                   "  |--> p|{..}|0x18|DATA|inner",
