@@ -75,7 +75,7 @@ struct WatchSymbolType {
     std::uint32_t ScopeEnd = 0; // exclusive
     // Not stored: a local of a file that names no function, in every function that has a local of its
     // name at its place; the one the PC is in shows.
-    std::vector<WatchFunctionLocal> Functions;
+    std::vector<WatchFunctionLocal> Functions{};
 };
 
 struct WatchPointerType {
