@@ -232,8 +232,8 @@ bool ArmBreakpoint(bool arm, AgBreakpointNode *node) {
     return on && !data;
 }
 
-// Every 0xA5 planted at an address outside `kept`, whether or not a node of the list is still there (a
-// node removed during a go is no longer in the list), gets the program's byte back.
+// Every 0xA5 planted at a place (CodePlace) outside `kept`, whether or not a node of the list is still there
+// (a node removed during a go is no longer in the list), gets the program's byte back.
 void RemoveOpcodeBreakpointsBut(const std::set<uint32_t> &kept) {
     for (uint32_t address : PlantedMarks())
         if (!kept.count(address)) RemoveOpcodeBreakpoint(address);
@@ -258,7 +258,7 @@ void RewriteAllBreakpoints() {
     Run().hard = {};
     std::set<uint32_t> kept;
     ForNodes([&](AgBreakpointNode *node) {
-        if (ArmBreakpoint(Run().armed, node)) kept.insert(0xFF000000 | (node->address & 0xFFFFFF));
+        if (ArmBreakpoint(Run().armed, node)) kept.insert(CodePlace(node->address));
     });
     RemoveOpcodeBreakpointsBut(kept);
     SendHardBreakpoints();

@@ -34,8 +34,6 @@ struct Slot {
 struct Bank {
     std::array<uint8_t, kBankSize> image{};
     std::array<uint8_t, kBankSize> marks{};
-    // The bytes the host wrote: a banked transfer sends the common code only as far as the host filled it.
-    std::bitset<kBankSize> written;
 };
 
 struct Memory {
@@ -43,7 +41,13 @@ struct Memory {
     std::optional<std::array<uint8_t, 256>> dataCache;
     std::optional<std::array<uint8_t, 128>> sfrCache;
     std::array<std::unique_ptr<Bank>, 256> banks;
-    // The code addresses, as the host gives them, whose mark says a 0xA5 is planted.
+    // With banking on, the code outside the bank area, which the board holds once for every bank: one
+    // image, whichever bank's address the host reads or writes it at. Guards against banks whose copies of
+    // the common code differ, and a transfer that sends one bank's copy. The bytes the host wrote there:
+    // the banked transfer sends the common code only as far as the host filled it.
+    std::unique_ptr<Bank> common;
+    std::bitset<kBankSize> commonWritten;
+    // The places (CodePlace) whose mark says a 0xA5 is planted.
     std::set<uint32_t> planted;
     uint32_t highestCodeAddress = 0;
     bool codeSynced = false, codePending = false;
@@ -71,6 +75,12 @@ uint32_t ImageAddress(uint32_t address) {
     return CodeBank(address) << 16 | (address & 0xFFFF);
 }
 
+// The bytes from a code address to the end of its bank: on a 16-bit core the 64 KB bank the address names
+// (a read or write that runs past it goes on in the next bank), on a 24-bit core the 16 MB of its space.
+uint32_t CodeRoom(uint32_t address) {
+    return State().extendedCore ? 0x1000000 - (address & 0xFFFFFF) : kBankSize - (address & 0xFFFF);
+}
+
 unsigned SlotOf(uint32_t address) {
     const uint8_t space = Space(address);
     if (space == AG_SPACE_XDATA || space == AG_SPACE_PXDATA) return kXdataSlot + ((address >> 16) & 0xFF);
@@ -95,6 +105,18 @@ Slot *SlotFor(unsigned index, bool allocate) {
     return slot.get();
 }
 
+// The address of byte i of a range at `address`. A range runs on from one 64 KB page or bank into the
+// next, whose bytes the cache keeps in that one's slot.
+uint32_t ByteOf(uint32_t address, uint32_t i) {
+    return (address & 0xFF000000) | ((address + i) & 0xFFFFFF);
+}
+
+// Where the cache keeps the byte at an address: its slot (null when the slot does not exist) and the
+// offset in it.
+std::pair<Slot *, uint32_t> CachePlace(uint32_t address) {
+    return {SlotFor(SlotOf(address), false), SlotOffset(address)};
+}
+
 void FillAttributes(unsigned slot, uint32_t first, uint32_t end, uint16_t value) {
     if (Slot *s = SlotFor(slot, true))
         for (uint32_t i = first; i < end && i < kSlotSize; ++i)
@@ -102,8 +124,7 @@ void FillAttributes(unsigned slot, uint32_t first, uint32_t end, uint16_t value)
                 static_cast<uint16_t>((s->attributes[i] & (kAttrValid | kAttrKept | kAttrHostMask)) | value);
 }
 
-Bank *BankFor(unsigned bank, bool allocate) {
-    std::unique_ptr<Bank> &b = Mem().banks[bank & 0xFF];
+Bank *Allocated(std::unique_ptr<Bank> &b, bool allocate) {
     if (!b && allocate) {
         try {
             b = std::make_unique<Bank>();
@@ -114,12 +135,62 @@ Bank *BankFor(unsigned bank, bool allocate) {
     return b.get();
 }
 
+Bank *BankFor(unsigned bank, bool allocate) {
+    return Allocated(Mem().banks[bank & 0xFF], allocate);
+}
+
+// Whether an offset in a bank is common code: with banking on, outside the bank area.
+bool InCommonCode(uint32_t offset) {
+    if (!BankingOn()) return false;
+    const BankArea area = BoardBankArea();
+    return offset < area.start || offset >= area.end;
+}
+
+// The image that holds a linear image address: the common code's, or its bank's.
+Bank *ImageAt(uint32_t at, bool allocate) {
+    return InCommonCode(at & 0xFFFF) ? Allocated(Mem().common, allocate) : BankFor(at >> 16, allocate);
+}
+
+// How many of the n bytes from a linear image address one image holds: up to the bank's end and, with
+// banking on, up to the bank area's edge.
+uint32_t ImageRun(uint32_t at, uint32_t n) {
+    const uint32_t offset = at & 0xFFFF;
+    uint32_t end = kBankSize;
+    if (BankingOn()) {
+        const BankArea area = BoardBankArea();
+        if (offset < area.start)
+            end = area.start;
+        else if (offset < area.end)
+            end = area.end;
+    }
+    return std::min(n, end - offset);
+}
+
+// How far a board read of `length` bytes from a code address may bring on bytes past them: to its bank's
+// end, and with banking on not past the edge of the bank area that the request ends in. Guards against a
+// read of common code failing, or selecting a bank, for the sake of bytes the host did not ask for: the
+// other side may be a bank the board cannot select now.
+uint32_t ReadAheadRoom(uint32_t address, uint32_t length) {
+    const uint32_t room = CodeRoom(address);
+    if (!BankingOn() || length >= room) return room;
+    return length + ImageRun((address + length) & 0xFFFF, room - length);
+}
+
+// Whether the code image may stand for the board's code at [address, address + length) in one bank. Guards
+// against showing, as the board's, what the host wrote into the bank area of a bank the board cannot
+// select: nothing is sent there or read from there, so a read there is a read error, cached or not.
+bool ImageHeldByTheBoard(uint32_t address, uint32_t length) {
+    const uint32_t offset = address & 0xFFFF;
+    return !BankingOn() || (InCommonCode(offset) && ImageRun(offset, length) == length) ||
+           BankSelectValue(CodeBank(address));
+}
+
 // Linear image addresses [first, first + n).
 void StoreImage(uint32_t first, const uint8_t *data, uint32_t n) {
     for (uint32_t i = 0; i < n;) {
         const uint32_t at = first + i;
-        const uint32_t run = std::min(n - i, kBankSize - (at & 0xFFFF));
-        if (Bank *b = BankFor(at >> 16, true)) std::copy_n(data + i, run, b->image.begin() + (at & 0xFFFF));
+        const uint32_t run = ImageRun(at, n - i);
+        if (Bank *b = ImageAt(at, true)) std::copy_n(data + i, run, b->image.begin() + (at & 0xFFFF));
         i += run;
     }
     Mem().highestCodeAddress = std::max(Mem().highestCodeAddress, std::min<uint32_t>(first + n, 0x1000000));
@@ -128,12 +199,12 @@ void StoreImage(uint32_t first, const uint8_t *data, uint32_t n) {
 // The host wrote linear image addresses [first, first + n).
 void MarkWritten(uint32_t first, uint32_t n) {
     for (uint32_t at = first; at < first + n; ++at)
-        if (Bank *b = BankFor(at >> 16, false)) b->written.set(at & 0xFFFF);
+        if (InCommonCode(at & 0xFFFF)) Mem().commonWritten.set(at & 0xFFFF);
 }
 
 // Whether a 0xA5 is planted at a linear image address.
 bool PlantedAt(uint32_t at) {
-    const Bank *b = BankFor(at >> 16, false);
+    const Bank *b = ImageAt(at, false);
     return b && b->marks[at & 0xFFFF] == kMarkPlanted;
 }
 
@@ -141,7 +212,7 @@ bool PlantedAt(uint32_t at) {
 // the image holds the program's byte.
 void TakeProgramBytes(uint32_t first, uint8_t *bytes, uint32_t n) {
     for (uint32_t i = 0; i < n; ++i)
-        if (PlantedAt(first + i)) bytes[i] = BankFor((first + i) >> 16, false)->image[(first + i) & 0xFFFF];
+        if (PlantedAt(first + i)) bytes[i] = ImageAt(first + i, false)->image[(first + i) & 0xFFFF];
 }
 
 // Every read of the target's code for the host or the image: a planted 0xA5 is never the program.
@@ -166,7 +237,8 @@ bool InAddressBank(uint32_t address, uint32_t length, const std::function<bool()
     return InBoardBank(CodeBank(address), address & 0xFFFF, length, access);
 }
 
-// A read within one bank (code reads stop at the bank's end).
+// A read or write within one bank: no code exchange crosses a bank's end (MemoryRead and MemoryWrite
+// split a request there), so that none wraps round into its bank's start on the board.
 bool ReadBankedCode(uint8_t *out, uint32_t address, uint32_t n) {
     return InAddressBank(address, n, [&] {
         return ReadProgramCode(out, ImageAddress(address), BoardCodeAddress(address), n);
@@ -174,25 +246,16 @@ bool ReadBankedCode(uint8_t *out, uint32_t address, uint32_t n) {
 }
 
 bool WriteBankedCode(uint32_t address, const uint8_t *data, uint32_t n) {
-    if (!BankingOn()) return WriteCodeMemory(data, BoardCodeAddress(address), n, false);
-    // Guards against a write that runs past a bank's end wrapping round into its start on the board: the
-    // rest is the next bank's.
-    for (uint32_t done = 0; done < n;) {
-        const uint32_t at = (address & 0xFF000000) | ((address + done) & 0xFFFFFF);
-        const uint32_t run = std::min(n - done, kBankSize - (at & 0xFFFF));
-        if (!InAddressBank(at, run,
-                           [&] { return WriteCodeMemory(data + done, BoardCodeAddress(at), run, false); }))
-            return false;
-        done += run;
-    }
-    return true;
+    return InAddressBank(address, n,
+                         [&] { return WriteCodeMemory(data, BoardCodeAddress(address), n, false); });
 }
 
+// A bank that has no image yields nothing in its bank area.
 void CopyImage(uint32_t first, uint8_t *out, uint32_t n) {
     for (uint32_t i = 0; i < n;) {
         const uint32_t at = first + i;
-        const uint32_t run = std::min(n - i, kBankSize - (at & 0xFFFF));
-        if (Bank *b = BankFor(at >> 16, false)) std::copy_n(b->image.begin() + (at & 0xFFFF), run, out + i);
+        const uint32_t run = ImageRun(at, n - i);
+        if (Bank *b = ImageAt(at, false)) std::copy_n(b->image.begin() + (at & 0xFFFF), run, out + i);
         i += run;
     }
 }
@@ -294,39 +357,30 @@ void TransferBlocks(const std::vector<CodeBlock> &blocks, const KeepReadBack &ke
     ProgressClose();
 }
 
-// The common code the host wrote: the board's code outside the bank area, which every bank shares, from
-// its start up to the area and from the area's end up, each as far as the host filled it, from the image of
-// the lowest bank whose common code the host wrote (a host writes it at every bank's addresses, or at
-// one bank's).
+// The common code the host wrote, from its start up to the bank area and from the area's end up, each as
+// far as the host filled it.
 std::vector<CodeBlock> CommonBlocks() {
+    const Bank *common = Mem().common.get();
+    if (!common) return {};
     const auto [start, end] = BoardBankArea();
-    for (unsigned i = 0; i < Mem().banks.size(); ++i) {
-        const Bank *bank = BankFor(i, false);
-        if (!bank) continue;
-        std::vector<CodeBlock> blocks;
-        for (const auto &[from, to] : {std::pair{0u, start}, std::pair{end, kBankSize}}) {
-            uint32_t filled = to;
-            while (filled > from && !bank->written[filled - 1])
-                --filled;
-            if (filled > from)
-                blocks.push_back(
-                    {from, i << 16 | from,
-                     std::vector<uint8_t>(bank->image.begin() + from, bank->image.begin() + filled)});
-        }
-        if (!blocks.empty()) return blocks;
+    std::vector<CodeBlock> blocks;
+    for (const auto &[from, to] : {std::pair{0u, start}, std::pair{end, kBankSize}}) {
+        uint32_t filled = to;
+        while (filled > from && !Mem().commonWritten[filled - 1])
+            --filled;
+        if (filled > from)
+            blocks.push_back(
+                {from, from,
+                 std::vector<uint8_t>(common->image.begin() + from, common->image.begin() + filled)});
     }
-    return {};
+    return blocks;
 }
 
 void BankedTransfer(uint32_t piece) {
     // Guards against a load that counts as done while the program's common code (its reset vector, start-up
     // and main) never reached the board: the banks' areas alone are not the program.
     if (const std::vector<CodeBlock> common = CommonBlocks(); !common.empty())
-        TransferBlocks(common, [](uint32_t image, const uint8_t *bytes, uint32_t n) {
-            // The board's common code is every bank's.
-            for (unsigned i = 0; i < Mem().banks.size(); ++i)
-                if (BankFor(i, false)) StoreImage(i << 16 | (image & 0xFFFF), bytes, n);
-        });
+        TransferBlocks(common, StoreImage);
     const DriverOptions &o = State().options;
     // An area that is empty in the bank image transfers nothing.
     const auto [start, end] = BoardBankArea();
@@ -417,29 +471,40 @@ uint32_t XdataBoardAddress(uint32_t address) {
     return Space(address) == AG_SPACE_PXDATA ? (address & 0xFF0000) | (address & 0xFF) : address & 0xFFFFFF;
 }
 
+void StoreCached(uint32_t address, const uint8_t *data, uint32_t length, bool valid) {
+    for (uint32_t i = 0; i < length; ++i) {
+        const auto [s, offset] = CachePlace(ByteOf(address, i));
+        if (!s) continue;
+        if (valid) {
+            s->data[offset] = data[i];
+            s->attributes[offset] |= kAttrValid;
+        } else {
+            s->attributes[offset] &= static_cast<uint16_t>(~kAttrValid);
+        }
+    }
+}
+
 bool ReadXdata(uint32_t address, uint8_t *buffer, uint32_t length) {
     const unsigned slotIndex = SlotOf(address);
-    const uint32_t offset = SlotOffset(address);
     if (XdataCacheAllowed()) {
         if ((address & 0xFF0000) && !Mem().slots[slotIndex])
             for (unsigned page = kXdataSlot + 1; page <= slotIndex; ++page)
                 if (!Mem().slots[page]) FillAttributes(page, 0, kSlotSize, 3);
-        if (Slot *s = SlotFor(slotIndex, false)) {
-            bool all = true;
-            for (uint32_t i = 0; i < length && all; ++i)
-                all = s->attributes[offset + i] & kAttrValid;
-            if (all) {
-                std::copy_n(s->data.begin() + offset, length, buffer);
-                return true;
+        bool all = true;
+        for (uint32_t i = 0; i < length && all; ++i) {
+            const auto [s, offset] = CachePlace(ByteOf(address, i));
+            all = s && (s->attributes[offset] & kAttrValid);
+        }
+        if (all) {
+            for (uint32_t i = 0; i < length; ++i) {
+                const auto [s, offset] = CachePlace(ByteOf(address, i));
+                buffer[i] = s->data[offset];
             }
+            return true;
         }
     }
     if (!ReadXdataBytes(buffer, XdataBoardAddress(address), length)) return false;
-    if (Slot *s = SlotFor(slotIndex, false))
-        for (uint32_t i = 0; i < length; ++i) {
-            s->data[offset + i] = buffer[i];
-            s->attributes[offset + i] |= kAttrValid;
-        }
+    StoreCached(address, buffer, length, true);
     return true;
 }
 
@@ -448,12 +513,9 @@ bool ReadCode(uint32_t address, uint8_t *buffer, uint32_t length) {
     // Guards against answering from the image for a target the transfer never reached.
     if (!RunPendingTransfer()) return false;
     const uint32_t first = ImageAddress(address);
-    // A 16-bit core's bank ends at its 64 KB; a 24-bit core's space at 16 MB.
-    const uint32_t limit = State().extendedCore ? 0x1000000 : ((first & 0xFF0000) + kBankSize);
-    length = std::min(length, limit - std::min(first, limit));
-    if (length == 0) return true;
     const uint32_t end = first + length;
-    if (m.highestCodeAddress >= end && (!m.codeSynced || State().options.codeCache)) {
+    if (m.highestCodeAddress >= end && (!m.codeSynced || State().options.codeCache) &&
+        ImageHeldByTheBoard(address, length)) {
         uint32_t xs = 0, xe = 0;
         if (m.codeSynced && ExcludeWindow(address, xs, xe)) {
             // The window's place in the image: the bank of the read.
@@ -471,7 +533,7 @@ bool ReadCode(uint32_t address, uint8_t *buffer, uint32_t length) {
         CopyImage(first, buffer, length);
         return true;
     }
-    const uint32_t n = std::min(std::max(length, CodeChunkSize()), limit - first);
+    const uint32_t n = std::min(std::max(length, CodeChunkSize()), ReadAheadRoom(address, length));
     std::vector<uint8_t> target(n);
     {
         WaitStateGuard waits;
@@ -486,10 +548,9 @@ bool WriteCode(uint32_t address, const uint8_t *data, uint32_t length) {
     Memory &m = Mem();
     if (BankingOn() && !((address & 0x800000) && ((address >> 16) & 0xFF) < 0xA0)) return true;
     const uint32_t first = ImageAddress(address);
-    length = std::min(length, 0x1000000 - first);
-    StoreImage(first, data, length);
-    MarkWritten(first, length);
     if (!m.codeSynced) {
+        StoreImage(first, data, length);
+        MarkWritten(first, length);
         m.codePending = true;
         return true;
     }
@@ -505,7 +566,11 @@ bool WriteCode(uint32_t address, const uint8_t *data, uint32_t length) {
     }
     // The block write has no reply: a board gone under it shows first in the wait states' restore, and
     // the write was not taken.
-    return written && !LinkDown();
+    if (!written || LinkDown()) return false;
+    // Guards against a code image that shows bytes the board never took (a bank it cannot select now).
+    StoreImage(first, data, length);
+    MarkWritten(first, length);
+    return true;
 }
 
 bool ReadPiece(uint32_t address, uint8_t *buffer, uint32_t length) {
@@ -557,17 +622,17 @@ bool WritePiece(uint32_t address, const uint8_t *data, uint32_t length) {
     return WriteCode(address, data, length);
 }
 
-// The pieces of a request: at most 256 bytes, byte spaces not past offset 0xFF.
+// The pieces of a request: at most 256 bytes, byte spaces not past offset 0xFF, code not past its bank (a
+// 24-bit core's: its 16 MB).
 template <class Fn> bool ForPieces(uint32_t address, uint32_t length, uint32_t &failed, Fn fn) {
-    const bool byteSpace = IsByteSpace(Space(address));
+    const uint8_t space = Space(address);
+    const bool byteSpace = IsByteSpace(space);
     uint32_t done = 0;
     while (done < length) {
-        const uint32_t at = (address & 0xFF000000) | ((address + done) & 0xFFFFFF);
+        const uint32_t at = ByteOf(address, done);
         uint32_t n = std::min<uint32_t>(length - done, 256);
-        if (byteSpace) {
-            const uint32_t room = 0x100 - (at & 0xFF);
-            if ((at & 0xFF) + n > 0x100) n = room;
-        }
+        if (byteSpace) n = std::min(n, 0x100 - (at & 0xFF));
+        if (IsCodeSpace(space)) n = std::min(n, CodeRoom(at));
         if (!fn(at, done, n)) {
             failed = at;
             return false;
@@ -582,20 +647,6 @@ template <class Fn> bool ForPieces(uint32_t address, uint32_t length, uint32_t &
     return true;
 }
 
-void StoreCached(uint32_t address, const uint8_t *data, uint32_t length, bool valid) {
-    Slot *s = SlotFor(SlotOf(address), false);
-    if (!s) return;
-    const uint32_t offset = SlotOffset(address);
-    for (uint32_t i = 0; i < length && offset + i < kSlotSize; ++i) {
-        if (valid) {
-            s->data[offset + i] = data[i];
-            s->attributes[offset + i] |= kAttrValid;
-        } else {
-            s->attributes[offset + i] &= static_cast<uint16_t>(~kAttrValid);
-        }
-    }
-}
-
 } // namespace
 
 // -BK must lie above -BS: an empty or inverted bank area would make every banked range negative.
@@ -608,6 +659,8 @@ void MemoryConnectStart() {
     Memory &m = Mem();
     for (auto &b : m.banks)
         b.reset();
+    m.common.reset();
+    m.commonWritten.reset();
     m.planted.clear();
     m.highestCodeAddress = 0;
     m.codeSynced = m.codePending = false;
@@ -626,6 +679,8 @@ void MemoryFreeAll() {
         s.reset();
     for (auto &b : m.banks)
         b.reset();
+    m.common.reset();
+    m.commonWritten.reset();
     m.planted.clear();
     m.dataCache.reset();
     m.sfrCache.reset();
@@ -650,7 +705,7 @@ uint16_t *AttributeWordGrowing(uint32_t address) {
 void SetAttributes(uint32_t address, uint32_t count, uint32_t value) {
     const uint16_t bits = static_cast<uint16_t>(value ? value : 7);
     for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t at = (address & 0xFF000000) | ((address + i) & 0xFFFFFF);
+        const uint32_t at = ByteOf(address, i);
         Slot *s = SlotFor(SlotOf(at), true);
         if (!s) continue;
         uint16_t &word = s->attributes[SlotOffset(at)];
@@ -701,7 +756,7 @@ void ClearExcludeFresh() {
 
 bool ImageByte(uint32_t address, uint8_t &value) {
     const uint32_t at = ImageAddress(address);
-    Bank *b = BankFor(at >> 16, false);
+    Bank *b = ImageAt(at, false);
     if (!b) return false;
     value = b->image[at & 0xFFFF];
     return true;
@@ -709,35 +764,39 @@ bool ImageByte(uint32_t address, uint8_t &value) {
 
 uint8_t MarkAt(uint32_t address) {
     const uint32_t at = ImageAddress(address);
-    Bank *b = BankFor(at >> 16, false);
+    Bank *b = ImageAt(at, false);
     return b ? b->marks[at & 0xFFFF] : 0;
 }
 
 void SetMark(uint32_t address, uint8_t mark) {
     const uint32_t at = ImageAddress(address);
-    Bank *b = BankFor(at >> 16, true);
+    Bank *b = ImageAt(at, true);
     if (!b) return;
     b->marks[at & 0xFFFF] = mark;
-    const uint32_t key = 0xFF000000 | (address & 0xFFFFFF);
     if (mark == kMarkPlanted)
-        Mem().planted.insert(key);
+        Mem().planted.insert(CodePlace(address));
     else
-        Mem().planted.erase(key);
+        Mem().planted.erase(CodePlace(address));
 }
 
 std::vector<uint32_t> PlantedMarks() {
     return {Mem().planted.begin(), Mem().planted.end()};
 }
 
+uint32_t CodePlace(uint32_t address) {
+    return InCommonCode(address & 0xFFFF) ? 0xFF800000 | (address & 0xFFFF)
+                                          : 0xFF000000 | (address & 0xFFFFFF);
+}
+
 bool EnsureImageByte(uint32_t address) {
     const uint32_t at = ImageAddress(address);
-    if (at < Mem().highestCodeAddress && BankFor(at >> 16, false)) return true;
+    if (at < Mem().highestCodeAddress && ImageAt(at, false)) return true;
     uint8_t value = 0;
     {
         WaitStateGuard waits;
         if (!ReadTargetCode(address, value)) return false;
     }
-    Bank *b = BankFor(at >> 16, true);
+    Bank *b = ImageAt(at, true);
     if (!b) return false;
     b->image[at & 0xFFFF] = value;
     return true;

@@ -55,7 +55,10 @@ bool BankingOn();
 bool ImageByte(uint32_t address, uint8_t &value);
 uint8_t MarkAt(uint32_t address);
 void SetMark(uint32_t address, uint8_t mark);
-// The code addresses (space 0xFF, bits 0..23 as the host gave them) whose mark says a 0xA5 is planted.
+// The one host code address of a code byte: space 0xFF and bits 0..23 as the host gave them, but with
+// banking on the common code, which every bank shares, at bank 0's address (0x80 in bits 16..23).
+uint32_t CodePlace(uint32_t address);
+// The places (CodePlace) whose mark says a 0xA5 is planted.
 std::vector<uint32_t> PlantedMarks();
 // Makes sure the image holds the target's real byte at the address (allocating its bank and reading
 // the byte from the target when the image never held it); false when it cannot.

@@ -57,15 +57,17 @@ set(VEXO_STEP_SANITIZE_OPTIONS
   "$<$<BOOL:${VEXO_SANITIZE}>:-fno-sanitize=bounds,alignment,object-size,null,return,bool,enum,vptr,pointer-overflow,builtin,nonnull-attribute,returns-nonnull-attribute>")
 
 # What every test runs with. Under ThreadSanitizer also the suppressions of tests/tsan.supp (reports from
-# Qt's and GLib's own code and Qt's queued calls; the file says which): the system Qt is not instrumented,
-# so TSAN cannot see its synchronisation.
+# Qt's, GLib's and libxcb's own code and Qt's queued calls; the file says which): the system Qt is not
+# instrumented, so TSAN cannot see its synchronisation.
 set(VEXO_TEST_ENVIRONMENT QT_QPA_PLATFORM=offscreen VEXO_SOURCE_DIR=${CMAKE_SOURCE_DIR}
   VEXO_BINARY_DIR=${CMAKE_BINARY_DIR})
 if(VEXO_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
+  # die_after_fork=0: Qt starts a child process (the desktop opener) with vfork, which this TSAN takes for
+  # a fork of the whole process and then ends the process at its next new thread.
   list(APPEND VEXO_TEST_ENVIRONMENT
-    TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp:second_deadlock_stack=1)
+    TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp:second_deadlock_stack=1:die_after_fork=0)
 endif()
 
 # The source tree's data/ folder, used as installation folder for runs from the build tree.

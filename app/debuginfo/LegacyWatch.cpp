@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <tuple>
 
 #include "app/debuginfo/ByteCursor.h"
 #include "app/debuginfo/LegacyTypes.h"
@@ -194,6 +195,7 @@ class RowBuilder {
             WatchSymbolType &watch = l_.WatchList[w];
             watch_ = w;
             // The scope follows the PC, which is the command's too.
+            if (held_) FollowThePc(watch);
             inScope_ = !held_ || LegacyWatchInScope(watch);
             if (fetch_ && held_ && inScope_) {
                 const WatchedObjectRead read = WatchedObject(watch);
@@ -651,7 +653,7 @@ bool BoundToFunction(std::uint8_t space, std::uint32_t address) {
 void SetScope(WatchSymbolType &w, const LegacyScope &scope) {
     w.ScopeStart = scope.CodeEnd == 0 ? 0 : scope.CodeStart;
     w.ScopeEnd = scope.CodeEnd == 0 ? 0 : scope.CodeEnd + 1;
-    if (scope.Spares != FunctionSpares{}) {
+    if (scope.Spares != WatchSpares{}) {
         w.Spare1 = scope.Spares.Spare1;
         w.Spare2 = scope.Spares.Spare2;
     } else if (scope.CodeEnd != 0) {
@@ -663,6 +665,13 @@ void SetScope(WatchSymbolType &w, const LegacyScope &scope) {
 // An empty range: no PC is in it.
 void SetNeverInScope(WatchSymbolType &w) {
     w.ScopeStart = w.ScopeEnd = 0xFFFFFFFF;
+}
+
+// A watch whose type is another now: a format or an unfolding of the old type may not be one the new
+// type offers, so it shows in the default format, folded, as a structure member does.
+void StartAnew(WatchSymbolType &w) {
+    w.DisplayFormat = AS_DEFAULT;
+    w.Expanded = 0;
 }
 
 // What the type copies of one watch, and those of a whole list read from a file, may weigh: one for
@@ -800,45 +809,103 @@ void KeepStoredPlace(WatchSymbolType &w) {
 // The watches of a file as the program loaded now has their symbols (LegacyProgramSymbols). A watch
 // whose symbol the program lacks keeps its stored place and types and is never in scope: its place may
 // hold another variable now.
-LegacyWatchLists BindToProgram(const LegacyWatchLists &stored) {
-    const LegacyProgramSymbols symbols;
-    LegacyWatchLists out;
-    std::size_t room = MaxCopyWeight;
-    bool full = false; // once a copy found no room, no more is tried
-    for (const WatchSymbolType &w : stored.WatchList) {
-        WatchSymbolType now = w;
-        const std::optional<LegacyWatchSymbol> found = symbols.Find(w);
-        if (!found) {
-            if (Described(w.TypeCode)) now.Descriptor = CopyWatchTree(stored, w.TypeCode, w.Descriptor, out);
-            SetNeverInScope(now);
-            out.WatchList.push_back(now);
-            continue;
+class Binder {
+  public:
+    explicit Binder(const LegacyWatchLists &stored) : stored_(stored) {}
+
+    LegacyWatchLists bind() {
+        for (const WatchSymbolType &w : stored_.WatchList) {
+            const std::vector<LegacyWatchSymbol> holders = symbols_.FunctionsHolding(w);
+            if (!holders.empty()) {
+                follow(w, holders);
+                continue;
+            }
+            const std::optional<LegacyWatchSymbol> found = symbols_.Find(w);
+            if (found)
+                take(w, *found);
+            else
+                lack(w);
         }
-        const LegacySymbolType &s = *found->Symbol;
+        return std::move(out_);
+    }
+
+  private:
+    void lack(const WatchSymbolType &w) {
+        WatchSymbolType now = w;
+        if (Described(w.TypeCode)) now.Descriptor = CopyWatchTree(stored_, w.TypeCode, w.Descriptor, out_);
+        SetNeverInScope(now);
+        out_.WatchList.push_back(now);
+    }
+
+    void take(const WatchSymbolType &w, const LegacyWatchSymbol &found) {
+        const LegacySymbolType &s = *found.Symbol;
+        WatchSymbolType now = w;
         now.Address = s.Address;
         now.Space = s.NoAddress ? 0xFF : s.Space;
-        now.TypeCode = s.TypeCode;
-        now.Descriptor = 0;
-        // A format of the old type may not be one the new type offers.
-        if (now.TypeCode != w.TypeCode) now.DisplayFormat = AS_DEFAULT;
-        SetScope(now, found->Function ? LocalScope(s, *found->Function) : LegacyScope{});
-        if (Described(s.TypeCode)) {
-            const TypeCopy copy = full ? TypeCopy::NoRoom
-                                       : CopyModuleType(ModuleTable[found->Module], s.TypeCode, s.TypeIndex,
-                                                        out, now.Descriptor, room);
-            full = copy == TypeCopy::NoRoom;
-            if (copy != TypeCopy::Copied) {
-                // As a type that cannot be copied: the watch shows "?".
-                now.TypeCode = LT_UNKNOWN;
-                now.Descriptor = 0;
-            } else if (now.TypeCode == w.TypeCode) {
-                CarryWatchTree(stored, w.TypeCode, w.Descriptor, out, now.Descriptor);
+        SetScope(now, found.Function ? LocalScope(s, *found.Function) : LegacyScope{});
+        typeOf(w, found, now.TypeCode, now.Descriptor);
+        if (now.TypeCode != w.TypeCode) StartAnew(now);
+        out_.WatchList.push_back(now);
+    }
+
+    // A local of a file that names no function: in every function that has a local of its name at its
+    // place (the place it keeps), that local's type and the function's range; the PC picks one
+    // (FollowThePc). A file from another program, or of an earlier version, then shows its locals where
+    // the program has them.
+    void follow(const WatchSymbolType &w, const std::vector<LegacyWatchSymbol> &holders) {
+        WatchSymbolType now = w;
+        Copies shared;
+        for (const LegacyWatchSymbol &h : holders) {
+            WatchFunctionLocal local{h.Function->CodeStart, h.Function->CodeEnd + 1, 0, 0};
+            typeOf(w, h, local.TypeCode, local.Descriptor, &shared);
+            now.Functions.push_back(local);
+        }
+        now.TypeCode = now.Functions.front().TypeCode;
+        now.Descriptor = now.Functions.front().Descriptor;
+        if (now.TypeCode != w.TypeCode) StartAnew(now);
+        SetNeverInScope(now);
+        out_.WatchList.push_back(now);
+    }
+
+    // Copies of module types by module, type code and index.
+    using Copies = std::map<std::tuple<std::size_t, std::uint8_t, std::uint32_t>, std::uint32_t>;
+
+    // The type of the symbol found for the stored watch w: a copy of the module's type (with `shared`,
+    // one of each type for all the functions of a following local), the unfoldings of w carried over
+    // where the type code is w's; the code LT_UNKNOWN (shown "?") for a type that cannot be copied.
+    void typeOf(const WatchSymbolType &w, const LegacyWatchSymbol &found, std::uint8_t &code,
+                std::uint32_t &descriptor, Copies *shared = nullptr) {
+        const LegacySymbolType &s = *found.Symbol;
+        code = s.TypeCode;
+        descriptor = 0;
+        if (!Described(code)) return;
+        const auto key = std::make_tuple(found.Module, s.TypeCode, s.TypeIndex);
+        if (shared != nullptr) {
+            if (const auto copied = shared->find(key); copied != shared->end()) {
+                descriptor = copied->second;
+                return;
             }
         }
-        out.WatchList.push_back(now);
+        const TypeCopy copy =
+            full_ ? TypeCopy::NoRoom
+                  : CopyModuleType(ModuleTable[found.Module], code, s.TypeIndex, out_, descriptor, room_);
+        full_ = copy == TypeCopy::NoRoom;
+        if (copy != TypeCopy::Copied) {
+            code = LT_UNKNOWN;
+            descriptor = 0;
+            return;
+        }
+        // Guards against the old type's rows, flags and formats laid on a descriptor of another kind.
+        if (code == w.TypeCode) CarryWatchTree(stored_, w.TypeCode, w.Descriptor, out_, descriptor);
+        if (shared != nullptr) shared->emplace(key, descriptor);
     }
-    return out;
-}
+
+    const LegacyWatchLists &stored_;
+    const LegacyProgramSymbols symbols_;
+    LegacyWatchLists out_;
+    std::size_t room_ = MaxCopyWeight;
+    bool full_ = false; // once a copy found no room, no more is tried
+};
 
 } // namespace
 
@@ -852,6 +919,20 @@ bool LegacyWatchInScope(const WatchSymbolType &watch) {
     return watch.ScopeEnd == 0 || (CpuState.Pc >= watch.ScopeStart && CpuState.Pc < watch.ScopeEnd);
 }
 
+void FollowThePc(WatchSymbolType &watch) {
+    if (watch.Functions.empty()) return;
+    for (const WatchFunctionLocal &f : watch.Functions) {
+        if (CpuState.Pc < f.CodeStart || CpuState.Pc >= f.CodeEnd) continue;
+        if (f.TypeCode != watch.TypeCode) StartAnew(watch);
+        watch.TypeCode = f.TypeCode;
+        watch.Descriptor = f.Descriptor;
+        watch.ScopeStart = f.CodeStart;
+        watch.ScopeEnd = f.CodeEnd;
+        return;
+    }
+    SetNeverInScope(watch);
+}
+
 void AddLegacyWatch(std::size_t module, const LegacySymbolType &symbol, bool local, LegacyScope scope) {
     if (module >= ModuleTable.size()) return;
     WatchSymbolType w;
@@ -860,6 +941,7 @@ void AddLegacyWatch(std::size_t module, const LegacySymbolType &symbol, bool loc
     w.Space = symbol.NoAddress ? 0xFF : symbol.Space;
     w.TypeCode = symbol.TypeCode;
     w.Local = local;
+    if (!local) scope.Spares = SparesOf(ModuleTable[module], symbol);
     SetScope(w, scope);
     std::size_t room = MaxCopyWeight;
     if (Described(symbol.TypeCode) && CopyModuleType(ModuleTable[module], symbol.TypeCode, symbol.TypeIndex,
@@ -876,7 +958,8 @@ std::vector<LegacyWatchValue> LegacyWatchValues(char decimalSeparator) {
     std::vector<LegacyWatchValue> values;
     RowBuilder builder(LegacyWatches, decimalSeparator);
     for (std::uint32_t w = 0; w < LegacyWatches.WatchList.size(); ++w) {
-        const WatchSymbolType &watch = LegacyWatches.WatchList[w];
+        WatchSymbolType &watch = LegacyWatches.WatchList[w];
+        FollowThePc(watch);
         if (watch.TypeCode <= T_FLOAT || watch.TypeCode == T_POINTERS)
             values.push_back({watch.Row, builder.watchValue(w)});
     }
@@ -1094,7 +1177,7 @@ LegacyFileResult LoadWatchList(const std::string &path) {
     LegacyWatchLists lists;
     const bool watchFile = DecodeLegacyWatches(file.Bytes, lists);
     if (LegacyProgramHasSymbols()) {
-        lists = BindToProgram(lists);
+        lists = Binder(lists).bind();
     } else {
         for (WatchSymbolType &w : lists.WatchList)
             KeepStoredPlace(w);

@@ -17,14 +17,15 @@ inline constexpr unsigned MaxWatchNesting = 16;
 // An array with more nodes than this is not copied (its watch shows "?").
 inline constexpr std::uint64_t MaxArrayNodes = 1u << 20;
 
-// Where a local can be read: the code range of its function (SDCC), or always; and the function the
-// watch file names for it (Spares 0 and 0: the code range, if any, names it).
+// Where a local can be read: the code range of its function (SDCC), or always; and what the watch file
+// names for the watch: a local's function (Spares 0 and 0: the code range, if any, names it), a module
+// symbol's module.
 struct LegacyScope {
-    LegacyScope(std::uint32_t codeStart = 0, std::uint32_t codeEnd = 0, FunctionSpares spares = {})
+    LegacyScope(std::uint32_t codeStart = 0, std::uint32_t codeEnd = 0, WatchSpares spares = {})
         : CodeStart(codeStart), CodeEnd(codeEnd), Spares(spares) {}
     std::uint32_t CodeStart;
     std::uint32_t CodeEnd; // inclusive; 0: no limit
-    FunctionSpares Spares;
+    WatchSpares Spares;
 };
 
 // The scope rule of a local: locals in registers, on a stack or in the overlay segment hold their value
@@ -35,7 +36,12 @@ LegacyScope LocalScope(const LegacySymbolType &symbol, const DebugBlockType &fun
 // Whether the PC is inside the code range a watch of a local keeps (always for the others).
 bool LegacyWatchInScope(const WatchSymbolType &watch);
 
-// Adds a watch of a module's symbol (local 1 for a block symbol) with its own type copies.
+// A local read from a file that names no function takes the local of the function the PC is in (its
+// type and range), or is not in scope; every other watch stays as it is. Before a watch is shown.
+void FollowThePc(WatchSymbolType &watch);
+
+// Adds a watch of a module's symbol (local 1 for a block symbol) with its own type copies; a module
+// symbol's watch names its module in the spare fields.
 void AddLegacyWatch(std::size_t module, const LegacySymbolType &symbol, bool local, LegacyScope scope = {});
 
 // The grid's item on a row.
@@ -88,7 +94,9 @@ bool DecodeLegacyWatches(std::span<const std::uint8_t> bytes, LegacyWatchLists &
 // Loading: a file that cannot be read changes nothing (Refused); one without the header empties the
 // lists (Refused as well). Each watch read shows its symbol as the program loaded now has it (found by
 // LegacyProgramSymbols): its place, its type (copied anew, the unfoldings carried over where the type
-// keeps them) and its scope; a watch whose symbol the program lacks is never in scope. A program
+// keeps them; a watch or member whose type code changed comes folded, in the default format) and its
+// scope; a watch whose symbol the program lacks is never in scope. A local of a file
+// that names no function shows the local of the function the PC is in (FollowThePc). A program
 // without symbols (a HEX or BIN one) leaves every watch at its stored place.
 enum class LegacyFileResult { Loaded, Refused };
 LegacyFileResult LoadWatchList(const std::string &path);

@@ -19,7 +19,8 @@ std::uint32_t RefreshSize(std::uint8_t code) {
 
 std::vector<WatchFetchObject> LegacyWatchFetchObjects() {
     std::vector<WatchFetchObject> objects;
-    for (const WatchSymbolType &w : LegacyWatches.WatchList) {
+    for (WatchSymbolType &w : LegacyWatches.WatchList) {
+        FollowThePc(w);
         if (w.Space == MS_CODE || w.Space == MS_HDATA || w.Space == MS_BIT || !LegacyWatchInScope(w))
             continue;
         objects.push_back(WatchFetchObjectOf(w.Address, w.Space, w.TypeCode, RefreshSize(w.TypeCode)));

@@ -95,10 +95,10 @@ class Omf51Reader {
         // Code of a bank the file did not declare is dropped.
         if (currentBank_ >= int(BankTable.BankImages.size())) return;
         if (currentBank_ >= 0) {
-            MarkProgramCode(BankTable.BankProgramCodeMarks[currentBank_], offset, count);
+            BankTable.BankProgramCodeMarks[currentBank_].Mark(offset, count);
         } else {
-            for (BooleanTableType &marks : BankTable.BankProgramCodeMarks)
-                MarkProgramCode(marks, offset, count);
+            for (ProgramMarksType &marks : BankTable.BankProgramCodeMarks)
+                marks.Mark(offset, count);
         }
         if (size > BankTable.AllBanksFlags.size()) {
             BankTable.AllBanksFlags.resize(size);

@@ -92,7 +92,7 @@ bool LoadBankFiles() {
     if (!fits) {
         ClearBanks(); // what was copied goes at once; the project does not open
         CodeMemory = PrgMemType();
-        ProgramCodeMarks = BooleanTableType();
+        ProgramCodeMarks = ProgramMarksType();
         LineMap = SourceIndexTableType();
         LineRecords = CommentsTableType();
         return false;
@@ -106,7 +106,7 @@ void LoadBankedProgram() {
     CpuState.CurrentBank = 0; // a valid index whatever the previous project left
     DasmStartPoints.clear();
     // The program's code is the new program's alone, in every bank, not what an earlier one filled.
-    ProgramCodeMarks = BooleanTableType();
+    ProgramCodeMarks = ProgramMarksType();
     BankTable.BankProgramCodeMarks.clear();
     BankTable.BankProgramCodeMarks.resize(BankTable.BankCount);
     // A banked project whose table cannot work is refused with a clear message rather than run with

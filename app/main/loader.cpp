@@ -62,7 +62,7 @@ bool LoadProgramFile(const std::string &path) {
 void LoadProgram() {
     DasmStartPoints.clear();
     // The program's code is the new program's alone, not what an earlier one filled.
-    ProgramCodeMarks = BooleanTableType();
+    ProgramCodeMarks = ProgramMarksType();
     if (ProjectSettings.UseCodeFile == 0) {
         CodeMemory = PrgMemType();
         CodeMemory.resize(CodeSizeBytes());

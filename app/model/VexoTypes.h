@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/model/ModelImages.h"
+#include "app/model/ProgramMarks.h"
 #include "app/model/SharedArray.h"
 #include "board/flash_device.h"
 
@@ -372,7 +373,7 @@ struct BankMemoryType {
     std::vector<uint8_t> BankSelectValues;
     std::vector<PrgMemType> BankImages;
     // Per bank, the program marks of its image (ProgramCodeMarks): where the program's files filled it.
-    std::vector<BooleanTableType> BankProgramCodeMarks;
+    std::vector<ProgramMarksType> BankProgramCodeMarks;
     std::vector<ExecutedMarksType> BankExecutedMarks;
     std::vector<SourceIndexTableType> BankLineMaps;
     std::vector<CommentsTableType> BankLineRecords;

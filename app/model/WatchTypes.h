@@ -46,6 +46,14 @@ struct WatchType {
     bool NotInScope = false;
 };
 
+// A local of a legacy watch file that names no function, as one function of the program has it.
+struct WatchFunctionLocal {
+    std::uint32_t CodeStart = 0;
+    std::uint32_t CodeEnd = 0; // exclusive
+    std::uint8_t TypeCode = 0;
+    std::uint32_t Descriptor = 0;
+};
+
 // The legacy window: one watch the user added, with its descriptor tree.
 struct WatchSymbolType {
     std::string Name;
@@ -54,8 +62,8 @@ struct WatchSymbolType {
     std::uint8_t TypeCode = 0;
     std::uint32_t Descriptor = 0; // into WatchTypes, WatchArrays or WatchStructures by TypeCode
     std::uint8_t Local = 0;
-    // A local bound to its function: the function's first address and its end (exclusive), which the
-    // file carries; 0 and 0 otherwise.
+    // The function of a local, or the module of a module's symbol, as the file carries them (0 and 0:
+    // none; LegacyWatchSymbols.h has the forms).
     std::uint32_t Spare1 = 0;
     std::uint32_t Spare2 = 0;
     std::uint8_t DisplayFormat = 0;
@@ -65,6 +73,9 @@ struct WatchSymbolType {
     // always; an empty range: never).
     std::uint32_t ScopeStart = 0;
     std::uint32_t ScopeEnd = 0; // exclusive
+    // Not stored: a local of a file that names no function, in every function that has a local of its
+    // name at its place; the one the PC is in shows.
+    std::vector<WatchFunctionLocal> Functions{};
 };
 
 struct WatchPointerType {

@@ -38,11 +38,12 @@ std::string BankTableProblem() {
 }
 
 std::string BankMemoryProblem(std::size_t codeLength, bool lineMaps) {
-    // Per bank and address: a byte of image, a program mark, an executed mark and a breakpoint flag, and
-    // a line-map entry. Once per address beside them: the image being loaded with its program marks, the
-    // opcode breakpoints, the common-code flags and the line map in use.
-    const std::size_t perBank = 4 + (lineMaps ? sizeof(SourceIndexEntryType) : 0);
-    const std::size_t shared = 4 + sizeof(SourceIndexEntryType);
+    // Per bank and address: a byte of image, an executed mark and a breakpoint flag, and a line-map
+    // entry. Once per address beside them: the image being loaded, the opcode breakpoints, the
+    // common-code flags and the line map in use. The program marks, a bit per address and bank, are
+    // not counted: every bank set that fitted before them fits still.
+    const std::size_t perBank = 3 + (lineMaps ? sizeof(SourceIndexEntryType) : 0);
+    const std::size_t shared = 3 + sizeof(SourceIndexEntryType);
     const std::size_t banks = BankTable.BankCount;
     if (codeLength == 0) return {};
     const std::size_t perAddress = BankMemoryLimit / codeLength;
@@ -100,7 +101,7 @@ void SelectBank(uint8_t bank) {
     CodeMemory = BankTable.BankImages[bank];
     // A bank the loaders gave no marks holds no program.
     ProgramCodeMarks = bank < BankTable.BankProgramCodeMarks.size() ? BankTable.BankProgramCodeMarks[bank]
-                                                                    : BooleanTableType();
+                                                                    : ProgramMarksType();
     LineMap = BankTable.BankLineMaps[bank];
     LineRecords = BankTable.BankLineRecords[bank];
     SoftwareBreakpoints = BankTable.BankSoftwareBreakpoints[bank];

@@ -14,11 +14,11 @@ std::string BankSelectSfrProblem(int64_t address);
 // "" when it can.
 std::string BankTableProblem();
 
-// The memory the code tables of a banked program may take together: every bank's image, program marks,
-// executed marks, software breakpoints and line map, and the tables held once (the image being loaded
-// with its program marks, the opcode breakpoints, the common-code flags, the line map in use). Every
-// bank holds its tables for the whole code length, so 255 banks of a 16 MB code space would need
-// gigabytes.
+// The memory the code tables of a banked program may take together: every bank's image, executed
+// marks, software breakpoints and line map, and the tables held once (the image being loaded, the
+// opcode breakpoints, the common-code flags, the line map in use). Every bank holds its tables for
+// the whole code length, so 255 banks of a 16 MB code space would need gigabytes. The program marks
+// (a bit per address and bank) come on top, at most a twenty-fourth of what is counted.
 inline constexpr std::size_t BankMemoryLimit = std::size_t(1) << 30;
 // Why BankCount banks of `codeLength` addresses cannot be held (more than BankMemoryLimit); "" when
 // they can. `lineMaps`: each bank keeps a line map too.

@@ -3,7 +3,6 @@
 // debug-information tables and the step counters. One instance each; zero, empty or false at
 // program start (the flash device: none). Every subsystem reads and writes them directly.
 
-#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -34,11 +33,11 @@ struct ModelGlobalsType {
     // handles to these globals, so they share storage with it.
     BankMemoryType BankTable;
     PrgMemType CodeMemory;
-    // The program's code: per code address, 1 where the program's files filled the byte (a project without
-    // a program file: every byte of its code memory). The images reach further (readers round them up to
-    // whole pages) and hold gaps between a file's records; those bytes are no program. Selecting a bank
-    // makes it name that bank's marks, as CodeMemory its image.
-    BooleanTableType ProgramCodeMarks;
+    // The program's code: per code address, marked where the program's files filled the byte (a project
+    // without a program file: every byte of its code memory). The images reach further (readers round them
+    // up to whole pages) and hold gaps between a file's records; those bytes are no program. Selecting a
+    // bank makes it name that bank's marks, as CodeMemory its image.
+    ProgramMarksType ProgramCodeMarks;
     DasmStartPointsType DasmStartPoints;
     ExecutedMarksType ExecutedMarks;
     BooleanTableType SoftwareBreakpoints;
@@ -104,20 +103,14 @@ inline RxQueueType &Uart1RxQueue = ModelGlobals.Uart1RxQueue;
 
 inline BankMemoryType &BankTable = ModelGlobals.BankTable;
 inline PrgMemType &CodeMemory = ModelGlobals.CodeMemory;
-inline BooleanTableType &ProgramCodeMarks = ModelGlobals.ProgramCodeMarks;
-// A program's file filled `count` code bytes from `first` of the image whose program marks are `marks`.
-inline void MarkProgramCode(BooleanTableType &marks, std::size_t first, std::size_t count) {
-    if (count == 0) return;
-    if (marks.size() < first + count) marks.resize(first + count);
-    std::fill_n(marks.begin() + std::ptrdiff_t(first), count, uint8_t(1));
-}
-// The same for CodeMemory's program.
+inline ProgramMarksType &ProgramCodeMarks = ModelGlobals.ProgramCodeMarks;
+// A program's file filled `count` bytes of CodeMemory from `first`.
 inline void NoteProgramCode(std::size_t first, std::size_t count) {
-    MarkProgramCode(ProgramCodeMarks, first, count);
+    ProgramCodeMarks.Mark(first, count);
 }
 // True where the program holds the byte at `address` of CodeMemory (the current bank's image).
 inline bool IsProgramCode(uint32_t address) {
-    return address < ProgramCodeMarks.size() && ProgramCodeMarks[address] != 0;
+    return ProgramCodeMarks.Has(address);
 }
 inline DasmStartPointsType &DasmStartPoints = ModelGlobals.DasmStartPoints;
 inline ExecutedMarksType &ExecutedMarks = ModelGlobals.ExecutedMarks;

@@ -9,7 +9,12 @@
 // bank's end goes on in the next bank. The transfer brings the common code to a board that holds another
 // program, once and only as far as the host wrote it; its read-back leaves the common code in the image as
 // the board holds it; a board lost at any request of that part answers no success and gets nothing more.
+// The common code is one memory that every bank shares: written through any bank, before or after the
+// transfer, in pieces or across a bank's end, it is sent, held and read through every bank as last written;
+// an opcode breakpoint there is every bank's. A read across a bank's end takes each part from its own bank;
+// a board lost in these reads and writes answers no success.
 
+#include <algorithm>
 #include <filesystem>
 #include <future>
 #include <string>
@@ -100,13 +105,19 @@ struct BankedCodeSession {
     std::unique_ptr<agdihost::AgdiHost> host;
 };
 
+// Bytes [from, to) of a bank as the host reads them at that bank's addresses, at once; "read failed" when
+// refused.
+std::string HostBytes(agdihost::AgdiHost &host, unsigned bank, uint32_t from, uint32_t to) {
+    std::vector<uint8_t> bytes(to - from, 0xEE);
+    if (host.read(HostCode(bank, from), bytes.data(), to - from) != 0) return "read failed";
+    return agditest::Hex(bytes);
+}
+
 // The common code (below the bank area, the program's up to 0x0079) as the host reads it at a bank's
-// addresses; "read failed" when refused.
+// addresses.
 constexpr uint32_t kCommonEnd = 0x0080;
 std::string HostCommon(agdihost::AgdiHost &host, unsigned bank) {
-    std::vector<uint8_t> bytes(kCommonEnd, 0xEE);
-    if (host.read(HostCode(bank, 0), bytes.data(), kCommonEnd) != 0) return "read failed";
-    return agditest::Hex(bytes);
+    return HostBytes(host, bank, 0, kCommonEnd);
 }
 
 // The board's own code, past the banked program's common code.
@@ -128,6 +139,66 @@ std::unique_ptr<qlbsim::BoardTarget> BoardWithAnotherProgram() {
 // across its start (0x7FF8..0x8007) and at its top (0xFFF0..0xFFFF).
 const char *const kReadOptions[] = {"-U1", "-U1 -C1", "-U1 -C1 -EE1 -ES32800 -ED32816",
                                     "-U1 -C1 -EE1 -ES32760 -ED32776", "-U1 -C1 -EE1 -ES65520 -ED65536"};
+
+// The host's writes into the common code: through banks 2, 3 and 1, in pieces (a later write of a byte
+// wins), and across bank 1's end (its last two bytes, then the first two of bank 2, which are common code).
+struct CodeWrite {
+    unsigned bank;
+    uint32_t offset;
+    std::vector<uint8_t> bytes;
+};
+const CodeWrite kCommonWrites[] = {
+    {2, 0x7F00, {0xAB, 0xCD}},
+    {3, 0x7F10, {0x11, 0x22, 0x33}},
+    {1, 0x7F11, {0x44}},
+    {1, 0xFFFE, {0xE1, 0xE2, 0xE3, 0xE4}},
+};
+
+void WriteIntoTheCommonCode(agdihost::AgdiHost &host) {
+    for (const CodeWrite &w : kCommonWrites)
+        ASSERT_EQ(host.write(HostCode(w.bank, w.offset), w.bytes.data(), uint32_t(w.bytes.size()), 3), 0u)
+            << "the write at " << std::hex << HostCode(w.bank, w.offset);
+}
+
+// What the writes changed, in a bank: the common code's start and 0x7F00..0x7F13, and the bank's top.
+const struct { uint32_t from, to; } kWritten[] = {{0x0000, 0x0004}, {0x7F00, 0x7F14}, {0xFFF8, 0x10000}};
+
+// Those ranges of a bank as the writes left them: the common code as last written, whichever bank took it.
+std::string AsWritten(unsigned bank) {
+    std::string text = "E3E4" + agditest::Hex(BankBytes(bank, 2, 4)) + "|ABCD" + std::string(28, '0') +
+                       "11443300|" + agditest::Hex(BankBytes(bank, 0xFFF8, 0x10000));
+    if (bank == 1) text.replace(text.size() - 4, 4, "E1E2");
+    return text;
+}
+
+// Every bank shows the common code as the host last wrote it, read by the host at that bank's addresses
+// and as the board holds it.
+void ExpectTheCommonCodeAsWritten(BankedCodeSession &s) {
+    for (unsigned bank = 0; bank < kBanks; ++bank) {
+        std::string host, board;
+        for (const auto &r : kWritten) {
+            const char *bar = r.from ? "|" : "";
+            host += bar + HostBytes(*s.host, bank, r.from, r.to);
+            board += bar + agditest::Hex(BoardBankBytes(s.server.target(), bank, r.from, r.to));
+        }
+        EXPECT_EQ(host, AsWritten(bank)) << "bank " << bank << " as the host reads it";
+        EXPECT_EQ(board, AsWritten(bank)) << "bank " << bank << " as the board holds it";
+    }
+}
+
+// The board's bytes of a read of `length` bytes from a bank's offset: each part in its own bank, the part
+// past 0xFFFF in the next bank.
+std::string BoardRead(qlbsim::BoardTarget &target, unsigned bank, uint32_t offset, uint32_t length) {
+    std::vector<uint8_t> all;
+    for (uint32_t at = offset; at < offset + length;) {
+        const uint32_t end = std::min(offset + length, (at | 0xFFFF) + 1);
+        const std::vector<uint8_t> part =
+            BoardBankBytes(target, bank + at / 0x10000, at & 0xFFFF, ((end - 1) & 0xFFFF) + 1);
+        all.insert(all.end(), part.begin(), part.end());
+        at = end;
+    }
+    return agditest::Hex(all);
+}
 
 } // namespace banked_code_test
 
@@ -196,37 +267,45 @@ TEST(DriverBankedCode, AGoWithABreakpointInBank2HaltsWhereTheProgramEntersBank2)
     }
 }
 
-// While the go runs the program, which selects banks itself, the host reads bank 2 uncached, writes it
-// and sets a breakpoint there: none selects a bank under the program (it would run on in that bank, and
-// may switch banks meanwhile). The read answers a read error, the write a write error, and the breakpoint
-// gets no verdict: a failure, the host's list as it was. After the stop nothing is overwritten and every
-// bank reads its own.
+// While the go runs the program, which selects banks itself, the host reads bank 2, writes it and sets a
+// breakpoint there: none selects a bank under the program (it would run on in that bank, and may switch
+// banks meanwhile). The read answers a read error uncached and bank 2's bytes from the code image, the
+// write a write error, and the breakpoint gets no verdict: a failure, the host's list as it was. After the
+// stop nothing is overwritten and every bank reads its own, uncached and from the code image (the write
+// the board never took left no byte there).
 TEST(DriverBankedCode, NoBankIsSelectedUnderTheRunningProgram) {
     const testing_support::HangGuard guard(300);
-    BankedCodeSession s("-U1");
-    uint8_t first = 0;
-    ASSERT_EQ(s.host->read(HostCode(0, 0), &first, 1), 0u) << "the transfer";
-    // In common code that the program never runs; bank 2's attributes made by the host's query.
-    s.host->addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, HostCode(0, 0x0100));
-    uint32_t at = HostCode(2, 0x8020);
-    EXPECT_EQ(s.host->BpInfo(1, &at), 0u);
-    auto go = std::async(std::launch::async, [&] { return s.host->GoStep(4, 0, nullptr); });
-    testing_support::WaitFor([&] { return agditest::BankCalls(s.server.target())[3] >= 2; },
-                             testing_support::Nap);
-    const size_t from = s.server.requests().size();
-    std::vector<uint8_t> bytes(16, 0xEE);
-    EXPECT_EQ(s.host->read(HostCode(2, 0x8020), bytes.data(), 16), 2u);
-    EXPECT_EQ(s.host->write(HostCode(2, 0x8020), bytes.data(), 16, 3), 5u);
-    AgBreakpointNode *node = s.host->linkBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, HostCode(2, 0x8020));
-    EXPECT_EQ(s.host->BreakFunc(1, 0, &at, node), nullptr);
-    EXPECT_EQ(s.host->list().size(), 2u) << "no node unlinked";
-    for (const std::string &r : s.server.requestsWithoutPolls(from))
-        EXPECT_NE(r.rfind("0A90", 0), 0u) << "a bank selected under the running program: " << r;
-    EXPECT_EQ(s.host->GoStep(1, 0, nullptr), 1u);
-    EXPECT_EQ(go.get(), 0u);
-    s.expectBoardHoldsTheProgram();
-    s.expectEveryBankReadsItsOwn("after the stop");
-    EXPECT_TRUE(s.host->boxes().empty());
+    for (const bool cached : {false, true}) {
+        SCOPED_TRACE(cached ? "cached" : "uncached");
+        BankedCodeSession s(cached ? "-U1 -C1" : "-U1");
+        uint8_t first = 0;
+        ASSERT_EQ(s.host->read(HostCode(0, 0), &first, 1), 0u) << "the transfer";
+        // In common code that the program never runs; bank 2's attributes made by the host's query.
+        s.host->addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, HostCode(0, 0x0100));
+        uint32_t at = HostCode(2, 0x8020);
+        EXPECT_EQ(s.host->BpInfo(1, &at), 0u);
+        auto go = std::async(std::launch::async, [&] { return s.host->GoStep(4, 0, nullptr); });
+        testing_support::WaitFor([&] { return agditest::BankCalls(s.server.target())[3] >= 2; },
+                                 testing_support::Nap);
+        const size_t from = s.server.requests().size();
+        std::vector<uint8_t> bytes(16, 0xEE);
+        EXPECT_EQ(s.host->read(HostCode(2, 0x8020), bytes.data(), 16), cached ? 0u : 2u);
+        if (cached) {
+            EXPECT_EQ(agditest::Hex(bytes), agditest::Hex(BankBytes(2, 0x8020, 0x8030)));
+        }
+        std::fill(bytes.begin(), bytes.end(), 0xEE);
+        EXPECT_EQ(s.host->write(HostCode(2, 0x8020), bytes.data(), 16, 3), 5u);
+        AgBreakpointNode *node = s.host->linkBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, HostCode(2, 0x8020));
+        EXPECT_EQ(s.host->BreakFunc(1, 0, &at, node), nullptr);
+        EXPECT_EQ(s.host->list().size(), 2u) << "no node unlinked";
+        for (const std::string &r : s.server.requestsWithoutPolls(from))
+            EXPECT_NE(r.rfind("0A90", 0), 0u) << "a bank selected under the running program: " << r;
+        EXPECT_EQ(s.host->GoStep(1, 0, nullptr), 1u);
+        EXPECT_EQ(go.get(), 0u);
+        s.expectBoardHoldsTheProgram();
+        s.expectEveryBankReadsItsOwn("after the stop");
+        EXPECT_TRUE(s.host->boxes().empty());
+    }
 }
 
 // The board goes away, or falls silent, at each request from the read of the bank-select SFR to its
@@ -280,8 +359,8 @@ TEST(DriverBankedCode, ABoardLostAtEachRequestOfABankSelection) {
 
 // Banks that the board cannot select: one whose select value a lower bank has, one past the count, and
 // every bank when the select register is no SFR. Their code never reaches the board (no bank is written
-// over another) and an uncached read of them answers a read error; the banks the board can select hold
-// and read their own code.
+// over another) and a read of them answers a read error, uncached or from the code image (which holds what
+// the host wrote there, never the board's); the banks the board can select hold and read their own code.
 TEST(DriverBankedCode, ABankTheBoardCannotSelectIsNeitherSentNorRead) {
     const testing_support::HangGuard guard(300);
     const struct {
@@ -296,29 +375,30 @@ TEST(DriverBankedCode, ABankTheBoardCannotSelectIsNeitherSentNorRead) {
          {true, true, true, false}},
         {"no SFR", " -BE1 -BX4 -BS32768 -BK65536 -BR80 -B0 -B1 -B2 -B3", {false, false, false, false}},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        BoardServer server({}, agditest::BankedTarget());
-        auto host = LoadedHost("8051", std::string("-U1") + c.options);
-        ASSERT_EQ(host->connect(), 0u);
-        EXPECT_TRUE(agditest::LoadBanks(*host));
-        uint8_t first = 0;
-        EXPECT_EQ(host->read(HostCode(0, 0), &first, 1), 0u) << "the transfer; common code";
-        for (unsigned bank = 0; bank < kBanks; ++bank) {
-            SCOPED_TRACE("bank " + std::to_string(bank));
-            const std::vector<uint8_t> expected =
-                c.selectable[bank] ? BankBytes(bank, 0x8000, 0x10000) : std::vector<uint8_t>(0x8000);
-            EXPECT_EQ(agditest::Hex(BoardBankBytes(server.target(), bank, 0x8000, 0x10000)),
-                      agditest::Hex(expected));
-            std::vector<uint8_t> bytes(16, 0xEE);
-            EXPECT_EQ(host->read(HostCode(bank, 0x8020), bytes.data(), 16), c.selectable[bank] ? 0u : 2u);
-            if (c.selectable[bank]) {
-                EXPECT_EQ(agditest::Hex(bytes), agditest::Hex(BankBytes(bank, 0x8020, 0x8030)));
+    for (const char *cache : {"-U1", "-U1 -C1"})
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", " + cache);
+            BoardServer server({}, agditest::BankedTarget());
+            auto host = LoadedHost("8051", cache + std::string(c.options));
+            ASSERT_EQ(host->connect(), 0u);
+            EXPECT_TRUE(agditest::LoadBanks(*host));
+            uint8_t first = 0;
+            EXPECT_EQ(host->read(HostCode(0, 0), &first, 1), 0u) << "the transfer; common code";
+            for (unsigned bank = 0; bank < kBanks; ++bank) {
+                SCOPED_TRACE("bank " + std::to_string(bank));
+                const std::vector<uint8_t> expected =
+                    c.selectable[bank] ? BankBytes(bank, 0x8000, 0x10000) : std::vector<uint8_t>(0x8000);
+                EXPECT_EQ(agditest::Hex(BoardBankBytes(server.target(), bank, 0x8000, 0x10000)),
+                          agditest::Hex(expected));
+                std::vector<uint8_t> bytes(16, 0xEE);
+                EXPECT_EQ(host->read(HostCode(bank, 0x8020), bytes.data(), 16), c.selectable[bank] ? 0u : 2u);
+                if (c.selectable[bank]) {
+                    EXPECT_EQ(agditest::Hex(bytes), agditest::Hex(BankBytes(bank, 0x8020, 0x8030)));
+                }
             }
+            EXPECT_TRUE(host->boxes().empty());
+            host->end();
         }
-        EXPECT_TRUE(host->boxes().empty());
-        host->end();
-    }
 }
 
 // With the bank area the whole 64 KB of a bank (as the simulator's banks are), a code write that runs past
@@ -454,6 +534,209 @@ TEST(DriverBankedCode, ABoardLostAtEachRequestOfTheCommonCodesTransfer) {
             if (cut <= lastRead) {
                 EXPECT_EQ(testing_support::ReadFile(folder / "code_cmp.txt").find("passed"),
                           std::string::npos);
+            }
+        }
+}
+
+// The host loads every bank, then writes into the common code through other banks, in pieces and across a
+// bank's end, before the transfer: the board's common code is one memory, so the transfer sends each byte
+// as the host last wrote it, whichever bank's address took it, and every bank reads it so: uncached, from
+// the code image, and after the read-back, on both firmwares.
+TEST(DriverBankedCommonCode, TheTransferSendsTheCommonCodeAsLastWrittenThroughAnyBank) {
+    const testing_support::HangGuard guard(300);
+    const testing_support::TempFolder folder;
+    const testing_support::ScopedWorkFolder work(folder.path());
+    for (const auto &[firmware, options] : {std::pair{"3.05", "-U1"}, std::pair{"3.05", "-U1 -C1"},
+                                            std::pair{"3.04", "-U1 -C1"}, std::pair{"3.05", "-U1 -L1 -C1"}}) {
+        SCOPED_TRACE(std::string(firmware) + " " + options);
+        BankedCodeSession s(options, agditest::Firmware(firmware));
+        banked_code_test::WriteIntoTheCommonCode(*s.host);
+        uint8_t byte = 0;
+        ASSERT_EQ(s.host->read(HostCode(0, kBankEntry), &byte, 1), 0u) << "the transfer";
+        banked_code_test::ExpectTheCommonCodeAsWritten(s);
+        EXPECT_TRUE(s.host->boxes().empty());
+    }
+}
+
+// After the transfer, the host writes into the common code through other banks, in pieces and across a
+// bank's end: the board takes each byte, and every bank reads it as last written, uncached and from the
+// code image.
+TEST(DriverBankedCommonCode, ACommonCodeWriteAfterTheTransferReadsThroughEveryBank) {
+    const testing_support::HangGuard guard(300);
+    for (const auto &[firmware, options] :
+         {std::pair{"3.05", "-U1"}, std::pair{"3.05", "-U1 -C1"}, std::pair{"3.04", "-U1 -C1"}}) {
+        SCOPED_TRACE(std::string(firmware) + " " + options);
+        BankedCodeSession s(options, agditest::Firmware(firmware));
+        s.expectEveryBankReadsItsOwn("after the transfer");
+        banked_code_test::WriteIntoTheCommonCode(*s.host);
+        banked_code_test::ExpectTheCommonCodeAsWritten(s);
+        EXPECT_TRUE(s.host->boxes().empty());
+    }
+}
+
+// A code read that crosses a bank's end takes each part from its own bank, as the board holds it:
+// uncached, from the code image and with the exclude window at the bank's top, in pieces of the driver
+// and past them. A part in a bank area that the board cannot select answers a read error; common code is
+// every bank's. On a board whose banks are its whole 64 KB the next bank's start is that bank's own code.
+TEST(DriverBankedCommonCode, ACodeReadAcrossABanksEndTakesEachPartFromItsOwnBank) {
+    const testing_support::HangGuard guard(300);
+    struct Read {
+        unsigned bank;
+        uint32_t offset, length, answer;
+    };
+    const std::vector<Read> common = {{0, 0xFFF8, 16, 0},  {1, 0xFFF8, 16, 0},    {2, 0xFFF8, 16, 0},
+                                      {3, 0xFFF8, 16, 0},  {1, 0xFE00, 0x300, 0}, {1, 0xFFFF, 2, 0},
+                                      {31, 0xFFF8, 16, 2}, {0x7F, 0xFFF8, 16, 2}, {4, 0x7800, 0x100, 0}};
+    const std::vector<Read> whole = {
+        {0, 0xFFF8, 16, 0}, {1, 0xFFF8, 16, 0}, {2, 0xFFFC, 0x300, 0}, {3, 0xFFF8, 16, 2}};
+    const struct {
+        const char *what;
+        uint32_t areaStart;
+        const std::vector<Read> &reads;
+    } boards[] = {{"a common area below 0x8000", 0x8000, common}, {"whole banks", 0, whole}};
+    for (const auto &board : boards)
+        for (const char *options : {"-U1", "-U1 -C1", "-U1 -C1 -EE1 -ES65520 -ED65536"}) {
+            SCOPED_TRACE(std::string(board.what) + ", " + options);
+            auto target = std::make_unique<qlbsim::CoreTarget>(1);
+            std::string error;
+            ASSERT_TRUE(
+                target->wireBanks({agditest::kBankSelectSfr, board.areaStart, 0x10000, {0, 1, 2, 3}}, error))
+                << error;
+            BoardServer server({}, std::move(target));
+            auto host =
+                LoadedHost("8051", std::string(options) + " -BE1 -BX4 -BS" + std::to_string(board.areaStart) +
+                                       " -BK65536 -BR144 -B0 -B1 -B2 -B3");
+            ASSERT_EQ(host->connect(), 0u);
+            EXPECT_TRUE(agditest::LoadBanks(*host));
+            // Bytes of each bank's own among its first: a whole bank has no common code there.
+            for (unsigned bank = 0; bank < kBanks; ++bank) {
+                const uint8_t start[2] = {uint8_t(0xC0 + bank), uint8_t(0xD0 + bank)};
+                ASSERT_EQ(host->write(HostCode(bank, 0x0002), start, 2, 3), 0u);
+            }
+            for (const Read &r : board.reads) {
+                SCOPED_TRACE(testing::Message()
+                             << std::hex << "0x" << r.length << " bytes at 0x" << HostCode(r.bank, r.offset));
+                std::vector<uint8_t> bytes(r.length, 0xEE);
+                ASSERT_EQ(host->read(HostCode(r.bank, r.offset), bytes.data(), r.length), r.answer);
+                if (r.answer == 0) {
+                    EXPECT_EQ(agditest::Hex(bytes),
+                              banked_code_test::BoardRead(server.target(), r.bank, r.offset, r.length));
+                }
+            }
+            EXPECT_TRUE(host->boxes().empty());
+            host->end();
+        }
+}
+
+// Opcode breakpoints in the common code, which every bank shares: two nodes at one address of it, set at
+// bank 0's and bank 2's addresses, plant one 0xA5. While the go runs a read through any bank shows the
+// program's byte; the removal of one node leaves the other's 0xA5; a write through bank 3 keeps it planted,
+// reads as written through every bank, and is what the board holds after the stop.
+TEST(DriverBankedCommonCode, AnOpcodeBreakpointInTheCommonCodeIsEveryBanks) {
+    const testing_support::HangGuard guard(300);
+    BankedCodeSession s("-U1");
+    constexpr uint32_t kAt = 0x0100; // common code that the program never runs
+    const auto everyBankReads = [&](const char *expected, const char *when) {
+        for (unsigned bank = 0; bank < kBanks; ++bank)
+            EXPECT_EQ(banked_code_test::HostBytes(*s.host, bank, kAt, kAt + 1), expected)
+                << "bank " << bank << " " << when;
+    };
+    uint8_t first = 0;
+    ASSERT_EQ(s.host->read(HostCode(0, 0), &first, 1), 0u) << "the transfer";
+    AgBreakpointNode *atBank0 = s.host->addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, HostCode(0, kAt));
+    s.host->addBreakpoint(AG_BP_EXEC | AG_BP_ENABLED, HostCode(2, kAt));
+    auto go = std::async(std::launch::async, [&] { return s.host->GoStep(4, 0, nullptr); });
+    testing_support::WaitFor([&] { return agditest::BankCalls(s.server.target())[3] >= 2; },
+                             testing_support::Nap);
+    EXPECT_EQ(s.server.target().readCode(kAt), 0xA5) << "planted";
+    everyBankReads("00", "while planted");
+    s.host->removeBreakpoint(atBank0);
+    EXPECT_EQ(s.server.target().readCode(kAt), 0xA5) << "the other node's";
+    const uint8_t byte = 0x12;
+    EXPECT_EQ(s.host->write(HostCode(3, kAt), &byte, 1, 3), 0u);
+    EXPECT_EQ(s.server.target().readCode(kAt), 0xA5) << "kept planted under the write";
+    everyBankReads("12", "after the write");
+    EXPECT_EQ(s.host->GoStep(1, 0, nullptr), 1u);
+    EXPECT_EQ(go.get(), 0u);
+    EXPECT_EQ(s.server.target().readCode(kAt), 0x12) << "the write after the stop";
+    everyBankReads("12", "after the stop");
+    s.expectBoardHoldsTheProgram();
+    EXPECT_TRUE(s.host->boxes().empty());
+}
+
+// The board goes away at each request of an uncached read across bank 1's end, of a write across it and of
+// a write into the common code through bank 2, after the transfer, or falls silent at the first, a middle
+// and the last, on both firmwares: a write answers a write error; a read answers a read error unless all
+// its bytes had come in (lost at the end of the last part's stream or at the wait states' restore after
+// it), when it shows the board's bytes. The connection ends with one box, no export reaches the board
+// after it, and no other bank changes.
+TEST(DriverBankedCommonCode, ABoardLostAtEachRequestOfAReadOrWriteAcrossABanksEnd) {
+    const testing_support::HangGuard guard(900);
+    const std::vector<uint8_t> changed{0xE1, 0xE2, 0xE3, 0xE4};
+    const struct {
+        const char *what;
+        bool write;
+        unsigned bank;
+        uint32_t offset, length;
+    } exchanges[] = {{"a read across bank 1's end", false, 1, 0xFFF8, 16},
+                     {"a write across bank 1's end", true, 1, 0xFFFE, 4},
+                     {"a write into the common code through bank 2", true, 2, 0x7F00, 2}};
+    const auto bringTheProgram = [](BankedCodeSession &s) {
+        uint8_t byte = 0;
+        ASSERT_EQ(s.host->read(HostCode(0, 0), &byte, 1), 0u) << "the transfer";
+    };
+    for (const char *firmware : {"3.05", "3.04"})
+        for (const auto &e : exchanges) {
+            std::vector<uint8_t> bytes(e.length);
+            const auto exchange = [&](BankedCodeSession &s) {
+                std::fill(bytes.begin(), bytes.end(), 0xEE);
+                return e.write ? s.host->write(HostCode(e.bank, e.offset), changed.data(), e.length, 3)
+                               : s.host->read(HostCode(e.bank, e.offset), bytes.data(), e.length);
+            };
+            // The exchange's requests on a board that stays (the status polls left out; a block write's data
+            // on the request pipe are no requests), and the last that reads code among them.
+            size_t count = 0, lastRead = 0;
+            {
+                BankedCodeSession s("-U1", agditest::Firmware(firmware));
+                bringTheProgram(s);
+                const size_t from = s.server.requests().size();
+                const unsigned before = s.server.board().requestCount();
+                ASSERT_EQ(exchange(s), 0u) << e.what;
+                const std::vector<std::string> sent = s.server.requestsWithoutPolls(from);
+                count = s.server.board().requestCount() - before -
+                        (s.server.requests().size() - from - sent.size());
+                for (size_t i = 0; i < sent.size(); ++i)
+                    if (sent[i].rfind("22", 0) == 0 || sent[i].rfind("0B", 0) == 0) lastRead = i;
+            }
+            std::vector<std::pair<size_t, bool>> cuts{{0, true}, {count / 2, true}, {count - 1, true}};
+            for (size_t cut = 0; cut < count; ++cut)
+                cuts.push_back({cut, false});
+            for (const auto &[cut, silent] : cuts) {
+                SCOPED_TRACE(std::string(firmware) + ", " + e.what + (silent ? ", silent" : ", gone") +
+                             " from request " + std::to_string(cut + 1) + " of " + std::to_string(count));
+                BankedCodeSession s("-U1", agditest::Firmware(firmware));
+                bringTheProgram(s);
+                qlbsim::Faults faults;
+                (silent ? faults.silentAfter : faults.disconnectAfter) =
+                    s.server.board().requestCount() + unsigned(cut);
+                s.server.board().setFaults(faults);
+                const bool hasItsBytes = !e.write && cut > lastRead;
+                EXPECT_EQ(exchange(s), e.write ? 5u : hasItsBytes ? 0u : 2u);
+                if (hasItsBytes) {
+                    EXPECT_EQ(agditest::Hex(bytes),
+                              banked_code_test::BoardRead(s.server.target(), e.bank, e.offset, e.length));
+                }
+                EXPECT_TRUE(s.host->waitForPost(AG_MSG_ENDED));
+                EXPECT_EQ(s.host->boxes().size(), 1u);
+                const size_t traffic = s.server.requests().size();
+                uint8_t byte = 0;
+                EXPECT_EQ(s.host->read(HostCode(1, 0xFFF8), &byte, 1), 1u) << "a read after the loss";
+                EXPECT_EQ(s.server.requests().size(), traffic)
+                    << "an export after the loss reached the board";
+                for (const unsigned bank : {0u, 2u, 3u})
+                    EXPECT_EQ(agditest::Hex(BoardBankBytes(s.server.target(), bank, 0x8000, 0x10000)),
+                              agditest::Hex(BankBytes(bank, 0x8000, 0x10000)))
+                        << "bank " << bank;
             }
         }
 }

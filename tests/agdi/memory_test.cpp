@@ -308,17 +308,61 @@ TEST(DriverMemory, CachedXdataIsReadOnceAndAgainAfterAStep) {
     host->end();
 }
 
-TEST(DriverMemory, AnEight051CodeReadStopsAtTheBankEnd) {
-    BoardServer server;
-    auto host = LoadedHost("8051", "-U1");
-    ASSERT_EQ(host->connect(), 0u);
-    std::vector<uint8_t> bytes(32, 0xEE);
-    const size_t from = server.requests().size();
-    ASSERT_EQ(host->read(0xFF00FFF0, bytes.data(), 32), 0u);
-    EXPECT_EQ(RequestsOf(server, from, "22"), (std::vector<std::string>{"2200FFF0"}));
-    EXPECT_EQ(bytes[15], 0x00);
-    EXPECT_EQ(bytes[16], 0xEE) << "nothing past the bank";
-    host->end();
+// XDATA reads and writes that cross from one 64 KB page into the next, cached or not: each page's bytes
+// live in that page's cache, so a read of either page shows what the board holds, never a byte the
+// crossing write left stale.
+TEST(DriverMemory, XdataAcrossA64KbPageReadsAsTheBoardHoldsIt) {
+    for (const char *options : {"-U1", "-U1 -O2"}) {
+        SCOPED_TRACE(options);
+        BoardServer server;
+        auto host = LoadedHost("8051", options);
+        ASSERT_EQ(host->connect(), 0u);
+        std::vector<uint8_t> board(64), bytes(64);
+        for (uint32_t i = 0; i < 64; ++i)
+            server.target().writeXdm(0xFFE0 + i, board[i] = uint8_t(0x40 + i));
+        const auto read = [&](uint32_t from, uint32_t n) {
+            std::vector<uint8_t> out(n, 0xEE);
+            EXPECT_EQ(host->read(0x01000000 | from, out.data(), n), 0u);
+            return agditest::Hex(out);
+        };
+        const auto held = [&](uint32_t from, uint32_t n) {
+            return agditest::Hex(
+                std::vector<uint8_t>(board.begin() + (from - 0xFFE0), board.begin() + (from - 0xFFE0 + n)));
+        };
+        EXPECT_EQ(read(0x10000, 32), held(0x10000, 32)) << "page 1";
+        EXPECT_EQ(read(0xFFE0, 64), held(0xFFE0, 64)) << "across";
+        for (uint32_t i = 0; i < 16; ++i)
+            bytes[i] = board[0x18 + i] = uint8_t(0xC0 + i);
+        ASSERT_EQ(host->write(0x0100FFF8, bytes.data(), 16), 0u);
+        EXPECT_EQ(read(0x10000, 32), held(0x10000, 32)) << "page 1 after the write across";
+        EXPECT_EQ(read(0xFFE0, 32), held(0xFFE0, 32)) << "page 0 after the write across";
+        EXPECT_EQ(read(0xFFE0, 64), held(0xFFE0, 64)) << "across after the write across";
+        host->end();
+    }
+}
+
+// A code read that crosses a 64 KB end: an 8051's goes on in the next bank (bits 16..23 one higher), in a
+// read of its own; a 24-bit core reads on across the page in one read. Every byte is the board's.
+TEST(DriverMemory, ACodeReadAcrossA64KbEndReadsEveryByteFromTheBoard) {
+    const struct {
+        const char *device;
+        std::vector<std::string> reads;
+    } cases[] = {{"8051", {"2200FFF0", "22010000"}}, {"80390", {"2200FFF0"}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.device);
+        BoardServer server;
+        std::vector<uint8_t> board(32);
+        for (uint32_t i = 0; i < 32; ++i)
+            server.target().writeCode(0xFFF0 + i, board[i] = uint8_t(0x40 + i));
+        auto host = LoadedHost(c.device, "-U1");
+        ASSERT_EQ(host->connect(), 0u);
+        std::vector<uint8_t> bytes(32, 0xEE);
+        const size_t from = server.requests().size();
+        ASSERT_EQ(host->read(0xFF00FFF0, bytes.data(), 32), 0u);
+        EXPECT_EQ(RequestsOf(server, from, "22"), c.reads);
+        EXPECT_EQ(agditest::Hex(bytes), agditest::Hex(board));
+        host->end();
+    }
 }
 
 TEST(DriverMemory, BankAreaEndingBeforeItsStartMeansNoBanking) {

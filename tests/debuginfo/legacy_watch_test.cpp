@@ -365,8 +365,9 @@ TEST_F(LegacyWatch, GoldenFileLoadsAndIsWrittenBackIdentically) {
 }
 
 // A new watch of a local bound to its function keeps the function's code range, and its spare fields
-// carry the function (first address, end) into the file; a watch of any other symbol leaves them 0.
-TEST_F(LegacyWatch, SpareFieldsCarryALocalsFunction) {
+// carry the function (first address, end) into the file; a watch of a module's symbol carries its module
+// (a check of its name, then 2 for a public global, 1 for a static).
+TEST_F(LegacyWatch, SpareFieldsCarryALocalsFunctionAndAGlobalsModule) {
     AddLegacyWatch(0, Sym("x", 0x10, MS_XDATA, T_UCHAR), true, {0x100, 0x1FF});
     AddLegacyWatch(0, Sym("y", 0x11, MS_XDATA, T_UCHAR), false);
     const WatchSymbolType &w = LegacyWatches.WatchList[0];
@@ -377,9 +378,16 @@ TEST_F(LegacyWatch, SpareFieldsCarryALocalsFunction) {
     const std::vector<std::uint8_t> stream = EncodeLegacyWatches(LegacyWatches);
     // header 7, tag 1, name 2, address 4, space, code, local: the spares follow at 17; the second
     // watch's 24 bytes later
-    const std::vector<std::uint8_t> spares{0x00, 0x01, 0, 0, 0x00, 0x02, 0, 0}, zeros(8, 0);
+    const std::vector<std::uint8_t> spares{0x00, 0x01, 0, 0, 0x00, 0x02, 0, 0};
     EXPECT_TRUE(std::equal(spares.begin(), spares.end(), stream.begin() + 17));
-    EXPECT_TRUE(std::equal(zeros.begin(), zeros.end(), stream.begin() + 17 + 24));
+    // FNV-1a of "t": 0xF10C3DA3.
+    const std::vector<std::uint8_t> module{0xA3, 0x3D, 0x0C, 0xF1, 0x02, 0, 0, 0};
+    EXPECT_TRUE(std::equal(module.begin(), module.end(), stream.begin() + 17 + 24));
+    LegacySymbolType fileStatic = Sym("z", 0x12, MS_XDATA, T_UCHAR);
+    fileStatic.FileScope = true;
+    AddLegacyWatch(0, fileStatic, false);
+    EXPECT_EQ(LegacyWatches.WatchList[2].Spare1, 0xF10C3DA3u);
+    EXPECT_EQ(LegacyWatches.WatchList[2].Spare2, 1u);
 }
 
 // Type texts: an array names its element's own type; a pointer to no known type is "* void".

@@ -198,10 +198,10 @@ TEST_F(SdccWatch, RecursionReadsTheInnermostFrame) {
 // watch binds only to the function whose whole range the file names, and only where that function's v
 // is in R7: it never shows R7 when the file names a range no function has (edited by hand), mix's
 // start with another end, a function that has moved, or mix whose v moved to R6. A file whose spare
-// fields name no function (an older version's) cannot say which function's R7 it means: never in
-// scope either, except in a program that knows no function range, where every watch of such a local
-// shows its location everywhere, as one added there does. The global out, read back beside it, shows
-// what it showed before.
+// fields name no function (another program's, an older version's) shows the v in R7 of the function
+// the PC is in: mix's inside mix, none in main (unless main has one); in a program that knows no
+// function range every watch of such a local shows its location everywhere, as one added there does.
+// The global out, read back beside it, shows what it showed before.
 TEST_F(SdccWatch, ALocalReadBackFromAWatchFileKeepsItsFunction) {
     Load("regscope");
     Local("mix", "v");
@@ -229,6 +229,7 @@ TEST_F(SdccWatch, ALocalReadBackFromAWatchFileKeepsItsFunction) {
     };
     const Edit dropV = [&] { vBlock().Symbols.clear(); };
     const Edit vInSum = [&] { block("sum").Symbols.push_back(vBlock().Symbols.front()); };
+    const Edit vInMain = [&] { block("main").Symbols.push_back(vBlock().Symbols.front()); };
     const Edit vToR6 = [&] { vBlock().Symbols.front().Address = 6; };
     const Edit noRanges = [&] {
         for (DebugBlockType &b : blocks)
@@ -242,7 +243,7 @@ TEST_F(SdccWatch, ALocalReadBackFromAWatchFileKeepsItsFunction) {
     };
     const Case cases[] = {
         {"as written", v.Spare1, v.Spare2, nullptr, " 89 'Y'", "not in scope"},
-        {"an older version's file", 0, 0, nullptr, "not in scope", "not in scope"},
+        {"an older version's file", 0, 0, nullptr, " 89 'Y'", "not in scope"},
         {"a function the program does not hold", mixStart + 4, mixStart + 0x10, nullptr, "not in scope",
          "not in scope"},
         {"mix's start with another end", v.Spare1, v.Spare2 + 1, nullptr, "not in scope", "not in scope"},
@@ -252,7 +253,8 @@ TEST_F(SdccWatch, ALocalReadBackFromAWatchFileKeepsItsFunction) {
         {"mix's v moved to R6", v.Spare1, v.Spare2, vToR6, "not in scope", "not in scope"},
         {"no function holds v", 0, 0, dropV, "not in scope", "not in scope"},
         {"two functions hold v, the file names mix", v.Spare1, v.Spare2, vInSum, " 89 'Y'", "not in scope"},
-        {"two functions hold v, the file names neither", 0, 0, vInSum, "not in scope", "not in scope"},
+        {"two functions hold v, the file names neither", 0, 0, vInSum, " 89 'Y'", "not in scope"},
+        {"main holds v too, the file names no function", 0, 0, vInMain, " 89 'Y'", " 21 '.'"},
         {"no function range known, an older version's file", 0, 0, noRanges, " 89 'Y'", " 21 '.'"},
     };
     const std::vector<DebugModuleType> program = ModuleTable;

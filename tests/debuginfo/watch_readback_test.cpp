@@ -1,9 +1,9 @@
 // Watch files read back into a program rebuilt since they were written, through simrun's "Load from
 // file" and "Save to file": each watch shows its own variable as the program has it now, or "not in
 // scope", never another variable under its name. The legacy window's "v2.00" files with SDCC programs
-// built twice (fixtures/watch/memlocal.c), hand-edited files and two modules' statics of one name; the
-// default window's "v2.02" files with an OMF-51 program written twice here (and committed), and with a
-// program that has no symbols.
+// built twice (fixtures/watch/memlocal.c, wtype.c), files that name no function for their locals,
+// hand-edited files and two modules' statics of one name; the default window's "v2.02" files with
+// OMF-51 programs written twice here (one committed), and with a program that has no symbols.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,46 +15,13 @@
 #include "app/debuginfo/WatchDebugList.h"
 #include "app/model/vars.h"
 #include "test_support.h"
+#include "watch_readback.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-using Keys = std::map<std::string, std::string>;
-
-class WatchReadBack : public DebugInfoTest {
-  protected:
-    // One build of fixtures/watch/memlocal.c as the project's program (its files under the build's name,
-    // copied over those of an earlier build), run to the line marked STOP:<stop> with these arguments.
-    Keys RunBuild(const std::string &build, const char *stop, const std::string &arguments) {
-        if (!fs::exists(dir_ / "memlocal.c"))
-            fs::copy_file(FixturePath("watch/memlocal.c"), dir_ / "memlocal.c");
-        for (const char *ext : {".cdb", ".ihx", ".map"})
-            fs::copy_file(FixturePath("watch/" + build + ext), dir_ / ("memlocal" + std::string(ext)),
-                          fs::copy_options::overwrite_existing);
-        return RunProject("CDB", "./memlocal.cdb",
-                          "--break-line memlocal.c:" + std::to_string(StopLine(Scratch("memlocal.c"), stop)) +
-                              " --commands run " + arguments);
-    }
-    // simrun over a simulator project of this program, ending with `status`; the keys it printed.
-    Keys RunProject(const std::string &type, const std::string &program, const std::string &arguments,
-                    int status = 0) {
-        WriteText("p.vexo",
-                  "[GENERAL]\nTYPE=SIMULATOR\nARCHITECTURE=Arvel\nCPUNAME=ARVEL\n[PROGRAM]\nFILE_TYPE=" +
-                      type + "\nFILE_PATH=" + program + "\nUSE_CODE_FILE=TRUE\n");
-        const SimrunResult result = RunSimrun("--project '" + Scratch("p.vexo") + "' " + arguments);
-        EXPECT_EQ(result.Status, status) << result.Output;
-        return result.Keys;
-    }
-    // The rows simrun printed for a watch file (row.1, row.2 ...).
-    static std::vector<std::string> Rows(const Keys &keys) {
-        std::vector<std::string> rows;
-        for (std::size_t n = 1; keys.count("row." + std::to_string(n)) != 0; ++n)
-            rows.push_back(keys.at("row." + std::to_string(n)));
-        return rows;
-    }
-    std::string WatchFile(const std::string &name) const { return "'" + Scratch(name) + "'"; }
-};
+using Keys = WatchReadBack::Keys;
 
 // memlocal.c as written and rebuilt: the global g moves from 0x08 to 0x09 (other comes before it), and
 // one and two change places, each taking the other's whole code range and its local v the other's
@@ -114,6 +81,82 @@ TEST_F(WatchReadBack, ALocalMovedToAnotherSpaceIsNotInScope) {
                                                     "v| 57 '9'|0x000030|XDATA|unsigned char"}));
     keys = RunBuild("memlocal", "three", "--watch-file " + file);
     EXPECT_EQ(Rows(keys), std::vector<std::string>{"v| 57 '9'|0x30|DATA|unsigned char"});
+}
+
+// Watch files that name no function for their locals (Spare1 and Spare2 0, as another program or an
+// earlier version of this one writes them), read back into the build they were written from: each local
+// shows the local of its name and stored place in the function the PC is in, whether in memory
+// (memlocal's v of one and of two: DSEG, and XSEG in the large model), in registers (regscope's v of
+// mix in R7, wauto's x of sum3 in R6 and R7) or on the stack (wauto's y and z of sum3); in a function
+// without one, "not in scope".
+TEST_F(WatchReadBack, ALegacyFileThatNamesNoFunctionShowsItsLocalsWhereThePcIs) {
+    struct Stop {
+        const char *stop;
+        std::vector<std::string> rows;
+    };
+    struct Case {
+        const char *program, *build, *written, *watches;
+        std::vector<Stop> stops;
+    } cases[] = {
+        {"memlocal",
+         "memlocal",
+         "one",
+         "--watch g --watch one/v --watch two/v",
+         {{"one",
+           {"g| 33 '!'|0x08|DATA|unsigned char", "v| 74 'J'|0x0F|DATA|unsigned char",
+            "v|not in scope|0x10|DATA|unsigned char"}},
+          {"two",
+           {"g| 33 '!'|0x08|DATA|unsigned char", "v|not in scope|0x0F|DATA|unsigned char",
+            "v| 19 '.'|0x10|DATA|unsigned char"}}}},
+        {"memlocal",
+         "memlocal_large",
+         "one",
+         "--watch one/v --watch two/v",
+         {{"one", {"v| 74 'J'|0x000007|XDATA|unsigned char", "v|not in scope|0x000008|XDATA|unsigned char"}},
+          {"two",
+           {"v|not in scope|0x000007|XDATA|unsigned char", "v| 19 '.'|0x000008|XDATA|unsigned char"}}}},
+        {"regscope",
+         "regscope",
+         "mix",
+         "--watch mix/v",
+         {{"mix", {"v| 89 'Y'|R7|REGISTERS|unsigned char"}},
+          {"main", {"v|not in scope|R7|REGISTERS|unsigned char"}}}},
+        // sum3's x in R6 and R7, y and z on the stack (the stack's frame out of sum3 is another's).
+        {"wauto",
+         "wauto",
+         "sum3",
+         "--watch sum3/x --watch sum3/y --watch sum3/z",
+         {{"sum3",
+           {"x|1|R6,R7|REGISTERS|signed int", "y|2|0x0B|IDATA|signed int", "z|3|0x09|IDATA|signed int"}},
+          {"rec",
+           {"x|not in scope|R6,R7|REGISTERS|signed int", "y|not in scope|0xFFFFFFFC|IDATA|signed int",
+            "z|not in scope|0xFFFFFFFA|IDATA|signed int"}}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.build);
+        const std::string file = WatchFile("WRITTEN.WCH");
+        RunBuildOf(c.program, c.build, c.written, std::string(c.watches) + " --save-watch " + file);
+        // As another program writes the file: no function for any local.
+        std::ifstream in(Scratch("WRITTEN.WCH"), std::ios::binary);
+        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+        LegacyWatchLists lists;
+        ASSERT_TRUE(DecodeLegacyWatches(bytes, lists));
+        for (WatchSymbolType &w : lists.WatchList) {
+            if (w.Local == 0) continue;
+            ASSERT_NE(w.Spare1 | w.Spare2, 0u);
+            w.Spare1 = w.Spare2 = 0;
+        }
+        WriteFile("OTHER.WCH", EncodeLegacyWatches(lists));
+        // Each stop writes the list back (as the window does when it closes), and the next reads that.
+        std::string read = WatchFile("OTHER.WCH");
+        for (const Stop &stop : c.stops) {
+            SCOPED_TRACE(std::string("inside ") + stop.stop);
+            EXPECT_EQ(Rows(RunBuildOf(c.program, c.build, stop.stop,
+                                      "--watch-file " + read + " --save-watch " + WatchFile("AGAIN.WCH"))),
+                      stop.rows);
+            read = WatchFile("AGAIN.WCH");
+        }
+    }
 }
 
 // Modules a and b of fixtures/names each have a static count (a's 5 at 0x09, b's 16 at 0x0B once the
@@ -369,6 +412,91 @@ TEST_F(WatchReadBack, ALegacyWatchWhoseStructureAndArrayChangedShowsTheProgramsT
                               "[1]|{..}|0x000008|XDATA|node",
                               "[2]|{..}|0x00000E|XDATA|node",
                           }));
+}
+
+// wtype.c as written and rebuilt (-DREBUILT), its watches unfolded: s (struct pair) and its member a;
+// w, a struct pair, and its member p (a pointer) then an array of 3; q, a pointer, then a struct pair;
+// arr, an array of 2 pointers, and its element 0, then a pointer; r's member p, a pointer, then a
+// structure. Read back into the rebuild, each watch whose type changed between structure, array and
+// pointer shows its new type folded (its unfolding starts anew, and no other watch takes its old
+// unfoldings), as does r's member p; s stays as it was.
+TEST_F(WatchReadBack, ALegacyWatchWhoseTypeChangedStartsItsUnfoldingAnew) {
+    const std::string file = WatchFile("WTYPE.WCH");
+    RunBuildOf("wtype", "wtype", nullptr,
+               "--watch s.a --watch '*w.p' --watch '*q' --watch '*arr[0]' --watch '*r.p' --save-watch " +
+                   file);
+    ASSERT_EQ(Rows(RunBuildOf("wtype", "wtype", nullptr, "--watch-file " + file)),
+              (std::vector<std::string>{
+                  "s|{..}|0x09|DATA|pair",
+                  "  |--> a| 1 '.'|0x09|DATA|unsigned char",
+                  "  |--> p|0x400008|0x0A|DATA|* unsigned char",
+                  "w|{..}|0x0D|DATA|pair",
+                  "  |--> a| 2 '.'|0x0D|DATA|unsigned char",
+                  "  |--> p|0x400008|0x0E|DATA|* unsigned char",
+                  "    |--> *| 42 '*'|0x0008|IDATA| unsigned char",
+                  "q|0x400008|0x11|DATA|* unsigned char",
+                  "  |--> *| 42 '*'|0x0008|IDATA| unsigned char",
+                  "arr|[...]|0x14|DATA|[2] * unsigned char",
+                  "[0]|0x400008|0x14|DATA|* unsigned char",
+                  "    |--> *| 42 '*'|0x0008|IDATA| unsigned char",
+                  "[1]|0x400008|0x17|DATA|* unsigned char",
+                  "r|{..}|0x1A|DATA|rec",
+                  "  |--> k| 4 '.'|0x1A|DATA|unsigned char",
+                  "  |--> p|0x400008|0x1B|DATA|* unsigned char",
+                  "    |--> *| 42 '*'|0x0008|IDATA| unsigned char",
+              }));
+    EXPECT_EQ(Rows(RunBuildOf("wtype", "wtype_rebuilt", nullptr, "--watch-file " + file)),
+              (std::vector<std::string>{
+                  "s|{..}|0x09|DATA|pair",
+                  "  |--> a| 1 '.'|0x09|DATA|unsigned char",
+                  "  |--> p|0x400008|0x0A|DATA|* unsigned char",
+                  "w|[...]|0x0D|DATA|[3] unsigned char",
+                  "q|{..}|0x10|DATA|pair",
+                  "arr|0x400008|0x14|DATA|* unsigned char",
+                  "r|{..}|0x17|DATA|rec",
+                  "  |--> k| 4 '.'|0x17|DATA|unsigned char",
+                  "  |--> p|{..}|0x18|DATA|inner",
+              }));
+}
+
+// An OMF-51 program whose main has two blocks side by side, each with a local x (0x20, set to 11, and
+// 0x21, set to 22): one name and one scope path. Rebuilt, a function init comes before main (every
+// scope entry after it renumbered) and the places stay.
+std::vector<std::uint8_t> OmfSiblings(bool rebuilt) {
+    OmfWriter w;
+    w.translatorPath("C51", "C:\\WORK\\PROG.C");
+    w.moduleHeader("MAIN").scope(0, "MAIN");
+    if (rebuilt) w.scope(2, "init").symbols(0, {{0, 2, 0x22, 3, "k"}}).scope(5, "init");
+    w.scope(2, "main")
+        .scope(1)
+        .symbols(0, {{0, 2, 0x20, 3, "x"}})
+        .scope(4)
+        .scope(1)
+        .symbols(0, {{0, 2, 0x21, 3, "x"}})
+        .scope(4)
+        .scope(5, "main")
+        .content(0, {0x75, 0x20, 11, 0x75, 0x21, 22, 0x80, 0xFE})
+        .scope(3, "MAIN")
+        .moduleEnd("MAIN");
+    return w.bytes();
+}
+
+// Watches of both x of OmfSiblings, read back into the program and into its rebuild: each shows its own
+// block's x, told apart by its stored place.
+TEST_F(WatchReadBack, DefaultWatchesOfSiblingBlocksLocalsOfOneNameShowTheirOwn) {
+    const auto run = [this](bool rebuilt, const std::string &arguments) {
+        WriteFile("prog.omf", OmfSiblings(rebuilt));
+        return RunProject("OMF", "./prog.omf", "--until 0x06 " + arguments);
+    };
+    const std::string file = WatchFile("prog.wch");
+    const Keys keys = run(false, "--watch main/x#1 --watch main/x#2 --save-watch " + file);
+    ASSERT_EQ(keys.at("watch2.address"), "0x21");
+    for (const bool rebuilt : {false, true}) {
+        SCOPED_TRACE(rebuilt ? "rebuilt" : "as written");
+        EXPECT_EQ(Rows(run(rebuilt, "--watch-file " + file)),
+                  (std::vector<std::string>{"x|11 '.'|0x20|DATA|unsigned char",
+                                            "x|22 '.'|0x21|DATA|unsigned char"}));
+    }
 }
 
 // A legacy list read where the program has no symbols (a HEX or BIN program, or none yet) keeps its

@@ -78,6 +78,36 @@ class LifeCycleTest : public ::testing::Test {
         while (CommandRunning())
             pump_.RunOne();
     }
+    // Opens a banked OMF-51 program whose P1 (0x90) selects bank 0 or 1: common code at 0 (MOV P1,#1;
+    // LJMP 0x8000) with the lines `commonLines`, and bank 1's `bankCode` at 0x8000 with `bankLines`.
+    void OpenBankedOmf(const std::vector<OmfLine> &commonLines, const std::vector<uint8_t> &bankCode,
+                       const std::vector<OmfLine> &bankLines) {
+        OmfWriter w;
+        w.translator("C51")
+            .bankSfr(2, 1, 0x90)
+            .scope(0, "M")
+            .content(0x00, {0x75, 0x90, 0x01, 0x02, 0x80, 0x00})
+            .lines(commonLines)
+            .scope(16 + 1, "inbank1")
+            .content(0x8000, bankCode)
+            .lines(bankLines)
+            .scope(5, "inbank1");
+        w.save((scratch_.dir() / "prog.abs").string());
+        WriteText(scratch_.project(), "[GENERAL]\nTYPE=SIMULATOR\nARCHITECTURE=Garret\nCPUNAME=GARRET\n"
+                                      "[PROGRAM]\nFILE_TYPE=OMF\nFILE_PATH=.\\prog.abs\n");
+        OpenProjectFile(scratch_.project());
+        ASSERT_TRUE(ProjectReady());
+        ASSERT_EQ(ProjectSettings.Banking, 1);
+    }
+    // Steps the banked OMF-51 program from its start into bank 1's code at 0x8000.
+    void StepIntoBank1() {
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(StartDebugCommand(DC_STEP_INTO));
+            Finish();
+        }
+        ASSERT_EQ(CpuState.CurrentBank, 1);
+        ASSERT_EQ(CpuState.Pc, 0x8000u);
+    }
 
     platform::MessageRecorder messages_;
     platform::MainThreadPump pump_;
@@ -285,7 +315,7 @@ TEST_F(LifeCycleTest, SkipByInstructionAtAFullImagesLastAddressGoesPastItAndByLi
                      [] {
                          CodeMemory = PrgMemType();
                          CodeMemory.resize(0x10000);
-                         ProgramCodeMarks = BooleanTableType();
+                         ProgramCodeMarks = ProgramMarksType();
                          NoteProgramCode(0, 0x10000);
                      },
                      0xFFFF},
@@ -328,33 +358,50 @@ TEST_F(LifeCycleTest, SkipByInstructionAtAFullImagesLastAddressGoesPastItAndByLi
 // image does not): Skip by line from bank 1's last line inside the code leaves the PC where it is instead
 // of putting it at that line, outside the bank's code.
 TEST_F(LifeCycleTest, SkipByLineInABankNeverGoesToALineStartPastItsCode) {
-    OmfWriter w;
-    w.translator("C51")
-        .bankSfr(2, 1, 0x90)
-        .scope(0, "M")
-        .content(0x00, {0x75, 0x90, 0x01, 0x02, 0x80, 0x00}) // MOV P1,#1 (bank 1); LJMP 0x8000
-        .lines({{0x00, 3}})
-        .scope(16 + 1, "inbank1")
-        .content(0x8000, {0x00, 0x80, 0xFE}) // NOP; SJMP $
-        .lines({{0x8000, 4}, {0x9000, 5}})
-        .scope(5, "inbank1");
-    w.save((scratch_.dir() / "prog.abs").string());
-    WriteText(scratch_.project(), "[GENERAL]\nTYPE=SIMULATOR\nARCHITECTURE=Garret\nCPUNAME=GARRET\n"
-                                  "[PROGRAM]\nFILE_TYPE=OMF\nFILE_PATH=.\\prog.abs\n");
-    OpenProjectFile(scratch_.project());
-    ASSERT_TRUE(ProjectReady());
-    ASSERT_EQ(ProjectSettings.Banking, 1);
-    for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(StartDebugCommand(DC_STEP_INTO));
-        Finish();
-    }
-    ASSERT_EQ(CpuState.CurrentBank, 1);
-    ASSERT_EQ(CpuState.Pc, 0x8000u);
+    ASSERT_NO_FATAL_FAILURE(OpenBankedOmf({{0x00, 3}}, {0x00, 0x80, 0xFE}, // NOP; SJMP $
+                                          {{0x8000, 4}, {0x9000, 5}}));
+    ASSERT_NO_FATAL_FAILURE(StepIntoBank1());
     ASSERT_EQ(CodeMemory.size(), 0x8100u);
     ASSERT_TRUE(IsLineStart(0x9000));
     ASSERT_TRUE(StartDebugCommand(DC_SKIP_LINE));
     Finish();
     EXPECT_EQ(CpuState.Pc, 0x8000u);
+}
+
+// A banked OMF-51 program is the code each bank's records filled, and the common code in every bank: Skip
+// by line walks the lines of bank 1's code at 0x8000 to its last one and stays there, walks the common
+// code's lines in either bank, and in bank 0, which has no code at 0x8000, leaves the PC where it is.
+TEST_F(LifeCycleTest, SkipByLineWalksTheCodeOfEachBankOfAnOmfProgram) {
+    ASSERT_NO_FATAL_FAILURE(OpenBankedOmf({{0x00, 3}, {0x03, 4}},
+                                          {0x00, 0x00, 0x80, 0xFE}, // NOP; NOP; SJMP $
+                                          {{0x8000, 5}, {0x8001, 6}, {0x8002, 7}}));
+    // The PCs after each of `count` skips by line from `pc` in `bank`.
+    const auto walk = [this](uint8_t bank, uint32_t pc, std::size_t count) {
+        SfrAt(0x90).Value = bank; // the bank-select register
+        CheckBankSwitch();
+        EXPECT_EQ(CpuState.CurrentBank, bank);
+        CpuState.Pc = pc;
+        std::vector<uint32_t> pcs;
+        for (std::size_t i = 0; i < count; ++i) {
+            EXPECT_TRUE(StartDebugCommand(DC_SKIP_LINE));
+            Finish();
+            pcs.push_back(CpuState.Pc);
+        }
+        return pcs;
+    };
+    EXPECT_EQ(walk(1, 0x8000, 3), (std::vector<uint32_t>{0x8001, 0x8002, 0x8002}));
+    EXPECT_EQ(walk(0, 0x0000, 1), std::vector<uint32_t>{0x0003});
+    EXPECT_EQ(walk(1, 0x0000, 1), std::vector<uint32_t>{0x0003});
+    EXPECT_EQ(walk(0, 0x8000, 2), (std::vector<uint32_t>{0x8000, 0x8000}));
+    // The program's own way into bank 1 gets there too.
+    CpuState.Pc = 0;
+    SfrAt(0x90).Value = 0;
+    CheckBankSwitch();
+    ASSERT_NO_FATAL_FAILURE(StepIntoBank1());
+    ASSERT_TRUE(StartDebugCommand(DC_SKIP_LINE));
+    Finish();
+    EXPECT_EQ(CpuState.Pc, 0x8001u);
+    EXPECT_EQ(messages_.Texts(), std::vector<std::string>{});
 }
 
 // The program is the bytes its files filled, in every format and in each bank: every reader marks the

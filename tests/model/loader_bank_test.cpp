@@ -44,6 +44,28 @@ class BankTest : public ScratchTest {
         ProjectSettings.ProjectOpen = 1;
         SimNewSession();
     }
+    // A banked project of a 24-bit core with `banks` banks, P1 selecting bank b by the value b, opened in the
+    // simulator: `program` is its [PROGRAM] section; the bank files prog.H00 on hold each one byte, 0xAA at
+    // 0xFFFFFF (a 16 MB image per bank).
+    void OpenLargeBanks(int banks, const std::string &program) {
+        ResetGlobalState();
+        Write("prog.hex", "");
+        std::string banking = "ENABLE=TRUE\nREGISTER=0x90\nNUMBER=" + std::to_string(banks) + "\n";
+        for (int b = 0; b < banks; ++b) {
+            char name[32]; // room for any int, as the compiler counts
+            std::snprintf(name, sizeof name, "prog.H%02d", b);
+            Write(name, ":0200000400FFFB\n:01FFFF00AA57\n:00000001FF\n");
+            std::snprintf(name, sizeof name, "BANK%02X=%d\n", b, b);
+            banking += name;
+        }
+        ProjectSettings.ProjectFile =
+            Write("banked.vexo", "[GENERAL]\nTYPE=SIMULATOR\nARCHITECTURE=Hollin\n[BANKING]\n" + banking +
+                                     "[PROGRAM]\n" + program)
+                .string();
+        ASSERT_TRUE(ReadProjectFile());
+        ProjectSettings.ProjectOpen = 1;
+        SimNewSession();
+    }
     std::vector<std::string> Texts() const { return messages.Texts(); }
     static void SetP1(uint8_t value) { SfrAt(0x90).Value = value; }
     platform::MessageRecorder messages;
@@ -277,8 +299,9 @@ TEST_F(BankTest, BankFilesAreLoadedOneByOne) {
     }
 }
 
-// The bank limit counts every code table of a banked program: each bank's image, program marks, executed
-// marks, breakpoints (and line map, when the banks have one) and the tables held once beside them.
+// The bank limit counts every code table of a banked program: each bank's image, executed marks,
+// breakpoints (and line map, when the banks have one) and the tables held once beside them. The program
+// marks take no room of it: 16 banks of 16 MB and 255 of 1 MB fit, as they did before the marks.
 TEST(BankMemory, TheLimitCountsEveryCodeTable) {
     struct Case {
         unsigned banks;
@@ -288,17 +311,9 @@ TEST(BankMemory, TheLimitCountsEveryCodeTable) {
     };
     const std::size_t mb16 = 0x1000000;
     const Case cases[] = {
-        {12, mb16, false, true},
-        {13, mb16, false, false},
-        {17, mb16, false, false},
-        {21, mb16, false, false},
-        {3, mb16, true, true},
-        {4, mb16, true, false},
-        {255, 0x10000, true, true},
-        {252, 0x100000, false, true},
-        {253, 0x100000, false, false},
-        {1, 0, false, true},
-        {255, std::size_t(1) << 40, false, false},
+        {16, mb16, false, true},      {17, mb16, false, false}, {21, mb16, false, false},
+        {3, mb16, true, true},        {4, mb16, true, false},   {255, 0x10000, true, true},
+        {255, 0x100000, false, true}, {1, 0, false, true},      {255, std::size_t(1) << 40, false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.banks) + " banks of " + std::to_string(c.codeLength));
@@ -331,8 +346,6 @@ TEST_F(BankTest, ResetValueThatSelectsNoBankChangesNothing) {
 // Banks whose code tables would take more memory than the banks may have are refused with the banking
 // message before they are copied: the project does not open and the bank memory is given back.
 TEST_F(BankTest, BanksThatWouldTakeTooMuchMemoryAreRefused) {
-    // One byte at 0xFFFFFF: a 16 MB image per bank of a 24-bit core.
-    const std::string top = ":0200000400FFFB\n:01FFFF00AA57\n:00000001FF\n";
     struct Case {
         const char *name;
         int banks;
@@ -344,24 +357,8 @@ TEST_F(BankTest, BanksThatWouldTakeTooMuchMemoryAreRefused) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ResetGlobalState();
         messages.Clear();
-        Write("prog.hex", "");
-        std::string banking = "ENABLE=TRUE\nREGISTER=0x90\nNUMBER=" + std::to_string(c.banks) + "\n";
-        for (int b = 0; b < c.banks; ++b) {
-            char name[32]; // room for any int, as the compiler counts
-            std::snprintf(name, sizeof name, "prog.H%02d", b);
-            Write(name, top);
-            std::snprintf(name, sizeof name, "BANK%02X=%d\n", b, b);
-            banking += name;
-        }
-        ProjectSettings.ProjectFile =
-            Write("banked.vexo", "[GENERAL]\nTYPE=SIMULATOR\nARCHITECTURE=Hollin\n[BANKING]\n" + banking +
-                                     "[PROGRAM]\n" + c.program)
-                .string();
-        ASSERT_TRUE(ReadProjectFile());
-        ProjectSettings.ProjectOpen = 1;
-        SimNewSession();
+        ASSERT_NO_FATAL_FAILURE(OpenLargeBanks(c.banks, c.program));
         ASSERT_EQ(messages.Messages().size(), 1u);
         EXPECT_EQ(messages.Messages()[0].caption, "Code banking Error");
         EXPECT_NE(messages.Texts()[0].find("need more memory"), std::string::npos) << messages.Texts()[0];
@@ -371,9 +368,52 @@ TEST_F(BankTest, BanksThatWouldTakeTooMuchMemoryAreRefused) {
             held += image.size();
         for (const ExecutedMarksType &marks : BankTable.BankExecutedMarks)
             held += marks.size();
-        for (const BooleanTableType &marks : BankTable.BankProgramCodeMarks)
+        for (const ProgramMarksType &marks : BankTable.BankProgramCodeMarks)
             held += marks.size();
         EXPECT_EQ(held + ProgramCodeMarks.size(), 0u);
+    }
+}
+
+// The largest banked projects open, with their program marks: the wizard's largest choice (16 banks of a
+// 16384 KB code space, from bank files that reach 0xFFFFFF or without a program file) and 255 banks of
+// 1 MB. Each bank's program is what its files filled, the last bank's too.
+TEST_F(BankTest, TheLargestBankedProjectsOpen) {
+    struct Case {
+        const char *name;
+        int banks;
+        const char *program;
+        std::size_t codeLength;
+    };
+    const Case cases[] = {
+        {"16 HEX banks of 16 MB", 16, "FILE_TYPE=HEX\nFILE_PATH=prog.hex\n", 0x1000000},
+        {"16 banks of 16 MB without a program file", 16, "FILE_TYPE=HEX\nSIZE=16384\nUSE_CODE_FILE=FALSE\n",
+         0xFFFFFF},
+        {"255 banks of 1 MB without a program file", 255, "FILE_TYPE=HEX\nSIZE=1024\nUSE_CODE_FILE=FALSE\n",
+         0xFFFFF},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.Clear();
+        ASSERT_NO_FATAL_FAILURE(OpenLargeBanks(c.banks, c.program));
+        EXPECT_EQ(Texts(), std::vector<std::string>{});
+        EXPECT_EQ(ProjectSettings.ProjectOpen, 1);
+        if (ProjectSettings.ProjectOpen != 1) continue;
+        EXPECT_EQ(BankTable.BankCount, c.banks);
+        EXPECT_EQ(CodeMemory.size(), c.codeLength);
+        EXPECT_EQ(BankTable.BankExecutedMarks.back().size(), c.codeLength);
+        if (c.codeLength == 0x1000000) { // the bank files: the last bank holds its byte, and no other
+            SetP1(uint8_t(c.banks - 1));
+            CheckBankSwitch();
+            ASSERT_EQ(CpuState.CurrentBank, c.banks - 1);
+            EXPECT_EQ(CodeMemory[0xFFFFFF], 0xAA);
+            EXPECT_TRUE(IsProgramCode(0xFFFFFF));
+            EXPECT_FALSE(IsProgramCode(0xFFFFFE));
+            EXPECT_FALSE(IsProgramCode(0));
+        } else { // all of code memory is the program
+            EXPECT_TRUE(IsProgramCode(0));
+            EXPECT_TRUE(IsProgramCode(uint32_t(c.codeLength - 1)));
+            EXPECT_FALSE(IsProgramCode(uint32_t(c.codeLength)));
+        }
     }
 }
 

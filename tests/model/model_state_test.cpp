@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <vector>
+
 #include "app/model/GlobalReset.h"
 #include "app/model/constants.h"
 #include "app/model/trace.h"
@@ -80,6 +83,33 @@ TEST_F(ModelState, CodeMemorySharesStorageWithTheSelectedBankImage) {
     PrgMemType copy = CodeMemory.Detached();
     copy[5] = 0;
     EXPECT_EQ(CodeMemory[5], 0xA5);
+}
+
+// The program marks hold every address a file filled and no other, whatever word edges a filled range
+// starts, ends or crosses at; a bank's marks named by the global see what is marked later through either
+// handle, a detached copy does not.
+TEST_F(ModelState, ProgramMarksHoldTheFilledAddressesAndNoOther) {
+    const struct {
+        std::size_t first, count;
+    } fills[] = {{3, 1}, {10, 54}, {64, 64}, {130, 200}, {400, 1}, {511, 2}, {600, 0}};
+    ProgramMarksType marks;
+    std::vector<bool> filled(700);
+    for (const auto &f : fills) {
+        marks.Mark(f.first, f.count);
+        for (std::size_t a = f.first; a < f.first + f.count; ++a)
+            filled[a] = true;
+    }
+    EXPECT_EQ(marks.size(), 576u); // up to the word of address 512
+    for (std::size_t a = 0; a < filled.size(); ++a)
+        EXPECT_EQ(marks.Has(a), filled[a]) << a;
+
+    BankTable.BankProgramCodeMarks.resize(1);
+    ProgramCodeMarks = BankTable.BankProgramCodeMarks[0];
+    const ProgramMarksType copy = ProgramCodeMarks.Detached();
+    NoteProgramCode(0x1000, 2);
+    EXPECT_TRUE(BankTable.BankProgramCodeMarks[0].Has(0x1001));
+    EXPECT_FALSE(copy.Has(0x1001));
+    EXPECT_FALSE(IsProgramCode(0x1002));
 }
 
 TEST_F(ModelState, RxQueueRefusesBytesBeyondItsCapacityAndKeepsOrder) {

@@ -3,8 +3,8 @@
 // the default pair (an OMF-51 program); drags of anything else are not taken; and drops that must
 // not lose an entry: another module's local, two modules' statics of one name, arrays of structures
 // and of two dimensions unfolded, a watch window already holding many rows, a local that keeps its
-// function across closing and reopening the project, and watches that show their own variables when
-// the program is rebuilt between closing and reopening it.
+// function across closing and reopening the project, watches that show their own variables when the
+// program is rebuilt or relinked between closing and reopening it, and a watch file without scope.
 
 #include <gtest/gtest.h>
 
@@ -76,6 +76,24 @@ class WatchDropTest : public main_test::MainWindowFixture {
     static std::string GridText(int row, int column) {
         const QTableWidgetItem *item = Grid()->item(row, column);
         return item ? item->text().trimmed().toStdString() : std::string();
+    }
+    // regscope.c of tests/debuginfo/fixtures/watch: mix's v and sum's n both live in R7 (mix's line 16
+    // at 0x7A, main's line 32 after sum at 0xB9).
+    static constexpr std::uint32_t InMix = 0x7A, AfterSum = 0xB9;
+    std::string RegscopeProject() {
+        return Project("tests/debuginfo/fixtures/watch", {"regscope.cdb", "regscope.ihx", "regscope.c"},
+                       "regscope.cdb", "CDB");
+    }
+    // The name, value and address a row shows.
+    static std::vector<std::string> Cells(int row) {
+        return {GridText(row, 1), GridText(row, 2), GridText(row, 3)};
+    }
+    // Runs the program to a software breakpoint at the address.
+    void RunTo(std::uint32_t address) {
+        SetCodeBreakpointFlag(SoftwareBreakpoints, address, true);
+        form_->Action(CTL_RUN)->trigger();
+        ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
+        ASSERT_EQ(CpuState.Pc, address);
     }
 };
 
@@ -162,18 +180,14 @@ TEST_F(WatchDropTest, EachModulesStaticIsWatchedAtItsOwnAddress) {
     }
     EXPECT_TRUE(Drop("a/init/Block/calls"));
     EXPECT_TRUE(Drop("b/init/Block/calls"));
-    SetCodeBreakpointFlag(SoftwareBreakpoints, 0x7A, true);
-    form_->Action(CTL_RUN)->trigger();
-    ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
-    ASSERT_EQ(CpuState.Pc, 0x7Au);
+    ASSERT_NO_FATAL_FAILURE(RunTo(0x7A));
     const std::vector<std::vector<std::string>> expected = {{"count", "5 '.'", "0x09"},
                                                             {"count", "16 '.'", "0x0B"},
                                                             {"calls", "1 '.'", "0x0A"},
                                                             {"calls", "7 '.'", "0x0C"}};
     for (int row = 0; row < 4; ++row) {
         SCOPED_TRACE(row);
-        EXPECT_EQ((std::vector<std::string>{GridText(row, 1), GridText(row, 2), GridText(row, 3)}),
-                  expected[std::size_t(row)]);
+        EXPECT_EQ(Cells(row), expected[std::size_t(row)]);
     }
 }
 
@@ -201,21 +215,11 @@ TEST_F(WatchDropTest, StructureMembersAndArrayElementsKeepEveryEntry) {
     EXPECT_EQ(GridText(rows, 1), "dbyte");
 }
 
-// mix's v and sum's n both live in R7 (regscope.c: mix's line 16 at 0x7A, main's line 32 after sum at
-// 0xB9). v dropped on the window shows "not in scope" outside mix and its own value inside; closed with
-// the project (which writes the watch file) and opened again, it keeps its scope: after sum it shows
-// "not in scope" again, never sum's 21.
+// mix's v and sum's n both live in R7 (regscope.c). v dropped on the window shows "not in scope" outside mix
+// and its own value inside; closed with the project (which writes the watch file) and opened again, it keeps
+// its scope: after sum it shows "not in scope" again, never sum's 21.
 TEST_F(WatchDropTest, ALocalKeepsItsFunctionAcrossClosingAndReopeningTheProject) {
-    constexpr uint32_t InMix = 0x7A, AfterSum = 0xB9;
-    const std::string project =
-        Project("tests/debuginfo/fixtures/watch", {"regscope.cdb", "regscope.ihx", "regscope.c"},
-                "regscope.cdb", "CDB");
-    const auto runTo = [this](uint32_t address) {
-        SetCodeBreakpointFlag(SoftwareBreakpoints, address, true);
-        form_->Action(CTL_RUN)->trigger();
-        ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
-        ASSERT_EQ(CpuState.Pc, address);
-    };
+    const std::string project = RegscopeProject();
     Open(project);
     EXPECT_TRUE(Drop("regscope/mix/Block/v"));
     for (const bool reopened : {false, true}) {
@@ -229,9 +233,9 @@ TEST_F(WatchDropTest, ALocalKeepsItsFunctionAcrossClosingAndReopeningTheProject)
         ASSERT_EQ(LegacyNames(), std::vector<std::string>{"v"});
         ASSERT_EQ(CpuState.Pc, 0u);
         EXPECT_EQ(GridText(0, 2), "not in scope");
-        runTo(InMix);
+        ASSERT_NO_FATAL_FAILURE(RunTo(InMix));
         EXPECT_EQ(GridText(0, 2), "89 'Y'");
-        runTo(AfterSum);
+        ASSERT_NO_FATAL_FAILURE(RunTo(AfterSum));
         EXPECT_EQ(CpuState.Iram[7].Value, 21);
         EXPECT_EQ(GridText(0, 2), "not in scope");
     }
@@ -282,15 +286,87 @@ TEST_F(WatchDropTest, LegacyWatchesShowTheirOwnVariablesInAProgramRebuiltWhileTh
     for (const auto &record : LineRecords)
         if (record.Line == line) inTwo = std::min(inTwo, record.Address);
     ASSERT_NE(inTwo, UINT32_MAX);
-    SetCodeBreakpointFlag(SoftwareBreakpoints, inTwo, true);
-    form_->Action(CTL_RUN)->trigger();
-    ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
-    ASSERT_EQ(CpuState.Pc, inTwo);
+    ASSERT_NO_FATAL_FAILURE(RunTo(inTwo));
     ASSERT_EQ(CpuState.Iram[0x0F].Value, 19); // two's v, where one's was
-    EXPECT_EQ((std::vector<std::string>{GridText(0, 1), GridText(0, 2), GridText(0, 3)}),
-              (std::vector<std::string>{"g", "33 '!'", "0x09"}));
-    EXPECT_EQ((std::vector<std::string>{GridText(1, 1), GridText(1, 2), GridText(1, 3)}),
-              (std::vector<std::string>{"v", "not in scope", "0x0F"}));
+    EXPECT_EQ(Cells(0), (std::vector<std::string>{"g", "33 '!'", "0x09"}));
+    EXPECT_EQ(Cells(1), (std::vector<std::string>{"v", "not in scope", "0x0F"}));
+}
+
+// tests/debuginfo/fixtures/watch/statics linked as main and s1 (main's public cnt 99 at 0x08, s1's static
+// cnt 11 at 0x09), then relinked while its project is closed with s2 before s1 (s2's static cnt 22 at
+// 0x09, s1's at 0x0A). Both cnt of "Global Symbols", dropped on the window, written with the project's
+// close and read back as it opens again, show each its own once the program has run to main: s1's 11
+// at its new place, never s2's 22 that lies where it was.
+TEST_F(WatchDropTest, AStaticShowsItsOwnModulesStaticInAProgramRelinkedWhileTheProjectWasClosed) {
+    const path fixtures = "tests/debuginfo/fixtures/watch/statics";
+    const auto link = [&](const char *order) {
+        for (const char *ext : {".cdb", ".ihx"})
+            main_test::fs::copy_file(main_test::SourceDir() / fixtures / (std::string("link_") + order + ext),
+                                     scratch_.dir() / (std::string("prog") + ext),
+                                     main_test::fs::copy_options::overwrite_existing);
+    };
+    link("m1");
+    const std::string project = Project(fixtures, {"main.c", "s1.c", "s2.c"}, "prog.cdb", "CDB");
+    Open(project);
+    QTreeWidget *tree = SymbolExplorer->Tree();
+    QTreeWidgetItem *globals = tree->topLevelItem(0);
+    ASSERT_EQ(globals->text(0), "Global Symbols");
+    for (int i = 0; i < globals->childCount(); ++i) {
+        if (globals->child(i)->text(0) != "cnt") continue;
+        tree->setCurrentItem(globals->child(i));
+        EXPECT_TRUE(testing_support::DragAndDrop(tree, Grid()));
+    }
+    ASSERT_EQ(LegacyNames(), (std::vector<std::string>{"cnt", "cnt"}));
+    CloseProject();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    link("m21");
+    Open(project);
+    ASSERT_EQ(LegacyNames(), (std::vector<std::string>{"cnt", "cnt"}));
+    std::uint32_t main = UINT32_MAX;
+    for (const DebugModuleType &m : ModuleTable)
+        for (const DebugBlockType &b : m.Blocks)
+            if (b.Name == "main") main = b.CodeStart;
+    ASSERT_NE(main, UINT32_MAX);
+    ASSERT_NO_FATAL_FAILURE(RunTo(main));
+    ASSERT_EQ(CpuState.Iram[0x09].Value, 22); // s2's cnt, where s1's was
+    const std::vector<std::vector<std::string>> expected = {{"cnt", "99 'c'", "0x08"},
+                                                            {"cnt", "11 '.'", "0x0A"}};
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(Cells(row), expected[std::size_t(row)]);
+    }
+}
+
+// The project's watch file as another program (or an earlier version) leaves it: a watch of mix's v
+// (regscope.c, in R7) whose spare fields name no function. Opened with the project, it shows mix's v
+// inside mix and "not in scope" in main after sum, where R7 holds sum's n.
+TEST_F(WatchDropTest, ALocalOfAWatchFileWithoutScopeShowsWhereThePcIsInItsFunction) {
+    const std::string project = RegscopeProject();
+    Open(project);
+    WatchSymbolType v;
+    for (const DebugBlockType &b : ModuleTable.at(0).Blocks)
+        for (const LegacySymbolType &s : b.Symbols)
+            if (s.Name == "v") {
+                v.Name = s.Name;
+                v.Address = s.Address;
+                v.Space = s.Space;
+                v.TypeCode = s.TypeCode;
+                v.Local = 1;
+            }
+    ASSERT_EQ(v.Name, "v");
+    ASSERT_EQ(v.Space, MS_REGISTERS);
+    CloseProject();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    LegacyWatchLists other;
+    other.WatchList.push_back(v);
+    const std::vector<std::uint8_t> file = EncodeLegacyWatches(other);
+    main_test::WriteText(scratch_.dir() / "DROP.WCH", std::string(file.begin(), file.end()));
+    Open(project);
+    ASSERT_EQ(LegacyNames(), std::vector<std::string>{"v"});
+    for (const std::uint32_t stop : {InMix, AfterSum}) {
+        ASSERT_NO_FATAL_FAILURE(RunTo(stop));
+        EXPECT_EQ(GridText(0, 2), stop == InMix ? "89 'Y'" : "not in scope");
+    }
 }
 
 // The OMF-51 program of tests/debuginfo/fixtures/watch (omfwatch.omf) is rebuilt while its project is
@@ -314,16 +390,12 @@ TEST_F(WatchDropTest, DefaultWatchesShowTheirOwnVariablesInAProgramRebuiltWhileT
     Open(project);
     ASSERT_EQ(WatchDebugList.size(), 3u);
     constexpr std::uint32_t Stop = 0x2D; // SJMP $ after the moves that set every variable
-    SetCodeBreakpointFlag(SoftwareBreakpoints, Stop, true);
-    form_->Action(CTL_RUN)->trigger();
-    ASSERT_TRUE(WaitFor([] { return !CommandRunning(); }));
-    ASSERT_EQ(CpuState.Pc, Stop);
+    ASSERT_NO_FATAL_FAILURE(RunTo(Stop));
     const std::vector<std::vector<std::string>> expected = {
         {"g", "33 '!'", "0x31"}, {"count", "9 '.'", "0x40"}, {"i", "7 '.'", "0x09"}};
     for (int row = 0; row < 3; ++row) {
         SCOPED_TRACE(row);
-        EXPECT_EQ((std::vector<std::string>{GridText(row, 1), GridText(row, 2), GridText(row, 3)}),
-                  expected[std::size_t(row)]);
+        EXPECT_EQ(Cells(row), expected[std::size_t(row)]);
     }
 }
 

@@ -1,7 +1,7 @@
 // The bank-select register on the wizard's "CODE Banking" page, as a user enters it: the page offers an
 // SFR, an entry that is no SFR is refused at Next in the words the project's open uses and the field
 // shows the register kept, and the project Finish writes opens in the main window, banked on the
-// register entered.
+// register entered. The page's largest choice of banks opens too.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -14,7 +14,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <cstdio>
 #include <filesystem>
+#include <string>
 
 #include "app/main/ui/MainForm.h"
 #include "app/main/ui/WizardForm.h"
@@ -40,14 +42,14 @@ class WizardBankRegister : public main_test::MainWindowFixture {
         for (const char *bank : {"demo.H00", "demo.H01"})
             fs::copy_file(scratch_.dir() / "demo.ihx", scratch_.dir() / bank);
     }
-    // A simulator project's wizard on its Bank page.
-    TWizardForm *ToBankPage() {
+    // A simulator project's wizard on its Bank page, for the core `core`.
+    TWizardForm *ToBankPage(const char *core = "ARVEL") {
         form_->Action(CTL_NEW_PROJECT)->trigger();
         TWizardForm *wizard = WizardForm();
         if (wizard == nullptr) return nullptr;
         wizard->NextButton->click(); // Type
         wizard->NextButton->click(); // Architecture
-        wizard->CpuListComboBox->setCurrentText("ARVEL");
+        wizard->CpuListComboBox->setCurrentText(core);
         wizard->NextButton->click(); // Bank
         return wizard;
     }
@@ -57,15 +59,16 @@ class WizardBankRegister : public main_test::MainWindowFixture {
         ASSERT_FALSE(wizard->BankRegisterEdit->isReadOnly());
         wizard->BankRegisterEdit->setText(text);
     }
-    // From the Bank page on to Finish, and the project opened by the main window's timer.
-    void FinishAndOpen(TWizardForm *wizard, const std::string &name) {
+    // From the Bank page on to Finish with the HEX file `program`, and the project opened by the main
+    // window's timer.
+    void FinishAndOpen(TWizardForm *wizard, const std::string &name, const char *program = "demo.ihx") {
         QPointer<TWizardForm> alive(wizard);
         wizard->NextButton->click(); // Name
         ASSERT_EQ(wizard->windowTitle().toStdString(), "New Project Wizard: Project Name & Location");
         wizard->ProjectNameEdit->setText(QString::fromStdString(name));
         wizard->DirectoryEdit->setText(QString::fromStdString(scratch_.dir().string()));
         wizard->NextButton->click(); // Source
-        wizard->CodeFileEdit->setText("demo.ihx");
+        wizard->CodeFileEdit->setText(program);
         wizard->FileTypeGroup->button(2)->click(); // Intel HEX
         wizard->NextButton->click();               // Finish
         ASSERT_TRUE(WaitFor([&] { return alive.isNull(); }));
@@ -172,6 +175,37 @@ TEST_F(WizardBankRegister, WithoutBankingTheRegisterIsNotCheckedAndBackComesToTh
     EXPECT_EQ(platform::IniFile((scratch_.dir() / "plain.vexo").string()).ReadString("BANKING", "ENABLE", ""),
               "FALSE");
     EXPECT_EQ(ProjectSettings.Banking, 0);
+}
+
+// The wizard's largest banked project opens: 16 banks of a 24-bit core, each bank file reaching the last
+// address of its 16 MB code space. Every bank holds its own image and program marks.
+TEST_F(WizardBankRegister, TheLargestBankedProjectOpens) {
+    main_test::WriteText(scratch_.dir() / "big.hex", "");
+    for (int b = 0; b < 16; ++b) {
+        char name[32]; // room for any int, as the compiler counts
+        std::snprintf(name, sizeof name, "big.H%02d", b);
+        main_test::WriteText(scratch_.dir() / name, ":0200000400FFFB\n:01FFFF00AA57\n:00000001FF\n");
+    }
+    TWizardForm *wizard = ToBankPage("FENWICK");
+    ASSERT_NE(wizard, nullptr);
+    ASSERT_EQ(wizard->windowTitle().toStdString(), BankPage);
+    wizard->CodeBankingCheck->click();
+    QTest::keyClick(wizard->BankCountComboBox, Qt::Key_End); // the last choice
+    ASSERT_EQ(wizard->BankCountComboBox->currentText().toStdString(), "16");
+    ASSERT_NO_FATAL_FAILURE(FinishAndOpen(wizard, "largest", "big.hex"));
+    EXPECT_TRUE(messages_.Texts().empty()) << messages_.Texts().front();
+    EXPECT_EQ(
+        platform::IniFile((scratch_.dir() / "largest.vexo").string()).ReadString("BANKING", "NUMBER", ""),
+        "16");
+    EXPECT_EQ(ProjectSettings.Banking, 1);
+    ASSERT_EQ(BankTable.BankCount, 16u);
+    for (unsigned b = 0; b < 16; ++b) {
+        SCOPED_TRACE("bank " + std::to_string(b));
+        ASSERT_EQ(BankTable.BankImages.at(b).size(), 0x1000000u);
+        EXPECT_EQ(BankTable.BankImages[b][0xFFFFFF], 0xAA);
+        EXPECT_TRUE(BankTable.BankProgramCodeMarks.at(b).Has(0xFFFFFF));
+        EXPECT_FALSE(BankTable.BankProgramCodeMarks[b].Has(0xFFFFFE));
+    }
 }
 
 } // namespace
