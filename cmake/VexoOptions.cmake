@@ -81,10 +81,10 @@ add_compile_definitions(VEXO_SOURCE_DATA_DIR="${CMAKE_SOURCE_DIR}/data")
 set(VEXO_TEST_TIMEOUT 300 CACHE STRING "Seconds a test may run before it counts as hung")
 set(VEXO_SOAK_TIMEOUT 3600 CACHE STRING "Seconds a soak test may run before it counts as hung")
 # The desktops the window tests run on: the window managers users run (openbox, icewm with its task bar),
-# each at the scales a desktop sets (1, 1.25, 1.5), and fluxbox (with its tool bar), which stretches a
-# scaled window over the screen unless told its size.
+# each at the scales a desktop sets (1, 1.25, 1.5; icewm also 2), and fluxbox (with its tool bar), which
+# stretches a scaled window over the screen unless told its size.
 set(VEXO_TEST_DESKTOPS 1280x720@96 1280x720@120 1280x720@144 1280x720@96:icewm 1280x720@120:icewm
-  1280x720@144:icewm 1280x720@120:fluxbox 1280x720@144:fluxbox)
+  1280x720@144:icewm 1280x720@192:icewm 1280x720@120:fluxbox 1280x720@144:fluxbox)
 
 # vexo_add_gtest(NAME SOURCES... LIBS ... [LABEL label] [TIMEOUT seconds] [SOAK gtest-filter]
 #                [ONE_PROCESS gtest-filter...] [DESKTOPS WIDTHxHEIGHT@DPI[:MANAGER]...]):

@@ -72,9 +72,11 @@ std::unique_ptr<DialogWindow> CreateWindow(DialogClass dialog, const PeripheralM
     }
     auto *view = new DialogView(dialog, std::move(presenter));
     // Qt creates a window before it sizes it to its content: a busy window manager's late word on that
-    // first size (640 x 480) would otherwise be taken as the window's. The window is made (not shown) at
-    // once, so that a kept place given before it shows is its frame's as Qt then knows the frame.
-    view->adjustSize();
+    // first size (640 x 480) would otherwise be taken as the window's. The size its content asks for,
+    // whole (adjustSize would cut it to two thirds of a small screen's width: at 192 dpi). The window is
+    // made (not shown) at once, so that a kept place given before it shows is its frame's as Qt then knows
+    // the frame.
+    view->resize(view->sizeHint());
     view->winId();
     return std::make_unique<QtDialogWindow>(view);
 }
