@@ -37,6 +37,22 @@ void ExpectPlacedInside(const QWidget *dialog, const std::string &name, bool ope
         ADD_FAILURE() << name << ": " << fault;
 }
 
+// A dialog that fits on the screen opens at the size its controls ask for (within a pixel of its own,
+// which rounding to the screen's may take), not at one a window manager chose: fluxbox stretched a scaled
+// dialog over the whole work area unless told its size. One that does not fit scrolls, as large as the
+// work area allows.
+void ExpectAtTheSizeItAsksFor(const QWidget *dialog, const std::string &name) {
+    if (dialog->findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly) != nullptr) return;
+    const qreal ratio = dialog->devicePixelRatioF();
+    const QSize asked = dialog->sizeHint();
+    const QSize held = desktop::ClientOnServer(dialog).size();
+    const auto near = [ratio](int screen, int own) { return std::abs(screen - own * ratio) <= ratio + 1; };
+    EXPECT_TRUE(near(held.width(), asked.width()) && near(held.height(), asked.height()))
+        << name << ": opens " << held.width() << "x" << held.height()
+        << " on the screen, its controls ask for " << qRound(asked.width() * ratio) << "x"
+        << qRound(asked.height() * ratio);
+}
+
 TEST(DialogOnDesktop, EveryDialogOpensWithItsFrameInsideTheScreen) {
     for (PluginBuild build : EveryBuild) {
         OpenHost h(build);
@@ -46,6 +62,7 @@ TEST(DialogOnDesktop, EveryDialogOpensWithItsFrameInsideTheScreen) {
             QWidget *dialog = OpenPlaced(m.entry);
             ASSERT_NE(dialog, nullptr) << m.text;
             ExpectPlacedInside(dialog, Name(build, m.text));
+            ExpectAtTheSizeItAsksFor(dialog, Name(build, m.text));
             m.entry->toggle(m.entry);
         }
     }
@@ -120,7 +137,8 @@ TEST(DialogOnDesktop, AReopenedDialogOpensWhereItWasClosed) {
 
 // A busy window manager may tell a dialog, after the program has moved it on, of a place it has left
 // (icewm under load told the place it gave Timer 2 before the program moved its frame there): the dialog,
-// growing as a value it shows grows longer, stays where it is with its title bar on the screen.
+// growing as a value it shows grows longer, stays where it is with its title bar on the screen, and closed
+// and opened again it opens there.
 TEST(DialogOnDesktop, APlaceTheDialogHasLeftIsNotTakenFromTheWindowManager) {
     OpenHost h(PluginBuild::Brenna);
     ASSERT_TRUE(h.ok);
@@ -140,6 +158,16 @@ TEST(DialogOnDesktop, APlaceTheDialogHasLeftIsNotTakenFromTheWindowManager) {
     desktop::WaitPlaced(dialog);
     ExpectPlacedInside(dialog, "Brenna \"Timer &2\", grown", false);
     EXPECT_EQ(desktop::Frame(dialog).topLeft(), placed.topLeft()) << "it moved";
+    // Told the old place again, then closed: the place it keeps is where it is.
+    desktop::TellPlace(dialog, QPoint(placed.left(), desktop::WorkArea().top()));
+    desktop::SettleWindowManager();
+    entry->toggle(entry);
+    dialog = OpenPlaced(entry);
+    ASSERT_NE(dialog, nullptr);
+    const QRect reopened = desktop::Frame(dialog);
+    EXPECT_EQ(reopened.topLeft(), placed.topLeft())
+        << "reopened with its frame at " << reopened.left() << "," << reopened.top() << ", closed at "
+        << placed.left() << "," << placed.top();
     entry->toggle(entry);
 }
 

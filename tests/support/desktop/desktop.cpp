@@ -353,7 +353,6 @@ void SettleWindowManager() {
     testing_support::WaitFor([] { return WindowManagerProbe->Answered(); });
 }
 
-// The window's own area (its frame left out) as the X server has it, in the screen's pixels.
 QRect ClientOnServer(const QWidget *window) {
     xcb_connection_t *c = Connection();
     const auto id = xcb_window_t(window->winId());

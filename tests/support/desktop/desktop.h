@@ -34,6 +34,9 @@ void SettleWindowManager();
 // The window's frame, title bar included, as the X server has it: in the screen's pixels (not Qt's).
 QRect Frame(const QWidget *window);
 
+// The window's own area (its frame left out) as the X server has it, in the screen's pixels.
+QRect ClientOnServer(const QWidget *window);
+
 // The user drags the window's frame, by its title bar, to put its top-left corner at `corner` (in the
 // screen's pixels); returns once the window manager has moved it.
 void DragFrame(const QWidget *window, QPoint corner);
