@@ -32,10 +32,8 @@ KeptAlive &Kept() {
 } // namespace
 
 BoardServer::BoardServer(qlbsim::BoardConfig config, std::unique_ptr<qlbsim::BoardTarget> target) {
-    char pattern[] = "/tmp/agdi-board-XXXXXX";
-    dir_ = ::mkdtemp(pattern) ? pattern : "/tmp";
-    socket_ = dir_ + "/qlb.sock";
-    logPath_ = dir_ + "/transfers.log";
+    socket_ = (dir_ / "qlb.sock").string();
+    logPath_ = (dir_ / "transfers.log").string();
     if (!target) target = std::make_unique<qlbsim::MemoryTarget>();
     qlbsim::BoardTarget *inner = Kept().targets.emplace_back(std::move(target)).get();
     target_ = Kept().targets.emplace_back(std::make_unique<qlbsim::LockedTarget>(*inner)).get();

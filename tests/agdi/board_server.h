@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/temp_folder.h"
 #include "tests/support/agdihost/agdihost.h"
 #include "tests/support/qlbsim/board_target.h"
 #include "tests/support/qlbsim/qlb_board.h"
@@ -34,7 +35,11 @@ class BoardServer {
     std::vector<std::string> requestsWithoutPolls(size_t from) const;
 
   private:
-    std::string dir_, socket_, logPath_;
+    // The socket and the log, removed with the server. The serving thread keeps its listening socket
+    // and its open log (unlinked names do not close them); a driver that looks for this board later
+    // finds no board.
+    testing_support::TempFolder dir_;
+    std::string socket_, logPath_;
     // Owned for the life of the process: the serving thread is detached and may outlive the test.
     qlbsim::BoardTarget *target_ = nullptr;
     qlbsim::QlbBoard *board_ = nullptr;

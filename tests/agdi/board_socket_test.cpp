@@ -2,6 +2,7 @@
 // file appears, and finds the board listening.
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -67,4 +68,22 @@ TEST(DriverBoardSocket, AConnectTheMomentTheSocketFileAppearsFindsTheBoardListen
         ::close(watch);
         ::rmdir(folder.c_str());
     }
+}
+
+// A board served for one test takes its socket and transfer log away as it ends, so that a run of the
+// tests leaves nothing in the temporary folder; a driver connected to it is still served.
+TEST(DriverBoardSocket, AServedBoardLeavesNoFileBehindAndKeepsServingItsClient) {
+    auto host = LoadedHost("8051", "-U1");
+    std::filesystem::path folder;
+    {
+        agditest::BoardServer server;
+        folder = std::filesystem::path(std::getenv("VEXO_QLB_SOCKET")).parent_path();
+        server.target().writeIdm(0x30, 0x5A);
+        ASSERT_EQ(host->connect(), 0u);
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder)) << folder;
+    uint8_t byte = 0;
+    ASSERT_EQ(host->read(0xF0000030, &byte, 1), 0u);
+    EXPECT_EQ(byte, 0x5A);
+    host->end();
 }
