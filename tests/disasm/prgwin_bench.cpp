@@ -20,6 +20,7 @@
 #include "app/model/GlobalReset.h"
 #include "app/model/constants.h"
 #include "app/model/vars.h"
+#include "tests/platform/temp_folder.h"
 
 namespace {
 
@@ -36,7 +37,9 @@ void PrepareImage(size_t size, bool nops) {
     for (uint8_t &b : CodeMemory.vec())
         b = nops ? 0 : uint8_t(random());
     ExecutedMarks.resize(size);
-    const std::string source = (std::filesystem::temp_directory_path() / "vexo-prgwin-bench.c").string();
+    // Removed as the process ends.
+    static const testing_support::TempFolder folder;
+    const std::string source = (folder / "prgwin-bench.c").string();
     std::ofstream out(source);
     for (int n = 1; n <= 4000; ++n)
         out << "    statement_" << n << "();\n";

@@ -11,6 +11,7 @@
 #include "app/model/banking.h"
 #include "tests/link/LinkBench.h"
 #include "tests/link/Rs232Bench.h"
+#include "tests/platform/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +20,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The project folder of every test of the process, removed as the process ends.
 std::string Folder() {
-    static const fs::path folder =
-        fs::temp_directory_path() / ("link_transfer_" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    return folder.string();
+    static const testing_support::TempFolder folder;
+    return folder.path().string();
 }
 
 std::string Report() {

@@ -13,6 +13,7 @@
 
 #include "app/model/BuiltinCore.h"
 #include "app/model/hexfile.h"
+#include "tests/platform/temp_folder.h"
 
 namespace {
 
@@ -124,9 +125,10 @@ TEST_F(PinsProgram, PortReadsAndCountedPulsesMatchTheReferenceSimulator) {
         commands += line;
     }
     commands += "di 0x30 0x4f\nds 0x90 0x90\nquit\n";
-    const std::string script = testing::TempDir() + "pins_s51.txt";
+    const testing_support::TempFolder scratch;
+    const std::string script = (scratch / "pins_s51.txt").string();
     std::ofstream(script) << commands;
-    const std::string out = testing::TempDir() + "pins_s51.out";
+    const std::string out = (scratch / "pins_s51.out").string();
     const std::string command =
         "timeout 60 s51 -t 8052 '" + FixturePath("pins.ihx") + "' <'" + script + "' >'" + out + "' 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;

@@ -1,5 +1,6 @@
 // agsi-view as a program: the actions in command-line order, the dump's keys, message boxes answered and
 // printed, the grabbed pictures, and its exit statuses.
+#include "tests/platform/temp_folder.h"
 #include "tests/support/run_command.h"
 
 #include <gtest/gtest.h>
@@ -33,8 +34,8 @@ TEST(AgsiView, TypesIntoTimer0AndDumpsTheDialogAndTheRegisters) {
 }
 
 TEST(AgsiView, ScriptsRunTheModelsAndTheDialogsFollow) {
-    const std::string dir = testing::TempDir() + "agsi_view_script";
-    std::filesystem::create_directories(dir);
+    const testing_support::TempFolder scratch;
+    const std::string dir = scratch.path().string();
     std::ofstream(dir + "/script") << "sfr 0x89 0x01\nsfr 0x88 0x10\nrun 300\n";
     const auto run = testing_support::RunCommand(
         View("Dunmere", "--open 'Timer &0' --script " + dir + "/script --key enter --dump --grab " + dir));
