@@ -50,6 +50,12 @@ BoardServer::BoardServer(qlbsim::BoardConfig config, std::unique_ptr<qlbsim::Boa
     agdihost::AgdiHost::setTimeScale(0.1);
 }
 
+BoardServer::~BoardServer() {
+    // The serving thread unlinks the socket itself once its board leaves the bus; gone first, it cannot
+    // vanish under the folder's removal, which would then stop and leave the folder behind.
+    ::unlink(socket_.c_str());
+}
+
 std::vector<std::string> BoardServer::log() const {
     testing_support::WaitFor([this] { return state_->settled(); }, testing_support::Nap);
     std::vector<std::string> lines;

@@ -20,6 +20,7 @@ class BoardServer {
     // `target` null: plain memories (every instruction a one-byte no-op).
     explicit BoardServer(qlbsim::BoardConfig config = {},
                          std::unique_ptr<qlbsim::BoardTarget> target = nullptr);
+    ~BoardServer();
 
     qlbsim::QlbBoard &board() { return *board_; }
     // The target as the board runs it: the board and the test reach it through one lock, so that a test
